@@ -1,0 +1,91 @@
+#include "TestSupport.h"
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace TestSupport
+{
+TempDir::TempDir()
+{
+    fs::path p = fs::temp_directory_path() / fs::unique_path("bdtest-%%%%-%%%%-%%%%");
+    fs::create_directories(p);
+    mPath = p.string() + "/";
+}
+
+TempDir::~TempDir()
+{
+    boost::system::error_code ec;
+    fs::remove_all(mPath, ec);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+bool fileExists(const std::string& path)
+{
+    return fs::exists(path);
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+{
+    RunResult result;
+    TempDir outputs;
+    const std::string outPath = outputs.path() + "out";
+    const std::string errPath = outputs.path() + "err";
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0)
+            _exit(127);
+        int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.status = -WTERMSIG(wstatus);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+}

@@ -1,0 +1,43 @@
+#ifndef BD_TESTSUPPORT_H
+#define BD_TESTSUPPORT_H
+
+#include <string>
+#include <vector>
+
+namespace TestSupport
+{
+//! A fresh empty folder under the system's temporary folder, removed with its contents.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    //! The folder, ending with "/".
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+std::vector<std::string> splitLines(const std::string& text);
+
+//! Result of running a program: its exit status (or -signal) and what it printed.
+struct RunResult
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+//! Runs a program with arguments in a working folder and waits for it (no shell involved).
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+    const std::string& workDir = std::string());
+}
+
+#endif // BD_TESTSUPPORT_H
