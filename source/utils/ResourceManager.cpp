@@ -62,7 +62,12 @@ std::string localTimeText(const std::locale& locale)
 void createFolder(const std::string& path, const char* errorText)
 {
     boost::system::error_code ec;
-    fs::create_directories(path, ec);
+    // Boost refuses a path that ends in "." or a separator ("./"); the folder is the same without it.
+    fs::path folder = fs::path(path).lexically_normal();
+    while (!folder.empty() && (folder.filename() == "." || folder.filename() == "/"))
+        folder = folder.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        fs::create_directories(folder, ec);
     if (ec)
     {
         std::cerr << errorText << ec.message() << std::endl;

@@ -1,0 +1,90 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using TestSupport::runProgram;
+
+namespace
+{
+const std::string EXE = BD_BARROWDEEP_EXE;
+
+std::string collapseBlanks(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+}
+
+TEST(ProgramEntryTest, HelpPrintsEveryOptionAndExitsZero)
+{
+    TestSupport::TempDir dir;
+    const TestSupport::RunResult r = runProgram(EXE, { "--help", "--port", "12" }, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    const std::string text = collapseBlanks(r.out);
+    EXPECT_EQ(0u, r.out.find("Barrowdeep version: 0.7.1\n")) << r.out;
+    const std::pair<const char*, const char*> options[] = {
+        { "--help", "produce help message" },
+        { "--log arg", "log file to use" },
+        { "--server arg", "Launches the game on server mode and opens the given level from official levels path" },
+        { "--servercustom arg", "Launches the game on server mode and opens the given level from custom levels path" },
+        { "--serversave arg", "Launches the game on server mode and opens the given saved game" },
+        { "--appData arg", "Sets appData to the given path (where logs, replays, ... are saved)" },
+        { "--mscreator arg", "Sets the creator for this map to connect to the master server. server/servercustom/serversave option needs to be on" },
+        { "--port arg", "Sets the port used. Note that the port is used for both single and multi player" },
+        { "--loglevel arg", "Sets the log level (between 0=Trivial and 3=Critical)" },
+    };
+    for (const auto& option : options)
+        EXPECT_NE(std::string::npos, text.find(std::string(option.first) + " " + option.second)) << option.first;
+    // Help starts nothing: no log file, no user folder in the working folder.
+    EXPECT_FALSE(TestSupport::fileExists(dir.path() + "cfg"));
+}
+
+TEST(ProgramEntryTest, BadCommandLinesAreRefused)
+{
+    TestSupport::TempDir dir;
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { "--bogus" }, "unrecognised option '--bogus'" },
+        { { "--port" }, "--help" },
+        { { "--port", "eighty" }, "is invalid" },
+        { { "--appData", dir.path(), "--port", "70000" }, "Invalid value for option port: 70000" },
+        { { "--appData", dir.path(), "--log", "../x.log" }, "Invalid value for option log" },
+        { { "--appData", dir.path(), "--server", "nowhere.level" }, "Wanted level not found: " },
+    };
+    for (const Case& c : cases)
+    {
+        const TestSupport::RunResult r = runProgram(EXE, c.args, dir.path());
+        EXPECT_EQ(1, r.status) << c.args[0] << "\n" << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    }
+}
+
+TEST(ProgramEntryTest, RunsRotateTheLogAndWriteTheLineFormat)
+{
+    TestSupport::TempDir dir;
+    const std::string ud = dir.path() + "user/";
+    for (int run = 0; run < 4; ++run)
+    {
+        const TestSupport::RunResult r = runProgram(EXE, { "--appData", ud }, dir.path());
+        EXPECT_EQ(0, r.status) << r.err;
+    }
+    for (const char* name : { "barrowdeep.log", "barrowdeep.log.1", "barrowdeep.log.2", "barrowdeep.log.3" })
+        EXPECT_TRUE(TestSupport::fileExists(ud + name)) << name;
+    EXPECT_FALSE(TestSupport::fileExists(ud + "barrowdeep.log.4"));
+    for (const char* folder : { "cfg", "shaderCache", "replay", "saves", "levels/skirmish", "levels/multiplayer" })
+        EXPECT_TRUE(TestSupport::fileExists(ud + folder)) << folder;
+
+    const std::vector<std::string> lines = TestSupport::splitLines(TestSupport::readFile(ud + "barrowdeep.log"));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\(\d\d:\d\d:\d\d\) \(BDApplication\) \[NORMAL\] Barrowdeep version 0\.7\.1)")))
+        << lines[0];
+    bool sawWarning = false;
+    for (const std::string& line : lines)
+        sawWarning |= std::regex_match(line, std::regex(R"(\(\d\d:\d\d:\d\d\) \(BDApplication\) \[WARNING\] \(BDApplication\.cpp:\d+\) .+)"));
+    EXPECT_TRUE(sawWarning);
+}
