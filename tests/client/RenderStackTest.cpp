@@ -70,11 +70,14 @@ class RenderStackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        createWindow();
-        createOgre();
-        createShaderSystem();
-        createScene();
-        createGui();
+        // A failed step stops here, so no later step runs on what is missing.
+        for (void (RenderStackTest::*step)() : {&RenderStackTest::createWindow, &RenderStackTest::createOgre,
+                 &RenderStackTest::createShaderSystem, &RenderStackTest::createScene, &RenderStackTest::createGui})
+        {
+            (this->*step)();
+            if (HasFatalFailure())
+                return;
+        }
     }
 
     void TearDown() override
