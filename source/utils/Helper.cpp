@@ -1,0 +1,311 @@
+#include "utils/Helper.h"
+
+#include "utils/LogManager.h"
+
+#include <OgreColourValue.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace
+{
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+//! A string stream that reads and writes numbers as the classic locale does.
+class ClassicStream : public std::stringstream
+{
+public:
+    ClassicStream() { imbue(std::locale::classic()); }
+    explicit ClassicStream(const std::string& text) : std::stringstream(text) { imbue(std::locale::classic()); }
+};
+
+template <typename T>
+std::string streamed(const T& value)
+{
+    ClassicStream ss;
+    ss << value;
+    return ss.str();
+}
+
+template <typename T>
+std::string streamedWithPrecision(T value, uint16_t precision)
+{
+    ClassicStream ss;
+    ss << std::setprecision(precision) << value;
+    return ss.str();
+}
+
+template <typename T>
+T parsed(const std::string& text)
+{
+    T value = T();
+    ClassicStream ss(text);
+    ss >> value;
+    return value;
+}
+
+//! Truncation toward zero without the undefined behaviour of an out-of-range conversion.
+template <typename F>
+int32_t truncateToInt32(F x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= static_cast<F>(2147483647.0))
+        return std::numeric_limits<int32_t>::max();
+    if (x <= static_cast<F>(-2147483648.0))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(x);
+}
+
+bool isExistingFolder(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+//! Extension as the game understands it: from the last "." of the name on.
+std::string extensionOf(const std::filesystem::path& path)
+{
+    std::string name = path.filename().string();
+    std::string::size_type dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return std::string();
+    return name.substr(dot);
+}
+
+std::string absoluteString(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    return ec ? path.string() : abs.string();
+}
+}
+
+namespace Helper
+{
+bool readFileToStream(const std::string& path, std::stringstream& out, bool removeComments)
+{
+    std::ifstream file;
+    if (!isExistingFolder(path))
+        file.open(path);
+    if (!file.is_open())
+    {
+        BD_LOG_WRN("File not found=" + path);
+        return false;
+    }
+
+    out.imbue(std::locale::classic());
+    std::string line;
+    while (file.good())
+    {
+        std::getline(file, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (removeComments)
+        {
+            std::string::size_type hash = line.find('#');
+            if (hash != std::string::npos)
+                line.erase(hash);
+        }
+        out << line << "\n";
+    }
+    return true;
+}
+
+bool readNextNonBlankLine(std::istream& in, std::string& line)
+{
+    while (in.good())
+    {
+        std::getline(in, line);
+        trim(line);
+        if (!line.empty())
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> split(const std::string& text, char delimiter, bool removeEmpty)
+{
+    std::vector<std::string> pieces;
+    std::istringstream ss(text);
+    std::string piece;
+    while (std::getline(ss, piece, delimiter))
+    {
+        if (removeEmpty && piece.empty())
+            continue;
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+void trim(std::string& text)
+{
+    std::string::size_type end = text.size();
+    while (end > 0 && isBlank(text[end - 1]))
+        --end;
+    text.erase(end);
+    std::string::size_type start = 0;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    text.erase(0, start);
+}
+
+std::string toString(int32_t value)
+{
+    return streamed(value);
+}
+
+std::string toString(uint32_t value)
+{
+    return streamed(value);
+}
+
+std::string toString(int64_t value)
+{
+    return streamed(value);
+}
+
+std::string toString(uint64_t value)
+{
+    return streamed(value);
+}
+
+std::string toString(float value)
+{
+    return streamed(value);
+}
+
+std::string toString(double value)
+{
+    return streamed(value);
+}
+
+std::string toStringWithPrecision(float value, uint16_t precision)
+{
+    return streamedWithPrecision(value, precision);
+}
+
+std::string toStringWithPrecision(double value, uint16_t precision)
+{
+    return streamedWithPrecision(value, precision);
+}
+
+std::string toString(const std::vector<double>& values)
+{
+    ClassicStream ss;
+    for (double value : values)
+        ss << value << " ";
+    return ss.str();
+}
+
+std::string toString(const Ogre::Vector2& v)
+{
+    return "(" + toString(v.x) + "," + toString(v.y) + ")";
+}
+
+std::string toString(const Ogre::Vector3& v)
+{
+    return "(" + toString(v.x) + "," + toString(v.y) + "," + toString(v.z) + ")";
+}
+
+std::string toString(const Ogre::ColourValue& c)
+{
+    return "[" + toString(c.r) + "," + toString(c.g) + "," + toString(c.b) + "," + toString(c.a) + "]";
+}
+
+int32_t toInt(const std::string& text)
+{
+    return parsed<int32_t>(text);
+}
+
+uint32_t toUInt(const std::string& text)
+{
+    return parsed<uint32_t>(text);
+}
+
+float toFloat(const std::string& text)
+{
+    return parsed<float>(text);
+}
+
+double toDouble(const std::string& text)
+{
+    return parsed<double>(text);
+}
+
+bool toBool(const std::string& text)
+{
+    return parsed<bool>(text);
+}
+
+int32_t roundFloat(float x)
+{
+    return truncateToInt32(x + 0.5f);
+}
+
+int32_t roundDouble(double x)
+{
+    return truncateToInt32(x + 0.5);
+}
+
+std::string intToHex2(int32_t value)
+{
+    ClassicStream ss;
+    ss << std::hex << std::setw(2) << std::setfill('0') << value;
+    return ss.str();
+}
+
+std::string colourToHexString(const Ogre::ColourValue& colour)
+{
+    return intToHex2(truncateToInt32(colour.a * 255.0f)) + intToHex2(truncateToInt32(colour.r * 255.0f))
+        + intToHex2(truncateToInt32(colour.g * 255.0f)) + intToHex2(truncateToInt32(colour.b * 255.0f));
+}
+
+std::string colourToColourRect(const Ogre::ColourValue& colour)
+{
+    const std::string hex = colourToHexString(colour);
+    return "tl:" + hex + " tr:" + hex + " bl:" + hex + " br:" + hex;
+}
+
+bool listSubdirectories(const std::string& path, std::vector<std::string>& out, bool absolutePaths)
+{
+    if (!isExistingFolder(path))
+        return false;
+
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::error_code typeEc;
+        if (!it->is_directory(typeEc))
+            continue;
+        out.push_back(absolutePaths ? absoluteString(it->path()) : it->path().filename().string());
+    }
+    return true;
+}
+
+bool listFilesWithExtension(const std::string& path, std::vector<std::string>& out, const std::string& extension)
+{
+    if (!isExistingFolder(path))
+        return false;
+
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::error_code typeEc;
+        if (it->is_directory(typeEc))
+            continue;
+        if (extensionOf(it->path()) != extension)
+            continue;
+        out.push_back(absoluteString(it->path()));
+    }
+    return true;
+}
+}

@@ -1,0 +1,101 @@
+#ifndef BD_HELPER_H
+#define BD_HELPER_H
+
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Ogre
+{
+class ColourValue;
+}
+
+//! Stateless conversions between numbers, vectors, colours and text, text cutting,
+//! folder listings and the reading of data files. Every conversion uses the classic
+//! "C" locale, whatever the process-wide locale is, so data files and log texts read
+//! and write "0.5" everywhere.
+namespace Helper
+{
+// Data files and lines
+
+//! Copies the lines of a text file into out, each followed by "\n" (one more "\n" when
+//! the file ends with a line end; an empty file gives "\n"). A trailing "\r" of a line
+//! is dropped; with removeComments each line is cut before its first "#" (the line
+//! itself stays, possibly empty). out is switched to the classic locale so that the
+//! loaders read numbers the same everywhere. False, with a WARNING "File not found=" +
+//! path, when the file cannot be opened; out is then untouched.
+bool readFileToStream(const std::string& path, std::stringstream& out, bool removeComments);
+
+//! Reads lines while the stream is good; returns true with the first one that is not
+//! empty once trimmed (line holds it trimmed), false when the stream ends first.
+bool readNextNonBlankLine(std::istream& in, std::string& line);
+
+//! Pieces of text between delimiters, as successive getline calls give them: a
+//! delimiter at the end adds no empty piece, one at the start does. Empty pieces are
+//! dropped only with removeEmpty.
+std::vector<std::string> split(const std::string& text, char delimiter, bool removeEmpty = false);
+
+//! Removes white space (blank, tab, line feed, vertical tab, form feed, carriage
+//! return) at both ends, in place.
+void trim(std::string& text);
+
+// Numbers to text
+
+std::string toString(int32_t value);
+std::string toString(uint32_t value);
+std::string toString(int64_t value);
+std::string toString(uint64_t value);
+//! 6 significant digits, default notation (0.5, 1.5e+06, 1e-05).
+std::string toString(float value);
+std::string toString(double value);
+std::string toStringWithPrecision(float value, uint16_t precision);
+std::string toStringWithPrecision(double value, uint16_t precision);
+//! Each value with 6 significant digits followed by one blank; "" for no values.
+std::string toString(const std::vector<double>& values);
+//! "(x,y)"
+std::string toString(const Ogre::Vector2& v);
+//! "(x,y,z)"
+std::string toString(const Ogre::Vector3& v);
+//! "[r,g,b,a]"
+std::string toString(const Ogre::ColourValue& c);
+
+// Text to numbers: one value read from the start of the text (leading white space
+// skipped, the rest ignored); 0 when the text does not begin with a value.
+
+int32_t toInt(const std::string& text);
+uint32_t toUInt(const std::string& text);
+float toFloat(const std::string& text);
+double toDouble(const std::string& text);
+//! Numeric form only: "1" true, "0" false; "true" gives false.
+bool toBool(const std::string& text);
+
+// Rounding: x + 0.5 truncated toward zero (-0.7 gives 0). Values beyond the int32
+// range are clamped to it, NaN gives 0.
+
+int32_t roundFloat(float x);
+int32_t roundDouble(double x);
+
+// Colours for the GUI
+
+//! Lower-case hexadecimal, at least two digits (10 -> "0a", 256 -> "100").
+std::string intToHex2(int32_t value);
+//! Alpha, red, green, blue, each channel x 255 truncated: (1, 0, 0, 1) -> "ffff0000".
+std::string colourToHexString(const Ogre::ColourValue& colour);
+//! "tl:" hex " tr:" hex " bl:" hex " br:" hex, the same colour in the four corners.
+std::string colourToColourRect(const Ogre::ColourValue& colour);
+
+// Folders
+
+//! Appends the sub-folders of path (absolute paths, or bare names) in listing order.
+//! False when path does not exist or is not a folder; out is not emptied first.
+bool listSubdirectories(const std::string& path, std::vector<std::string>& out, bool absolutePaths);
+//! Appends the absolute path of each non-folder entry whose extension (from the last
+//! "." of its name, the "." included) equals extension exactly. False when path does
+//! not exist or is not a folder; out is not emptied first.
+bool listFilesWithExtension(const std::string& path, std::vector<std::string>& out, const std::string& extension);
+}
+
+#endif // BD_HELPER_H

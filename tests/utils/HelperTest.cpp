@@ -1,0 +1,261 @@
+#include "utils/Helper.h"
+
+#include "TestSupport.h"
+
+#include <OgreColourValue.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+using TestSupport::TempDir;
+using TestSupport::writeFile;
+
+namespace
+{
+//! A process locale that writes 0.5 as "0,5" and groups thousands with ".": what a
+//! German desktop would give the game. Built in code so that it needs no installed locale.
+class CommaNumpunct : public std::numpunct<char>
+{
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+class GlobalLocaleGuard
+{
+public:
+    explicit GlobalLocaleGuard(const std::locale& loc) : mPrevious(std::locale::global(loc)) {}
+    ~GlobalLocaleGuard() { std::locale::global(mPrevious); }
+
+private:
+    std::locale mPrevious;
+};
+
+std::string readWithHelper(const std::string& content, bool removeComments)
+{
+    TempDir dir;
+    writeFile(dir.path() + "data.cfg", content);
+    std::stringstream ss;
+    EXPECT_TRUE(Helper::readFileToStream(dir.path() + "data.cfg", ss, removeComments));
+    return ss.str();
+}
+}
+
+TEST(HelperDataFile, CommentsCutCarriageReturnsDroppedNoLineLost)
+{
+    struct Case
+    {
+        const char* content;
+        bool removeComments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Name Imp # the worker\n", true, "Name Imp \n\n"},
+        {"# only a comment\n[Rooms]#x\nKey 1\n", true, "\n[Rooms]\nKey 1\n\n"},
+        {"a # b\n#c", false, "a # b\n#c\n"},
+        {"", true, "\n"},
+        {"last line without end", true, "last line without end\n"},
+        {"Key 1\r\n# c\r\nKey 2 # x\r\n\r\n", true, "Key 1\n\nKey 2 \n\n\n"},
+        {"\n\n", true, "\n\n\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, readWithHelper(c.content, c.removeComments)) << "content: " << c.content;
+}
+
+TEST(HelperDataFile, MissingFileLeavesStreamUntouched)
+{
+    TempDir dir;
+    std::stringstream ss;
+    ss << "kept";
+    EXPECT_FALSE(Helper::readFileToStream(dir.path() + "missing.cfg", ss, true));
+    EXPECT_EQ("kept", ss.str());
+    EXPECT_FALSE(Helper::readFileToStream(dir.path(), ss, true));
+}
+
+TEST(HelperDataFile, ClassicLocaleWhateverTheProcessLocale)
+{
+    GlobalLocaleGuard guard(std::locale(std::locale::classic(), new CommaNumpunct));
+
+    // The stream is created under the comma locale, as a loader would create it.
+    TempDir dir;
+    writeFile(dir.path() + "data.cfg", "[GameConfig]\r\nMaxManaPerSeat 250000.5 # mana\r\nTimePayDay 1000\r\n");
+    std::stringstream ss;
+    ASSERT_TRUE(Helper::readFileToStream(dir.path() + "data.cfg", ss, true));
+    std::string tag, key1, key2;
+    double mana = 0;
+    int32_t payDay = 0;
+    ss >> tag >> key1 >> mana >> key2 >> payDay;
+    ASSERT_TRUE(static_cast<bool>(ss));
+    EXPECT_EQ("[GameConfig]", tag);
+    EXPECT_DOUBLE_EQ(250000.5, mana);
+    EXPECT_EQ(1000, payDay);
+
+    EXPECT_DOUBLE_EQ(0.5, Helper::toDouble("0.5"));
+    EXPECT_FLOAT_EQ(2.25f, Helper::toFloat("2.25"));
+    EXPECT_EQ("0.5", Helper::toString(0.5f));
+    EXPECT_EQ("1234567", Helper::toString(int32_t(1234567)));
+    EXPECT_EQ("(1,2.5,-3)", Helper::toString(Ogre::Vector3(1.0f, 2.5f, -3.0f)));
+    EXPECT_EQ("0.1 2.5 ", Helper::toString(std::vector<double>{0.1, 2.5}));
+
+    // A named comma locale, when the machine has one, must give the same.
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+    {
+        try
+        {
+            GlobalLocaleGuard named{std::locale(name)};
+            EXPECT_DOUBLE_EQ(0.5, Helper::toDouble("0.5")) << name;
+            EXPECT_EQ("0.25", Helper::toStringWithPrecision(0.25, 6)) << name;
+        }
+        catch (const std::runtime_error&)
+        {
+            // Not installed here.
+        }
+    }
+}
+
+TEST(HelperText, ReadNextNonBlankLine)
+{
+    std::istringstream in("  \t \n\n  first line \t\r\n \nsecond\n \t ");
+    std::string line;
+    ASSERT_TRUE(Helper::readNextNonBlankLine(in, line));
+    EXPECT_EQ("first line", line);
+    ASSERT_TRUE(Helper::readNextNonBlankLine(in, line));
+    EXPECT_EQ("second", line);
+    EXPECT_FALSE(Helper::readNextNonBlankLine(in, line));
+    EXPECT_EQ("", line);
+}
+
+TEST(HelperText, SplitAndTrim)
+{
+    struct Case
+    {
+        const char* text;
+        bool removeEmpty;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"a,,b", false, {"a", "", "b"}},
+        {"a,,b", true, {"a", "b"}},
+        {"a,b,", false, {"a", "b"}},
+        {",a", false, {"", "a"}},
+        {",a", true, {"a"}},
+        {"", false, {}},
+        {",", false, {""}},
+        {"abc", false, {"abc"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.pieces, Helper::split(c.text, ',', c.removeEmpty)) << c.text;
+
+    const std::pair<std::string, std::string> trims[] = {
+        {"  a b \t\r\n", "a b"}, {"\v\fx", "x"}, {" \t ", ""}, {"", ""}, {"x", "x"}};
+    for (const auto& t : trims)
+    {
+        std::string s = t.first;
+        Helper::trim(s);
+        EXPECT_EQ(t.second, s);
+    }
+}
+
+TEST(HelperText, NumbersToText)
+{
+    EXPECT_EQ("-42", Helper::toString(int32_t(-42)));
+    EXPECT_EQ("4294967295", Helper::toString(uint32_t(4294967295u)));
+    EXPECT_EQ("-9223372036854775808", Helper::toString(std::numeric_limits<int64_t>::min()));
+    EXPECT_EQ("18446744073709551615", Helper::toString(std::numeric_limits<uint64_t>::max()));
+
+    const std::pair<float, const char*> floats[] = {
+        {0.5f, "0.5"}, {1500000.0f, "1.5e+06"}, {0.00001f, "1e-05"}, {3.0f, "3"}, {-0.25f, "-0.25"}};
+    for (const auto& f : floats)
+        EXPECT_EQ(f.second, Helper::toString(f.first));
+
+    EXPECT_EQ("0.1", Helper::toStringWithPrecision(0.1, 6));
+    EXPECT_EQ("0.785398", Helper::toStringWithPrecision(0.78539816339744831, 6));
+    EXPECT_EQ("3.14", Helper::toStringWithPrecision(3.14159f, 3));
+    EXPECT_EQ("", Helper::toString(std::vector<double>{}));
+    EXPECT_EQ("(1,2.5)", Helper::toString(Ogre::Vector2(1.0f, 2.5f)));
+    EXPECT_EQ("[1,0.5,0,1]", Helper::toString(Ogre::ColourValue(1.0f, 0.5f, 0.0f, 1.0f)));
+}
+
+TEST(HelperText, TextToNumbers)
+{
+    EXPECT_EQ(42, Helper::toInt(" 42abc"));
+    EXPECT_EQ(0, Helper::toInt("abc"));
+    EXPECT_EQ(0, Helper::toInt(""));
+    EXPECT_EQ(-7, Helper::toInt("-7 8"));
+    EXPECT_EQ(4294967295u, Helper::toUInt("-1"));
+    EXPECT_EQ(12u, Helper::toUInt("12.9"));
+    EXPECT_FLOAT_EQ(1.5f, Helper::toFloat("\t1.5x"));
+    EXPECT_DOUBLE_EQ(-2.5e3, Helper::toDouble("-2.5e3"));
+    EXPECT_DOUBLE_EQ(0.0, Helper::toDouble("x1"));
+    EXPECT_TRUE(Helper::toBool("1"));
+    EXPECT_FALSE(Helper::toBool("0"));
+    EXPECT_FALSE(Helper::toBool("true"));
+    EXPECT_FALSE(Helper::toBool(""));
+}
+
+TEST(HelperText, Rounding)
+{
+    const std::pair<float, int32_t> cases[] = {
+        {2.5f, 3}, {2.49f, 2}, {-0.7f, 0}, {-1.7f, -1}, {0.0f, 0}, {1e20f, 2147483647}, {-1e20f, -2147483647 - 1}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.second, Helper::roundFloat(c.first)) << c.first;
+        EXPECT_EQ(c.second, Helper::roundDouble(c.first)) << c.first;
+    }
+    EXPECT_EQ(0, Helper::roundDouble(std::nan("")));
+}
+
+TEST(HelperText, Colours)
+{
+    const std::pair<int32_t, const char*> hex[] = {{10, "0a"}, {255, "ff"}, {256, "100"}, {0, "00"}, {-127, "ffffff81"}};
+    for (const auto& h : hex)
+        EXPECT_EQ(h.second, Helper::intToHex2(h.first));
+
+    EXPECT_EQ("ffff0000", Helper::colourToHexString(Ogre::ColourValue(1.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_EQ("ff17e0000", Helper::colourToHexString(Ogre::ColourValue(1.5f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_EQ("ffffffff81007f", Helper::colourToHexString(Ogre::ColourValue(-0.5f, 0.0f, 0.5f, 1.0f)));
+    EXPECT_EQ("tl:80ff0000 tr:80ff0000 bl:80ff0000 br:80ff0000",
+        Helper::colourToColourRect(Ogre::ColourValue(1.0f, 0.0f, 0.0f, 0.503f)));
+}
+
+TEST(HelperFolders, Listings)
+{
+    TempDir dir;
+    writeFile(dir.path() + "a.level", "");
+    writeFile(dir.path() + "b.LEVEL", "");
+    writeFile(dir.path() + "c.level.bak", "");
+    writeFile(dir.path() + "noext", "");
+    std::filesystem::create_directories(dir.path() + "sub.level");
+    std::filesystem::create_directories(dir.path() + "other");
+
+    std::vector<std::string> files{"kept"};
+    ASSERT_TRUE(Helper::listFilesWithExtension(dir.path(), files, ".level"));
+    ASSERT_EQ(2u, files.size());
+    EXPECT_EQ("kept", files[0]);
+    EXPECT_EQ(dir.path() + "a.level", files[1]);
+
+    files.clear();
+    EXPECT_TRUE(Helper::listFilesWithExtension(dir.path(), files, "level"));
+    EXPECT_TRUE(files.empty());
+
+    std::vector<std::string> subs;
+    ASSERT_TRUE(Helper::listSubdirectories(dir.path(), subs, false));
+    std::sort(subs.begin(), subs.end());
+    EXPECT_EQ((std::vector<std::string>{"other", "sub.level"}), subs);
+
+    subs.clear();
+    ASSERT_TRUE(Helper::listSubdirectories(dir.path(), subs, true));
+    std::sort(subs.begin(), subs.end());
+    EXPECT_EQ((std::vector<std::string>{dir.path() + "other", dir.path() + "sub.level"}), subs);
+
+    EXPECT_FALSE(Helper::listSubdirectories(dir.path() + "missing", subs, true));
+    EXPECT_FALSE(Helper::listFilesWithExtension(dir.path() + "a.level", files, ".level"));
+    EXPECT_EQ(2u, subs.size());
+}
