@@ -2,10 +2,7 @@
 
 #include "entities/DefinitionText.h"
 #include "network/BDPacket.h"
-#if __has_include("utils/ConfigManager.h")
 #include "utils/ConfigManager.h"
-#define BD_HAS_CONFIG 1
-#endif
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -21,13 +18,8 @@ const std::string TAG_END_FILE = "[/EquipmentDefinitions]";
 //! The global equipment of ConfigManager, when there is one.
 const Weapon* findGlobalWeapon(const std::string& name)
 {
-#ifdef BD_HAS_CONFIG
     ConfigManager* config = ConfigManager::getSingletonPtr();
     return config != nullptr ? config->getWeapon(name) : nullptr;
-#else
-    (void)name;
-    return nullptr;
-#endif
 }
 
 using DefinitionText::fmt;

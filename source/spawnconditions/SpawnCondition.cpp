@@ -1,10 +1,7 @@
 #include "spawnconditions/SpawnCondition.h"
 
 #include "entities/CreatureDefinition.h"
-#if __has_include("utils/ConfigManager.h")
 #include "utils/ConfigManager.h"
-#define BD_HAS_CONFIG 1
-#endif
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
@@ -47,13 +44,8 @@ bool readNumber(std::istream& is, int32_t& value)
 
 const CreatureDefinition* findConfigClass(const std::string& className)
 {
-#ifdef BD_HAS_CONFIG
     ConfigManager* config = ConfigManager::getSingletonPtr();
     return config != nullptr ? config->getCreatureDefinition(className) : nullptr;
-#else
-    (void)className;
-    return nullptr;
-#endif
 }
 }
 
@@ -236,7 +228,6 @@ Result chooseNextFighterClass(SpawnPool& pool, const SpawnSeatView& seat, const 
     return result;
 }
 
-#ifdef BD_HAS_CONFIG
 Result chooseNextFighterClass(SpawnPool& pool, const SpawnSeatView& seat, int32_t seatId)
 {
     ConfigManager* config = ConfigManager::getSingletonPtr();
@@ -248,5 +239,4 @@ Result chooseNextFighterClass(SpawnPool& pool, const SpawnSeatView& seat, int32_
     };
     return chooseNextFighterClass(pool, seat, conditions, config->getBaseSpawnPoint(), seatId, Random::uniformInt);
 }
-#endif
 }

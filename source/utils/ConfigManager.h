@@ -164,7 +164,12 @@ public:
     //! The spawn pool of a faction in file order; a shared empty list for an unknown faction.
     const std::vector<std::string>& getFactionSpawnPool(const std::string& faction) const;
 
+    //! Most levels the editor's list keeps, whatever capacity the settings file asks for.
+    static constexpr uint32_t MAX_RECENTLY_USED_LEVELS = 100;
+    //! The editor's recently used levels, oldest first; the editor changes it in place.
     boost::circular_buffer<std::string>& getRecentlyUsedLevels() { return mRecentlyUsedLevels; }
+    //! Writes the editor settings into the user configuration folder, one path per line;
+    //! false (logged) when no such folder is known or the file cannot be written.
     bool saveEditorSettings();
     const std::vector<std::string>& getKeeperVoices() const { return mKeeperVoices; }
 
@@ -180,6 +185,10 @@ private:
     //! Deletes the creature classes, the built-in worker class, the weapons and the spawn
     //! conditions; safe to call twice.
     void deleteDefinitions();
+    //! The editor settings file in the user configuration folder; empty when there is none.
+    std::string getEditorSettingsUserFile() const;
+    //! Reads one editor settings file into the ring; false (logged) on a format error.
+    bool readEditorSettings(const std::string& fileName);
 
     std::map<std::string, CreatureDefinition*> mCreatureDefs;
     std::vector<Weapon*> mWeapons;
