@@ -37,7 +37,7 @@ enum class SubBlockEnd
 
 using DefinitionText::fmt;
 
-SubBlockEnd readXPTable(std::istream& file, CreatureDefinition& def, std::vector<double>& xpTable)
+SubBlockEnd readXPTable(std::istream& file, const std::string& className, std::vector<double>& xpTable)
 {
     uint32_t i = 0;
     std::string token;
@@ -53,7 +53,7 @@ SubBlockEnd readXPTable(std::istream& file, CreatureDefinition& def, std::vector
         }
         else
         {
-            BD_LOG_ERR("creatureDef=" + def.getClassName() + ", i=" + std::to_string(i));
+            BD_LOG_ERR("creatureDef=" + className + ", i=" + std::to_string(i));
         }
         ++i;
     }
@@ -121,8 +121,10 @@ SubBlockEnd readKindLines(std::istream& file, const std::string& closingTag, std
             list.clear();
             continue;
         }
+        // A kind's name is a plain word: a line that starts with a tag is a broken block.
         CreatureKindLine entry;
-        if (list.size() >= CreatureDefinition::MAX_LIST_ENTRIES || !CreatureKindLine::fromLine(line, entry))
+        if (list.size() >= CreatureDefinition::MAX_LIST_ENTRIES || !CreatureKindLine::fromLine(line, entry)
+            || entry.mName[0] == '[')
         {
             BD_LOG_ERR("line=" + line);
             continue;
@@ -518,7 +520,7 @@ bool CreatureDefinition::update(CreatureDefinition* creatureDef, std::istream& d
 
         if (token == "[XP]")
         {
-            blockEnded = readXPTable(defFile, def, def.mXPTable) == SubBlockEnd::classBlock;
+            blockEnded = readXPTable(defFile, name, def.mXPTable) == SubBlockEnd::classBlock;
             continue;
         }
         if (token == "[CreatureSkills]")
@@ -690,7 +692,7 @@ void CreatureDefinition::loadXPTable(std::istream& file, CreatureDefinition* cre
         BD_LOG_ERR("Cannot load null creature def");
         return;
     }
-    readXPTable(file, *creatureDef, creatureDef->mXPTable);
+    readXPTable(file, creatureDef->mClassName, creatureDef->mXPTable);
 }
 
 void CreatureDefinition::loadRoomAffinity(std::istream& file, CreatureDefinition* creatureDef)
