@@ -846,7 +846,7 @@ void CreatureDefinition::writeCreatureDefinitionDiff(const CreatureDefinition* d
             for (size_t i = runEnd; i > runStart; --i)
             {
                 const CreatureRoomAffinity& affinity = list[i - 1];
-                file << "    " << RoomTypeNames::name(affinity.mRoomType) << "\t" << affinity.mLikeness << "\t"
+                file << "    " << RoomTypeNames::name(affinity.mRoomType) << "\t" << std::to_string(affinity.mLikeness) << "\t"
                      << fmt(affinity.mEfficiency) << "\n";
             }
             runStart = runEnd;
@@ -860,7 +860,7 @@ void CreatureDefinition::writeCreatureDefinitionDiff(const CreatureDefinition* d
         static const uint32_t groups[3][2] = {{0, 9}, {9, 19}, {19, 29}};
         for (const auto& group : groups)
         {
-            file << "    # " << (group[0] + 2) << "-" << (group[1] + 1) << "\n";
+            file << "    # " << std::to_string(group[0] + 2) << "-" << std::to_string(group[1] + 1) << "\n";
             file << "    ";
             for (uint32_t i = group[0]; i < group[1] && i < def.mXPTable.size(); ++i)
             {

@@ -57,8 +57,8 @@ bool SpawnConditionRoom::computePointsForSeat(const SpawnSeatView& seat, int32_t
 
 void SpawnConditionRoom::exportToStream(std::ostream& os) const
 {
-    os << "Room\t" << RoomTypeNames::name(mRoomType) << "\t" << mNbActiveSpotsMin << "\t"
-       << mPointsPerAdditionalActiveSpot;
+    os << "Room\t" << RoomTypeNames::name(mRoomType) << "\t" << std::to_string(mNbActiveSpotsMin) << "\t"
+       << std::to_string(mPointsPerAdditionalActiveSpot);
 }
 
 bool SpawnConditionCreature::computePointsForSeat(const SpawnSeatView& seat, int32_t& points) const
@@ -72,7 +72,7 @@ bool SpawnConditionCreature::computePointsForSeat(const SpawnSeatView& seat, int
 void SpawnConditionCreature::exportToStream(std::ostream& os) const
 {
     os << "Creature\t" << (mCreatureDefinition != nullptr ? mCreatureDefinition->getClassName() : std::string())
-       << "\t" << mNbCreatureMin << "\t" << mPointsPerAdditionalCreature;
+       << "\t" << std::to_string(mNbCreatureMin) << "\t" << std::to_string(mPointsPerAdditionalCreature);
 }
 
 bool SpawnConditionGold::computePointsForSeat(const SpawnSeatView& seat, int32_t& points) const
@@ -87,7 +87,7 @@ bool SpawnConditionGold::computePointsForSeat(const SpawnSeatView& seat, int32_t
 
 void SpawnConditionGold::exportToStream(std::ostream& os) const
 {
-    os << "Gold\t" << mGoldMin << "\t" << mPointsPerAdditional100Gold;
+    os << "Gold\t" << std::to_string(mGoldMin) << "\t" << std::to_string(mPointsPerAdditional100Gold);
 }
 
 SpawnCondition* SpawnCondition::load(std::istream& is)

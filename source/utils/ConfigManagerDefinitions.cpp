@@ -543,7 +543,7 @@ bool ConfigManager::saveEditorSettings()
         return false;
     }
 
-    file << "[Capacity]\n" << mRecentlyUsedLevels.capacity() << "\n[/Capacity]\n[FilePath]\n";
+    file << "[Capacity]\n" << std::to_string(mRecentlyUsedLevels.capacity()) << "\n[/Capacity]\n[FilePath]\n";
     for (auto it = mRecentlyUsedLevels.rbegin(); it != mRecentlyUsedLevels.rend(); ++it)
     {
         if (!isWritableLevelPath(*it))
