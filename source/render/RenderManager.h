@@ -1,0 +1,81 @@
+#ifndef BD_RENDERMANAGER_H
+#define BD_RENDERMANAGER_H
+
+#include "entities/GameEntityType.h"
+#include "utils/Singleton.h"
+
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <string>
+
+class GameEntity;
+class MovableGameEntity;
+class RenderedMovableEntity;
+
+namespace Ogre
+{
+class OverlaySystem;
+class ParticleSystem;
+class SceneManager;
+class SceneNode;
+}
+
+//! The client's single owner of the game's Ogre scene: every scene operation for game
+//! entities goes through it. It exists only in the client; the server never creates one.
+class RenderManager : public Singleton<RenderManager>
+{
+public:
+    //! Needs an Ogre Root: creates the scene manager "SceneManager" and its root children.
+    explicit RenderManager(Ogre::OverlaySystem* overlaySystem);
+    virtual ~RenderManager();
+
+    Ogre::SceneManager* getSceneManager() const { return mSceneManager; }
+    Ogre::SceneNode* getDraggableSceneNode() const { return mDraggableSceneNode; }
+    Ogre::SceneNode* getCreatureSceneNode() const { return mCreatureSceneNode; }
+    Ogre::SceneNode* getTileSceneNode() const { return mTileSceneNode; }
+    Ogre::SceneNode* getRoomSceneNode() const { return mRoomSceneNode; }
+    Ogre::SceneNode* getLightSceneNode() const { return mLightSceneNode; }
+
+    // ---- entity render requests ----
+
+    //! Entity and node named from the kind prefix and the name ("_dtc" added for a reason
+    //! other than 1); applies rotation and opacity; hides the tile under it when asked.
+    static void rrCreateRenderedMovableEntity(RenderedMovableEntity* renderedMovableEntity,
+                                              EntityNotificationReason reason);
+    static void rrDestroyRenderedMovableEntity(RenderedMovableEntity* renderedMovableEntity,
+                                               EntityNotificationReason reason);
+    static void rrUpdateEntityOpacity(RenderedMovableEntity* entity);
+    static void rrMoveEntity(GameEntity* entity, const Ogre::Vector3& position);
+    static void rrRotateEntity(GameEntity* entity, float degrees);
+    static void rrOrientEntityToward(MovableGameEntity* entity, const Ogre::Vector3& direction);
+    //! Starts the animation (falling back to other names, last "Idle") and stores its
+    //! state in the entity.
+    static void rrSetObjectAnimationState(MovableGameEntity* entity, const std::string& animation, bool loop);
+    //! Null for an empty script.
+    static Ogre::ParticleSystem* rrEntityAddParticleEffect(GameEntity* entity, const std::string& name,
+                                                           const std::string& script);
+    static void rrEntityRemoveParticleEffect(GameEntity* entity, Ogre::ParticleSystem* particleSystem);
+    static void rrDetachEntity(GameEntity* entity, bool detach);
+    static void rrAttachEntity(GameEntity* entity);
+    static void rrCarryEntity(GameEntity* carried);
+    static void rrReleaseCarriedEntity(GameEntity* carried);
+    //! Into the hand: hidden with mask 4 and shrunk by 0.05.
+    static void rrPickUpEntity(GameEntity* entity);
+    //! Out of the hand: mask 4 cleared; scaled back by 20 when the entity asks for it.
+    static void rrDropHand(GameEntity* entity);
+
+    //! Scene names of an entity: prefix + name (+ "_dtc"), its node that + "_node".
+    static std::string entitySceneName(const GameEntity* entity, EntityNotificationReason reason);
+
+private:
+    Ogre::SceneManager* mSceneManager;
+    Ogre::SceneNode* mDraggableSceneNode;
+    Ogre::SceneNode* mCreatureSceneNode;
+    Ogre::SceneNode* mTileSceneNode;
+    Ogre::SceneNode* mRoomSceneNode;
+    Ogre::SceneNode* mLightSceneNode;
+    Ogre::SceneNode* mMainMenuSceneNode;
+};
+
+#endif // BD_RENDERMANAGER_H
