@@ -322,7 +322,7 @@ public:
     void pickup() override {}
     bool tryDrop(Seat*, Tile*) override { return false; }
     void drop(const Ogre::Vector3&) override {}
-    bool isAttackable(Tile*, Seat*) override { return false; }
+    bool isAttackable(Tile*, Seat*) const override { return false; }
     void doUpkeep() override {}
     std::vector<Tile*> getCoveredTiles() override { return std::vector<Tile*>(); }
     Tile* getCoveredTile(int32_t) override { return nullptr; }
@@ -334,7 +334,7 @@ public:
     EntityCarryType getEntityCarryType(Creature*) override { return EntityCarryType::notCarryable; }
     void notifyEntityCarryOn(Creature*) override {}
     void notifyEntityCarryOff(const Ogre::Vector3&) override {}
-    bool isDangerous(const Creature*, int32_t) override { return false; }
+    bool isDangerous(const Creature*, int32_t) const override { return false; }
     void restoreSeatsVision() override {}
     void correctDropPosition(Ogre::Vector3&) override {}
     void exportHeadersToStream(std::ostream&) const override {}
