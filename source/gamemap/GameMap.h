@@ -37,7 +37,7 @@ enum class SelectionEntityWanted : int32_t;
 
 //! What a GameMap object is, fixed at construction. Tile messages carry it as uint32 so that
 //! a client applies them to the right grid.
-enum class GameMapType : int32_t
+enum class GameMapType : uint32_t
 {
     draggableTileContainer = 0,
     gameMap = 1
