@@ -69,7 +69,7 @@ double Building::getHP(Tile* tile) const
     return data->mHP;
 }
 
-bool Building::isAttackable(Tile* tile, Seat* seat)
+bool Building::isAttackable(Tile* tile, Seat* seat) const
 {
     (void)seat;
     return getHP(tile) > 0.0;

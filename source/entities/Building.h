@@ -33,7 +33,7 @@ public:
     explicit Building(GameMap* gameMap);
     ~Building() override;
 
-    bool isAttackable(Tile* tile, Seat* seat) override;
+    bool isAttackable(Tile* tile, Seat* seat) const override;
     void doUpkeep() override;
     std::vector<Tile*> getCoveredTiles() override { return mCoveredTiles; }
     //! Null with a log line for an index outside [0, size).

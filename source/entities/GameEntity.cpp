@@ -303,7 +303,7 @@ void GameEntity::removeSeatWithVision(Seat* seat)
 void GameEntity::fireRemoveEntityToSeatsWithVision(GameMap* gameMap)
 {
     GameMap* map = mapOrOwn(gameMap);
-    EntityNotificationReason reason = map != nullptr ? map->getGameMapType() : EntityNotificationReason::gameMap;
+    EntityNotificationReason reason = map != nullptr ? static_cast<EntityNotificationReason>(map->getGameMapType()) : EntityNotificationReason::gameMap;
     for (Seat* seat : mSeatsWithVisionNotified)
     {
         if (seatHasHumanPlayer(seat))

@@ -88,7 +88,7 @@ public:
     //! The particle effects (count, then name, script, turns of each).
     virtual void exportToPacketForUpdate(BDPacket& os, const Seat* seat);
     virtual void importFromPacketForUpdate(BDPacket& is);
-    virtual bool isAttackable(Tile* tile, Seat* seat) { (void)tile; (void)seat; return false; }
+    virtual bool isAttackable(Tile* tile, Seat* seat) const { (void)tile; (void)seat; return false; }
     virtual void doUpkeep() = 0;
     //! Client, each new turn: counts the particle effects down.
     virtual void clientUpkeep();
@@ -111,7 +111,7 @@ public:
     virtual void notifyEntityCarryOff(const Ogre::Vector3& position) { (void)position; }
     //! The carrier moved: the position follows, without tile bookkeeping.
     virtual void notifyCarryMove(const Ogre::Vector3& position) { mPosition = position; }
-    virtual bool isDangerous(const Creature* creature, int32_t distance) { (void)creature; (void)distance; return false; }
+    virtual bool isDangerous(const Creature* creature, int32_t distance) const { (void)creature; (void)distance; return false; }
     //! Client, once the mesh exists: recreates the particle systems.
     virtual void restoreVisualState();
     virtual void restoreSeatsVision() {}

@@ -89,7 +89,7 @@ bool PersistentObject::isRemovable()
 void PersistentObject::fireRemoveEntityToSeatsWithVision(GameMap* gameMap)
 {
     GameMap* map = mapOrOwn(gameMap);
-    EntityNotificationReason reason = map != nullptr ? map->getGameMapType() : EntityNotificationReason::gameMap;
+    EntityNotificationReason reason = map != nullptr ? static_cast<EntityNotificationReason>(map->getGameMapType()) : EntityNotificationReason::gameMap;
     for (Seat* seat : mSeatsAlreadyNotified)
     {
         if (seatHasHumanPlayer(seat))

@@ -19,8 +19,10 @@ class Room;
 class Seat;
 class TileContainer;
 class Trap;
+class TreasuryObject;
 
 enum class RoomType : uint32_t;
+enum class GameMapType : uint32_t;
 
 namespace CEGUI
 {
@@ -186,19 +188,27 @@ public:
     // ---- entities on the tile
     bool addEntity(GameEntity* entity);
     void removeEntity(GameEntity* entity);
-    bool addTreasuryObject(GameEntity* treasury);
+    //! On the server a pile joins the first pile already on the tile.
+    bool addTreasuryObject(TreasuryObject* treasury);
     bool hasEntity(const GameEntity* entity) const;
     uint32_t numEntitiesByType(GameEntityType type) const;
     void fillWithCarryableEntities(Creature* carrier, std::vector<GameEntity*>& entities) const;
+    //! Collects the entities of the selection (nothing, every entity, chickens or gold
+    //! piles); the creature selections need the creature model and collect nothing yet.
     void fillWithEntities(std::vector<GameEntity*>& entities, SelectionEntityWanted entityWanted,
         const Player* player) const;
-    void notifyEntitiesSeatsWithVision(uint32_t turn);
+    //! Tells each entity the seats that see the tile this turn (with the map's own code).
+    void notifyEntitiesSeatsWithVision(int64_t turn);
 
     // ---- covering building
     void setCoveringBuilding(Building* building);
-    Room* getCoveringRoom() const;
-    Trap* getCoveringTrap() const;
+    //! The covering building when it is a Room / a Trap, else null.
+    Building* getCoveringRoom() const;
+    Building* getCoveringTrap() const;
+    //! A Room of that kind covers the tile.
     bool checkCoveringRoomType(RoomType type) const;
+    //! Among the 8 surrounding tiles, those covered by a Room of the given kind and of the
+    //! seat of the Room covering this tile.
     uint32_t countNeighboursOfBuilding(RoomType type) const;
 
     // ---- listeners
@@ -233,6 +243,9 @@ public:
     bool isGroundClaimable(Seat* seat) const;
     bool isWallClaimable(Seat* seat) const;
     bool permitsVision() const;
+    //! A creature's speed here by terrain, given its ground, water and lava speeds.
+    double getCreatureSpeedDefault(double groundSpeed, double waterSpeed, double lavaSpeed) const;
+    //! The same with the creature's own speeds.
     double getCreatureSpeedDefault(const Creature* creature) const;
 
     // ---- workers
@@ -242,7 +255,9 @@ public:
     bool addWorkerDigging(const GameEntity& worker, Tile& tile);
     //! Refused (CRITICAL, false) when no worker was registered from that neighbour.
     bool removeWorkerDigging(const GameEntity& worker, Tile& tile);
-    void getPossibleDigPositions(Creature* worker, std::vector<Tile*>& possiblePositions);
+    //! The ground neighbours a worker (creature, for the path test) may dig from now.
+    void getPossibleDigPositions(const GameEntity& worker, const Creature* creature,
+        std::vector<Tile*>& possiblePositions);
 
     // ---- dig marks
     bool getMarkedForDigging(const Player* player) const;
@@ -258,7 +273,7 @@ public:
     // ---- vision (server, each turn)
     void clearVision();
     void computeVision();
-    void notifyVision(Seat* seat, int32_t mode = 1);
+    void notifyVision(Seat* seat, GameMapType mapType);
 
     // ---- flood fill
     void allocateFloodFill(uint32_t nbTeams);
@@ -275,6 +290,8 @@ public:
 
     // ---- visual and sounds
     void computeTileVisual();
+    //! The floor visual of a room kind; nullTileVisual for the bridges and unknown kinds.
+    static TileVisual tileVisualForRoomType(RoomType type);
     bool isClaimedVisual() const;
     void fireTileSound(TileSound sound);
 
@@ -321,8 +338,8 @@ public:
     void restoreSeatsVision() override {}
     void correctDropPosition(Ogre::Vector3&) override {}
     void exportHeadersToStream(std::ostream&) const override {}
-    void exportHeadersToPacket(BDPacket&) override {}
-    void exportToPacket(BDPacket&, const Seat*) override {}
+    void exportHeadersToPacket(BDPacket&) const override {}
+    void exportToPacket(BDPacket&, const Seat*) const override {}
     void importFromPacket(BDPacket&) override {}
     void fireAddEntity(Seat*, bool, EntityNotificationReason) override {}
     void fireRemoveEntity(Seat*, EntityNotificationReason) override {}
@@ -337,13 +354,24 @@ private:
     //! Lets every neighbour's covering building update its layout and create its mesh.
     void updateNeighboursBuildings(GameMap* gameMap);
     void fireTileStateChanged();
-    //! Removes every player of the map (or, with a seat, every player not allied to it)
-    //! from the dig marks.
-    void removeMarksOfPlayers(const Seat* keepAlliesOf, bool keepAllies);
+    void removePlayerMark(const Player* player);
     //! Wall by the map's side: fullness on the server, visual on a client.
     bool isWallForSide() const;
-    bool isTeamIndexValid(const Seat* seat, const char* operation, bool withFullness) const;
-    int32_t teamIndexOf(const Seat* seat) const;
+    //! The code of the tile's map for mesh and entity messages.
+    EntityNotificationReason mapReason() const;
+    static double digCoefClaimedWall();
+    //! The kind of the Room covering the tile (nullRoomType without one).
+    RoomType coveringRoomType() const;
+    enum class FloodFillCheck
+    {
+        get = 0,
+        set = 1,
+        update = 2
+    };
+    //! Both indexes inside the table; otherwise logged once per run, operation and fault.
+    bool checkFloodFillIndexes(const Seat* seat, FloodFillType type, FloodFillCheck check) const;
+    //! Client: closes the stats window without telling the server (the tile goes away).
+    void destroyStatsWindow();
 
     std::vector<GameEntity*> mEntities;
     int32_t mX;

@@ -1,6 +1,7 @@
 #ifndef BD_GAMEMAP_H
 #define BD_GAMEMAP_H
 
+#include "gamemap/GameMapType.h"
 #include "gamemap/TileContainer.h"
 #include "gamemap/TileSet.h"
 #include "rooms/RoomType.h"
@@ -34,14 +35,6 @@ class Weapon;
 enum class FloodFillType : int32_t;
 enum class GameEntityType : int32_t;
 enum class SelectionEntityWanted : int32_t;
-
-//! What a GameMap object is, fixed at construction. Tile messages carry it as uint32 so that
-//! a client applies them to the right grid.
-enum class GameMapType : uint32_t
-{
-    draggableTileContainer = 0,
-    gameMap = 1
-};
 
 //! Which tiles of a rectangle a player may act on (spell targets).
 enum class SelectionTileAllowed : int32_t

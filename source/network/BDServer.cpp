@@ -1,5 +1,6 @@
 #include "network/BDServer.h"
 
+#include "game/Player.h"
 #include "network/ServerNotification.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -70,6 +71,22 @@ void BDServer::processServerNotifications()
                 BD_LOG_INF("Server sends newturn=" + Helper::toString(turn));
                 break;
             }
+            case ServerNotificationType::entityPickedUp:
+            case ServerNotificationType::entityDropped:
+            {
+                // Only a human hand picks up and drops.
+                Player* player = event->mTargetPlayer;
+                if (player != nullptr && !player->getIsHuman())
+                    BD_LOG_ERR("nick=" + player->getNickname());
+                break;
+            }
+            case ServerNotificationType::entitySlapped:
+            {
+                Player* player = event->mTargetPlayer;
+                if (player != nullptr && player->getIsHuman())
+                    BD_LOG_ERR("nick=" + player->getNickname());
+                break;
+            }
             case ServerNotificationType::exit:
             {
                 // The stop marker is never sent: the loop ends after this pass and what
@@ -113,7 +130,6 @@ std::vector<const ServerNotification*> BDServer::getQueuedNotifications() const
 
 bool BDServer::sendPacketToPlayer(Player* player, const BDPacket& packet)
 {
-    (void)packet;
     // No client socket exists yet: a message for every client reaches nobody, and one for
     // a given player finds no socket.
     if (player == nullptr)
@@ -122,5 +138,11 @@ bool BDServer::sendPacketToPlayer(Player* player, const BDPacket& packet)
     if (std::find(mDisconnectedPlayers.begin(), mDisconnectedPlayers.end(), player) != mDisconnectedPlayers.end())
         return false;
 
+    // Computer keepers have no socket: their messages end here.
+    BDPacket copy(packet);
+    ServerNotificationType type = ServerNotificationType::loadLevel;
+    if (!(copy >> type))
+        BD_LOG_ERR("packet >> type");
+    BD_LOG_ERR("player=" + player->getNickname() + ", ServerNotificationType=" + ServerNotification::typeToString(type));
     return false;
 }

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <string>
 
+class Creature;
 class GameEntity;
 class MovableGameEntity;
+class Player;
 class RenderedMovableEntity;
 
 namespace Ogre
@@ -58,12 +60,13 @@ public:
     static void rrEntityRemoveParticleEffect(GameEntity* entity, Ogre::ParticleSystem* particleSystem);
     static void rrDetachEntity(GameEntity* entity, bool detach);
     static void rrAttachEntity(GameEntity* entity);
-    static void rrCarryEntity(GameEntity* carried);
-    static void rrReleaseCarriedEntity(GameEntity* carried);
+    //! A creature carries the entity: hidden with mask 2 while carried.
+    static void rrCarryEntity(Creature* carrier, GameEntity* carried);
+    static void rrReleaseCarriedEntity(Creature* carrier, GameEntity* carried);
     //! Into the hand: hidden with mask 4 and shrunk by 0.05.
-    static void rrPickUpEntity(GameEntity* entity);
+    static void rrPickUpEntity(GameEntity* entity, Player* localPlayer);
     //! Out of the hand: mask 4 cleared; scaled back by 20 when the entity asks for it.
-    static void rrDropHand(GameEntity* entity);
+    static void rrDropHand(GameEntity* entity, Player* localPlayer);
 
     //! Scene names of an entity: prefix + name (+ "_dtc"), its node that + "_node".
     static std::string entitySceneName(const GameEntity* entity, EntityNotificationReason reason);
