@@ -876,7 +876,7 @@ bool Tile::removeWorkerDigging(const GameEntity& worker, Tile& tile)
     return false;
 }
 
-void Tile::getPossibleDigPositions(const GameEntity& worker, const Creature* creature,
+void Tile::getPossibleDigPositions(const GameEntity& worker, const GameMap::PathMover* mover,
     std::vector<Tile*>& possiblePositions)
 {
     static OnceFlag missingCounter;
@@ -893,7 +893,7 @@ void Tile::getPossibleDigPositions(const GameEntity& worker, const Creature* cre
         Tile* neighbour = mNeighbours[i];
         if (neighbour->isWallForSide())
             continue;
-        if (!mGameMap->pathExists(creature, positionTile, neighbour))
+        if (!mGameMap->pathExists(mover, positionTile, neighbour))
             continue;
         if (i >= mDiggersPerNeighbour.size())
         {

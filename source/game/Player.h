@@ -92,7 +92,6 @@ public:
     void setSpellCooldownTurns(SpellType spellType, uint32_t turns);
     void decreaseSpellCooldownTurns();
     void decreaseSpellCooldowns(float timeSinceLastFrame);
-    float getSpellCooldownSmooth(SpellType spellType) const;
     float getSpellCooldownSmoothTime(SpellType spellType) const;
 
     // Workers searching for each kind of job.

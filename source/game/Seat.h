@@ -7,6 +7,7 @@
 #include <OgreColourValue.h>
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -20,6 +21,7 @@ class GameMap;
 class Goal;
 class Player;
 class Skill;
+class SpawnCondition;
 class SpawnSeatView;
 class Tile;
 
@@ -99,6 +101,10 @@ public:
     //! The next fighter class a portal of this seat brings, or null. The view answers what
     //! the spawn conditions ask of the seat's dungeon.
     const CreatureDefinition* getNextFighterClassToSpawn(const SpawnSeatView& view);
+    //! The same with the conditions and base points given (the game's generator draws).
+    const CreatureDefinition* getNextFighterClassToSpawn(const SpawnSeatView& view,
+        const std::function<const std::vector<const SpawnCondition*>&(const CreatureDefinition&)>& conditions,
+        uint32_t baseSpawnPoint);
     //! Server set-up at game start: spawn pool, worker class, research lists, saved knowledge.
     void initSeat();
     const std::vector<std::pair<const CreatureDefinition*, bool>>& getSpawnPool() const { return mSpawnPool; }
@@ -112,7 +118,8 @@ public:
     //! Replaces the research queue; on the server a queue naming a forbidden, unknown or
     //! not yet researchable skill is refused whole (false, queue unchanged).
     bool setSkillTree(const std::vector<SkillType>& skills);
-    void setSkillsDone(const std::vector<SkillType>& skills);
+    //! Replaces the done list; a list naming no research item is refused (false).
+    bool setSkillsDone(const std::vector<SkillType>& skills);
     bool isSkillDone(SkillType type) const;
     //! 1-based position in the queue, 0 when absent.
     uint32_t getSkillIndexInQueue(SkillType type) const;
@@ -151,7 +158,7 @@ public:
     // Tile messages (server).
     //! The seat's 10-field view of the tile; nothing (after a log) for a seat without a
     //! human player.
-    void exportTileToPacket(BDPacket& packet, Tile* tile, bool restoring);
+    void exportTileToPacket(BDPacket& packet, Tile* tile, bool restoring) const;
     void sendChangedTiles();
 
     // Vision markers of the debug view.
@@ -166,7 +173,10 @@ public:
     //! Reads the block after "[Seat]" up to and including "[/Seat]"; false on a format error.
     bool importFromStream(std::istream& is);
     void exportTileVisualListToStream(TileVisual tileVisual, std::ostream& os) const;
+    //! True when the block was read, or when "[/Seat]" came in its place (then
+    //! seatEnded is set by the second form).
     static bool importListFromStream(Seat& seat, TileVisual tileVisual, std::istream& is);
+    static bool importListFromStream(Seat& seat, TileVisual tileVisual, std::istream& is, bool& seatEnded);
 
     // Members read and set directly by the map, the server and the modes.
     GameMap* mGameMap;
@@ -187,8 +197,8 @@ private:
     };
     using TileStates = std::map<Tile*, TileStateNotified, TileOrder>;
 
-    TileStateNotified& tileStateFor(Tile* tile);
     bool isServerMap() const;
+    void queueChat(const std::string& text, int32_t eventMessageType) const;
     void restoreLoadedTilesStates();
     //! Queues refreshTiles for the tiles of one knowledge list (step of sendChangedTiles).
     void sendChangedTilesOfList(TileStates& states, GameMapType mapType);
