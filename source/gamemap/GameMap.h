@@ -229,6 +229,8 @@ public:
     void updateAnimations(float timeSinceLastFrame);
     void setGamePaused(bool gamePaused);
     bool getGamePaused() const { return mIsPaused; }
+    //! Seconds accumulated towards the next pay day.
+    float getTimePayDay() const { return mTimePayDay; }
 
     // Tile rectangles
     void getTilesForSelection(std::vector<GameEntity*>& entities, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
