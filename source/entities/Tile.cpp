@@ -358,6 +358,17 @@ void Tile::fillWithEntities(std::vector<GameEntity*>& entities, SelectionEntityW
     case SelectionEntityWanted::chicken:
     case SelectionEntityWanted::treasuryObject:
         break;
+    case SelectionEntityWanted::creatureAliveOwned:
+    case SelectionEntityWanted::creatureAliveOwnedHurt:
+    case SelectionEntityWanted::creatureAliveAllied:
+    case SelectionEntityWanted::creatureAliveEnemy:
+    case SelectionEntityWanted::creatureAlive:
+    case SelectionEntityWanted::creatureAliveOrDead:
+    case SelectionEntityWanted::creatureAliveInOwnedPrison:
+    case SelectionEntityWanted::creatureAliveEnemyAttackable:
+        // The creature selections test the creature model (alive, hurt, prison); no
+        // creature can stand on a tile before it exists.
+        return;
     default:
         if (wrongValue.first())
             BD_LOG_ERR("Wrong SelectionEntityWanted int=" + std::to_string(static_cast<int32_t>(entityWanted)));
@@ -876,7 +887,7 @@ bool Tile::removeWorkerDigging(const GameEntity& worker, Tile& tile)
     return false;
 }
 
-void Tile::getPossibleDigPositions(const GameEntity& worker, const Creature* creature,
+void Tile::getPossibleDigPositions(const GameEntity& worker, const GameMap::PathMover* mover,
     std::vector<Tile*>& possiblePositions)
 {
     static OnceFlag missingCounter;
@@ -893,7 +904,7 @@ void Tile::getPossibleDigPositions(const GameEntity& worker, const Creature* cre
         Tile* neighbour = mNeighbours[i];
         if (neighbour->isWallForSide())
             continue;
-        if (!mGameMap->pathExists(creature, positionTile, neighbour))
+        if (!mGameMap->pathExists(mover, positionTile, neighbour))
             continue;
         if (i >= mDiggersPerNeighbour.size())
         {

@@ -3,6 +3,8 @@
 
 #include "entities/GameEntity.h"
 #include "entities/TileVisual.h"
+#include "gamemap/GameMap.h"
+#include "gamemap/GameMapType.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -22,7 +24,6 @@ class Trap;
 class TreasuryObject;
 
 enum class RoomType : uint32_t;
-enum class GameMapType : uint32_t;
 
 namespace CEGUI
 {
@@ -255,8 +256,8 @@ public:
     bool addWorkerDigging(const GameEntity& worker, Tile& tile);
     //! Refused (CRITICAL, false) when no worker was registered from that neighbour.
     bool removeWorkerDigging(const GameEntity& worker, Tile& tile);
-    //! The ground neighbours a worker (creature, for the path test) may dig from now.
-    void getPossibleDigPositions(const GameEntity& worker, const Creature* creature,
+    //! The ground neighbours a worker may dig from now (the mover answers the path test).
+    void getPossibleDigPositions(const GameEntity& worker, const GameMap::PathMover* mover,
         std::vector<Tile*>& possiblePositions);
 
     // ---- dig marks
