@@ -245,8 +245,8 @@ void MapLight::createMeshLocal(EntityNotificationReason /*reason*/)
 {
     if (isOnServerMap())
         return;
-    // The scene light comes with the renderer's light calls.
-    BD_LOG_ERR("not implemented");
+    // The lamp model shows where the light stands, in the editor only.
+    RenderManager::rrCreateMapLight(this, getGameMap()->isInEditorMode());
 }
 
 void MapLight::destroyMeshLocal(EntityNotificationReason reason)
@@ -254,7 +254,8 @@ void MapLight::destroyMeshLocal(EntityNotificationReason reason)
     GameEntity::destroyMeshLocal(reason);
     if (isOnServerMap())
         return;
-    BD_LOG_ERR("not implemented");
+    RenderManager::rrDestroyMapLightVisualIndicator(this);
+    RenderManager::rrDestroyMapLight(this);
 }
 
 void MapLight::update(float /*timeSinceLastFrame*/)

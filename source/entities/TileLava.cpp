@@ -40,7 +40,10 @@ bool TileLava::addTileToMap(TileContainer* container)
 
 void TileLava::removeTileFromMap()
 {
+    // A removed tile is deleted: it leaves the list it joined on either side.
     GameMap* gameMap = getGameMap();
     if (gameMap->isServerGameMap())
         gameMap->removeActiveObject(this);
+    else
+        gameMap->removeClientUpkeepEntity(this);
 }
