@@ -3,6 +3,7 @@
 
 #include "entities/TileVisual.h"
 #include "game/SeatData.h"
+#include "gamemap/GameMapType.h"
 
 #include <OgreColourValue.h>
 
@@ -25,8 +26,6 @@ class SpawnCondition;
 class SpawnSeatView;
 class Tile;
 
-//! Which grid a tile belongs to (the game map or the editor's draggable copy).
-enum class GameMapType : uint32_t;
 
 //! One seat's knowledge of one tile: what its player was last shown.
 struct TileStateNotified
