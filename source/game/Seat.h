@@ -68,6 +68,7 @@ public:
     void addAlliedSeat(Seat* seat);
     const std::vector<Seat*>& getAlliedSeats() const { return mAlliedSeats; }
     uint32_t getTeamIndex() const { return mTeamIndex; }
+    void setTeamIndex(uint32_t teamIndex) { mTeamIndex = teamIndex; }
 
     // Player binding and settings.
     Player* getPlayer() const { return mPlayer; }
@@ -82,6 +83,7 @@ public:
     bool takeMana(double amount);
     int32_t getGoldMined() const { return mGoldMined; }
     const Ogre::ColourValue& getColorValue() const { return mColorValue; }
+    void setColorValue(const Ogre::ColourValue& colorValue) { mColorValue = colorValue; }
 
     // Goals (the goal objects belong to the map).
     void addGoal(Goal* goal);
