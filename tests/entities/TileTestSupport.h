@@ -10,6 +10,8 @@
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
+#include "network/BDServer.h"
+#include "network/ServerNotification.h"
 #include "utils/ConfigManager.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,35 @@
 
 namespace TileTest
 {
+//! A server that keeps what the map queues, so that the sounds tiles play can be read.
+class CaptureServer : public BDServer
+{
+public:
+    CaptureServer() { setConnected(true); }
+
+    //! The spatial sounds queued since the last call, each "name x,y>player seat id".
+    std::vector<std::string> takeSounds()
+    {
+        std::vector<std::string> sounds;
+        for (const ServerNotification* notification : getQueuedNotifications())
+        {
+            if (notification->mType != ServerNotificationType::playSpatialSound)
+                continue;
+            BDPacket packet = notification->mPacket;
+            int32_t type = 0;
+            std::string name;
+            int32_t x = 0;
+            int32_t y = 0;
+            packet >> type >> name >> x >> y;
+            const Seat* seat = notification->mTargetPlayer == nullptr ? nullptr : notification->mTargetPlayer->getSeat();
+            sounds.push_back(name + " " + std::to_string(x) + "," + std::to_string(y) + ">"
+                + std::to_string(seat == nullptr ? -1 : seat->getId()));
+        }
+        clearNotificationQueue();
+        return sounds;
+    }
+};
+
 class World
 {
 public:
