@@ -1,6 +1,8 @@
 #ifndef BD_GAMEENTITYTYPE_H
 #define BD_GAMEENTITYTYPE_H
 
+#include "gamemap/GameMapType.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -41,14 +43,11 @@ std::ostream& operator<<(std::ostream& os, GameEntityType type);
 //! Level files: reads a decimal number; the target is only changed on success.
 std::istream& operator>>(std::istream& is, GameEntityType& type);
 
-//! Which client map an entity message or mesh call is about: 1 the game map, 0 the
-//! editor's draggable tile container. Any other value read from a packet is kept as is
-//! (the client treats every value but 1 as the container).
-enum class EntityNotificationReason : uint32_t
-{
-    draggableTileContainer = 0,
-    gameMap = 1
-};
+//! Which client map an entity message or mesh call is about: the map kind of the map the
+//! entity belongs to (1 the game map, 0 the editor's draggable tile container). Any other
+//! value read from a packet is kept as is (the client treats every value but 1 as the
+//! container).
+using EntityNotificationReason = GameMapType;
 
 //! Written as a uint32.
 BDPacket& operator<<(BDPacket& os, EntityNotificationReason reason);

@@ -7,7 +7,25 @@
 
 #include <algorithm>
 
-BDServer::BDServer() : mIsConnected(false)
+BDPacket& operator<<(BDPacket& os, ServerMode mode)
+{
+    os << static_cast<int32_t>(mode);
+    return os;
+}
+
+BDPacket& operator>>(BDPacket& is, ServerMode& mode)
+{
+    int32_t tmp = 0;
+    if (!(is >> tmp))
+    {
+        BD_LOG_ERR("is >> tmp");
+        tmp = 0;
+    }
+    mode = static_cast<ServerMode>(tmp);
+    return is;
+}
+
+BDServer::BDServer() : mServerMode(ServerMode::none), mIsConnected(false)
 {
 }
 

@@ -12,6 +12,21 @@ class BDPacket;
 class Player;
 class ServerNotification;
 
+//! How a server runs its level; also sent to the clients as an int32.
+enum class ServerMode : int32_t
+{
+    none = 0,
+    singlePlayer = 1,
+    multiPlayer = 2,
+    loadedGame = 3,
+    editor = 4
+};
+
+//! Written as an int32.
+BDPacket& operator<<(BDPacket& os, ServerMode mode);
+//! Reads an int32; a failed read logs CRITICAL "is >> tmp" and gives none (0).
+BDPacket& operator>>(BDPacket& is, ServerMode& mode);
+
 //! The game server. For now only its outgoing side: the queue of messages that the
 //! simulation builds during a turn and that is sent in one batch after it, and the
 //! immediate sending path. Sockets, thread and handlers come with the network layer.
@@ -23,6 +38,8 @@ public:
 
     //! True while the server listens; messages queued while it does not are dropped.
     bool isConnected() const { return mIsConnected; }
+
+    ServerMode getServerMode() const { return mServerMode; }
 
     //! Takes ownership: appended to the queue, or deleted at once while not connected.
     void queueServerNotification(ServerNotification* notification);
@@ -48,10 +65,12 @@ protected:
     virtual bool sendPacketToPlayer(Player* player, const BDPacket& packet);
 
     void setConnected(bool connected) { mIsConnected = connected; }
+    void setServerMode(ServerMode mode) { mServerMode = mode; }
 
     std::vector<Player*> mDisconnectedPlayers;
 
 private:
+    ServerMode mServerMode;
     std::atomic<bool> mIsConnected;
     //! Guards the queue: the main thread queues the exit marker while the server thread
     //! may be sending.

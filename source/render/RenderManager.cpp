@@ -1,13 +1,20 @@
 #include "render/RenderManager.h"
 
 #include "entities/Building.h"
+#include "entities/MapLight.h"
 #include "entities/MovableGameEntity.h"
 #include "entities/RenderedMovableEntity.h"
 #include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "gamemap/GameMap.h"
+#include "gamemap/TileSet.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <OgreAnimationState.h>
 #include <OgreEntity.h>
+#include <OgreLight.h>
 #include <OgreMaterialManager.h>
 #include <OgreOverlaySystem.h>
 #include <OgreParticleSystem.h>
@@ -337,4 +344,305 @@ void RenderManager::rrDropHand(GameEntity* entity, Player* localPlayer)
         return;
     if (Ogre::SceneNode* node = entity->getEntityNode())
         node->scale(20.0f, 20.0f, 20.0f);
+}
+
+// ---- tiles ----
+
+namespace
+{
+const char* const selectionSuffix = "_selection_indicator";
+const char* const lightSuffix = "_light";
+const char* const flickerSuffix = "_flicker_node";
+const char* const lampSuffix = "_lamp";
+const char* const selectionMesh = "SquareSelector.mesh";
+const char* const lampMesh = "Lamp.mesh";
+const char* const visionMarkerMesh = "Cube.mesh";
+
+std::string visionMarkerName(int32_t seatId, const Tile* tile)
+{
+    return "Vision_indicator_" + Helper::toString(seatId) + "_" + Helper::toString(tile->getX()) + "_"
+        + Helper::toString(tile->getY());
+}
+
+void destroyEntityIfExists(Ogre::SceneManager* sceneManager, const std::string& name)
+{
+    if (!sceneManager->hasEntity(name))
+        return;
+    Ogre::Entity* ent = sceneManager->getEntity(name);
+    if (ent->getParentSceneNode() != nullptr)
+        ent->getParentSceneNode()->detachObject(ent);
+    sceneManager->destroyEntity(ent);
+}
+}
+
+void RenderManager::rrCreateTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr)
+        return;
+    std::string name = entitySceneName(tile, reason);
+    Ogre::SceneNode* parent = reason == EntityNotificationReason::gameMap ? rm->mTileSceneNode : rm->mDraggableSceneNode;
+    Ogre::SceneNode* node = parent->createChildSceneNode(name + nodeSuffix);
+    tile->setParentSceneNode(parent);
+    tile->setEntityNode(node);
+    rrRefreshTile(tile, gameMap, localPlayer, reason);
+}
+
+void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason)
+{
+    RenderManager* rm = getSingletonPtr();
+    Ogre::SceneNode* node = tile->getEntityNode();
+    if (rm == nullptr || node == nullptr || gameMap == nullptr)
+        return;
+
+    std::string name = entitySceneName(tile, reason);
+    destroyEntityIfExists(rm->mSceneManager, name);
+
+    const TileSetValue& value = gameMap->getMeshForTile(tile);
+    if (!value.getMeshName().empty())
+    {
+        Ogre::Entity* ent = rm->mSceneManager->createEntity(name, value.getMeshName());
+        node->resetOrientation();
+        if (value.getRotationX() != 0.0f)
+            node->pitch(Ogre::Degree(value.getRotationX()), Ogre::Node::TS_PARENT);
+        if (value.getRotationY() != 0.0f)
+            node->yaw(Ogre::Degree(value.getRotationY()), Ogre::Node::TS_PARENT);
+        if (value.getRotationZ() != 0.0f)
+            node->roll(Ogre::Degree(value.getRotationZ()), Ogre::Node::TS_PARENT);
+        if (!value.getMaterialName().empty())
+            ent->setMaterialName(value.getMaterialName());
+
+        const Seat* seat = tile->isClaimedVisual() ? tile->getSeat() : nullptr;
+        rm->colorizeEntity(ent, seat, tile->getMarkedForDigging(localPlayer), tile->getLocalPlayerHasVision());
+        node->attachObject(ent);
+    }
+    node->setPosition(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), tile->getPosition().z);
+}
+
+void RenderManager::rrDestroyTile(Tile* tile, EntityNotificationReason reason)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr)
+        return;
+    std::string name = entitySceneName(tile, reason);
+    destroyEntityIfExists(rm->mSceneManager, name);
+    destroyEntityIfExists(rm->mSceneManager, name + selectionSuffix);
+    Ogre::SceneNode* node = tile->getEntityNode();
+    if (node != nullptr)
+    {
+        if (node->getParentSceneNode() != nullptr)
+            node->getParentSceneNode()->removeChild(node);
+        rm->mSceneManager->destroySceneNode(node);
+    }
+    tile->setEntityNode(nullptr);
+    tile->setParentSceneNode(nullptr);
+}
+
+void RenderManager::rrTemporalMarkTile(Tile* tile)
+{
+    RenderManager* rm = getSingletonPtr();
+    Ogre::SceneNode* node = tile->getEntityNode();
+    if (rm == nullptr || node == nullptr)
+        return;
+    // The square is made the first time the tile is selected and kept.
+    std::string name = tile->getNodeNamePrefix() + tile->getName() + selectionSuffix;
+    Ogre::Entity* square = nullptr;
+    if (rm->mSceneManager->hasEntity(name))
+        square = rm->mSceneManager->getEntity(name);
+    else if (tile->getSelected())
+    {
+        square = rm->mSceneManager->createEntity(name, selectionMesh);
+        node->attachObject(square);
+    }
+    if (square != nullptr)
+        square->setVisible(tile->getSelected());
+}
+
+// ---- map lights ----
+
+void RenderManager::rrCreateMapLight(MapLight* mapLight, bool withLampModel)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr)
+        return;
+    std::string name = mapLight->getNodeNamePrefix() + mapLight->getName();
+    Ogre::Light* light = rm->mSceneManager->createLight(name + lightSuffix);
+    light->setType(Ogre::Light::LT_POINT);
+    light->setDiffuseColour(mapLight->getDiffuseColor());
+    light->setSpecularColour(mapLight->getSpecularColor());
+    light->setAttenuation(mapLight->getAttenuationRange(), mapLight->getAttenuationConstant(),
+                          mapLight->getAttenuationLinear(), mapLight->getAttenuationQuadratic());
+
+    Ogre::SceneNode* node = rm->mLightSceneNode->createChildSceneNode(name + nodeSuffix);
+    node->setPosition(mapLight->getPosition());
+    Ogre::SceneNode* flicker = node->createChildSceneNode(name + flickerSuffix);
+    flicker->attachObject(light);
+    mapLight->setParentSceneNode(rm->mLightSceneNode);
+    mapLight->setEntityNode(node);
+    mapLight->setFlickerNode(flicker);
+
+    if (withLampModel)
+    {
+        Ogre::Entity* lamp = rm->mSceneManager->createEntity(name + lampSuffix, lampMesh);
+        node->attachObject(lamp);
+    }
+}
+
+void RenderManager::rrDestroyMapLightVisualIndicator(MapLight* mapLight)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr)
+        return;
+    destroyEntityIfExists(rm->mSceneManager, mapLight->getNodeNamePrefix() + mapLight->getName() + lampSuffix);
+}
+
+void RenderManager::rrDestroyMapLight(MapLight* mapLight)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr)
+        return;
+    std::string name = mapLight->getNodeNamePrefix() + mapLight->getName();
+    if (rm->mSceneManager->hasLight(name + lightSuffix))
+    {
+        Ogre::Light* light = rm->mSceneManager->getLight(name + lightSuffix);
+        if (light->getParentSceneNode() != nullptr)
+            light->getParentSceneNode()->detachObject(light);
+        rm->mSceneManager->destroyLight(light);
+    }
+    if (Ogre::SceneNode* flicker = mapLight->getFlickerNode())
+        rm->mSceneManager->destroySceneNode(flicker);
+    mapLight->setFlickerNode(nullptr);
+    if (Ogre::SceneNode* node = mapLight->getEntityNode())
+    {
+        if (node->getParentSceneNode() != nullptr)
+            node->getParentSceneNode()->removeChild(node);
+        rm->mSceneManager->destroySceneNode(node);
+    }
+    mapLight->setEntityNode(nullptr);
+    mapLight->setParentSceneNode(nullptr);
+}
+
+// ---- seats and hand ----
+
+void RenderManager::rrCreateSeatVisualDebug(int32_t seatId, Tile* tile)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr)
+        return;
+    std::string name = visionMarkerName(seatId, tile);
+    if (rm->mSceneManager->hasEntity(name))
+        return;
+    Ogre::Entity* marker = rm->mSceneManager->createEntity(name, visionMarkerMesh);
+    Ogre::SceneNode* node = rm->mTileSceneNode->createChildSceneNode(name + nodeSuffix);
+    node->setPosition(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), 0.0f);
+    node->setScale(0.1f, 0.1f, 0.1f);
+    node->attachObject(marker);
+}
+
+void RenderManager::rrDestroySeatVisualDebug(int32_t seatId, Tile* tile)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr)
+        return;
+    std::string name = visionMarkerName(seatId, tile);
+    destroyEntityIfExists(rm->mSceneManager, name);
+    if (rm->mSceneManager->hasSceneNode(name + nodeSuffix))
+        rm->mSceneManager->destroySceneNode(name + nodeSuffix);
+}
+
+void RenderManager::rrRotateHand(Player* localPlayer)
+{
+    if (getSingletonPtr() == nullptr || localPlayer == nullptr)
+        return;
+    // Held entities are lined up in hand order, one unit apart.
+    float offset = 0.0f;
+    for (GameEntity* entity : localPlayer->getObjectsInHand())
+    {
+        if (Ogre::SceneNode* node = entity->getEntityNode())
+            node->setPosition(offset, 0.0f, 0.0f);
+        offset += 1.0f;
+    }
+}
+
+// ---- materials ----
+
+void RenderManager::colorizeEntity(Ogre::Entity* ent, const Seat* seat, bool markedForDigging, bool playerHasVision)
+{
+    for (unsigned int i = 0; i < ent->getNumSubEntities(); ++i)
+    {
+        Ogre::SubEntity* sub = ent->getSubEntity(i);
+        if (!sub->getMaterial())
+            continue;
+        std::string name = sub->getMaterialName();
+        std::string::size_type cut = name.find("##");
+        if (name.size() > 1 && cut != std::string::npos)
+            name = name.substr(0, cut);
+        sub->setMaterialName(colorizeMaterial(name, seat, markedForDigging, playerHasVision),
+                             Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    }
+}
+
+std::string RenderManager::colorizeMaterial(const std::string& materialName, const Seat* seat, bool markedForDigging,
+                                            bool playerHasVision)
+{
+    if (seat == nullptr && !markedForDigging && playerHasVision)
+        return materialName;
+
+    std::string variantName = materialName;
+    variantName += seat != nullptr ? "Color_" + seat->getColorId() + "_" : std::string("Color_null_");
+    if (markedForDigging)
+        variantName += "dig_";
+    else if (!playerHasVision)
+        variantName += "novision_";
+
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    if (materials.resourceExists(variantName, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME))
+        return variantName;
+
+    Ogre::MaterialPtr base
+        = materials.getByName(materialName, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    if (!base)
+        return materialName;
+    Ogre::MaterialPtr variant = base->clone(variantName);
+
+    for (Ogre::Technique* technique : variant->getTechniques())
+    {
+        if (technique->getNumPasses() == 0 || technique->getName().find("ZPrePassScheme") != std::string::npos)
+            continue;
+        if (markedForDigging)
+        {
+            const Ogre::ColourValue yellow(1.0f, 1.0f, 0.0f, 1.0f);
+            for (Ogre::Pass* pass : technique->getPasses())
+            {
+                pass->setAmbient(yellow);
+                pass->setDiffuse(yellow);
+                pass->setSpecular(yellow);
+                pass->setSelfIllumination(yellow);
+            }
+        }
+        else if (!playerHasVision)
+        {
+            Ogre::Pass* pass = technique->getPass(0);
+            auto darken = [](Ogre::ColourValue c) { return Ogre::ColourValue(0.1f, 0.1f, 0.1f, c.a); };
+            pass->setDiffuse(darken(pass->getDiffuse()));
+            pass->setSpecular(darken(pass->getSpecular()));
+            pass->setAmbient(darken(pass->getAmbient()));
+            pass->setSelfIllumination(darken(pass->getSelfIllumination()));
+        }
+        if (seat != nullptr)
+        {
+            Ogre::Pass* last = technique->getPass(static_cast<unsigned short>(technique->getNumPasses() - 1));
+            if (last->hasFragmentProgram())
+            {
+                Ogre::GpuProgramParametersSharedPtr params = last->getFragmentProgramParameters();
+                if (params->_findNamedConstantDefinition("seatColor") != nullptr)
+                {
+                    Ogre::ColourValue colour = seat->getColorValue();
+                    colour.a = 1.0f;
+                    params->setNamedConstant("seatColor", colour);
+                }
+            }
+        }
+    }
+    return variantName;
 }

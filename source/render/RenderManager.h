@@ -11,12 +11,17 @@
 
 class Creature;
 class GameEntity;
+class GameMap;
+class MapLight;
+class Seat;
+class Tile;
 class MovableGameEntity;
 class Player;
 class RenderedMovableEntity;
 
 namespace Ogre
 {
+class Entity;
 class OverlaySystem;
 class ParticleSystem;
 class SceneManager;
@@ -67,6 +72,39 @@ public:
     static void rrPickUpEntity(GameEntity* entity, Player* localPlayer);
     //! Out of the hand: mask 4 cleared; scaled back by 20 when the entity asks for it.
     static void rrDropHand(GameEntity* entity, Player* localPlayer);
+
+    // ---- tiles ----
+
+    //! The tile's node (under the tile or the draggable node) and its mesh.
+    static void rrCreateTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason);
+    //! Rebuilds the tile's mesh from the map's tile set, coloured by seat, marks and vision.
+    static void rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason);
+    static void rrDestroyTile(Tile* tile, EntityNotificationReason reason);
+    //! Shows or hides the tile's selection square as the tile's selected flag says.
+    static void rrTemporalMarkTile(Tile* tile);
+
+    // ---- map lights ----
+
+    static void rrCreateMapLight(MapLight* mapLight, bool withLampModel);
+    static void rrDestroyMapLightVisualIndicator(MapLight* mapLight);
+    static void rrDestroyMapLight(MapLight* mapLight);
+
+    // ---- seats and hand ----
+
+    //! A seat's vision marker on a tile (debug display).
+    static void rrCreateSeatVisualDebug(int32_t seatId, Tile* tile);
+    static void rrDestroySeatVisualDebug(int32_t seatId, Tile* tile);
+    //! Places the nodes of the held entities again in the hand's order.
+    static void rrRotateHand(Player* localPlayer);
+
+    // ---- materials ----
+
+    //! Gives every sub-entity the seat-coloured variant of its base material.
+    void colorizeEntity(Ogre::Entity* ent, const Seat* seat, bool markedForDigging, bool playerHasVision);
+    //! The name of the variant of a base material for a seat, a dig mark and vision; the
+    //! variant is made once and shared.
+    std::string colorizeMaterial(const std::string& materialName, const Seat* seat, bool markedForDigging,
+                                 bool playerHasVision);
 
     //! Scene names of an entity: prefix + name (+ "_dtc"), its node that + "_node".
     static std::string entitySceneName(const GameEntity* entity, EntityNotificationReason reason);
