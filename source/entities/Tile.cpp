@@ -358,6 +358,17 @@ void Tile::fillWithEntities(std::vector<GameEntity*>& entities, SelectionEntityW
     case SelectionEntityWanted::chicken:
     case SelectionEntityWanted::treasuryObject:
         break;
+    case SelectionEntityWanted::creatureAliveOwned:
+    case SelectionEntityWanted::creatureAliveOwnedHurt:
+    case SelectionEntityWanted::creatureAliveAllied:
+    case SelectionEntityWanted::creatureAliveEnemy:
+    case SelectionEntityWanted::creatureAlive:
+    case SelectionEntityWanted::creatureAliveOrDead:
+    case SelectionEntityWanted::creatureAliveInOwnedPrison:
+    case SelectionEntityWanted::creatureAliveEnemyAttackable:
+        // The creature selections test the creature model (alive, hurt, prison); no
+        // creature can stand on a tile before it exists.
+        return;
     default:
         if (wrongValue.first())
             BD_LOG_ERR("Wrong SelectionEntityWanted int=" + std::to_string(static_cast<int32_t>(entityWanted)));
