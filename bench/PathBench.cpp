@@ -31,7 +31,7 @@ struct World
     std::unique_ptr<GameMap> mMap;
     TerrainMover mMover{1.0, 0.5, 0.0, false, nullptr};
     std::vector<std::pair<Tile*, Tile*>> mPairs;
-    Graph mGraph;
+    Graph mGraph{static_cast<Graph::vertices_size_type>(SIZE * SIZE)};
 
     World()
     {
@@ -89,7 +89,6 @@ struct World
 
     void buildGraph()
     {
-        mGraph = Graph(SIZE * SIZE);
         const int dxs[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
         const int dys[8] = {0, 0, -1, 1, -1, 1, -1, 1};
         const int flankA[8] = {-1, -1, -1, -1, 0, 0, 1, 1};

@@ -3,6 +3,7 @@
 
 #include "entities/TileVisual.h"
 #include "game/SeatData.h"
+#include "gamemap/GameMapType.h"
 
 #include <OgreColourValue.h>
 
@@ -25,8 +26,6 @@ class SpawnCondition;
 class SpawnSeatView;
 class Tile;
 
-//! Which grid a tile belongs to (the game map or the editor's draggable copy).
-enum class GameMapType : uint32_t;
 
 //! One seat's knowledge of one tile: what its player was last shown.
 struct TileStateNotified
@@ -69,6 +68,7 @@ public:
     void addAlliedSeat(Seat* seat);
     const std::vector<Seat*>& getAlliedSeats() const { return mAlliedSeats; }
     uint32_t getTeamIndex() const { return mTeamIndex; }
+    void setTeamIndex(uint32_t teamIndex) { mTeamIndex = teamIndex; }
 
     // Player binding and settings.
     Player* getPlayer() const { return mPlayer; }
@@ -83,6 +83,7 @@ public:
     bool takeMana(double amount);
     int32_t getGoldMined() const { return mGoldMined; }
     const Ogre::ColourValue& getColorValue() const { return mColorValue; }
+    void setColorValue(const Ogre::ColourValue& colorValue) { mColorValue = colorValue; }
 
     // Goals (the goal objects belong to the map).
     void addGoal(Goal* goal);
