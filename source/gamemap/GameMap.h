@@ -275,8 +275,6 @@ public:
     //! True while flood fill is off; false without a walker; else whether both tiles carry the
     //! same (non-zero) colour of the walker's kind.
     bool pathExists(const PathMover* mover, Tile* tileFrom, Tile* tileTo) const;
-    //! Interim, until creatures are walkers: logs CRITICAL and answers false.
-    bool pathExists(const Creature* creature, Tile* tileFrom, Tile* tileTo) const;
     //! The A* route from (x1, y1) to (x2, y2), both ends included; empty when there is none.
     std::list<Tile*> path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const PathMover* mover, Seat* seat,
         bool throughDiggableTiles);

@@ -332,12 +332,6 @@ bool GameMap::pathExists(const PathMover* mover, Tile* tileFrom, Tile* tileTo) c
     return sameRegion(seat);
 }
 
-bool GameMap::pathExists(const Creature*, Tile*, Tile*) const
-{
-    BD_GAMEMAP_LOG(LogLevel::critical, "not implemented: pathExists for a creature");
-    return false;
-}
-
 void GameMap::refreshFloodFill(Tile* tile, Seat* seat, bool isBlocking)
 {
     if (tile == nullptr || seat == nullptr)
