@@ -201,7 +201,7 @@ TEST_F(EntityLoadingTest, KindValuesSurviveTheirOwnForms)
         EntityLoading::getGameEntityFromStream(mGameMap.get(), GameEntityType::craftedTrap, trapLine));
     EXPECT_EQ(trapTypeNumber(3), static_cast<CraftedTrap*>(trapCopy.get())->getTrapType());
     std::ostringstream trapColumns;
-    trap->RenderedMovableEntity::exportToStream(trapColumns);
+    static_cast<CraftedTrap*>(trap.get())->RenderedMovableEntity::exportToStream(trapColumns);
     EXPECT_EQ(trapColumns.str() + "3\t12.5\t7\t0\t", levelLine(*trap));
 
     std::unique_ptr<GameEntity> missile(kinds()[6].make(mGameMap.get()));
