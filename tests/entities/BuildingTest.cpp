@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace entitytest;
+
 TEST_F(ServerMapTest, DamageAfterDefenceUpToTheTileHitPoints)
 {
     TestBuilding building(&mMap, GameEntityType::trap);

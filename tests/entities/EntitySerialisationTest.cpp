@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace entitytest;
+
 namespace
 {
 //! The fields every map object writes, in layout order, checked one by one.

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace entitytest
+{
+using networktest::LogCapture;
+
 //! A listening server without sockets that records every packet it sends, queued or not.
 class RecordingServer : public BDServer
 {
@@ -164,6 +168,7 @@ T readField(BDPacket& packet)
     T value{};
     EXPECT_TRUE(packet >> value);
     return value;
+}
 }
 
 #endif // BD_TEST_ENTITIES_ENTITYTESTFIXTURE_H
