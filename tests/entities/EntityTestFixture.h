@@ -35,6 +35,8 @@ public:
 
     RecordingServer() { setConnected(true); }
 
+    void setEditor(bool editor) { setServerMode(editor ? ServerMode::editor : ServerMode::none); }
+
     //! Sends the queue (as the server does after a turn) and hands back everything sent.
     std::vector<Sent> flush()
     {
