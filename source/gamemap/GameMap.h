@@ -210,91 +210,125 @@ public:
     // Declared here, implemented in GameMapTurn.cpp, GameMapPath.cpp and GameMapQueries.cpp.
     // This block may be edited by the owner of those files.
 
-    // Turn, treasury and client turn
+    // Turn and client turn
+    //! Server: one game turn of the map (logs, doMiscUpkeep, then every seat's player upkeep).
     void doTurn(double timeSinceLastTurn);
+    //! The map-wide upkeep of a turn; returns the microseconds it took.
     uint32_t doMiscUpkeep(double timeSinceLastTurn);
+    //! Records the seat as a winner once and tells its human player.
     void playerWon(Seat* seat);
-    bool doPlayerAITurn(double timeSinceLastTurn);
+    //! Every tile, rows y outer and x inner, tells its entities which seats see them.
     void updateTilesForNewTurn(bool isTurn);
-    int32_t addGoldToSeat(int32_t gold, int32_t seatId);
-    bool withdrawFromTreasuries(int32_t gold, Seat* seat);
+    //! The first seat with that id gains the mana, capped at "MaxManaPerSeat".
     void addManaToSeat(int32_t mana, int32_t seatId);
+    //! Client: stores the turn number, counts down the local player's spell cool-downs and
+    //! runs the new-turn upkeep of the client entities.
     void setTurnNumber(int64_t turnNumber);
     int64_t getTurnNumber() const { return mTurnNumber; }
+    //! Moves the animated objects; nothing while paused or before turn 1.
     void updateAnimations(float timeSinceLastFrame);
     void setGamePaused(bool gamePaused);
     bool getGamePaused() const { return mIsPaused; }
+    //! Seconds accumulated towards the next pay day.
+    float getTimePayDay() const { return mTimePayDay; }
 
     // Tile rectangles
     void getTilesForSelection(std::vector<GameEntity*>& entities, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-        SelectionTileAllowed tileAllowed, SelectionEntityWanted entityWanted, Player* player);
+        SelectionTileAllowed tileAllowed, SelectionEntityWanted entityWanted, const Player* player);
+    //! Server, editor: the container's tiles at (sx + i, sy + j) take the data of this map's
+    //! tiles at (mx + i, my + j). True when some cell was missing on either side.
     bool copyTilesToContainer(TileContainer& container, int32_t sx, int32_t sy, uint32_t width, uint32_t height,
         int32_t mx, int32_t my);
-    bool sendEditorAskCopyTiles(TileContainer& container, int32_t sx, int32_t sy, uint32_t width, uint32_t height,
-        int32_t mx, int32_t my);
-    bool sendEditorAskCopyRoom(TileContainer& container, int32_t sx, int32_t sy, uint32_t width, uint32_t height,
-        int32_t mx, int32_t my);
-    bool sendEditorAskCopyTrap(TileContainer& container, int32_t sx, int32_t sy, uint32_t width, uint32_t height,
-        int32_t mx, int32_t my);
-    bool refreshTilesInArea(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, bool flag);
-    void refreshBorderingTilesOf(const std::vector<Tile*>& tiles, bool flag);
+    //! Client: rebuilds the scene objects of the tiles with x1 <= x < x2, y1 <= y < y2. True
+    //! when some cell had no tile.
+    bool refreshTilesInArea(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, EntityNotificationReason reason);
+    //! Client: the tiles and the tiles bordering them rebuild their scene objects.
+    void refreshBorderingTilesOf(const std::vector<Tile*>& tiles, EntityNotificationReason reason);
 
     // Flood fill and path finding
+    //! What a route search and a reachability test ask about the walker. A creature answers
+    //! with its current speeds; a speed of 0 on a tile blocks it.
+    class PathMover
+    {
+    public:
+        virtual ~PathMover() = default;
+        virtual double getGroundSpeed() const = 0;
+        virtual double getWaterSpeed() const = 0;
+        virtual double getLavaSpeed() const = 0;
+        //! Workers need a region shared by every seat (doors of any team split it for them).
+        virtual bool isWorker() const = 0;
+        virtual Seat* getSeat() const = 0;
+        virtual double getMoveSpeedOnTile(Tile* tile) const = 0;
+        bool canGoThroughTile(Tile* tile) const { return tile != nullptr && getMoveSpeedOnTile(tile) > 0.0; }
+    };
+
+    //! The flood-fill kind a walker with these speeds is tested with (never groundWaterLava).
+    static FloodFillType floodFillTypeForSpeeds(double groundSpeed, double waterSpeed, double lavaSpeed);
+
+    //! Computes every colour from scratch and switches flood fill on.
     void enableFloodFill();
     bool isFloodFillEnabled() const { return mFloodFillEnabled; }
     void setFloodFillEnabled(bool enabled) { mFloodFillEnabled = enabled; }
     uint32_t nextFloodFillColor() { return static_cast<uint32_t>(++mLastFloodFillColor); }
+    //! One propagation step from the tile's neighbours; false while flood fill is off.
     bool updateFloodFillFromTile(Seat* seat, Tile* tile);
-    bool pathExists(const Creature* creature, Tile* tileFrom, Tile* tileTo);
-    std::list<Tile*> path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Creature* creature, Seat* seat,
+    //! True while flood fill is off; false without a walker; else whether both tiles carry the
+    //! same (non-zero) colour of the walker's kind.
+    bool pathExists(const PathMover* mover, Tile* tileFrom, Tile* tileTo) const;
+    //! The A* route from (x1, y1) to (x2, y2), both ends included; empty when there is none.
+    std::list<Tile*> path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const PathMover* mover, Seat* seat,
         bool throughDiggableTiles);
-    std::list<Tile*> pathBetweenTiles(Tile* tileFrom, Tile* tileTo, const Creature* creature, Seat* seat,
+    std::list<Tile*> pathBetweenTiles(Tile* tileFrom, Tile* tileTo, const PathMover* mover, Seat* seat,
         bool throughDiggableTiles);
-    std::list<Tile*> pathFromEntity(GameEntity* entity, Tile* tileTo, bool throughDiggableTiles);
-    std::list<Tile*> findBestPath(const Creature* creature, Tile* tileStart, std::vector<Tile*> possibleDests,
+    //! The route to the best reachable candidate (nearest first, a later one only when its
+    //! route is strictly shorter); chosenTile is null when none is reachable.
+    std::list<Tile*> findBestPath(const PathMover* mover, Tile* tileStart, std::vector<Tile*> possibleDests,
         Tile*& chosenTile);
-    std::vector<Building*> getReachableBuildingsPerSeat(Seat* seat, Tile* startTile, const Creature* creature);
+    //! The buildings whose first covered tile the walker can reach from startTile, in order.
     std::vector<Building*> getReachableBuildings(const std::vector<Building*>& buildings, Tile* startTile,
-        const Creature* creature);
+        const PathMover* mover) const;
+    //! A door tile of the seat closed (isBlocking) or opened.
     void refreshFloodFill(Tile* tile, Seat* seat, bool isBlocking);
+    //! Repaints the region around startTile: per kind (index = FloodFillType), tiles holding
+    //! oldColors[k] take newColors[k] where the latter is not 0. The excluded tile is skipped.
     void collectFloodFillRegion(Tile* startTile, Seat* seat, const std::vector<uint32_t>& oldColors,
         const std::vector<uint32_t>& newColors, Tile* excludedTile);
     void replaceFloodFillColor(Seat* seat, FloodFillType type, uint32_t oldColor, uint32_t newColor);
+    //! A wall just became floor: it takes its neighbours' colours and merges their regions.
     void updateFloodFillForDugTile(Seat* seat, Tile* tile);
     int32_t getNumCallsToPath() const { return mNumCallsTo_path; }
 
     // Map queries and notifications
-    Creature* getCreature(const std::string& name) const;
     MovableGameEntity* getAnimatedObject(const std::string& name) const;
-    Room* getBuilding(const std::string& name) const;
-    Trap* getTrap(const std::string& name) const;
     MapLight* getMapLightByName(const std::string& name) const;
     RenderedMovableEntity* getRenderedMovableEntity(const std::string& name) const;
     GameEntity* getEntityFromTypeAndName(GameEntityType type, const std::string& name) const;
     Seat* getSeatById(int32_t id) const;
     Player* getPlayerBySeat(const Seat* seat) const;
     Player* getPlayerBySeatId(int32_t seatId) const;
-    std::vector<Creature*> getCreaturesBySeat(const Seat* seat) const;
-    std::vector<Creature*> getCreaturesByAlliedSeat(const Seat* seat) const;
-    Creature* getWorkerOfSeat(const Seat* seat) const;
-    Creature* getWorkerToPickupBySeat(Seat* seat) const;
-    Creature* getFighterToPickupBySeat(Seat* seat) const;
-    std::vector<Room*> getRoomsByType(RoomType type) const;
-    std::vector<Room*> getRoomsByTypeAndSeat(RoomType type, const Seat* seat) const;
     std::vector<GameEntity*> getVisibleCreatures(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
     std::vector<GameEntity*> getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
     std::vector<GameEntity*> getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const;
     std::vector<Tile*> getBuildableTilesForPlayerInArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-        Player* player) const;
+        const Player* player) const;
+    //! 0 on a bridge; else the tile set's height for the tile's visual and neighbour mask.
     float getGroundHeight(const Tile* tile) const;
     const TileSetValue& getMeshForDefaultTile() const;
+    //! One of the tile set's meshes for the tile's visual and mask, drawn from mGenerator.
     const TileSetValue& getMeshForTile(const Tile* tile);
-    std::string getGoalsStringForPlayer(Player* player);
+    //! The CEGUI-formatted objectives of the player's seat; clears its goals-changed flag.
+    std::string getGoalsStringForPlayer(Player* player) const;
     void playSpatialSound(const Tile* tile, const std::string& soundName);
     void playRelativeSoundForSeats(const std::vector<Seat*>& seats, const std::string& soundName);
     void playerIsFighting(Player* player, Tile* tile);
     void fireRefreshEntities();
 
+private:
+    //! Route search records and open list, kept between searches (GameMapPath.cpp).
+    struct PathSearchState;
+    std::shared_ptr<PathSearchState> mPathSearch;
+
+public:
     // ==== End of turn, tile rectangles, flood fill, path finding and map queries =============
     //////////////////////////////////////////////////////////////////////////////////////////
 

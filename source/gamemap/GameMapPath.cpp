@@ -1,0 +1,679 @@
+// Flood fill (reachability colours) and the A* route search of GameMap.
+
+#include "gamemap/GameMap.h"
+
+#include "entities/Building.h"
+#include "entities/Tile.h"
+#include "game/Seat.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+// GameMap's lines carry the module "GameMap", whichever of its source files logs them.
+#define BD_GAMEMAP_LOG(level, message)                                                               \
+    do                                                                                               \
+    {                                                                                                \
+        if (LogManager* bdLogMgr_ = LogManager::getSingletonPtr())                                   \
+            bdLogMgr_->logMessage(level, "source/gamemap/GameMap.cpp", __LINE__, message);           \
+    } while (0)
+
+namespace
+{
+bool isGroundType(TileType type)
+{
+    return type == TileType::dirt || type == TileType::gold || type == TileType::rock;
+}
+
+//! The kinds a floor tile of this terrain carries, in the order colours are handed out.
+const std::vector<FloodFillType>& kindsForTerrain(TileType type)
+{
+    static const std::vector<FloodFillType> ground = {FloodFillType::ground, FloodFillType::groundWater,
+        FloodFillType::groundLava, FloodFillType::groundWaterLava};
+    static const std::vector<FloodFillType> water = {FloodFillType::groundWater, FloodFillType::groundWaterLava};
+    static const std::vector<FloodFillType> lava = {FloodFillType::groundLava, FloodFillType::groundWaterLava};
+    static const std::vector<FloodFillType> none;
+    if (isGroundType(type))
+        return ground;
+    if (type == TileType::water)
+        return water;
+    if (type == TileType::lava)
+        return lava;
+    return none;
+}
+
+const FloodFillType ALL_KINDS[] = {FloodFillType::ground, FloodFillType::groundWater, FloodFillType::groundLava,
+    FloodFillType::groundWaterLava};
+constexpr uint32_t NB_KINDS = 4;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Search state kept between route searches: one slot per grid cell, stamped with the number
+// of the search that last wrote it, so no slot is cleared or reallocated per search. The open
+// list is a binary heap ordered by f, then by the order in which a record entered the list or
+// was last improved; that is the order of an array kept sorted by decreasing f in which a new
+// or improved record goes in front of every record of equal f.
+// ---------------------------------------------------------------------------------------------
+struct GameMap::PathSearchState
+{
+    struct Slot
+    {
+        uint32_t mStamp = 0;
+        int32_t mParent = -1;
+        //! Position in the heap; -1 once the record is closed.
+        int32_t mHeapPos = -1;
+        uint32_t mSeq = 0;
+        double mG = 0.0;
+        double mF = 0.0;
+    };
+
+    int32_t mSizeX = 0;
+    int32_t mSizeY = 0;
+    uint32_t mStamp = 0;
+    uint32_t mNextSeq = 0;
+    std::vector<Slot> mSlots;
+    std::vector<int32_t> mHeap;
+
+    void prepare(int32_t sizeX, int32_t sizeY)
+    {
+        if (sizeX != mSizeX || sizeY != mSizeY)
+        {
+            mSizeX = sizeX;
+            mSizeY = sizeY;
+            mSlots.assign(static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY), Slot());
+            mStamp = 0;
+        }
+        ++mStamp;
+        if (mStamp == 0)
+        {
+            // Stamps wrapped around: forget every old record once.
+            for (Slot& slot : mSlots)
+                slot.mStamp = 0;
+            mStamp = 1;
+        }
+        mNextSeq = 0;
+        mHeap.clear();
+    }
+
+    bool before(int32_t a, int32_t b) const
+    {
+        const Slot& sa = mSlots[a];
+        const Slot& sb = mSlots[b];
+        if (sa.mF < sb.mF)
+            return true;
+        if (sb.mF < sa.mF)
+            return false;
+        return sa.mSeq < sb.mSeq;
+    }
+
+    void place(int32_t pos, int32_t slot)
+    {
+        mHeap[pos] = slot;
+        mSlots[slot].mHeapPos = pos;
+    }
+
+    void siftUp(int32_t pos)
+    {
+        int32_t slot = mHeap[pos];
+        while (pos > 0)
+        {
+            int32_t parent = (pos - 1) / 2;
+            if (!before(slot, mHeap[parent]))
+                break;
+            place(pos, mHeap[parent]);
+            pos = parent;
+        }
+        place(pos, slot);
+    }
+
+    void push(int32_t slot)
+    {
+        mHeap.push_back(slot);
+        siftUp(static_cast<int32_t>(mHeap.size()) - 1);
+    }
+
+    int32_t pop()
+    {
+        int32_t top = mHeap[0];
+        int32_t last = mHeap.back();
+        mHeap.pop_back();
+        int32_t size = static_cast<int32_t>(mHeap.size());
+        if (size > 0)
+        {
+            int32_t pos = 0;
+            while (true)
+            {
+                int32_t child = 2 * pos + 1;
+                if (child >= size)
+                    break;
+                if (child + 1 < size && before(mHeap[child + 1], mHeap[child]))
+                    ++child;
+                if (!before(mHeap[child], last))
+                    break;
+                place(pos, mHeap[child]);
+                pos = child;
+            }
+            place(pos, last);
+        }
+        mSlots[top].mHeapPos = -1;
+        return top;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Flood fill
+// ---------------------------------------------------------------------------------------------
+
+void GameMap::enableFloodFill()
+{
+    const int32_t sizeX = getMapSizeX();
+    const int32_t sizeY = getMapSizeY();
+    for (int32_t y = 0; y < sizeY; ++y)
+        for (int32_t x = 0; x < sizeX; ++x)
+            if (Tile* tile = getTile(x, y))
+                tile->resetFloodFill();
+
+    mFloodFillEnabled = true;
+
+    // Colours are computed for the rogue seat's team, then copied to the other teams.
+    Seat* rogueSeat = nullptr;
+    for (Seat* seat : mSeats)
+    {
+        if (seat->getId() == 0)
+        {
+            rogueSeat = seat;
+            break;
+        }
+    }
+    if (rogueSeat == nullptr)
+    {
+        BD_GAMEMAP_LOG(LogLevel::critical, "No rogue seat: flood fill cannot be computed");
+        return;
+    }
+
+    struct Phase
+    {
+        FloodFillType mSeedKind;
+        bool (*mIsTerrain)(TileType);
+    };
+    const Phase phases[] = {
+        {FloodFillType::ground, [](TileType t) { return isGroundType(t); }},
+        {FloodFillType::groundWater, [](TileType t) { return t == TileType::water; }},
+        {FloodFillType::groundLava, [](TileType t) { return t == TileType::lava; }},
+    };
+
+    for (const Phase& phase : phases)
+    {
+        // Each scan starts again from row 0; each seed spreads its colours over its region.
+        while (true)
+        {
+            Tile* seed = nullptr;
+            for (int32_t y = 0; y < sizeY && seed == nullptr; ++y)
+            {
+                for (int32_t x = 0; x < sizeX; ++x)
+                {
+                    Tile* tile = getTile(x, y);
+                    if (tile == nullptr || tile->getFullness() > 0.0 || !phase.mIsTerrain(tile->getType()))
+                        continue;
+                    if (tile->getFloodFillValue(rogueSeat, phase.mSeedKind) != 0)
+                        continue;
+                    seed = tile;
+                    break;
+                }
+            }
+            if (seed == nullptr)
+                break;
+
+            for (FloodFillType kind : kindsForTerrain(seed->getType()))
+            {
+                if (seed->getFloodFillValue(rogueSeat, kind) != 0)
+                    continue;
+                seed->setFloodFillValue(rogueSeat, kind, nextFloodFillColor());
+            }
+
+            int32_t y = seed->getY();
+            while (y < sizeY)
+            {
+                bool changed = false;
+                for (int32_t x = 0; x < sizeX; ++x)
+                {
+                    Tile* tile = getTile(x, y);
+                    if (tile != nullptr && updateFloodFillFromTile(rogueSeat, tile))
+                        changed = true;
+                }
+                if (!changed)
+                {
+                    ++y;
+                    continue;
+                }
+                for (int32_t x = sizeX - 1; x >= 0; --x)
+                {
+                    Tile* tile = getTile(x, y);
+                    if (tile != nullptr)
+                        updateFloodFillFromTile(rogueSeat, tile);
+                }
+                y = (y == 0) ? 1 : y - 1;
+            }
+        }
+    }
+
+    for (int32_t x = 0; x < sizeX; ++x)
+        for (int32_t y = 0; y < sizeY; ++y)
+            if (Tile* tile = getTile(x, y))
+                tile->copyFloodFillToOtherSeats(rogueSeat);
+}
+
+bool GameMap::updateFloodFillFromTile(Seat* seat, Tile* tile)
+{
+    if (!mFloodFillEnabled)
+        return false;
+    if (tile->isFloodFillFilled(seat))
+        return false;
+
+    const std::vector<FloodFillType>& kinds = kindsForTerrain(tile->getType());
+    bool changed = false;
+    for (Tile* neighbour : tile->getAllNeighbors())
+    {
+        for (FloodFillType kind : kinds)
+        {
+            if (tile->updateFloodFillFromTile(seat, kind, neighbour))
+                changed = true;
+        }
+        if (tile->isFloodFillFilled(seat))
+            return true;
+    }
+    return changed;
+}
+
+FloodFillType GameMap::floodFillTypeForSpeeds(double groundSpeed, double waterSpeed, double lavaSpeed)
+{
+    FloodFillType kind = FloodFillType::ground;
+    if (groundSpeed > 0.0)
+    {
+        kind = (waterSpeed > 0.0) ? FloodFillType::groundWater : FloodFillType::ground;
+        if (lavaSpeed > 0.0)
+            kind = FloodFillType::groundLava;
+    }
+    return kind;
+}
+
+bool GameMap::pathExists(const PathMover* mover, Tile* tileFrom, Tile* tileTo) const
+{
+    if (!mFloodFillEnabled)
+        return true;
+    if (mover == nullptr || tileFrom == nullptr || tileTo == nullptr)
+        return false;
+
+    const FloodFillType kind =
+        floodFillTypeForSpeeds(mover->getGroundSpeed(), mover->getWaterSpeed(), mover->getLavaSpeed());
+
+    // Two tiles are connected when they carry the same colour of the kind, and a colour at all.
+    auto sameRegion = [&](Seat* seat)
+    {
+        uint32_t colorFrom = tileFrom->getFloodFillValue(seat, kind);
+        return colorFrom != 0 && colorFrom == tileTo->getFloodFillValue(seat, kind);
+    };
+
+    if (mover->isWorker())
+    {
+        // Workers serve every seat's doors: a region split for any team splits it for them.
+        for (Seat* seat : mSeats)
+            if (!sameRegion(seat))
+                return false;
+        return true;
+    }
+
+    Seat* seat = mover->getSeat();
+    if (seat == nullptr)
+        return false;
+    return sameRegion(seat);
+}
+
+void GameMap::refreshFloodFill(Tile* tile, Seat* seat, bool isBlocking)
+{
+    if (tile == nullptr || seat == nullptr)
+        return;
+
+    if (!isBlocking)
+    {
+        // Door opening: both sides take the door tile's colours again.
+        for (FloodFillType kind : ALL_KINDS)
+        {
+            uint32_t color = tile->getFloodFillValue(seat, kind);
+            if (color == 0)
+                continue;
+            for (Tile* neighbour : tile->getAllNeighbors())
+            {
+                uint32_t neighbourColor = neighbour->getFloodFillValue(seat, kind);
+                if (neighbourColor != 0 && neighbourColor != color)
+                    replaceFloodFillColor(seat, kind, neighbourColor, color);
+            }
+        }
+        return;
+    }
+
+    // Door closing. (Creatures of allied seats that reach the door tile are collected here
+    // and check their walks after the repaint, once creatures exist on the map.)
+    Tile* secondFloor = nullptr;
+    uint32_t nbFloor = 0;
+    for (Tile* neighbour : tile->getAllNeighbors())
+    {
+        if (neighbour->isFullTile())
+            continue;
+        ++nbFloor;
+        if (nbFloor == 2)
+        {
+            secondFloor = neighbour;
+            break;
+        }
+    }
+    if (secondFloor == nullptr)
+        return;
+
+    std::vector<uint32_t> oldColors(NB_KINDS, 0);
+    std::vector<uint32_t> newColors(NB_KINDS, 0);
+    for (uint32_t k = 0; k < NB_KINDS; ++k)
+    {
+        uint32_t color = secondFloor->getFloodFillValue(seat, ALL_KINDS[k]);
+        if (color == 0)
+            continue;
+        oldColors[k] = color;
+        newColors[k] = nextFloodFillColor();
+    }
+    collectFloodFillRegion(secondFloor, seat, oldColors, newColors, tile);
+}
+
+void GameMap::collectFloodFillRegion(Tile* startTile, Seat* seat, const std::vector<uint32_t>& oldColors,
+    const std::vector<uint32_t>& newColors, Tile* excludedTile)
+{
+    if (startTile == nullptr || seat == nullptr)
+        return;
+    const uint32_t nbKinds = static_cast<uint32_t>(std::min({oldColors.size(), newColors.size(), size_t(NB_KINDS)}));
+
+    // Depth first with an explicit stack; a tile is never pushed while it is on the stack.
+    std::vector<Tile*> stack;
+    stack.push_back(startTile);
+    auto onStack = [&stack](Tile* t) { return std::find(stack.begin(), stack.end(), t) != stack.end(); };
+    while (!stack.empty())
+    {
+        Tile* tile = stack.back();
+        stack.pop_back();
+        for (Tile* neighbour : tile->getAllNeighbors())
+        {
+            if (neighbour == excludedTile)
+                continue;
+            bool matches = false;
+            for (uint32_t k = 0; k < nbKinds && !matches; ++k)
+            {
+                if (newColors[k] == 0)
+                    continue;
+                if (neighbour->getFloodFillValue(seat, ALL_KINDS[k]) == oldColors[k])
+                    matches = true;
+            }
+            if (matches && !onStack(neighbour))
+                stack.push_back(neighbour);
+        }
+        for (uint32_t k = 0; k < nbKinds; ++k)
+        {
+            if (newColors[k] == 0)
+                continue;
+            if (tile->getFloodFillValue(seat, ALL_KINDS[k]) == oldColors[k])
+                tile->setFloodFillValue(seat, ALL_KINDS[k], newColors[k]);
+        }
+    }
+}
+
+void GameMap::replaceFloodFillColor(Seat* seat, FloodFillType kind, uint32_t oldColor, uint32_t newColor)
+{
+    const int32_t sizeX = getMapSizeX();
+    const int32_t sizeY = getMapSizeY();
+    for (int32_t y = 0; y < sizeY; ++y)
+    {
+        for (int32_t x = 0; x < sizeX; ++x)
+        {
+            Tile* tile = getTile(x, y);
+            if (tile != nullptr && tile->getFloodFillValue(seat, kind) == oldColor)
+                tile->setFloodFillValue(seat, kind, newColor);
+        }
+    }
+}
+
+void GameMap::updateFloodFillForDugTile(Seat* seat, Tile* tile)
+{
+    // Before the game starts there are no colours to keep up to date: enableFloodFill
+    // computes them all.
+    if (!mFloodFillEnabled || tile == nullptr || seat == nullptr)
+        return;
+
+    uint32_t colors[NB_KINDS] = {0, 0, 0, 0};
+    for (uint32_t k = 0; k < NB_KINDS; ++k)
+    {
+        if (!tile->isFloodFillPossible(seat, ALL_KINDS[k]))
+            continue;
+        for (Tile* neighbour : tile->getAllNeighbors())
+        {
+            uint32_t color = neighbour->getFloodFillValue(seat, ALL_KINDS[k]);
+            if (color != 0)
+            {
+                colors[k] = color;
+                break;
+            }
+        }
+    }
+    for (uint32_t k = 0; k < NB_KINDS; ++k)
+    {
+        if (tile->isFloodFillPossible(seat, ALL_KINDS[k]) && colors[k] == 0)
+            colors[k] = nextFloodFillColor();
+    }
+    for (uint32_t k = 0; k < NB_KINDS; ++k)
+    {
+        if (colors[k] == 0)
+            continue;
+        tile->setFloodFillValue(seat, ALL_KINDS[k], colors[k]);
+        for (Tile* neighbour : tile->getAllNeighbors())
+        {
+            uint32_t color = neighbour->getFloodFillValue(seat, ALL_KINDS[k]);
+            if (color != 0 && color != colors[k])
+                replaceFloodFillColor(seat, ALL_KINDS[k], color, colors[k]);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Route search
+// ---------------------------------------------------------------------------------------------
+
+std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const PathMover* mover, Seat* seat,
+    bool throughDiggableTiles)
+{
+    ++mNumCallsTo_path;
+    std::list<Tile*> route;
+
+    const int32_t sizeX = getMapSizeX();
+    const int32_t sizeY = getMapSizeY();
+    if (x1 < 0 || x1 >= sizeX || y1 < 0 || y1 >= sizeY || x2 < 0 || x2 >= sizeX || y2 < 0 || y2 >= sizeY)
+        return route;
+    Tile* tileStart = getTile(x1, y1);
+    Tile* tileDest = getTile(x2, y2);
+    if (tileStart == nullptr || tileDest == nullptr || mover == nullptr)
+        return route;
+    if (!throughDiggableTiles && !pathExists(mover, tileStart, tileDest))
+        return route;
+
+    if (!mPathSearch)
+        mPathSearch = std::make_shared<PathSearchState>();
+    PathSearchState& state = *mPathSearch;
+    state.prepare(sizeX, sizeY);
+    std::vector<PathSearchState::Slot>& slots = state.mSlots;
+    const uint32_t stamp = state.mStamp;
+    const double groundSpeed = mover->getGroundSpeed();
+
+    auto slotIndex = [sizeY](int32_t x, int32_t y) { return x * sizeY + y; };
+    auto manhattan = [x2, y2](int32_t x, int32_t y) { return static_cast<double>(std::abs(x2 - x) + std::abs(y2 - y)); };
+
+    {
+        int32_t startSlot = slotIndex(x1, y1);
+        PathSearchState::Slot& s = slots[startSlot];
+        s.mStamp = stamp;
+        s.mParent = -1;
+        s.mG = 0.0;
+        s.mF = 0.0 + manhattan(x1, y1);
+        s.mSeq = state.mNextSeq++;
+        state.push(startSlot);
+    }
+
+    // Neighbour order: the four sides, then the diagonals, each diagonal only when both sides
+    // that flank it were passable in this expansion.
+    static const int32_t DX[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
+    static const int32_t DY[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+    static const int32_t FLANK_A[8] = {-1, -1, -1, -1, 0, 0, 1, 1};
+    static const int32_t FLANK_B[8] = {-1, -1, -1, -1, 2, 3, 2, 3};
+
+    const int32_t destSlot = slotIndex(x2, y2);
+    while (!state.mHeap.empty())
+    {
+        const int32_t current = state.pop();
+        if (current == destSlot)
+        {
+            for (int32_t s = current; s >= 0; s = slots[s].mParent)
+                route.push_front(getTile(s / sizeY, s % sizeY));
+            return route;
+        }
+
+        const int32_t cx = current / sizeY;
+        const int32_t cy = current % sizeY;
+        Tile* currentTile = getTile(cx, cy);
+        const double currentG = slots[current].mG;
+        // The speed is that of the tile being left; a wall being dug through is left at ground speed.
+        const double leaveSpeed =
+            (currentTile->getFullness() != 0.0) ? groundSpeed : mover->getMoveSpeedOnTile(currentTile);
+
+        bool sideOpen[4] = {false, false, false, false};
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            if (i >= 4 && !(sideOpen[FLANK_A[i]] && sideOpen[FLANK_B[i]]))
+                continue;
+            const int32_t nx = cx + DX[i];
+            const int32_t ny = cy + DY[i];
+            if (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY)
+                continue;
+            Tile* neighbour = getTile(nx, ny);
+            if (neighbour == nullptr)
+                continue;
+            const bool isOpen = (neighbour == tileStart) || mover->canGoThroughTile(neighbour);
+            if (i < 4)
+                sideOpen[i] = isOpen;
+            if (!isOpen && !(throughDiggableTiles && neighbour->isDiggable(seat)))
+                continue;
+
+            const int32_t n = slotIndex(nx, ny);
+            PathSearchState::Slot& rec = slots[n];
+            const bool hasRecord = (rec.mStamp == stamp);
+            if (hasRecord && rec.mHeapPos < 0)
+                continue;
+
+            const double stepCost = static_cast<double>(std::abs(DX[i]) + std::abs(DY[i])) / leaveSpeed;
+            const double g = currentG + stepCost;
+            if (!hasRecord)
+            {
+                rec.mStamp = stamp;
+                rec.mParent = current;
+                rec.mG = g;
+                rec.mF = g + manhattan(nx, ny);
+                rec.mSeq = state.mNextSeq++;
+                state.push(n);
+            }
+            else if (g < rec.mG)
+            {
+                rec.mG = g;
+                rec.mParent = current;
+                rec.mF = g + manhattan(nx, ny);
+                rec.mSeq = state.mNextSeq++;
+                if (rec.mHeapPos < static_cast<int32_t>(state.mHeap.size()) && state.mHeap[rec.mHeapPos] == n)
+                {
+                    state.siftUp(rec.mHeapPos);
+                }
+                else
+                {
+                    BD_GAMEMAP_LOG(LogLevel::critical, "Unexpected entry not found tileStart="
+                        + Tile::displayAsString(tileStart) + ", tileDest=" + Tile::displayAsString(tileDest)
+                        + ", tile=" + Tile::displayAsString(neighbour));
+                }
+            }
+        }
+    }
+    return route;
+}
+
+std::list<Tile*> GameMap::pathBetweenTiles(Tile* tileFrom, Tile* tileTo, const PathMover* mover, Seat* seat,
+    bool throughDiggableTiles)
+{
+    if (tileFrom == nullptr || tileTo == nullptr)
+        return std::list<Tile*>();
+    return path(tileFrom->getX(), tileFrom->getY(), tileTo->getX(), tileTo->getY(), mover, seat,
+        throughDiggableTiles);
+}
+
+std::list<Tile*> GameMap::findBestPath(const PathMover* mover, Tile* tileStart, std::vector<Tile*> candidates,
+    Tile*& chosenTile)
+{
+    chosenTile = nullptr;
+    std::list<Tile*> best;
+    if (mover == nullptr || tileStart == nullptr)
+        return best;
+
+    const int32_t sx = tileStart->getX();
+    const int32_t sy = tileStart->getY();
+    auto dist2 = [sx, sy](const Tile* t)
+    {
+        int32_t dx = t->getX() - sx;
+        int32_t dy = t->getY() - sy;
+        return dx * dx + dy * dy;
+    };
+    candidates.erase(std::remove(candidates.begin(), candidates.end(), nullptr), candidates.end());
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [&dist2](const Tile* a, const Tile* b) { return dist2(a) < dist2(b); });
+
+    for (Tile* candidate : candidates)
+    {
+        if (!pathExists(mover, tileStart, candidate))
+            continue;
+        if (chosenTile == nullptr)
+        {
+            best = pathBetweenTiles(tileStart, candidate, mover, mover->getSeat(), false);
+            chosenTile = candidate;
+            continue;
+        }
+        // A route is never shorter in tiles than the straight distance allows; skip far ones.
+        const float straight = std::sqrt(static_cast<float>(dist2(candidate))) * 2.0f;
+        if (straight > static_cast<float>(best.size()))
+            continue;
+        std::list<Tile*> route = pathBetweenTiles(tileStart, candidate, mover, mover->getSeat(), false);
+        if (!route.empty() && route.size() < best.size())
+        {
+            best.swap(route);
+            chosenTile = candidate;
+        }
+    }
+    return best;
+}
+
+std::vector<Building*> GameMap::getReachableBuildings(const std::vector<Building*>& buildings, Tile* startTile,
+    const PathMover* mover) const
+{
+    std::vector<Building*> reachable;
+    for (Building* building : buildings)
+    {
+        if (building == nullptr)
+            continue;
+        Tile* tile = building->getCoveredTile(0);
+        if (tile == nullptr)
+            continue;
+        if (pathExists(mover, startTile, tile))
+            reachable.push_back(building);
+    }
+    return reachable;
+}

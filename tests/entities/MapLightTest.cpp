@@ -1,0 +1,151 @@
+#include "MapObjectsTestSupport.h"
+
+#include "entities/MapLight.h"
+#include "network/BDPacket.h"
+
+#include <sstream>
+
+using namespace mapobjects;
+
+namespace
+{
+class MapLightTest : public MapFixture
+{
+protected:
+    void SetUp() override { makeMap(true); }
+
+    MapLight* newLight()
+    {
+        MapLight* light = new MapLight(mGameMap.get(), 1.0f, 0.8f, 0.6f, 0.2f, 0.25f, 0.3f, 200.0f, 1.0f,
+            0.022f, 0.019f);
+        light->setName(mGameMap->nextUniqueNameMapLight());
+        return light;
+    }
+
+    static void expectSameLight(const MapLight& a, const MapLight& b)
+    {
+        EXPECT_EQ(a.getPosition(), b.getPosition());
+        EXPECT_EQ(a.getDiffuseColor(), b.getDiffuseColor());
+        EXPECT_EQ(a.getSpecularColor(), b.getSpecularColor());
+        EXPECT_EQ(a.getAttenuationRange(), b.getAttenuationRange());
+        EXPECT_EQ(a.getAttenuationConstant(), b.getAttenuationConstant());
+        EXPECT_EQ(a.getAttenuationLinear(), b.getAttenuationLinear());
+        EXPECT_EQ(a.getAttenuationQuadratic(), b.getAttenuationQuadratic());
+    }
+};
+
+TEST_F(MapLightTest, LevelLineHoldsThirteenValues)
+{
+    std::unique_ptr<MapLight> light(newLight());
+    light->notifyCarryMove(Ogre::Vector3(2.5f, 3.0f, 3.75f));
+    std::ostringstream os;
+    light->exportToStream(os);
+    EXPECT_EQ("2.5\t3\t3.75\t1\t0.8\t0.6\t0.2\t0.25\t0.3\t200\t1\t0.022\t0.019", os.str());
+    EXPECT_EQ("posX\tposY\tposZ\tdiffuseR\tdiffuseG\tdiffuseB\tspecularR\tspecularG\tspecularB\t"
+              "attenRange\tattenConst\tattenLin\tattenQuad",
+        MapLight::getMapLightStreamFormat());
+
+    std::istringstream is(os.str());
+    std::unique_ptr<MapLight> loaded(MapLight::getMapLightFromStream(mGameMap.get(), is));
+    expectSameLight(*light, *loaded);
+    EXPECT_EQ(1.0f, loaded->getDiffuseColor().a);
+
+    // Any line shorter than thirteen values is refused.
+    std::string line = os.str();
+    for (size_t cut = line.rfind('\t'); cut != std::string::npos && cut > 0; cut = line.rfind('\t', cut - 1))
+    {
+        std::istringstream shortLine(line.substr(0, cut));
+        MapLight partial(mGameMap.get(), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_FALSE(partial.importFromStream(shortLine)) << line.substr(0, cut);
+    }
+}
+
+TEST_F(MapLightTest, PacketHoldsNameAndThirteenFloats)
+{
+    std::unique_ptr<MapLight> light(newLight());
+    light->notifyCarryMove(Ogre::Vector3(4.0f, 1.0f, 3.75f));
+    BDPacket packet;
+    light->exportToPacket(packet, nullptr);
+
+    BDPacket copy = packet;
+    std::unique_ptr<MapLight> loaded(MapLight::getMapLightFromPacket(mGameMap.get(), copy));
+    EXPECT_EQ(light->getName(), loaded->getName());
+    expectSameLight(*light, *loaded);
+    EXPECT_TRUE(mLog.critical().empty());
+
+    // Field by field: the name and 13 floats, nothing else.
+    std::string name;
+    float values[13];
+    packet >> name;
+    for (float& v : values)
+        packet >> v;
+    EXPECT_TRUE(static_cast<bool>(packet));
+    EXPECT_EQ(light->getName(), name);
+    EXPECT_EQ(0.019f, values[12]);
+    int32_t extra = 0;
+    EXPECT_FALSE(static_cast<bool>(packet >> extra));
+}
+
+TEST_F(MapLightTest, ShortPacketIsLoggedGroupByGroup)
+{
+    BDPacket packet;
+    packet << std::string("Map_light_9") << 1.0f << 2.0f << 3.0f << 0.5f;
+    std::unique_ptr<MapLight> loaded(MapLight::getMapLightFromPacket(mGameMap.get(), packet));
+    EXPECT_EQ("Map_light_9", loaded->getName());
+    EXPECT_EQ(Ogre::Vector3(1.0f, 2.0f, 3.0f), loaded->getPosition());
+    EXPECT_EQ((std::vector<std::string>{"is >> mDiffuseColor.r >> mDiffuseColor.g >> mDiffuseColor.b",
+                  "is >> mSpecularColor.r >> mSpecularColor.g >> mSpecularColor.b",
+                  "is >> mAttenuationRange >> mAttenuationConstant",
+                  "is >> mAttenuationLinear >> mAttenuationQuadratic"}),
+        mLog.critical());
+}
+
+TEST_F(MapLightTest, NamesSkipTakenOnes)
+{
+    MapLight* first = newLight();
+    first->addToGameMap();
+    EXPECT_EQ("Map_light_1", first->getName());
+    MapLight* arrived = newLight();
+    arrived->setName("Map_light_3");
+    arrived->addToGameMap();
+    EXPECT_EQ("Map_light_2", mGameMap->nextUniqueNameMapLight());
+    EXPECT_EQ("Map_light_4", mGameMap->nextUniqueNameMapLight());
+}
+
+TEST_F(MapLightTest, OnlyTheEditorMovesLightsAndCoveredTiles)
+{
+    MapLight* light = newLight();
+    light->addToGameMap();
+    light->setPosition(Ogre::Vector3(2.0f, 2.0f, 3.75f));
+    ASSERT_TRUE(light->getIsOnPositionTile());
+    EXPECT_FALSE(light->tryPickup(nullptr));
+    EXPECT_FALSE(light->canSlap(nullptr));
+    EXPECT_FALSE(light->tryDrop(nullptr, tile(3, 3)));
+    light->slap();
+    EXPECT_FALSE(isQueued(light));
+
+    EXPECT_EQ(tile(2, 2), light->getCoveredTile(0));
+    EXPECT_EQ(1u, light->numCoveredTiles());
+    EXPECT_EQ(std::vector<Tile*>{tile(2, 2)}, light->getCoveredTiles());
+    mLog.clear();
+    EXPECT_EQ(nullptr, light->getCoveredTile(1));
+    EXPECT_EQ(std::vector<std::string>{"name=" + light->getName() + ", index=1"}, mLog.critical());
+    EXPECT_EQ(0.0, light->getHP(nullptr));
+}
+
+TEST_F(MapLightTest, EverySeatSeesALightOnce)
+{
+    Seat* seatA = new Seat(mGameMap.get());
+    Seat* seatB = new Seat(mGameMap.get());
+    ASSERT_TRUE(mGameMap->addSeat(seatA));
+    ASSERT_TRUE(mGameMap->addSeat(seatB));
+    MapLight* light = newLight();
+    light->addToGameMap();
+
+    light->notifySeatsWithVision(std::vector<Seat*>(), EntityNotificationReason::gameMap);
+    EXPECT_EQ(mGameMap->getSeats(), light->getSeatsWithVisionNotified());
+    // Later passes change nothing.
+    light->notifySeatsWithVision(std::vector<Seat*>{seatA}, EntityNotificationReason::gameMap);
+    EXPECT_EQ(mGameMap->getSeats(), light->getSeatsWithVisionNotified());
+}
+}
