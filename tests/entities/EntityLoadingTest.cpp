@@ -311,3 +311,24 @@ TEST_F(EntityLoadingTest, UnknownSubkindsGiveNoEntity)
     EXPECT_EQ((std::vector<std::string>{"Unknown GiftBoxType=2", "null entity type=16"}), mLog.critical());
 }
 }
+
+namespace
+{
+TEST_F(EntityLoadingTest, LevelLineThatDoesNotReadGivesNoEntity)
+{
+    for (const KindCase& c : kinds())
+    {
+        if (!c.inLevelFiles)
+            continue;
+        std::unique_ptr<GameEntity> original(c.make(mGameMap.get()));
+        std::string line = levelLine(*original);
+        // The line without its last column.
+        line = line.substr(0, line.find_last_of('\t', line.size() - 2));
+        std::istringstream is(line);
+        mLog.clear();
+        const GameEntityType type = original->getObjectType();
+        EXPECT_EQ(nullptr, EntityLoading::getGameEntityFromStream(mGameMap.get(), type, is)) << c.label;
+        EXPECT_TRUE(mLog.has("null entity type=" + std::to_string(static_cast<int32_t>(type)))) << c.label;
+    }
+}
+}
