@@ -43,8 +43,7 @@ protected:
     void SetUp() override
     {
         makeMap(true);
-        mSeat = new Seat(mGameMap.get());
-        ASSERT_TRUE(mGameMap->addSeat(mSeat));
+        mSeat = addSeat(1);
     }
 
     //! One entity of every kind built so far, with its own values set.
