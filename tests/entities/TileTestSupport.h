@@ -55,10 +55,17 @@ public:
 class World
 {
 public:
+    //! The first world of a test creates the log and the configuration; a second one (the
+    //! other side of the connection) shares them.
     explicit World(bool serverMap = true) :
-        mConfig(std::make_unique<ConfigManager>(mFolder.configPath(), std::string(), mFolder.soundsPath())),
+        mOwnLog(LogManager::getSingletonPtr() == nullptr ? std::make_unique<ConfigTest::ScopedLog>() : nullptr),
+        mConfig(ConfigManager::getSingletonPtr() == nullptr
+                ? std::make_unique<ConfigManager>(mFolder.configPath(), std::string(), mFolder.soundsPath())
+                : nullptr),
         mMap(serverMap, GameMapType::gameMap)
     {
+        if (mOwnLog != nullptr)
+            sLog = mOwnLog.get();
     }
 
     ~World()
@@ -126,11 +133,11 @@ public:
 
     Tile* tile(int32_t x, int32_t y) { return mMap.getTile(x, y); }
     GameMap& map() { return mMap; }
-    const ConfigTest::ScopedLog& log() const { return mLog; }
-    ConfigTest::ScopedLog& log() { return mLog; }
+    ConfigTest::ScopedLog& log() { return *sLog; }
 
 private:
-    ConfigTest::ScopedLog mLog;
+    static inline ConfigTest::ScopedLog* sLog = nullptr;
+    std::unique_ptr<ConfigTest::ScopedLog> mOwnLog;
     ConfigTest::ConfigFolder mFolder;
     std::unique_ptr<ConfigManager> mConfig;
     GameMap mMap;
