@@ -56,6 +56,16 @@ void exportGoal(std::ostream& os, const Goal& goal, bool closeFailBlock)
     }
 }
 
+//! Goals about creatures and rooms cannot be judged while those are not part of the game:
+//! they are never met, and this is said once per kind and process.
+void reportUnjudgedGoal(bool& reported, const std::string& text)
+{
+    if (reported)
+        return;
+    reported = true;
+    BD_LOG_ERR(text);
+}
+
 //! The next non-blank character, without taking it; EOF when there is none.
 int peekNextNonBlank(std::istream& is)
 {
@@ -224,9 +234,8 @@ GoalKillAllEnemies::GoalKillAllEnemies(const std::string& name, const std::strin
 
 bool GoalKillAllEnemies::isMet(const Seat& /*seat*/, const GameMap& /*gameMap*/) const
 {
-    // Creatures, temples and portals are not part of the game yet: there is nothing to
-    // evaluate this goal against.
-    BD_LOG_ERR("KillAllEnemies needs creatures and rooms");
+    static bool reported = false;
+    reportUnjudgedGoal(reported, "KillAllEnemies cannot be judged without creatures and rooms");
     return false;
 }
 
@@ -255,7 +264,8 @@ GoalProtectCreature::GoalProtectCreature(const std::string& name, const std::str
 
 bool GoalProtectCreature::isMet(const Seat& /*seat*/, const GameMap& /*gameMap*/) const
 {
-    BD_LOG_ERR("ProtectCreature needs creatures");
+    static bool reported = false;
+    reportUnjudgedGoal(reported, "ProtectCreature cannot be judged without creatures");
     return false;
 }
 
@@ -341,7 +351,8 @@ GoalProtectDungeonTemple::GoalProtectDungeonTemple(const std::string& name, cons
 
 bool GoalProtectDungeonTemple::isMet(const Seat& /*seat*/, const GameMap& /*gameMap*/) const
 {
-    BD_LOG_ERR("ProtectDungeonTemple needs rooms");
+    static bool reported = false;
+    reportUnjudgedGoal(reported, "ProtectDungeonTemple cannot be judged without rooms");
     return false;
 }
 

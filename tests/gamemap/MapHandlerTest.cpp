@@ -415,3 +415,64 @@ TEST_F(MapHandlerTest, PreScanCountsSeatsAndTakesTheLastSize)
     EXPECT_EQ(3, seats);
 }
 }
+
+#include "utils/ConfigManager.h"
+
+#include <boost/filesystem.hpp>
+
+namespace
+{
+// With the game's own configuration: the level starts from the configured classes in name
+// order, its override of a configured class is kept once, written as a difference and read
+// back; seats take their colour from the configuration.
+TEST_F(MapHandlerTest, OverridesOfConfiguredClasses)
+{
+    boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg", mDir.path() + "sounds/");
+    ASSERT_FALSE(config.getCreatureDefinitions().empty());
+    const std::string className = config.getCreatureDefinitions().begin()->first;
+    const std::string weaponName = config.getWeapons().front()->getName();
+
+    const std::string block = "[Creature]\nName\t" + className + "\n[Stats]\nFeeBase\t%FEE\n[/Stats]\n[/Creature]\n";
+    std::string definitions = "[CreatureDefinitions]\n" + replaced(block, "%FEE", "77") + replaced(block, "%FEE", "88")
+        + "[/CreatureDefinitions]\n[EquipmentDefinitions]\n[Equipment]\nName\t" + weaponName
+        + "\n[Stats]\nPhysicalDamage\t99\n[/Stats]\n[/Equipment]\n[/EquipmentDefinitions]\n[Creatures]";
+    std::string text = replaced(minimalLevel(), "[Creatures]", definitions);
+    text = replaced(text, "[Seats]\n[/Seats]",
+        "[Seats]\n[Seat]\nseatId\t1\nteamId\t1\nplayer\tHuman\nfaction\tKeeper\nstartingX\t0\nstartingY\t0\n"
+        "colorId\t1\ngold\t0\ngoldMined\t0\nmana\t0\n[SkillDone]\n[/SkillDone]\n[SkillNotAllowed]\n"
+        "[/SkillNotAllowed]\n[SkillPending]\n[/SkillPending]\n[/Seat]\n[/Seats]");
+    writeFile(mDir.path() + "configured.level", text);
+
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.loadLevel(mDir.path() + "configured.level"));
+    ASSERT_EQ(config.getCreatureDefinitions().size(), gameMap.numCreatureDefinitions());
+    size_t index = 0;
+    for (const auto& entry : config.getCreatureDefinitions())
+    {
+        if (entry.first != className)
+        {
+            EXPECT_EQ(entry.second, gameMap.getCreatureDefinition(static_cast<int32_t>(index))) << entry.first;
+        }
+        ++index;
+    }
+    const CreatureDefinition* overridden = gameMap.getCreatureDefinitionByName(className);
+    ASSERT_NE(config.getCreatureDefinitions().at(className), overridden);
+    EXPECT_EQ(88, overridden->getFeeBase());
+    EXPECT_EQ(config.getCreatureDefinitions().at(className)->getMeshName(), overridden->getMeshName());
+    EXPECT_EQ(config.getWeapons().size(), gameMap.numWeapons());
+    EXPECT_EQ(99.0, gameMap.getWeaponByName(weaponName)->getPhysicalDamage());
+    const Seat* seat = gameMap.getSeatById(1);
+    ASSERT_NE(nullptr, seat);
+    EXPECT_EQ(config.getSeatColor("1"), seat->getColorValue());
+
+    GameMap first(true, GameMapType::gameMap);
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(mDir.path() + "w1.level", gameMap));
+    std::string written = readFile(mDir.path() + "w1.level");
+    EXPECT_TRUE(hasLine(written, "[Creature]"));
+    std::string rewritten = loadAndWrite(mDir.path() + "w1.level", mDir.path() + "w2.level", first);
+    EXPECT_EQ(written, rewritten);
+    EXPECT_EQ(88, first.getCreatureDefinitionByName(className)->getFeeBase());
+    EXPECT_EQ(config.getCreatureDefinitions().size(), first.numCreatureDefinitions());
+}
+}
