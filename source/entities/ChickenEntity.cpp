@@ -243,7 +243,12 @@ ChickenEntity* ChickenEntity::getChickenEntityFromPacket(GameMap* gameMap, BDPac
 ChickenEntity* ChickenEntity::getChickenEntityFromStream(GameMap* gameMap, std::istream& is)
 {
     ChickenEntity* chicken = new ChickenEntity(gameMap);
-    chicken->importFromStream(is);
+    // A line that does not read gives no entity: the level reader refuses it.
+    if (!chicken->importFromStream(is))
+    {
+        delete chicken;
+        return nullptr;
+    }
     return chicken;
 }
 

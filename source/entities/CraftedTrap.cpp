@@ -82,7 +82,12 @@ CraftedTrap* CraftedTrap::getCraftedTrapFromPacket(GameMap* gameMap, BDPacket& i
 CraftedTrap* CraftedTrap::getCraftedTrapFromStream(GameMap* gameMap, std::istream& is)
 {
     CraftedTrap* trap = new CraftedTrap(gameMap);
-    trap->importFromStream(is);
+    // A line that does not read gives no entity: the level reader refuses it.
+    if (!trap->importFromStream(is))
+    {
+        delete trap;
+        return nullptr;
+    }
     return trap;
 }
 

@@ -272,7 +272,12 @@ MapLight* MapLight::getMapLightFromPacket(GameMap* gameMap, BDPacket& is)
 MapLight* MapLight::getMapLightFromStream(GameMap* gameMap, std::istream& is)
 {
     MapLight* light = new MapLight(gameMap, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    light->importFromStream(is);
+    // A line that does not read gives no entity: the level reader refuses it.
+    if (!light->importFromStream(is))
+    {
+        delete light;
+        return nullptr;
+    }
     return light;
 }
 

@@ -348,8 +348,12 @@ MissileObject* MissileObject::getMissileObjectFromStream(GameMap* gameMap, std::
         type = 0;
     }
     MissileObject* missile = newMissileOfType(gameMap, type);
-    if (missile != nullptr)
-        missile->importFromStream(is);
+    if (missile != nullptr && !missile->importFromStream(is))
+    {
+        // A line that does not read gives no entity: the level reader refuses it.
+        delete missile;
+        return nullptr;
+    }
     return missile;
 }
 

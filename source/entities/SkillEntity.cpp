@@ -72,7 +72,12 @@ SkillEntity* SkillEntity::getSkillEntityFromPacket(GameMap* gameMap, BDPacket& i
 SkillEntity* SkillEntity::getSkillEntityFromStream(GameMap* gameMap, std::istream& is)
 {
     SkillEntity* skill = new SkillEntity(gameMap);
-    skill->importFromStream(is);
+    // A line that does not read gives no entity: the level reader refuses it.
+    if (!skill->importFromStream(is))
+    {
+        delete skill;
+        return nullptr;
+    }
     return skill;
 }
 

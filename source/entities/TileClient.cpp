@@ -5,7 +5,6 @@
 
 #include "gamemap/GameMap.h"
 #include "render/RenderManager.h"
-#include "utils/LogManager.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OgreInstancedEntity.h>
@@ -15,7 +14,7 @@ void Tile::createMeshLocal(EntityNotificationReason reason)
 {
     if (isOnServerMap())
         return;
-    BD_LOG_ERR("not implemented: rrCreateTile"); (void)reason;
+    RenderManager::rrCreateTile(this, mGameMap, mGameMap->getLocalPlayer(), reason);
 }
 
 void Tile::destroyMeshLocal(EntityNotificationReason reason)
@@ -23,7 +22,7 @@ void Tile::destroyMeshLocal(EntityNotificationReason reason)
     GameEntity::destroyMeshLocal(reason);
     if (isOnServerMap())
         return;
-    BD_LOG_ERR("not implemented: rrDestroyTile");
+    RenderManager::rrDestroyTile(this, reason);
 }
 
 void Tile::refreshMesh(EntityNotificationReason reason, GameMap* gameMap)
@@ -31,7 +30,7 @@ void Tile::refreshMesh(EntityNotificationReason reason, GameMap* gameMap)
     GameMap* map = (gameMap != nullptr) ? gameMap : mGameMap;
     if (!mMeshExists || map->isServerGameMap())
         return;
-    BD_LOG_ERR("not implemented: rrRefreshTile"); (void)reason;
+    RenderManager::rrRefreshTile(this, map, map->getLocalPlayer(), reason);
 }
 
 void Tile::setSelected(bool selected, const Player* player)
@@ -41,7 +40,7 @@ void Tile::setSelected(bool selected, const Player* player)
         return;
     mSelected = selected;
     if (!isOnServerMap())
-        BD_LOG_ERR("not implemented: rrTemporalMarkTile");
+        RenderManager::rrTemporalMarkTile(this);
 }
 
 void Tile::setInstancedEntity(Ogre::InstancedEntity* instance, bool markedForDigging)

@@ -254,7 +254,12 @@ TreasuryObject* TreasuryObject::getTreasuryObjectFromPacket(GameMap* gameMap, BD
 TreasuryObject* TreasuryObject::getTreasuryObjectFromStream(GameMap* gameMap, std::istream& is)
 {
     TreasuryObject* obj = new TreasuryObject(gameMap);
-    obj->importFromStream(is);
+    // A line that does not read gives no entity: the level reader refuses it.
+    if (!obj->importFromStream(is))
+    {
+        delete obj;
+        return nullptr;
+    }
     return obj;
 }
 

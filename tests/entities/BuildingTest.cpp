@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace entitytest;
+
 TEST_F(ServerMapTest, DamageAfterDefenceUpToTheTileHitPoints)
 {
     TestBuilding building(&mMap, GameEntityType::trap);
@@ -272,4 +274,53 @@ TEST_F(ServerMapTest, DoorFollowsItsTrapAndItsOwnerMaySlapIt)
     mServer.flush();
     mMap.processDeletionQueue();
     delete trap;
+}
+
+TEST_F(ServerMapTest, InTheEditorDestroyedTilesAreLeftOut)
+{
+    mServer.setEditor(true);
+    ASSERT_TRUE(mMap.isInEditorMode());
+    TestBuilding building(&mMap);
+    building.setName("Room_2");
+    building.setSeat(seat(1));
+    building.coverTile(tile(0, 0), 10.0);
+    building.coverTile(tile(1, 0), 10.0);
+    building.coverTile(tile(4, 4), 10.0);
+    building.removeCoveredTile(tile(4, 4));
+
+    std::ostringstream out;
+    building.exportToStream(out);
+    EXPECT_EQ(out.str(), "Room_2\t1\t2\n0\t0\t10\n1\t0\t10\n");
+    EXPECT_EQ(building.getCentralTile(), tile(0, 0));
+
+    mServer.setEditor(false);
+    std::ostringstream all;
+    building.exportToStream(all);
+    EXPECT_EQ(all.str(), "Room_2\t1\t3\n0\t0\t10\n1\t0\t10\n4\t4\t0\n");
+    EXPECT_EQ(building.getCentralTile(), tile(2, 2));
+    building.clearCoveredTiles();
+    tile(0, 0)->setCoveringBuilding(nullptr);
+    tile(1, 0)->setCoveringBuilding(nullptr);
+}
+
+TEST_F(ServerMapTest, InTheEditorEverySeatSeesTrapEntitiesAndMaySlapDoors)
+{
+    mServer.setEditor(true);
+    TestBuilding trap(&mMap, GameEntityType::trap);
+    trap.setName("Door_4");
+    trap.setSeat(seat(1));
+    DoorEntity* door = new DoorEntity(&mMap, trap, "WoodenDoor", tile(1, 3), 0.0f, false, 1.0f, "Open", false);
+    trap.addBuildingObject(tile(1, 3), door);
+    EXPECT_TRUE(door->isVisibleToSeat(seat(2)));
+    EXPECT_TRUE(door->canSlap(seat(2)));
+
+    door->notifySeatsWithVision({seat(1), seat(2)}, EntityNotificationReason::gameMap);
+    std::vector<RecordingServer::Sent> sent = mServer.flush();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].player, player(1));
+    EXPECT_EQ(sent[1].player, player(2));
+
+    trap.removeAllBuildingObjects();
+    mServer.flush();
+    mMap.processDeletionQueue();
 }

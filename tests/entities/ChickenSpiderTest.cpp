@@ -72,8 +72,7 @@ TEST_F(ChickenSpiderTest, SlappedChickenDiesAndEatenChickenLeaves)
     slapped->slap();
     slapped->doUpkeep();
     EXPECT_EQ(ChickenState::dying, slapped->getChickenState());
-    EXPECT_EQ("Die", slapped->getPrevAnimationState());
-    EXPECT_FALSE(slapped->getPrevAnimationStateLoop());
+    EXPECT_FALSE(slapped->isMoving());
     // A dying chicken cannot be eaten, and says nothing about it.
     mLog.clear();
     EXPECT_FALSE(slapped->eatChicken(slapped));

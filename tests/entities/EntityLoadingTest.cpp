@@ -43,8 +43,7 @@ protected:
     void SetUp() override
     {
         makeMap(true);
-        mSeat = new Seat(mGameMap.get());
-        ASSERT_TRUE(mGameMap->addSeat(mSeat));
+        mSeat = addSeat(1);
     }
 
     //! One entity of every kind built so far, with its own values set.
@@ -201,7 +200,7 @@ TEST_F(EntityLoadingTest, KindValuesSurviveTheirOwnForms)
         EntityLoading::getGameEntityFromStream(mGameMap.get(), GameEntityType::craftedTrap, trapLine));
     EXPECT_EQ(trapTypeNumber(3), static_cast<CraftedTrap*>(trapCopy.get())->getTrapType());
     std::ostringstream trapColumns;
-    trap->RenderedMovableEntity::exportToStream(trapColumns);
+    static_cast<CraftedTrap*>(trap.get())->RenderedMovableEntity::exportToStream(trapColumns);
     EXPECT_EQ(trapColumns.str() + "3\t12.5\t7\t0\t", levelLine(*trap));
 
     std::unique_ptr<GameEntity> missile(kinds()[6].make(mGameMap.get()));
@@ -309,5 +308,26 @@ TEST_F(EntityLoadingTest, UnknownSubkindsGiveNoEntity)
     mLog.clear();
     EXPECT_EQ(nullptr, EntityLoading::getGameEntityFromStream(mGameMap.get(), GameEntityType::giftBoxEntity, boxLine));
     EXPECT_EQ((std::vector<std::string>{"Unknown GiftBoxType=2", "null entity type=16"}), mLog.critical());
+}
+}
+
+namespace
+{
+TEST_F(EntityLoadingTest, LevelLineThatDoesNotReadGivesNoEntity)
+{
+    for (const KindCase& c : kinds())
+    {
+        if (!c.inLevelFiles)
+            continue;
+        std::unique_ptr<GameEntity> original(c.make(mGameMap.get()));
+        std::string line = levelLine(*original);
+        // The line without its last column.
+        line = line.substr(0, line.find_last_of('\t', line.size() - 2));
+        std::istringstream is(line);
+        mLog.clear();
+        const GameEntityType type = original->getObjectType();
+        EXPECT_EQ(nullptr, EntityLoading::getGameEntityFromStream(mGameMap.get(), type, is)) << c.label;
+        EXPECT_TRUE(mLog.has("null entity type=" + std::to_string(static_cast<int32_t>(type)))) << c.label;
+    }
 }
 }

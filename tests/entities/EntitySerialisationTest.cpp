@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace entitytest;
+
 namespace
 {
 //! The fields every map object writes, in layout order, checked one by one.
@@ -210,6 +212,9 @@ TEST_F(EntitySerialisationTest, BrokenPacketsGiveNoEntity)
         BDPacket truncated;
         truncated.append(static_cast<const char*>(full.getData()) + headerSize, cut);
         EXPECT_EQ(TrapEntity::getTrapEntityFromPacket(&mMap, truncated), nullptr) << cut;
+    }
+    for (std::size_t cut : {std::size_t(0), std::size_t(4), std::size_t(10), std::size_t(40)})
+    {
         BDPacket truncatedObject;
         truncatedObject.append(static_cast<const char*>(full.getData()) + headerSize + 4, cut);
         EXPECT_EQ(BuildingObject::getBuildingObjectFromPacket(&mMap, truncatedObject), nullptr) << cut;

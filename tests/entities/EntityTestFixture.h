@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace entitytest
+{
+using networktest::LogCapture;
+
 //! A listening server without sockets that records every packet it sends, queued or not.
 class RecordingServer : public BDServer
 {
@@ -30,6 +34,8 @@ public:
     };
 
     RecordingServer() { setConnected(true); }
+
+    void setEditor(bool editor) { setServerMode(editor ? ServerMode::editor : ServerMode::none); }
 
     //! Sends the queue (as the server does after a turn) and hands back everything sent.
     std::vector<Sent> flush()
@@ -164,6 +170,7 @@ T readField(BDPacket& packet)
     T value{};
     EXPECT_TRUE(packet >> value);
     return value;
+}
 }
 
 #endif // BD_TEST_ENTITIES_ENTITYTESTFIXTURE_H

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+using namespace entitytest;
+
 namespace
 {
 //! A plain map object on the test map, not yet on any tile.

@@ -126,8 +126,7 @@ protected:
     void SetUp() override
     {
         makeMap(true);
-        mSeat = new Seat(mGameMap.get());
-        ASSERT_TRUE(mGameMap->addSeat(mSeat));
+        mSeat = addSeat(1);
     }
     Seat* mSeat = nullptr;
 };

@@ -135,10 +135,8 @@ TEST_F(MapLightTest, OnlyTheEditorMovesLightsAndCoveredTiles)
 
 TEST_F(MapLightTest, EverySeatSeesALightOnce)
 {
-    Seat* seatA = new Seat(mGameMap.get());
-    Seat* seatB = new Seat(mGameMap.get());
-    ASSERT_TRUE(mGameMap->addSeat(seatA));
-    ASSERT_TRUE(mGameMap->addSeat(seatB));
+    Seat* seatA = addSeat(1);
+    addSeat(2);
     MapLight* light = newLight();
     light->addToGameMap();
 

@@ -126,6 +126,17 @@ protected:
 
     Tile* tile(int32_t x, int32_t y) { return mGameMap->getTile(x, y); }
 
+    //! A seat of the map with that id, on a team of its own.
+    Seat* addSeat(int32_t id)
+    {
+        Seat* seat = new Seat(mGameMap.get());
+        seat->mId = id;
+        seat->mTeamId = id;
+        seat->mAvailableTeamIds.push_back(id);
+        EXPECT_TRUE(mGameMap->addSeat(seat));
+        return seat;
+    }
+
     void makeWall(int32_t x, int32_t y) { tile(x, y)->setFullness(100.0); }
 
     //! Entities queued for deletion by the map (the map deletes them itself).

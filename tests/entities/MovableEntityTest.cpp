@@ -7,6 +7,8 @@
 
 #include <list>
 
+using namespace entitytest;
+
 namespace
 {
 //! Seconds for which an entity of move speed 1 covers exactly one tile.

@@ -68,6 +68,7 @@ protected:
     }
 
     World world;
+    TileTest::CaptureServer server;
     Seat* seat1 = nullptr;
     Seat* seat2 = nullptr;
     Seat* seat3 = nullptr;
@@ -271,6 +272,36 @@ TEST_F(TileClaimTest, diggingWorkersAreCountedPerSideAndNeverWrap)
     wall->getPossibleDigPositions(worker, &walker, positions);
     EXPECT_EQ((std::vector<Tile*>{side}), positions) << "the counter did not wrap";
     worker.removeEntityFromPositionTile();
+}
+
+TEST_F(TileClaimTest, soundsGoToTheSeatsThatSeeTheTile)
+{
+    Tile* tile = ground(2, 2);
+    Tile* wall = world.tile(2, 3);
+    for (Tile* t : {tile, wall})
+    {
+        t->clearVision();
+        t->notifyVision(seat1, GameMapType::gameMap);
+    }
+    server.takeSounds();
+
+    for (int32_t i = 0; i < 3; ++i)
+        tile->claimForSeat(seat1, 0.3);
+    EXPECT_TRUE(server.takeSounds().empty()) << "no sound while the claim is in progress";
+    tile->claimForSeat(seat1, 0.3);
+    EXPECT_EQ((std::vector<std::string>{"Game/ClaimTile 2,2>1", "Game/ClaimTile 2,2>3"}), server.takeSounds());
+
+    wall->claimTile(seat1);
+    EXPECT_EQ((std::vector<std::string>{"Game/ClaimTile 2,3>1", "Game/ClaimTile 2,3>3"}), server.takeSounds());
+    wall->digOut(40.0);
+    EXPECT_TRUE(server.takeSounds().empty());
+    wall->digOut(1000.0);
+    EXPECT_EQ((std::vector<std::string>{"Game/RocksFalling 2,3>1", "Game/RocksFalling 2,3>3"}), server.takeSounds());
+
+    world.log().clear();
+    wall->fireTileSound(static_cast<TileSound>(5));
+    EXPECT_TRUE(server.takeSounds().empty());
+    EXPECT_TRUE(world.log().contains(LogLevel::critical, "Wrong TileSound value=5"));
 }
 
 TEST_F(TileClaimTest, changeFlagsPerSeat)

@@ -203,6 +203,41 @@ TEST(TileTest, perSeatRecordsRoundTripAndRefuseUnknownVisuals)
     EXPECT_EQ(TileVisual::dirtFull, tile->getTileVisual());
 }
 
+TEST(TileTest, aSeatsViewTravelsFromTheServerTileToTheClientTile)
+{
+    World server;
+    server.makeGrid(3, 3);
+    Seat* seat = server.addSeat(1, 1);
+    server.startGame();
+    World client(false);
+    client.makeGrid(3, 3);
+    client.addSeat(1, 1);
+
+    Tile* tile = server.tile(1, 2);
+    tile->claimTile(seat);
+    tile->digOut(1000.0);
+    seat->updateTileStateForSeat(tile, false);
+    BDPacket packet;
+    tile->exportToPacketForUpdate(packet, seat);
+
+    Tile* copy = client.tile(1, 2);
+    copy->importFromPacketForUpdate(packet);
+    EXPECT_TRUE(static_cast<bool>(packet));
+    EXPECT_EQ(TileVisual::claimedGround, copy->getTileVisual());
+    EXPECT_EQ(client.map().getSeatById(1), copy->getSeat());
+    EXPECT_TRUE(copy->isClaimed());
+    EXPECT_FALSE(copy->isFullTile());
+    EXPECT_FALSE(copy->getIsRoom());
+    EXPECT_TRUE(copy->getDisplayTileMesh());
+    EXPECT_EQ("", copy->getMeshName());
+
+    // The portal's reveal hides the owner.
+    BDPacket hidden;
+    tile->exportToPacketForSeat(hidden, seat, true);
+    copy->importFromPacketForUpdate(hidden);
+    EXPECT_EQ(nullptr, copy->getSeat());
+}
+
 TEST(TileTest, aShortRecordNamesEachMissingField)
 {
     ConfigTest::ScopedLog log;

@@ -10,6 +10,8 @@
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
+#include "network/BDServer.h"
+#include "network/ServerNotification.h"
 #include "utils/ConfigManager.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +23,49 @@
 
 namespace TileTest
 {
+//! A server that keeps what the map queues, so that the sounds tiles play can be read.
+class CaptureServer : public BDServer
+{
+public:
+    CaptureServer() { setConnected(true); }
+
+    //! The spatial sounds queued since the last call, each "name x,y>player seat id".
+    std::vector<std::string> takeSounds()
+    {
+        std::vector<std::string> sounds;
+        for (const ServerNotification* notification : getQueuedNotifications())
+        {
+            if (notification->mType != ServerNotificationType::playSpatialSound)
+                continue;
+            BDPacket packet = notification->mPacket;
+            int32_t type = 0;
+            std::string name;
+            int32_t x = 0;
+            int32_t y = 0;
+            packet >> type >> name >> x >> y;
+            const Seat* seat = notification->mTargetPlayer == nullptr ? nullptr : notification->mTargetPlayer->getSeat();
+            sounds.push_back(name + " " + std::to_string(x) + "," + std::to_string(y) + ">"
+                + std::to_string(seat == nullptr ? -1 : seat->getId()));
+        }
+        clearNotificationQueue();
+        return sounds;
+    }
+};
+
 class World
 {
 public:
+    //! The first world of a test creates the log and the configuration; a second one (the
+    //! other side of the connection) shares them.
     explicit World(bool serverMap = true) :
-        mConfig(std::make_unique<ConfigManager>(mFolder.configPath(), std::string(), mFolder.soundsPath())),
+        mOwnLog(LogManager::getSingletonPtr() == nullptr ? std::make_unique<ConfigTest::ScopedLog>() : nullptr),
+        mConfig(ConfigManager::getSingletonPtr() == nullptr
+                ? std::make_unique<ConfigManager>(mFolder.configPath(), std::string(), mFolder.soundsPath())
+                : nullptr),
         mMap(serverMap, GameMapType::gameMap)
     {
+        if (mOwnLog != nullptr)
+            sLog = mOwnLog.get();
     }
 
     ~World()
@@ -95,11 +133,11 @@ public:
 
     Tile* tile(int32_t x, int32_t y) { return mMap.getTile(x, y); }
     GameMap& map() { return mMap; }
-    const ConfigTest::ScopedLog& log() const { return mLog; }
-    ConfigTest::ScopedLog& log() { return mLog; }
+    ConfigTest::ScopedLog& log() { return *sLog; }
 
 private:
-    ConfigTest::ScopedLog mLog;
+    static inline ConfigTest::ScopedLog* sLog = nullptr;
+    std::unique_ptr<ConfigTest::ScopedLog> mOwnLog;
     ConfigTest::ConfigFolder mFolder;
     std::unique_ptr<ConfigManager> mConfig;
     GameMap mMap;

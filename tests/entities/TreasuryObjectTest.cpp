@@ -1,6 +1,7 @@
 #include "MapObjectsTestSupport.h"
 
 #include "entities/TreasuryObject.h"
+#include "network/BDPacket.h"
 
 #include <sstream>
 

@@ -148,7 +148,7 @@ TEST(TileContainerTest, neighboursAreLinkedInTheLoadOrder)
     Grid grid(3, 3);
     const std::vector<Pos> centre = positions(grid.container().getTile(1, 1)->getAllNeighbors());
     EXPECT_EQ((std::vector<Pos>{{0, 1}, {1, 0}, {1, 2}, {2, 1}}), centre);
-    EXPECT_EQ((std::vector<Pos>{{1, 0}, {0, 1}}), positions(grid.container().getTile(0, 0)->getAllNeighbors()));
+    EXPECT_EQ((std::vector<Pos>{{0, 1}, {1, 0}}), positions(grid.container().getTile(0, 0)->getAllNeighbors()));
     EXPECT_EQ(4u, grid.container().getTile(1, 1)->getDiggersPerNeighbour().size());
 }
 
@@ -295,7 +295,8 @@ TEST(TileContainerTest, discAtACornerListsOnlyInsideTilesNearestFirst)
 {
     Grid grid(5, 5, 15);
     const std::vector<Pos> disc = positions(grid.container().circularRegion(0, 0, 2));
-    EXPECT_EQ((std::vector<Pos>{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {0, 2}, {2, 1}, {1, 2}}), disc);
+    EXPECT_EQ((std::vector<Pos>{{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {0, 2}}), disc);
+    EXPECT_EQ(11u, grid.container().circularRegion(0, 0, 3).size());
 }
 
 TEST(TileContainerTest, discsMatchBruteForceOnRandomGrids)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using networktest::LogCapture;
+
 namespace
 {
 //! A server that listens without sockets and records what it sends.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace networktest
+{
 //! A LogManager for one test that keeps every line (level, module, message).
 class LogCapture
 {
@@ -55,5 +57,6 @@ private:
     std::vector<Line> mLines;
     LogManager mLogManager;
 };
+}
 
 #endif // BD_TEST_NETWORK_LOGCAPTURE_H

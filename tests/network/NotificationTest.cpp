@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+using networktest::LogCapture;
+
 namespace
 {
 struct ClientRow
