@@ -22,6 +22,44 @@ namespace
 constexpr int SIZE = 256;
 constexpr size_t NB_PAIRS = 200;
 
+//! The same walker answering from a table of the cells made once from the tiles, as the
+//! Boost graph holds its costs: the searches are compared without the reads of the tiles.
+class TableMover : public GameMap::PathMover
+{
+public:
+    explicit TableMover(const TerrainMover& source) : mSource(source) {}
+    void build(GameMap& map)
+    {
+        mSpeeds.assign(SIZE * SIZE, 0.0);
+        mWalls.assign(SIZE * SIZE, false);
+        for (int x = 0; x < SIZE; ++x)
+        {
+            for (int y = 0; y < SIZE; ++y)
+            {
+                Tile* tile = map.getTile(x, y);
+                mSpeeds[x * SIZE + y] = mSource.getMoveSpeedOnTile(tile);
+                mWalls[x * SIZE + y] = tile->getFullness() != 0.0;
+            }
+        }
+    }
+    double getGroundSpeed() const override { return mSource.getGroundSpeed(); }
+    double getWaterSpeed() const override { return mSource.getWaterSpeed(); }
+    double getLavaSpeed() const override { return mSource.getLavaSpeed(); }
+    bool isWorker() const override { return mSource.isWorker(); }
+    Seat* getSeat() const override { return mSource.getSeat(); }
+    double getMoveSpeedOnTile(Tile* tile) const override { return mSource.getMoveSpeedOnTile(tile); }
+    void getCellForPath(Tile*, int32_t x, int32_t y, double& speed, bool& wall) const override
+    {
+        speed = mSpeeds[x * SIZE + y];
+        wall = mWalls[x * SIZE + y];
+    }
+
+private:
+    const TerrainMover& mSource;
+    std::vector<double> mSpeeds;
+    std::vector<bool> mWalls;
+};
+
 using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
     boost::property<boost::edge_weight_t, double>>;
 using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
@@ -30,6 +68,7 @@ struct World
 {
     std::unique_ptr<GameMap> mMap;
     TerrainMover mMover{1.0, 0.5, 0.0, false, nullptr};
+    TableMover mTable{mMover};
     std::vector<std::pair<Tile*, Tile*>> mPairs;
     Graph mGraph{static_cast<Graph::vertices_size_type>(SIZE * SIZE)};
 
@@ -81,6 +120,10 @@ struct World
             }
         }
         mMap->setAllNeighbors();
+        for (int x = 0; x < SIZE; ++x)
+            for (int y = 0; y < SIZE; ++y)
+                mMap->getTile(x, y)->computeTileVisual();
+        mTable.build(*mMap);
         buildGraph();
         pickPairs(gen);
     }
@@ -202,15 +245,21 @@ std::list<Tile*> boostPath(World& w, Tile* a, Tile* b, std::vector<Vertex>& pred
     return route;
 }
 
+const GameMap::PathMover* walker(World& w, const benchmark::State& state)
+{
+    return state.range(0) == 0 ? static_cast<const GameMap::PathMover*>(&w.mTable) : &w.mMover;
+}
+
 void BM_GameMapPath(benchmark::State& state)
 {
     World& w = world();
+    const GameMap::PathMover* mover = walker(w, state);
     size_t i = 0;
     size_t tiles = 0;
     for (auto _ : state)
     {
         const auto& pair = w.mPairs[i++ % w.mPairs.size()];
-        std::list<Tile*> route = w.mMap->pathBetweenTiles(pair.first, pair.second, &w.mMover, nullptr, false);
+        std::list<Tile*> route = w.mMap->pathBetweenTiles(pair.first, pair.second, mover, nullptr, false);
         tiles += route.size();
         benchmark::DoNotOptimize(route);
     }
@@ -220,12 +269,13 @@ void BM_GameMapPath(benchmark::State& state)
 void BM_Transcription(benchmark::State& state)
 {
     World& w = world();
+    const GameMap::PathMover* mover = walker(w, state);
     size_t i = 0;
     for (auto _ : state)
     {
         const auto& pair = w.mPairs[i++ % w.mPairs.size()];
         std::list<Tile*> route = transcription::path(*w.mMap, pair.first->getX(), pair.first->getY(),
-            pair.second->getX(), pair.second->getY(), &w.mMover, nullptr, false);
+            pair.second->getX(), pair.second->getY(), mover, nullptr, false);
         benchmark::DoNotOptimize(route);
     }
 }
@@ -245,8 +295,9 @@ void BM_BoostAstar(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_GameMapPath);
-BENCHMARK(BM_Transcription);
+// Argument 0: the walker answers from its table of the cells; 1: it reads the tiles.
+BENCHMARK(BM_GameMapPath)->Arg(0)->Arg(1);
+BENCHMARK(BM_Transcription)->Arg(0)->Arg(1);
 BENCHMARK(BM_BoostAstar);
 
 BENCHMARK_MAIN();

@@ -260,6 +260,10 @@ public:
         virtual Seat* getSeat() const = 0;
         virtual double getMoveSpeedOnTile(Tile* tile) const = 0;
         bool canGoThroughTile(Tile* tile) const { return tile != nullptr && getMoveSpeedOnTile(tile) > 0.0; }
+        //! What the route search asks of the tile at (x, y): the walker's speed and whether the
+        //! tile is a wall (fullness not 0). A walker that keeps its own table of the cells may
+        //! answer by the coordinates; the answers must be those of the tile.
+        virtual void getCellForPath(Tile* tile, int32_t x, int32_t y, double& speed, bool& wall) const;
     };
 
     //! The flood-fill kind a walker with these speeds is tested with (never groundWaterLava).

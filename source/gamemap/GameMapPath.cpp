@@ -55,19 +55,35 @@ constexpr uint32_t NB_KINDS = 4;
 // of the search that last wrote it, so no slot is cleared or reallocated per search. The open
 // list is a binary heap ordered by f, then by the order in which a record entered the list or
 // was last improved; that is the order of an array kept sorted by decreasing f in which a new
-// or improved record goes in front of every record of equal f.
+// or improved record goes in front of every record of equal f, and from whose end the next
+// record is taken.
 // ---------------------------------------------------------------------------------------------
 struct GameMap::PathSearchState
 {
     struct Slot
     {
+        //! Search that made the record (the record exists when equal to the current one).
         uint32_t mStamp = 0;
+        //! Search that asked the walker's speed on the tile.
+        uint32_t mSpeedStamp = 0;
         int32_t mParent = -1;
         //! Position in the heap; -1 once the record is closed.
         int32_t mHeapPos = -1;
-        uint32_t mSeq = 0;
+        //! The tile was a wall when its speed was asked.
+        bool mWall = false;
         double mG = 0.0;
-        double mF = 0.0;
+        double mSpeed = 0.0;
+    };
+
+    struct HeapEntry
+    {
+        double mF;
+        uint32_t mSeq;
+        int32_t mSlot;
+        bool before(const HeapEntry& other) const
+        {
+            return mF < other.mF || (!(other.mF < mF) && mSeq < other.mSeq);
+        }
     };
 
     int32_t mSizeX = 0;
@@ -75,7 +91,7 @@ struct GameMap::PathSearchState
     uint32_t mStamp = 0;
     uint32_t mNextSeq = 0;
     std::vector<Slot> mSlots;
-    std::vector<int32_t> mHeap;
+    std::vector<HeapEntry> mHeap;
 
     void prepare(int32_t sizeX, int32_t sizeY)
     {
@@ -91,67 +107,58 @@ struct GameMap::PathSearchState
         {
             // Stamps wrapped around: forget every old record once.
             for (Slot& slot : mSlots)
+            {
                 slot.mStamp = 0;
+                slot.mSpeedStamp = 0;
+            }
             mStamp = 1;
         }
         mNextSeq = 0;
         mHeap.clear();
     }
 
-    bool before(int32_t a, int32_t b) const
+    void place(size_t pos, const HeapEntry& entry)
     {
-        const Slot& sa = mSlots[a];
-        const Slot& sb = mSlots[b];
-        if (sa.mF < sb.mF)
-            return true;
-        if (sb.mF < sa.mF)
-            return false;
-        return sa.mSeq < sb.mSeq;
+        mHeap[pos] = entry;
+        mSlots[entry.mSlot].mHeapPos = static_cast<int32_t>(pos);
     }
 
-    void place(int32_t pos, int32_t slot)
+    void siftUp(size_t pos, const HeapEntry& entry)
     {
-        mHeap[pos] = slot;
-        mSlots[slot].mHeapPos = pos;
-    }
-
-    void siftUp(int32_t pos)
-    {
-        int32_t slot = mHeap[pos];
         while (pos > 0)
         {
-            int32_t parent = (pos - 1) / 2;
-            if (!before(slot, mHeap[parent]))
+            size_t parent = (pos - 1) / 2;
+            if (!entry.before(mHeap[parent]))
                 break;
             place(pos, mHeap[parent]);
             pos = parent;
         }
-        place(pos, slot);
+        place(pos, entry);
     }
 
-    void push(int32_t slot)
+    void push(const HeapEntry& entry)
     {
-        mHeap.push_back(slot);
-        siftUp(static_cast<int32_t>(mHeap.size()) - 1);
+        mHeap.push_back(entry);
+        siftUp(mHeap.size() - 1, entry);
     }
 
     int32_t pop()
     {
-        int32_t top = mHeap[0];
-        int32_t last = mHeap.back();
+        const int32_t top = mHeap[0].mSlot;
+        const HeapEntry last = mHeap.back();
         mHeap.pop_back();
-        int32_t size = static_cast<int32_t>(mHeap.size());
+        const size_t size = mHeap.size();
         if (size > 0)
         {
-            int32_t pos = 0;
+            size_t pos = 0;
             while (true)
             {
-                int32_t child = 2 * pos + 1;
+                size_t child = 2 * pos + 1;
                 if (child >= size)
                     break;
-                if (child + 1 < size && before(mHeap[child + 1], mHeap[child]))
+                if (child + 1 < size && mHeap[child + 1].before(mHeap[child]))
                     ++child;
-                if (!before(mHeap[child], last))
+                if (!mHeap[child].before(last))
                     break;
                 place(pos, mHeap[child]);
                 pos = child;
@@ -162,6 +169,12 @@ struct GameMap::PathSearchState
         return top;
     }
 };
+
+void GameMap::PathMover::getCellForPath(Tile* tile, int32_t, int32_t, double& speed, bool& wall) const
+{
+    speed = getMoveSpeedOnTile(tile);
+    wall = (tile->getFullness() != 0.0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Flood fill
@@ -513,16 +526,24 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
 
     auto slotIndex = [sizeY](int32_t x, int32_t y) { return x * sizeY + y; };
     auto manhattan = [x2, y2](int32_t x, int32_t y) { return static_cast<double>(std::abs(x2 - x) + std::abs(y2 - y)); };
+    // The walker's speed on a tile, and whether it is a wall, are asked once per tile and search.
+    auto speedOn = [stamp, mover](PathSearchState::Slot& slot, Tile* tile, int32_t x, int32_t y)
+    {
+        if (slot.mSpeedStamp != stamp)
+        {
+            slot.mSpeedStamp = stamp;
+            mover->getCellForPath(tile, x, y, slot.mSpeed, slot.mWall);
+        }
+        return slot.mSpeed;
+    };
 
     {
-        int32_t startSlot = slotIndex(x1, y1);
+        const int32_t startSlot = slotIndex(x1, y1);
         PathSearchState::Slot& s = slots[startSlot];
         s.mStamp = stamp;
         s.mParent = -1;
         s.mG = 0.0;
-        s.mF = 0.0 + manhattan(x1, y1);
-        s.mSeq = state.mNextSeq++;
-        state.push(startSlot);
+        state.push({0.0 + manhattan(x1, y1), state.mNextSeq++, startSlot});
     }
 
     // Neighbour order: the four sides, then the diagonals, each diagonal only when both sides
@@ -547,30 +568,42 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
         const int32_t cy = current % sizeY;
         Tile* currentTile = getTile(cx, cy);
         const double currentG = slots[current].mG;
+
+        // The cells around, and the speeds on the four sides asked one after the other: the
+        // tiles lie scattered in memory and these reads do not wait on each other.
+        Tile* around[8];
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            const int32_t nx = cx + DX[i];
+            const int32_t ny = cy + DY[i];
+            around[i] = (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY) ? nullptr : getTile(nx, ny);
+            if (i < 4 && around[i] != nullptr)
+                speedOn(slots[slotIndex(nx, ny)], around[i], nx, ny);
+        }
+
         // The speed is that of the tile being left; a wall being dug through is left at ground speed.
-        const double leaveSpeed =
-            (currentTile->getFullness() != 0.0) ? groundSpeed : mover->getMoveSpeedOnTile(currentTile);
+        PathSearchState::Slot& currentSlot = slots[current];
+        const double currentSpeed = speedOn(currentSlot, currentTile, cx, cy);
+        const double leaveSpeed = currentSlot.mWall ? groundSpeed : currentSpeed;
 
         bool sideOpen[4] = {false, false, false, false};
         for (int32_t i = 0; i < 8; ++i)
         {
             if (i >= 4 && !(sideOpen[FLANK_A[i]] && sideOpen[FLANK_B[i]]))
                 continue;
-            const int32_t nx = cx + DX[i];
-            const int32_t ny = cy + DY[i];
-            if (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY)
-                continue;
-            Tile* neighbour = getTile(nx, ny);
+            Tile* neighbour = around[i];
             if (neighbour == nullptr)
                 continue;
-            const bool isOpen = (neighbour == tileStart) || mover->canGoThroughTile(neighbour);
+            const int32_t nx = cx + DX[i];
+            const int32_t ny = cy + DY[i];
+            const int32_t n = slotIndex(nx, ny);
+            PathSearchState::Slot& rec = slots[n];
+            const bool isOpen = (neighbour == tileStart) || speedOn(rec, neighbour, nx, ny) > 0.0;
             if (i < 4)
                 sideOpen[i] = isOpen;
             if (!isOpen && !(throughDiggableTiles && neighbour->isDiggable(seat)))
                 continue;
 
-            const int32_t n = slotIndex(nx, ny);
-            PathSearchState::Slot& rec = slots[n];
             const bool hasRecord = (rec.mStamp == stamp);
             if (hasRecord && rec.mHeapPos < 0)
                 continue;
@@ -582,19 +615,16 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
                 rec.mStamp = stamp;
                 rec.mParent = current;
                 rec.mG = g;
-                rec.mF = g + manhattan(nx, ny);
-                rec.mSeq = state.mNextSeq++;
-                state.push(n);
+                state.push({g + manhattan(nx, ny), state.mNextSeq++, n});
             }
             else if (g < rec.mG)
             {
                 rec.mG = g;
                 rec.mParent = current;
-                rec.mF = g + manhattan(nx, ny);
-                rec.mSeq = state.mNextSeq++;
-                if (rec.mHeapPos < static_cast<int32_t>(state.mHeap.size()) && state.mHeap[rec.mHeapPos] == n)
+                const size_t pos = static_cast<size_t>(rec.mHeapPos);
+                if (pos < state.mHeap.size() && state.mHeap[pos].mSlot == n)
                 {
-                    state.siftUp(rec.mHeapPos);
+                    state.siftUp(pos, {g + manhattan(nx, ny), state.mNextSeq++, n});
                 }
                 else
                 {

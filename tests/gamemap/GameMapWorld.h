@@ -119,6 +119,7 @@ public:
     {
         tile->setType(type);
         tile->setFullness(fullness);
+        tile->computeTileVisual();
     }
 
     Seat* addSeat(int32_t id, int32_t teamId)

@@ -3,7 +3,8 @@
 
 // A walker with fixed terrain speeds, and the route search written out the plain way: search
 // records allocated per search, a grid of record slots, and an open list kept as an array in
-// decreasing order of f with linear insertion. The tests compare GameMap::path with it; the
+// decreasing order of f with linear insertion. It asks the walker about a cell (speed, wall)
+// through the same entry as the game's search. The tests compare GameMap::path with it; the
 // benchmark measures both. It stays here, not in the game.
 
 #include "entities/Tile.h"
@@ -134,7 +135,10 @@ inline std::list<Tile*> path(GameMap& map, int x1, int y1, int x2, int y2, const
             Tile* tile = map.getTile(nx, ny);
             if (tile == nullptr)
                 continue;
-            bool isOpen = (tile == tileStart) || mover->canGoThroughTile(tile);
+            double tileSpeed = 0.0;
+            bool tileWall = false;
+            mover->getCellForPath(tile, nx, ny, tileSpeed, tileWall);
+            bool isOpen = (tile == tileStart) || tileSpeed > 0.0;
             if (i == 0)
                 openLeft = isOpen;
             else if (i == 1)
@@ -149,8 +153,10 @@ inline std::list<Tile*> path(GameMap& map, int x1, int y1, int x2, int y2, const
             if (rec != nullptr && rec->mClosed)
                 continue;
 
-            double speed = (current->mTile->getFullness() != 0.0) ? mover->getGroundSpeed()
-                                                                   : mover->getMoveSpeedOnTile(current->mTile);
+            double currentSpeed = 0.0;
+            bool currentWall = false;
+            mover->getCellForPath(current->mTile, x, y, currentSpeed, currentWall);
+            double speed = currentWall ? mover->getGroundSpeed() : currentSpeed;
             double g = current->mG + static_cast<double>(std::abs(dx) + std::abs(dy)) / speed;
             if (rec == nullptr)
             {
