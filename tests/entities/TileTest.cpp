@@ -362,7 +362,9 @@ TEST(TileTest, floodFillTable)
     world.makeGrid(3, 1, TileType::dirt, 0.0);
     Seat* seats[3] = {world.addSeat(1, 1), world.addSeat(2, 2), world.addSeat(3, 3)};
     world.startGame();
-    ASSERT_EQ(1u, seats[1]->getTeamIndex());
+    // Team index 0 is the rogue team's: the teams of seats 1 and 2 come next.
+    ASSERT_EQ(1u, seats[0]->getTeamIndex());
+    ASSERT_EQ(2u, seats[1]->getTeamIndex());
 
     Tile dirt(&world.map(), 0, 0, TileType::dirt, 0.0);
     Tile wall(&world.map(), 0, 0, TileType::dirt, 100.0);
@@ -400,12 +402,12 @@ TEST(TileTest, floodFillTable)
 
     // A team index past the table answers 0 and is reported once.
     world.log().clear();
+    EXPECT_EQ(0u, dirt.getFloodFillValue(seats[1], FloodFillType::ground));
     EXPECT_EQ(0u, dirt.getFloodFillValue(seats[2], FloodFillType::ground));
-    EXPECT_EQ(0u, dirt.getFloodFillValue(seats[2], FloodFillType::ground));
-    dirt.setFloodFillValue(seats[2], FloodFillType::ground, 5);
+    dirt.setFloodFillValue(seats[1], FloodFillType::ground, 5);
     EXPECT_EQ((std::vector<std::string>{
-                  "Wrong floodfill seat index seatId=3, tile=[0,0], seatIndex=2, floodfillsize=2, fullness=0",
-                  "Wrong floodfill seat index seatId=3, tile=[0,0], seatIndex=2, floodfillsize=2"}),
+                  "Wrong floodfill seat index seatId=2, tile=[0,0], seatIndex=2, floodfillsize=2, fullness=0",
+                  "Wrong floodfill seat index seatId=2, tile=[0,0], seatIndex=2, floodfillsize=2"}),
         world.log().messages(LogLevel::critical));
 
     // Propagation takes a colour only into an empty one.
@@ -426,8 +428,8 @@ TEST(TileTest, floodFillTable)
     Tile three(&world.map(), 2, 0, TileType::dirt, 0.0);
     three.allocateFloodFill(3);
     for (int32_t k = 0; k < 4; ++k)
-        three.setFloodFillValue(seats[1], kinds[k], 10 + k);
-    three.copyFloodFillToOtherSeats(seats[1]);
+        three.setFloodFillValue(seats[0], kinds[k], 10 + k);
+    three.copyFloodFillToOtherSeats(seats[0]);
     for (int32_t team = 0; team < 3; ++team)
         EXPECT_EQ((std::vector<uint32_t>{10, 11, 12, 13}), three.getFloodFillColors()[team]);
     three.resetFloodFill();
@@ -442,8 +444,8 @@ TEST(TileTest, floodFillTable)
     three.setFloodFillValue(seats[0], FloodFillType::groundLava, 4);
     three.logFloodFill();
     EXPECT_TRUE(world.log().contains(LogLevel::normal,
-        "Floodfill : [2,0] - type=dirtGround - fullness=0 - seatId=-1, [0]=0, [1]=0, [2]=4, [3]=0, [0]=0, [1]=0, "
-        "[2]=0, [3]=0, [0]=0, [1]=0, [2]=0, [3]=0"));
+        "Floodfill : [2,0] - type=dirtGround - fullness=0 - seatId=-1, [0]=0, [1]=0, [2]=0, [3]=0, [0]=0, [1]=0, "
+        "[2]=4, [3]=0, [0]=0, [1]=0, [2]=0, [3]=0"));
 }
 
 TEST(TileTest, statsTextListsTheTileAndItsColours)
