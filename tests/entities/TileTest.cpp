@@ -485,6 +485,41 @@ TEST(TileTest, clientTestsReadTheVisual)
     EXPECT_TRUE(gem->isClaimed());
     EXPECT_FALSE(gem->permitsVision());
     EXPECT_DOUBLE_EQ(2.0, gem->getCreatureSpeedDefault(2.0, 3.0, 4.0));
+
+    // Selection and placeholder instance without a renderer: only the tile's own state.
+    gem->setSelected(true, nullptr);
+    EXPECT_TRUE(gem->getSelected());
+    gem->setSelected(false, nullptr);
+    EXPECT_FALSE(gem->getSelected());
+    gem->setInstancedEntity(nullptr, true);
+    EXPECT_EQ(nullptr, gem->getTileInstance());
+    gem->refreshMesh(EntityNotificationReason::gameMap);
+}
+
+TEST(TileTest, speedsByTerrain)
+{
+    World world;
+    struct Case
+    {
+        TileType type;
+        double fullness;
+        double speed;
+    };
+    const std::vector<Case> cases{
+        {TileType::dirt, 0.0, 1.0},
+        {TileType::gold, 0.0, 1.0},
+        {TileType::rock, 0.0, 1.0},
+        {TileType::water, 0.0, 2.0},
+        {TileType::lava, 0.0, 3.0},
+        {TileType::gem, 0.0, 0.0},
+        {TileType::dirt, 100.0, 0.0},
+        {TileType::gem, 100.0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        Tile tile(&world.map(), 0, 0, c.type, c.fullness);
+        EXPECT_DOUBLE_EQ(c.speed, tile.getCreatureSpeedDefault(1.0, 2.0, 3.0)) << tileTypeToString(c.type);
+    }
 }
 
 TEST(TileTest, cullingHidesTheTileAndItsEntitiesOnlyWhenNoCullerShowsIt)
