@@ -4,6 +4,7 @@
 #include "TileTestSupport.h"
 
 #include "entities/ChickenEntity.h"
+#include "entities/TileLava.h"
 #include "entities/TreasuryObject.h"
 #include "network/BDPacket.h"
 
@@ -601,4 +602,27 @@ TEST(TileTest, listenersHearEntitiesAndClaims)
     EXPECT_EQ(4, counter.calls);
     EXPECT_TRUE(tile->removeTileStateListener(counter));
     EXPECT_FALSE(tile->removeTileStateListener(counter));
+}
+
+TEST(TileTest, aReplacedOrRefusedLavaTileLeavesNoActiveObjectBehind)
+{
+    World world;
+    ASSERT_TRUE(world.map().allocateMapMemory(3, 3));
+    const std::vector<GameEntity*>& active = world.map().getActiveObjects();
+
+    TileLava* lava = new TileLava(&world.map(), 1, 1);
+    ASSERT_TRUE(world.map().addTile(lava));
+    EXPECT_EQ(1, std::count(active.begin(), active.end(), lava));
+
+    // The replaced lava tile leaves the active objects before it is deleted.
+    Tile* dirt = new Tile(&world.map(), 1, 1);
+    ASSERT_TRUE(world.map().addTile(dirt));
+    EXPECT_EQ(dirt, world.map().getTile(1, 1));
+    EXPECT_TRUE(active.empty());
+
+    // A lava tile the grid refuses is not registered (its caller deletes it).
+    TileLava* outside = new TileLava(&world.map(), 5, 1);
+    EXPECT_FALSE(world.map().addTile(outside));
+    EXPECT_TRUE(active.empty());
+    delete outside;
 }
