@@ -262,10 +262,41 @@ TEST(SeatVisionTest, VisionQuestionAndDiggabilityByKnowledge)
     EXPECT_TRUE(world.seat(3)->hasVisionOnTile(world.tile(4, 4)));
     EXPECT_FALSE(seat->hasVisionOnTile(world.tile(4, 4)));
 
-    // On a client map only the local player's seat sees, by the tile's own flag.
+}
+
+TEST(SeatVisionTest, OnAClientOnlyTheLocalSeatSeesAndShowsItsMarkers)
+{
+    GameTest::TestServer server;
     GameMap client(false, GameMapType::gameMap);
-    Seat clientSeat(&client);
-    EXPECT_FALSE(clientSeat.hasVisionOnTile(world.tile(1, 1)));
+    client.createNewMap(3, 3);
+    Seat* local = new Seat(&client);
+    local->mId = 1;
+    Seat* other = new Seat(&client);
+    other->mId = 2;
+    ASSERT_TRUE(client.addSeat(local));
+    ASSERT_TRUE(client.addSeat(other));
+    Player* player = new Player(&client, 1);
+    client.addPlayer(player);
+    local->setPlayer(player);
+    client.setLocalPlayer(player);
+
+    Tile* tile = client.getTile(1, 1);
+    EXPECT_FALSE(local->hasVisionOnTile(tile));
+    tile->setLocalPlayerHasVision(true);
+    EXPECT_TRUE(local->hasVisionOnTile(tile));
+    EXPECT_FALSE(other->hasVisionOnTile(tile));
+
+    // Vision markers live on the client only; the server's toggle leaves a client seat alone.
+    EXPECT_FALSE(local->toggleVisualDebug());
+    local->displayVisualDebugTiles({ tile, client.getTile(0, 0) });
+    EXPECT_TRUE(local->isVisualDebugActive());
+    local->stopVisualDebugTiles();
+    EXPECT_FALSE(local->isVisualDebugActive());
+
+    // A client seat takes research lists as they come and sends nothing.
+    EXPECT_TRUE(local->setSkillsDone(GameTest::skills({ 11 })));
+    EXPECT_TRUE(local->getSkillTreeChanged());
+    EXPECT_TRUE(server.getQueuedNotifications().empty());
 }
 
 TEST(SeatVisionTest, SavedKnowledgeIsRestoredAtGameStart)
