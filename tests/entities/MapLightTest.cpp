@@ -105,7 +105,8 @@ TEST_F(MapLightTest, NamesSkipTakenOnes)
     MapLight* first = newLight();
     first->addToGameMap();
     EXPECT_EQ("Map_light_1", first->getName());
-    MapLight* arrived = newLight();
+    // A light that arrived with its own name.
+    MapLight* arrived = new MapLight(mGameMap.get(), 1, 1, 1, 0, 0, 0, 10, 1, 0, 0);
     arrived->setName("Map_light_3");
     arrived->addToGameMap();
     EXPECT_EQ("Map_light_2", mGameMap->nextUniqueNameMapLight());
