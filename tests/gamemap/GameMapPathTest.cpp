@@ -209,26 +209,38 @@ TEST(GameMapPath, DiggingThroughWallsFindsARouteTheColoursRefuse)
 
 TEST(GameMapPath, SameRoutesAsTheOrderedArraySearchOnRandomGrids)
 {
+    const int width = 20;
+    const int height = 16;
+    GameMapWorld world(std::vector<std::string>(height, std::string(width, '.')));
+    GameMap& map = world.map();
+    world.startFloodFill();
+
     std::mt19937 gen(1214);
     std::uniform_int_distribution<int> percent(0, 99);
     const char terrain[] = {'.', '.', '.', '.', '.', '~', '^', '#', 'D', 'G'};
+    // Speeds with many exact ties (1, 0.5) and some without (0.3).
+    const double speeds[][3] = {{1.0, 0.0, 0.0}, {1.0, 0.5, 0.0}, {1.0, 0.0, 0.5}, {1.0, 0.3, 0.7}, {2.0, 0.5, 1.0}};
     int routesCompared = 0;
     int nonEmpty = 0;
     for (int grid = 0; grid < 60; ++grid)
     {
-        const int width = 8 + grid % 13;
-        const int height = 6 + (grid * 7) % 11;
-        std::vector<std::string> rows(height, std::string(width, '.'));
-        for (auto& row : rows)
-            for (char& c : row)
-                c = terrain[percent(gen) % 10];
-        GameMapWorld world(rows);
-        GameMap& map = world.map();
-        if (grid % 2 == 1)
-            world.startFloodFill();
+        // Denser grids first, then more open ones.
+        const int wallShare = 10 - grid / 10;
+        for (int x = 0; x < width; ++x)
+        {
+            for (int y = 0; y < height; ++y)
+            {
+                const int draw = percent(gen);
+                const char c = (draw % 10 >= wallShare) ? '.' : terrain[draw % 10];
+                GameMapWorld::paint(world.tile(x, y), c);
+            }
+        }
+        // Half the grids before the game starts (no colours), half with colours.
+        if (grid % 2 == 0)
+            map.setFloodFillEnabled(false);
+        else
+            map.enableFloodFill();
 
-        // Speeds with many exact ties (1, 0.5) and some without (0.3).
-        const double speeds[][3] = {{1.0, 0.0, 0.0}, {1.0, 0.5, 0.0}, {1.0, 0.0, 0.5}, {1.0, 0.3, 0.7}, {2.0, 0.5, 1.0}};
         for (int pair = 0; pair < 40; ++pair)
         {
             const double* s = speeds[pair % 5];
@@ -244,12 +256,12 @@ TEST(GameMapPath, SameRoutesAsTheOrderedArraySearchOnRandomGrids)
             ASSERT_EQ(show(expected), show(actual))
                 << "grid " << grid << " from (" << x1 << "," << y1 << ") to (" << x2 << "," << y2 << ")";
             ++routesCompared;
-            if (!actual.empty())
+            if (actual.size() > 1)
                 ++nonEmpty;
         }
-        for (const std::string& line : world.log().problems())
-            EXPECT_EQ(std::string::npos, line.find("Unexpected entry")) << line;
     }
+    for (const std::string& line : world.log().problems())
+        EXPECT_EQ(std::string::npos, line.find("Unexpected entry")) << line;
     EXPECT_GT(nonEmpty, routesCompared / 4);
 }
 
