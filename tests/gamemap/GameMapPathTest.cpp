@@ -332,3 +332,13 @@ TEST(GameMapPath, ReachableBuildingsAndVisibleForceOfBuildings)
     std::vector<GameEntity*> enemies = world.map().getVisibleForce(tiles, own, true);
     EXPECT_EQ(std::vector<GameEntity*>{&farBuilding}, enemies);
 }
+
+TEST(GameMapFloodFill, TilesWithoutColourTablesDoNotHoldUpTheFill)
+{
+    // Flood fill switched on before the teams sized the tiles' tables: reported, not looped on.
+    GameMapWorld world({"..", ".."});
+    world.map().enableFloodFill();
+    EXPECT_TRUE(world.map().isFloodFillEnabled());
+    const std::vector<std::string> critical = world.log().messages(LogLevel::critical);
+    EXPECT_NE(critical.end(), std::find(critical.begin(), critical.end(), "Flood fill cannot colour tile=[0,0]"));
+}
