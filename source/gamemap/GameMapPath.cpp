@@ -246,6 +246,14 @@ void GameMap::enableFloodFill()
                     continue;
                 seed->setFloodFillValue(rogueSeat, kind, nextFloodFillColor());
             }
+            if (seed->getFloodFillValue(rogueSeat, phase.mSeedKind) == 0)
+            {
+                // The tile keeps no colour (its table was never sized): it would be found as a
+                // seed again and again.
+                BD_GAMEMAP_LOG(LogLevel::critical,
+                    "Flood fill cannot colour tile=" + Tile::displayAsString(seed));
+                break;
+            }
 
             int32_t y = seed->getY();
             while (y < sizeY)

@@ -1,6 +1,7 @@
 // Flood-fill reachability, door and dug-wall recolouring, the route search and the choice
 // among several destinations.
 
+#include "../entities/EntityTestFixture.h"
 #include "GameMapWorld.h"
 #include "PathTranscription.h"
 
@@ -297,4 +298,47 @@ TEST(GameMapPath, FindBestPathTakesAShorterRouteOverANearerCandidate)
     route = map.findBestPath(&mover, start, {pocket, behindWall}, chosen);
     EXPECT_EQ(behindWall, chosen);
     EXPECT_EQ(7u, route.size());
+}
+
+// ---- Buildings a walker reaches, and what a seat sees of them ------------------------------
+
+
+TEST(GameMapPath, ReachableBuildingsAndVisibleForceOfBuildings)
+{
+    GameMapWorld world({"..#.."}, {1, 1, 2});
+    world.startFloodFill();
+    Seat* own = world.seat(1);
+    Seat* ally = world.seat(2);
+    Seat* enemy = world.seat(3);
+    world.addPlayer(own, true);
+    entitytest::TestBuilding nearBuilding(&world.map());
+    nearBuilding.setSeat(ally);
+    nearBuilding.coverTile(world.tile(0, 0), 10.0);
+    nearBuilding.coverTile(world.tile(1, 0), 10.0);
+    entitytest::TestBuilding farBuilding(&world.map());
+    farBuilding.setSeat(enemy);
+    farBuilding.coverTile(world.tile(4, 0), 10.0);
+
+    TerrainMover mover(1.0, 0.0, 0.0, false, own);
+    const std::vector<Building*> buildings = {&farBuilding, &nearBuilding};
+    EXPECT_EQ(std::vector<Building*>{&nearBuilding}, world.map().getReachableBuildings(buildings, world.tile(1, 0), &mover));
+    EXPECT_EQ(std::vector<Building*>{&farBuilding}, world.map().getReachableBuildings(buildings, world.tile(3, 0), &mover));
+
+    std::vector<Tile*> tiles = {world.tile(0, 0), world.tile(1, 0), world.tile(4, 0)};
+    // Allies: the allied building once, though it covers two of the tiles.
+    std::vector<GameEntity*> allied = world.map().getVisibleForce(tiles, own, false);
+    EXPECT_EQ(std::vector<GameEntity*>{&nearBuilding}, allied);
+    // Enemies: the enemy building, attackable while its tile has hit points.
+    std::vector<GameEntity*> enemies = world.map().getVisibleForce(tiles, own, true);
+    EXPECT_EQ(std::vector<GameEntity*>{&farBuilding}, enemies);
+}
+
+TEST(GameMapFloodFill, TilesWithoutColourTablesDoNotHoldUpTheFill)
+{
+    // Flood fill switched on before the teams sized the tiles' tables: reported, not looped on.
+    GameMapWorld world({"..", ".."});
+    world.map().enableFloodFill();
+    EXPECT_TRUE(world.map().isFloodFillEnabled());
+    const std::vector<std::string> critical = world.log().messages(LogLevel::critical);
+    EXPECT_NE(critical.end(), std::find(critical.begin(), critical.end(), "Flood fill cannot colour tile=[0,0]"));
 }
