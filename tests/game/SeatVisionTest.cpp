@@ -262,6 +262,23 @@ TEST(SeatVisionTest, VisionQuestionAndDiggabilityByKnowledge)
     EXPECT_TRUE(world.seat(3)->hasVisionOnTile(world.tile(4, 4)));
     EXPECT_FALSE(seat->hasVisionOnTile(world.tile(4, 4)));
 
+    // Tiles of the editor's draggable copy are known apart and answer by their own flag.
+    Seat* ally = world.seat(3);
+    ally->notifyVisionOnTile(world.tile(4, 3), GameMapType::draggableTileContainer);
+    EXPECT_EQ(ally->getTileState(world.tile(4, 3)), nullptr);
+    ASSERT_NE(ally->getDraggableTileState(world.tile(4, 3)), nullptr);
+    EXPECT_TRUE(ally->hasVisionOnTile(world.tile(4, 3)));
+    world.clearQueue();
+    ally->sendVisibleTiles();
+    std::vector<VisibleTiles> lists = visibleTiles(world, world.player(3));
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[1].mMapType, 0u);
+    EXPECT_EQ(lists[1].mSeen, (Coords{ { 4, 3 } }));
+    ally->clearTilesWithVision();
+    EXPECT_FALSE(ally->hasVisionOnTile(world.tile(4, 3)));
+    ally->clearDraggableTilesStates();
+    EXPECT_TRUE(ally->hasVisionOnTile(world.tile(4, 3)));
+
 }
 
 TEST(SeatVisionTest, OnAClientOnlyTheLocalSeatSeesAndShowsItsMarkers)
