@@ -4,6 +4,7 @@
 #include "TileTestSupport.h"
 
 #include "entities/ChickenEntity.h"
+#include "entities/TileLava.h"
 #include "entities/TreasuryObject.h"
 #include "network/BDPacket.h"
 
@@ -362,7 +363,9 @@ TEST(TileTest, floodFillTable)
     world.makeGrid(3, 1, TileType::dirt, 0.0);
     Seat* seats[3] = {world.addSeat(1, 1), world.addSeat(2, 2), world.addSeat(3, 3)};
     world.startGame();
-    ASSERT_EQ(1u, seats[1]->getTeamIndex());
+    // Team index 0 is the rogue team's: the teams of seats 1 and 2 come next.
+    ASSERT_EQ(1u, seats[0]->getTeamIndex());
+    ASSERT_EQ(2u, seats[1]->getTeamIndex());
 
     Tile dirt(&world.map(), 0, 0, TileType::dirt, 0.0);
     Tile wall(&world.map(), 0, 0, TileType::dirt, 100.0);
@@ -400,12 +403,12 @@ TEST(TileTest, floodFillTable)
 
     // A team index past the table answers 0 and is reported once.
     world.log().clear();
+    EXPECT_EQ(0u, dirt.getFloodFillValue(seats[1], FloodFillType::ground));
     EXPECT_EQ(0u, dirt.getFloodFillValue(seats[2], FloodFillType::ground));
-    EXPECT_EQ(0u, dirt.getFloodFillValue(seats[2], FloodFillType::ground));
-    dirt.setFloodFillValue(seats[2], FloodFillType::ground, 5);
+    dirt.setFloodFillValue(seats[1], FloodFillType::ground, 5);
     EXPECT_EQ((std::vector<std::string>{
-                  "Wrong floodfill seat index seatId=3, tile=[0,0], seatIndex=2, floodfillsize=2, fullness=0",
-                  "Wrong floodfill seat index seatId=3, tile=[0,0], seatIndex=2, floodfillsize=2"}),
+                  "Wrong floodfill seat index seatId=2, tile=[0,0], seatIndex=2, floodfillsize=2, fullness=0",
+                  "Wrong floodfill seat index seatId=2, tile=[0,0], seatIndex=2, floodfillsize=2"}),
         world.log().messages(LogLevel::critical));
 
     // Propagation takes a colour only into an empty one.
@@ -426,8 +429,8 @@ TEST(TileTest, floodFillTable)
     Tile three(&world.map(), 2, 0, TileType::dirt, 0.0);
     three.allocateFloodFill(3);
     for (int32_t k = 0; k < 4; ++k)
-        three.setFloodFillValue(seats[1], kinds[k], 10 + k);
-    three.copyFloodFillToOtherSeats(seats[1]);
+        three.setFloodFillValue(seats[0], kinds[k], 10 + k);
+    three.copyFloodFillToOtherSeats(seats[0]);
     for (int32_t team = 0; team < 3; ++team)
         EXPECT_EQ((std::vector<uint32_t>{10, 11, 12, 13}), three.getFloodFillColors()[team]);
     three.resetFloodFill();
@@ -442,8 +445,8 @@ TEST(TileTest, floodFillTable)
     three.setFloodFillValue(seats[0], FloodFillType::groundLava, 4);
     three.logFloodFill();
     EXPECT_TRUE(world.log().contains(LogLevel::normal,
-        "Floodfill : [2,0] - type=dirtGround - fullness=0 - seatId=-1, [0]=0, [1]=0, [2]=4, [3]=0, [0]=0, [1]=0, "
-        "[2]=0, [3]=0, [0]=0, [1]=0, [2]=0, [3]=0"));
+        "Floodfill : [2,0] - type=dirtGround - fullness=0 - seatId=-1, [0]=0, [1]=0, [2]=0, [3]=0, [0]=0, [1]=0, "
+        "[2]=4, [3]=0, [0]=0, [1]=0, [2]=0, [3]=0"));
 }
 
 TEST(TileTest, statsTextListsTheTileAndItsColours)
@@ -483,6 +486,41 @@ TEST(TileTest, clientTestsReadTheVisual)
     EXPECT_TRUE(gem->isClaimed());
     EXPECT_FALSE(gem->permitsVision());
     EXPECT_DOUBLE_EQ(2.0, gem->getCreatureSpeedDefault(2.0, 3.0, 4.0));
+
+    // Selection and placeholder instance without a renderer: only the tile's own state.
+    gem->setSelected(true, nullptr);
+    EXPECT_TRUE(gem->getSelected());
+    gem->setSelected(false, nullptr);
+    EXPECT_FALSE(gem->getSelected());
+    gem->setInstancedEntity(nullptr, true);
+    EXPECT_EQ(nullptr, gem->getTileInstance());
+    gem->refreshMesh(EntityNotificationReason::gameMap);
+}
+
+TEST(TileTest, speedsByTerrain)
+{
+    World world;
+    struct Case
+    {
+        TileType type;
+        double fullness;
+        double speed;
+    };
+    const std::vector<Case> cases{
+        {TileType::dirt, 0.0, 1.0},
+        {TileType::gold, 0.0, 1.0},
+        {TileType::rock, 0.0, 1.0},
+        {TileType::water, 0.0, 2.0},
+        {TileType::lava, 0.0, 3.0},
+        {TileType::gem, 0.0, 0.0},
+        {TileType::dirt, 100.0, 0.0},
+        {TileType::gem, 100.0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        Tile tile(&world.map(), 0, 0, c.type, c.fullness);
+        EXPECT_DOUBLE_EQ(c.speed, tile.getCreatureSpeedDefault(1.0, 2.0, 3.0)) << tileTypeToString(c.type);
+    }
 }
 
 TEST(TileTest, cullingHidesTheTileAndItsEntitiesOnlyWhenNoCullerShowsIt)
@@ -564,4 +602,27 @@ TEST(TileTest, listenersHearEntitiesAndClaims)
     EXPECT_EQ(4, counter.calls);
     EXPECT_TRUE(tile->removeTileStateListener(counter));
     EXPECT_FALSE(tile->removeTileStateListener(counter));
+}
+
+TEST(TileTest, aReplacedOrRefusedLavaTileLeavesNoActiveObjectBehind)
+{
+    World world;
+    ASSERT_TRUE(world.map().allocateMapMemory(3, 3));
+    const std::vector<GameEntity*>& active = world.map().getActiveObjects();
+
+    TileLava* lava = new TileLava(&world.map(), 1, 1);
+    ASSERT_TRUE(world.map().addTile(lava));
+    EXPECT_EQ(1, std::count(active.begin(), active.end(), lava));
+
+    // The replaced lava tile leaves the active objects before it is deleted.
+    Tile* dirt = new Tile(&world.map(), 1, 1);
+    ASSERT_TRUE(world.map().addTile(dirt));
+    EXPECT_EQ(dirt, world.map().getTile(1, 1));
+    EXPECT_TRUE(active.empty());
+
+    // A lava tile the grid refuses is not registered (its caller deletes it).
+    TileLava* outside = new TileLava(&world.map(), 5, 1);
+    EXPECT_FALSE(world.map().addTile(outside));
+    EXPECT_TRUE(active.empty());
+    delete outside;
 }
