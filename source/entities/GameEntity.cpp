@@ -441,7 +441,17 @@ bool GameEntity::importFromStream(std::istream& is)
         mSeat = mGameMap->getSeatById(seatId);
     if (!(is >> mName))
         return false;
-    if (!(is >> mMeshName))
+    // Columns are tab-separated: two tabs in a row are an empty mesh name, which a plain
+    // word read would skip, taking the next column as the mesh.
+    if (is.peek() == '\t')
+    {
+        is.get();
+        if (is.peek() == '\t')
+            mMeshName.clear();
+        else if (!(is >> mMeshName))
+            return false;
+    }
+    else if (!(is >> mMeshName))
         return false;
     if (!(is >> mPosition.x >> mPosition.y >> mPosition.z))
         return false;

@@ -236,3 +236,28 @@ TEST_F(EntitySerialisationTest, BrokenPacketsGiveNoEntity)
     ASSERT_FALSE(mLog.critical().empty());
     EXPECT_EQ(mLog.critical().back(), "name=" + obj->getName());
 }
+
+TEST_F(EntitySerialisationTest, EmptyMeshNameKeepsItsColumnInALevelLine)
+{
+    BuildingObject empty(&mMap);
+    empty.setName("Marker");
+    empty.notifyCarryMove(Ogre::Vector3(4.0f, 1.0f, 0.0f));
+    std::ostringstream out;
+    empty.exportToStream(out);
+    ASSERT_EQ(out.str(), "-1\tMarker\t\t4\t1\t0\t1\t0\t");
+
+    BuildingObject read(&mMap);
+    read.setMeshName("Stale");
+    std::istringstream in(out.str());
+    ASSERT_TRUE(read.importFromStream(in));
+    EXPECT_EQ(read.getMeshName(), "");
+    EXPECT_EQ(read.getPosition(), Ogre::Vector3(4, 1, 0));
+    EXPECT_EQ(read.getOpacity(), 1.0f);
+
+    // Columns separated by blanks still read.
+    BuildingObject spaced(&mMap);
+    std::istringstream blanks("2 Crate Barrel 1 2 0 0.5 45");
+    ASSERT_TRUE(spaced.importFromStream(blanks));
+    EXPECT_EQ(spaced.getMeshName(), "Barrel");
+    EXPECT_EQ(spaced.getRotationAngle(), 45.0f);
+}

@@ -215,20 +215,27 @@ TEST_F(ServerMapTest, PickUpDropAndRemovalReachExactlyTheSeatsThatSee)
     RecordingListener listener("hand");
     obj->addGameEntityListener(&listener);
 
-    // Pick-up by player 1: player 2 loses the entity, player 1 is told at once.
+    // Pick-up by player 1: the object stops (both seats are told), player 2 loses the
+    // entity, player 1 is told at once.
     obj->pickup();
     obj->firePickupEntity(player(1));
     EXPECT_FALSE(obj->getIsOnPositionTile());
     EXPECT_FALSE(tile(1, 1)->hasEntity(obj));
     std::vector<RecordingServer::Sent> sent = mServer.flush();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].player, player(1)); // sent now, ahead of the queue
-    EXPECT_EQ(sent[0].type, ServerNotificationType::entityPickedUp);
+    std::vector<std::pair<Player*, ServerNotificationType>> got;
+    for (const RecordingServer::Sent& s : sent)
+        got.emplace_back(s.player, s.type);
+    EXPECT_EQ(got, (std::vector<std::pair<Player*, ServerNotificationType>>{
+                       {player(1), ServerNotificationType::entityPickedUp}, // sent now, ahead of the queue
+                       {player(1), ServerNotificationType::setObjectAnimationState},
+                       {player(2), ServerNotificationType::setObjectAnimationState},
+                       {player(1), ServerNotificationType::animatedObjectSetWalkPath},
+                       {player(2), ServerNotificationType::animatedObjectSetWalkPath},
+                       {player(2), ServerNotificationType::removeEntity}}));
+    ASSERT_EQ(sent.size(), 6u);
     EXPECT_EQ(readField<int32_t>(sent[0].fields), 1);
     EXPECT_EQ(readField<int32_t>(sent[0].fields), 7);
     EXPECT_EQ(readField<std::string>(sent[0].fields), "Barrel_4");
-    EXPECT_EQ(sent[1].player, player(2));
-    EXPECT_EQ(sent[1].type, ServerNotificationType::removeEntity);
     EXPECT_EQ(obj->getSeatsWithVisionNotified(), (std::vector<Seat*>{seat(1), seat(3)}));
 
     // Drop on (4, 4), seen by seat 2 only besides the dropping seat.

@@ -16,10 +16,19 @@ float oneTile()
 {
     return static_cast<float>(1.0 / BDApplication::turnsPerSecond);
 }
+
+//! One turn a second for the test, so that distances are exact in floats.
+struct OneTurnPerSecond
+{
+    OneTurnPerSecond() : mSaved(BDApplication::turnsPerSecond) { BDApplication::turnsPerSecond = 1.0; }
+    ~OneTurnPerSecond() { BDApplication::turnsPerSecond = mSaved; }
+    double mSaved;
+};
 }
 
 TEST_F(ServerMapTest, EntityWalksAPathAndTheTileListsFollowIt)
 {
+    OneTurnPerSecond turns;
     BuildingObject* obj = new BuildingObject(&mMap);
     obj->setName("Walker");
     obj->addToGameMap();
@@ -57,11 +66,11 @@ TEST_F(ServerMapTest, EntityWalksAPathAndTheTileListsFollowIt)
     EXPECT_EQ(readField<float>(sent[1].fields), 2.0f);
     EXPECT_EQ(readField<float>(sent[1].fields), 1.0f);
 
-    // Half a tile: still on (1, 1); then onto (2, 1), reached exactly.
-    obj->update(oneTile() / 2);
+    // A quarter of a tile: still on (1, 1); then onto (2, 1), reached exactly.
+    obj->update(oneTile() / 4);
     EXPECT_TRUE(tile(1, 1)->hasEntity(obj));
-    EXPECT_FLOAT_EQ(obj->getPosition().x, 1.5f);
-    obj->update(oneTile() / 2);
+    EXPECT_FLOAT_EQ(obj->getPosition().x, 1.25f);
+    obj->update(oneTile() * 3 / 4);
     EXPECT_FALSE(tile(1, 1)->hasEntity(obj));
     EXPECT_TRUE(tile(2, 1)->hasEntity(obj));
     EXPECT_EQ(obj->getWalkQueue().size(), 2u);

@@ -8,6 +8,7 @@
 #include "entities/Weapon.h"
 #include "game/Player.h"
 #include "game/Seat.h"
+#include "game/SkillType.h"
 #include "gamemap/GameMap.h"
 #include "goals/Goal.h"
 #include "network/BDPacket.h"
@@ -366,5 +367,26 @@ TEST_F(GameMapTest, ServerMapRunsTheEditorWhenItsServerDoes)
         EXPECT_FALSE(client.isInEditorMode());
     }
     EXPECT_FALSE(server.isInEditorMode());
+}
+}
+
+namespace
+{
+TEST_F(GameMapTest, ConsoleUnlocksEverySkillOnce)
+{
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.addSeat(makeSeat(gameMap, 1)));
+    ASSERT_TRUE(gameMap.addSeat(makeSeat(gameMap, 2)));
+    ASSERT_TRUE(gameMap.getSeats()[1]->addSkill(SkillType::roomArena));
+    gameMap.unlockAllSkills();
+    for (Seat* seat : gameMap.getSeats())
+    {
+        EXPECT_EQ(static_cast<size_t>(NB_SKILL_TYPES - 1), seat->getSkillDone().size());
+        EXPECT_FALSE(seat->isSkillDone(SkillType::nullSkillType));
+    }
+    EXPECT_EQ(SkillType::roomArena, gameMap.getSeats()[1]->getSkillDone().front());
+    EXPECT_TRUE(mLog.criticals().empty());
+    EXPECT_FALSE(gameMap.toggleFogOfWar());
+    EXPECT_TRUE(gameMap.toggleFogOfWar());
 }
 }

@@ -161,3 +161,34 @@ TEST(BDServerQueue, MessageToAPlayerWithoutSocketIsLoggedAndNotSent)
     EXPECT_FALSE(server.sendNotificationNow(notif));
     EXPECT_EQ(log.critical(), (std::vector<std::string>{"player=Keeper AI, ServerNotificationType=setEntityOpacity"}));
 }
+
+TEST(BDServerQueue, MessageToAPlayerWhoLeftTheGameIsDroppedSilently)
+{
+    struct LeftServer : BDServer
+    {
+        using BDServer::mDisconnectedPlayers;
+    };
+    LogCapture log;
+    LeftServer server;
+    Player gone(nullptr, 4);
+    gone.setNickname("Bob");
+    server.mDisconnectedPlayers.push_back(&gone);
+    ServerNotification notif(ServerNotificationType::chatServer, &gone);
+    EXPECT_FALSE(server.sendNotificationNow(notif));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(BDServerQueue, ServerModeTravelsAsInt32AndAFailedReadGivesNone)
+{
+    BDPacket packet;
+    packet << ServerMode::editor;
+    ServerMode mode = ServerMode::none;
+    ASSERT_TRUE(packet >> mode);
+    EXPECT_EQ(mode, ServerMode::editor);
+
+    LogCapture log;
+    mode = ServerMode::multiPlayer;
+    packet >> mode;
+    EXPECT_EQ(mode, ServerMode::none);
+    EXPECT_EQ(log.critical(), (std::vector<std::string>{"is >> tmp"}));
+}
