@@ -4,6 +4,7 @@
 #include "entities/CreatureDefinition.h"
 #include "entities/MapLight.h"
 #include "entities/Tile.h"
+#include "entities/TileLava.h"
 #include "entities/TreasuryObject.h"
 #include "entities/Weapon.h"
 #include "game/Player.h"
@@ -195,7 +196,10 @@ TEST_F(GameMapTest, UniqueNamesSkipTakenNames)
 
 TEST_F(GameMapTest, ClearAllEmptiesTheMapAndResetsCounters)
 {
-    GameMap gameMap(false, GameMapType::gameMap);
+  for (bool isServer : {false, true})
+  {
+    SCOPED_TRACE(isServer ? "server" : "client");
+    GameMap gameMap(isServer, GameMapType::gameMap);
     gameMap.setLocalPlayerNick("Alice");
     ASSERT_TRUE(gameMap.createNewMap(5, 5));
     ASSERT_TRUE(gameMap.allocateSeatTileFlags(5, 5, 3));
@@ -206,8 +210,13 @@ TEST_F(GameMapTest, ClearAllEmptiesTheMapAndResetsCounters)
     (new ChickenEntity(&gameMap, "Chicken"))->addToGameMap();
     gameMap.setTurnNumber(12);
     gameMap.toggleFogOfWar();
-    EXPECT_EQ("CLIENT (Alice) - ", gameMap.serverStr());
+    EXPECT_EQ(isServer ? "SERVER - " : "CLIENT (Alice) - ", gameMap.serverStr());
     EXPECT_TRUE(gameMap.setTileEverVisited(1, 2, 2));
+    // A lava tile is an active object on the server and a client upkeep entity on a client.
+    Tile* lava = new TileLava(&gameMap, 1, 1);
+    ASSERT_TRUE(gameMap.addTile(lava));
+    const std::vector<GameEntity*>& lavaList = isServer ? gameMap.getActiveObjects() : gameMap.getClientUpkeepEntities();
+    EXPECT_NE(lavaList.end(), std::find(lavaList.begin(), lavaList.end(), lava));
 
     mLog.clear();
     gameMap.clearAll();
@@ -225,9 +234,11 @@ TEST_F(GameMapTest, ClearAllEmptiesTheMapAndResetsCounters)
     EXPECT_EQ(-1, gameMap.getTurnNumber());
     EXPECT_TRUE(gameMap.getIsFOWActivated());
     EXPECT_FALSE(gameMap.isTileEverVisited(1, 2, 2));
-    EXPECT_EQ("CLIENT (You) - ", gameMap.serverStr());
+    EXPECT_TRUE(gameMap.getActiveObjects().empty());
+    EXPECT_EQ(isServer ? "SERVER - " : "CLIENT (You) - ", gameMap.serverStr());
     EXPECT_EQ("Map_light_1", gameMap.nextUniqueNameMapLight());
     EXPECT_EQ("RenderedMovableEntity_x_1", gameMap.nextUniqueNameRenderedMovableEntity("x"));
+  }
 }
 
 TEST_F(GameMapTest, ClearAllOfADraggableContainerChangesNothing)

@@ -316,6 +316,13 @@ TEST_F(MapHandlerTest, DuplicateSeatIsSkippedAndUnknownGoalsIgnored)
     EXPECT_TRUE(contains(mLog.problems(), "Couldn't add seat id=1"));
     ASSERT_EQ(1u, gameMap.getGoalsForAllSeats().size());
     EXPECT_EQ("ClaimNTiles", gameMap.getGoalsForAllSeats()[0]->getName());
+
+    // A seat block the seat refuses fails the level.
+    writeFile(mDir.path() + "seat0.level",
+        replaced(minimalLevel(), "[Seats]\n[/Seats]", "[Seats]\n" + replaced(seat, "seatId\t1", "seatId\t0") + "[/Seats]"));
+    GameMap refused(true, GameMapType::gameMap);
+    EXPECT_FALSE(refused.loadLevel(mDir.path() + "seat0.level"));
+    EXPECT_TRUE(contains(mLog.at(LogLevel::normal), "WARNING: Forbidden seatId used"));
 }
 
 TEST_F(MapHandlerTest, LevelOverridesAreCreatedOnce)
