@@ -12,6 +12,7 @@
 #include <boost/graph/astar_search.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <utility>
@@ -181,11 +182,6 @@ struct World
     }
 };
 
-World& world()
-{
-    static World w;
-    return w;
-}
 
 struct FoundGoal
 {
@@ -243,6 +239,49 @@ std::list<Tile*> boostPath(World& w, Tile* a, Tile* b, std::vector<Vertex>& pred
         }
     }
     return route;
+}
+
+//! The cost of a route by the step rule (speed of the tile being left).
+double routeCost(const TerrainMover& mover, const std::list<Tile*>& route)
+{
+    double cost = 0.0;
+    const Tile* previous = nullptr;
+    for (const Tile* tile : route)
+    {
+        if (previous != nullptr)
+        {
+            int steps = std::abs(tile->getX() - previous->getX()) + std::abs(tile->getY() - previous->getY());
+            cost += static_cast<double>(steps) / mover.getMoveSpeedOnTile(const_cast<Tile*>(previous));
+        }
+        previous = tile;
+    }
+    return cost;
+}
+
+World& world()
+{
+    static World w;
+    static bool checked = false;
+    if (!checked)
+    {
+        // The three searches must agree: the same routes for the game's search and the plain one,
+        // the same cost for Boost's (its ties may pick another route).
+        checked = true;
+        std::vector<Vertex> predecessors(boost::num_vertices(w.mGraph));
+        std::vector<double> distances(boost::num_vertices(w.mGraph));
+        int differences = 0;
+        for (const auto& pair : w.mPairs)
+        {
+            std::list<Tile*> ours = w.mMap->pathBetweenTiles(pair.first, pair.second, &w.mTable, nullptr, false);
+            std::list<Tile*> plain = transcription::path(*w.mMap, pair.first->getX(), pair.first->getY(),
+                pair.second->getX(), pair.second->getY(), &w.mMover, nullptr, false);
+            std::list<Tile*> boosted = boostPath(w, pair.first, pair.second, predecessors, distances);
+            if (ours != plain || std::abs(routeCost(w.mMover, ours) - routeCost(w.mMover, boosted)) > 1e-9)
+                ++differences;
+        }
+        std::fprintf(stderr, "%zu pairs, %d differing\n", w.mPairs.size(), differences);
+    }
+    return w;
 }
 
 const GameMap::PathMover* walker(World& w, const benchmark::State& state)

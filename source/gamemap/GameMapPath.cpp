@@ -246,6 +246,14 @@ void GameMap::enableFloodFill()
                     continue;
                 seed->setFloodFillValue(rogueSeat, kind, nextFloodFillColor());
             }
+            if (seed->getFloodFillValue(rogueSeat, phase.mSeedKind) == 0)
+            {
+                // The tile keeps no colour (its table was never sized): it would be found as a
+                // seed again and again.
+                BD_GAMEMAP_LOG(LogLevel::critical,
+                    "Flood fill cannot colour tile=" + Tile::displayAsString(seed));
+                break;
+            }
 
             int32_t y = seed->getY();
             while (y < sizeY)
@@ -407,16 +415,20 @@ void GameMap::collectFloodFillRegion(Tile* startTile, Seat* seat, const std::vec
     const uint32_t nbKinds = static_cast<uint32_t>(std::min({oldColors.size(), newColors.size(), size_t(NB_KINDS)}));
 
     // Depth first with an explicit stack; a tile is never pushed while it is on the stack.
+    const int32_t sizeY = getMapSizeY();
+    std::vector<char> onStack(static_cast<size_t>(getMapSizeX()) * static_cast<size_t>(sizeY), 0);
+    auto cell = [sizeY](const Tile* t) { return static_cast<size_t>(t->getX()) * static_cast<size_t>(sizeY) + t->getY(); };
     std::vector<Tile*> stack;
     stack.push_back(startTile);
-    auto onStack = [&stack](Tile* t) { return std::find(stack.begin(), stack.end(), t) != stack.end(); };
+    onStack[cell(startTile)] = 1;
     while (!stack.empty())
     {
         Tile* tile = stack.back();
         stack.pop_back();
+        onStack[cell(tile)] = 0;
         for (Tile* neighbour : tile->getAllNeighbors())
         {
-            if (neighbour == excludedTile)
+            if (neighbour == excludedTile || onStack[cell(neighbour)] != 0)
                 continue;
             bool matches = false;
             for (uint32_t k = 0; k < nbKinds && !matches; ++k)
@@ -426,8 +438,11 @@ void GameMap::collectFloodFillRegion(Tile* startTile, Seat* seat, const std::vec
                 if (neighbour->getFloodFillValue(seat, ALL_KINDS[k]) == oldColors[k])
                     matches = true;
             }
-            if (matches && !onStack(neighbour))
+            if (matches)
+            {
                 stack.push_back(neighbour);
+                onStack[cell(neighbour)] = 1;
+            }
         }
         for (uint32_t k = 0; k < nbKinds; ++k)
         {

@@ -109,6 +109,8 @@ TEST(SeatBlockTest, HumanSeatKnowledgeRoundTripsThroughASavedGame)
     World world(5, 4, { { 1, 1 }, { 2, 2 } });
     ASSERT_TRUE(world.mMap.allocateSeatTileFlags(5, 4, 3));
     Seat* seat = world.seat(1);
+    seat->mFaction = "Keeper";
+    seat->mColorId = "1";
     seat->initTileKnowledge(&world.mMap, 5, 4);
     Tile* wall = world.tile(2, 3);
     wall->claimTile(world.seat(2));

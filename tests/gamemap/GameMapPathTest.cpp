@@ -1,6 +1,7 @@
 // Flood-fill reachability, door and dug-wall recolouring, the route search and the choice
 // among several destinations.
 
+#include "../entities/EntityTestFixture.h"
 #include "GameMapWorld.h"
 #include "PathTranscription.h"
 
@@ -209,26 +210,38 @@ TEST(GameMapPath, DiggingThroughWallsFindsARouteTheColoursRefuse)
 
 TEST(GameMapPath, SameRoutesAsTheOrderedArraySearchOnRandomGrids)
 {
+    const int width = 20;
+    const int height = 16;
+    GameMapWorld world(std::vector<std::string>(height, std::string(width, '.')));
+    GameMap& map = world.map();
+    world.startFloodFill();
+
     std::mt19937 gen(1214);
     std::uniform_int_distribution<int> percent(0, 99);
     const char terrain[] = {'.', '.', '.', '.', '.', '~', '^', '#', 'D', 'G'};
+    // Speeds with many exact ties (1, 0.5) and some without (0.3).
+    const double speeds[][3] = {{1.0, 0.0, 0.0}, {1.0, 0.5, 0.0}, {1.0, 0.0, 0.5}, {1.0, 0.3, 0.7}, {2.0, 0.5, 1.0}};
     int routesCompared = 0;
     int nonEmpty = 0;
     for (int grid = 0; grid < 60; ++grid)
     {
-        const int width = 8 + grid % 13;
-        const int height = 6 + (grid * 7) % 11;
-        std::vector<std::string> rows(height, std::string(width, '.'));
-        for (auto& row : rows)
-            for (char& c : row)
-                c = terrain[percent(gen) % 10];
-        GameMapWorld world(rows);
-        GameMap& map = world.map();
-        if (grid % 2 == 1)
-            world.startFloodFill();
+        // Denser grids first, then more open ones.
+        const int wallShare = 10 - grid / 10;
+        for (int x = 0; x < width; ++x)
+        {
+            for (int y = 0; y < height; ++y)
+            {
+                const int draw = percent(gen);
+                const char c = (draw % 10 >= wallShare) ? '.' : terrain[draw % 10];
+                GameMapWorld::paint(world.tile(x, y), c);
+            }
+        }
+        // Half the grids before the game starts (no colours), half with colours.
+        if (grid % 2 == 0)
+            map.setFloodFillEnabled(false);
+        else
+            map.enableFloodFill();
 
-        // Speeds with many exact ties (1, 0.5) and some without (0.3).
-        const double speeds[][3] = {{1.0, 0.0, 0.0}, {1.0, 0.5, 0.0}, {1.0, 0.0, 0.5}, {1.0, 0.3, 0.7}, {2.0, 0.5, 1.0}};
         for (int pair = 0; pair < 40; ++pair)
         {
             const double* s = speeds[pair % 5];
@@ -244,12 +257,12 @@ TEST(GameMapPath, SameRoutesAsTheOrderedArraySearchOnRandomGrids)
             ASSERT_EQ(show(expected), show(actual))
                 << "grid " << grid << " from (" << x1 << "," << y1 << ") to (" << x2 << "," << y2 << ")";
             ++routesCompared;
-            if (!actual.empty())
+            if (actual.size() > 1)
                 ++nonEmpty;
         }
-        for (const std::string& line : world.log().problems())
-            EXPECT_EQ(std::string::npos, line.find("Unexpected entry")) << line;
     }
+    for (const std::string& line : world.log().problems())
+        EXPECT_EQ(std::string::npos, line.find("Unexpected entry")) << line;
     EXPECT_GT(nonEmpty, routesCompared / 4);
 }
 
@@ -285,4 +298,47 @@ TEST(GameMapPath, FindBestPathTakesAShorterRouteOverANearerCandidate)
     route = map.findBestPath(&mover, start, {pocket, behindWall}, chosen);
     EXPECT_EQ(behindWall, chosen);
     EXPECT_EQ(7u, route.size());
+}
+
+// ---- Buildings a walker reaches, and what a seat sees of them ------------------------------
+
+
+TEST(GameMapPath, ReachableBuildingsAndVisibleForceOfBuildings)
+{
+    GameMapWorld world({"..#.."}, {1, 1, 2});
+    world.startFloodFill();
+    Seat* own = world.seat(1);
+    Seat* ally = world.seat(2);
+    Seat* enemy = world.seat(3);
+    world.addPlayer(own, true);
+    entitytest::TestBuilding nearBuilding(&world.map());
+    nearBuilding.setSeat(ally);
+    nearBuilding.coverTile(world.tile(0, 0), 10.0);
+    nearBuilding.coverTile(world.tile(1, 0), 10.0);
+    entitytest::TestBuilding farBuilding(&world.map());
+    farBuilding.setSeat(enemy);
+    farBuilding.coverTile(world.tile(4, 0), 10.0);
+
+    TerrainMover mover(1.0, 0.0, 0.0, false, own);
+    const std::vector<Building*> buildings = {&farBuilding, &nearBuilding};
+    EXPECT_EQ(std::vector<Building*>{&nearBuilding}, world.map().getReachableBuildings(buildings, world.tile(1, 0), &mover));
+    EXPECT_EQ(std::vector<Building*>{&farBuilding}, world.map().getReachableBuildings(buildings, world.tile(3, 0), &mover));
+
+    std::vector<Tile*> tiles = {world.tile(0, 0), world.tile(1, 0), world.tile(4, 0)};
+    // Allies: the allied building once, though it covers two of the tiles.
+    std::vector<GameEntity*> allied = world.map().getVisibleForce(tiles, own, false);
+    EXPECT_EQ(std::vector<GameEntity*>{&nearBuilding}, allied);
+    // Enemies: the enemy building, attackable while its tile has hit points.
+    std::vector<GameEntity*> enemies = world.map().getVisibleForce(tiles, own, true);
+    EXPECT_EQ(std::vector<GameEntity*>{&farBuilding}, enemies);
+}
+
+TEST(GameMapFloodFill, TilesWithoutColourTablesDoNotHoldUpTheFill)
+{
+    // Flood fill switched on before the teams sized the tiles' tables: reported, not looped on.
+    GameMapWorld world({"..", ".."});
+    world.map().enableFloodFill();
+    EXPECT_TRUE(world.map().isFloodFillEnabled());
+    const std::vector<std::string> critical = world.log().messages(LogLevel::critical);
+    EXPECT_NE(critical.end(), std::find(critical.begin(), critical.end(), "Flood fill cannot colour tile=[0,0]"));
 }

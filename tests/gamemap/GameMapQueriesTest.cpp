@@ -170,6 +170,15 @@ TEST(GameMapQueries, SoundsGoOnlyToHumanPlayers)
     EXPECT_EQ(1u, readQueuedNotifications().size());
 }
 
+TEST(GameMapQueries, RefreshingAnAreaReportsCellsWithoutTile)
+{
+    GameMapWorld world({"...", "..."}, {1});
+    // Upper bounds are excluded: an empty area refreshes nothing.
+    EXPECT_FALSE(world.map().refreshTilesInArea(2, 2, 2, 5, EntityNotificationReason::gameMap));
+    EXPECT_FALSE(world.map().refreshTilesInArea(0, 0, 3, 2, EntityNotificationReason::gameMap));
+    EXPECT_TRUE(world.map().refreshTilesInArea(1, 0, 5, 1, EntityNotificationReason::gameMap));
+}
+
 TEST(GameMapQueries, LookUpsBySeat)
 {
     GameMapWorld world({"..."}, {1, 2});

@@ -99,7 +99,7 @@ TEST_F(GameMapTurnTest, ManaGrowsByLastTurnsClaimedTilesPlusFiftyUpToTheMaximum)
     Seat* seat = world.seat(1);
     world.addPlayer(seat, true);
     // The seat's room counts say it has a dungeon temple.
-    seat->mNbRooms.assign(20, 0);
+    ASSERT_LT(static_cast<size_t>(RoomType::dungeonTemple), seat->mNbRooms.size());
     seat->mNbRooms[static_cast<size_t>(RoomType::dungeonTemple)] = 1;
     seat->mMana = 0.0;
     for (int32_t x = 0; x < 4; ++x)
