@@ -224,6 +224,7 @@ void Player::rotateHand(int32_t step)
         std::rotate(mObjectsInHand.begin(), mObjectsInHand.begin() + 1, mObjectsInHand.end());
     else
         std::rotate(mObjectsInHand.rbegin(), mObjectsInHand.rbegin() + 1, mObjectsInHand.rend());
+    RenderManager::rrRotateHand(this);
 }
 
 // ---- Spell cool-downs -----------------------------------------------------------------------

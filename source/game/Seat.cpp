@@ -11,6 +11,7 @@
 #include "goals/Goal.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "render/RenderManager.h"
 #include "rooms/RoomType.h"
 #include "spawnconditions/SpawnCondition.h"
 #include "utils/ConfigManager.h"
@@ -976,14 +977,21 @@ void Seat::displayVisualDebugTiles(const std::vector<Tile*>& tiles)
     mVisualDebugActive = true;
     for (Tile* tile : tiles)
     {
-        if (std::find(mVisualDebugTiles.begin(), mVisualDebugTiles.end(), tile) == mVisualDebugTiles.end())
-            mVisualDebugTiles.push_back(tile);
+        if (std::find(mVisualDebugTiles.begin(), mVisualDebugTiles.end(), tile) != mVisualDebugTiles.end())
+            continue;
+        RenderManager::rrCreateSeatVisualDebug(mId, tile);
+        mVisualDebugTiles.push_back(tile);
     }
-    mVisualDebugTiles.erase(std::remove_if(mVisualDebugTiles.begin(), mVisualDebugTiles.end(),
-                                [&tiles](Tile* tile) {
-                                    return std::find(tiles.begin(), tiles.end(), tile) == tiles.end();
-                                }),
-        mVisualDebugTiles.end());
+    for (auto it = mVisualDebugTiles.begin(); it != mVisualDebugTiles.end();)
+    {
+        if (std::find(tiles.begin(), tiles.end(), *it) != tiles.end())
+        {
+            ++it;
+            continue;
+        }
+        RenderManager::rrDestroySeatVisualDebug(mId, *it);
+        it = mVisualDebugTiles.erase(it);
+    }
 }
 
 void Seat::stopVisualDebugTiles()
@@ -991,6 +999,8 @@ void Seat::stopVisualDebugTiles()
     if (isServerMap())
         return;
     mVisualDebugActive = false;
+    for (Tile* tile : mVisualDebugTiles)
+        RenderManager::rrDestroySeatVisualDebug(mId, tile);
     mVisualDebugTiles.clear();
 }
 

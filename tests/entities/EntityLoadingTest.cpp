@@ -1,3 +1,4 @@
+#include "EntityTestFixture.h"
 #include "MapObjectsTestSupport.h"
 
 #include "entities/BuildingObject.h"
@@ -44,6 +45,10 @@ protected:
     {
         makeMap(true);
         mSeat = addSeat(1);
+        mRoom = std::make_unique<entitytest::TestBuilding>(mGameMap.get(), GameEntityType::room);
+        mRoom->setName("Room_1");
+        mTrap = std::make_unique<entitytest::TestBuilding>(mGameMap.get(), GameEntityType::trap);
+        mTrap->setName("Trap_1");
     }
 
     //! One entity of every kind built so far, with its own values set.
@@ -62,12 +67,7 @@ protected:
                     return place(l, 2.5f, 3.0f);
                 }},
             {"buildingObject", false,
-                [=](GameMap* m) {
-                    BuildingObject* o = new BuildingObject(m);
-                    o->setName("Torch_1");
-                    o->setMeshName("Torch");
-                    return place(o, 1.0f, 2.0f);
-                }},
+                [=](GameMap* m) { return new BuildingObject(m, *mRoom, "Torch", tile(1, 2), 0.5f, false); }},
             {"treasuryObject", true,
                 [=](GameMap* m) {
                     TreasuryObject* t = new TreasuryObject(m, 640);
@@ -97,18 +97,10 @@ protected:
                 }},
             {"persistentObject", false,
                 [=](GameMap* m) {
-                    PersistentObject* o = new PersistentObject(m);
-                    o->setName("Persistent_1");
-                    o->setMeshName("Statue");
-                    return place(o, 6.0f, 6.0f);
+                    return new PersistentObject(m, *mRoom, "Statue", tile(6, 6), 0.0f, false, 1.0f, "Idle", true);
                 }},
             {"trapEntity", false,
-                [=](GameMap* m) {
-                    TrapEntity* o = new TrapEntity(m);
-                    o->setName("TrapEntity_1");
-                    o->setMeshName("Spikes");
-                    return place(o, 8.0f, 2.0f);
-                }},
+                [=](GameMap* m) { return new TrapEntity(m, *mTrap, "Spikes", tile(8, 2), 0.0f, false, 1.0f); }},
             {"skillEntity", true,
                 [=](GameMap* m) {
                     SkillEntity* s = new SkillEntity(m, "Library_1", 150);
@@ -149,6 +141,8 @@ protected:
     }
 
     Seat* mSeat = nullptr;
+    std::unique_ptr<entitytest::TestBuilding> mRoom;
+    std::unique_ptr<entitytest::TestBuilding> mTrap;
 };
 
 TEST_F(EntityLoadingTest, EveryKindSurvivesAPacket)
@@ -217,14 +211,26 @@ TEST_F(EntityLoadingTest, KindValuesSurviveTheirOwnForms)
     ASSERT_EQ(1u, oneHit->getEntityParticleEffects().size());
     EXPECT_EQ("Smoke", oneHit->getEntityParticleEffects()[0]->mScript);
     EXPECT_EQ(-1, oneHit->getEntityParticleEffects()[0]->mNbTurns);
-    // The header has no column for the knock-out flag: the data is one column longer.
-    std::string line = levelLine(*missile);
-    size_t dataColumns = std::count(line.begin(), line.end(), '\t');
-    std::string header = MissileObject::getMissileObjectStreamFormat();
-    size_t headerColumns = std::count(header.begin(), header.end(), '\t');
-    // Data: headers + one tab per value; the one-hit missile's optional data spans 6 tabs
-    // (three damages, the double tab before the count, one script).
-    EXPECT_EQ(headerColumns + 1 + 6, dataColumns);
+    // The header has no column for the knock-out flag: the optional data (the damages)
+    // starts one column later in the data than in the header.
+    auto fields = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream is(text);
+        std::string field;
+        while (std::getline(is, field, '\t'))
+            if (!field.empty())
+                out.push_back(field);
+        return out;
+    };
+    std::vector<std::string> header = fields(MissileObject::getMissileObjectStreamFormat());
+    std::vector<std::string> data = fields(levelLine(*missile));
+    ASSERT_EQ(16u, header.size());
+    EXPECT_EQ("optionalData", header[15]);
+    EXPECT_EQ("speed", header[14]);
+    ASSERT_EQ(21u, data.size());
+    EXPECT_EQ("1", data[14]); // knock-out flag, where the header says speed
+    EXPECT_EQ("2.5", data[15]); // speed, where the header says optionalData
+    EXPECT_EQ("8", data[16]); // physical damage
 
     std::unique_ptr<GameEntity> boulder(kinds()[7].make(mGameMap.get()));
     BDPacket boulderPacket = addEntityPacket(*boulder);

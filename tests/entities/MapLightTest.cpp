@@ -1,5 +1,7 @@
+#include "EntityTestFixture.h"
 #include "MapObjectsTestSupport.h"
 
+#include "entities/EntityLoading.h"
 #include "entities/MapLight.h"
 #include "network/BDPacket.h"
 
@@ -105,7 +107,8 @@ TEST_F(MapLightTest, NamesSkipTakenOnes)
     MapLight* first = newLight();
     first->addToGameMap();
     EXPECT_EQ("Map_light_1", first->getName());
-    MapLight* arrived = newLight();
+    // A light that arrived with its own name.
+    MapLight* arrived = new MapLight(mGameMap.get(), 1, 1, 1, 0, 0, 0, 10, 1, 0, 0);
     arrived->setName("Map_light_3");
     arrived->addToGameMap();
     EXPECT_EQ("Map_light_2", mGameMap->nextUniqueNameMapLight());
@@ -145,5 +148,55 @@ TEST_F(MapLightTest, EverySeatSeesALightOnce)
     // Later passes change nothing.
     light->notifySeatsWithVision(std::vector<Seat*>{seatA}, EntityNotificationReason::gameMap);
     EXPECT_EQ(mGameMap->getSeats(), light->getSeatsWithVisionNotified());
+}
+
+TEST_F(MapLightTest, OnlyHumanSeatsAreSentTheLight)
+{
+    entitytest::RecordingServer server;
+    Seat* human = addSeat(1);
+    Seat* computer = addSeat(2);
+    Player* humanPlayer = new Player(mGameMap.get(), 7);
+    humanPlayer->setIsHuman(true);
+    ASSERT_TRUE(mGameMap->addPlayer(humanPlayer));
+    human->setPlayer(humanPlayer);
+    Player* aiPlayer = new Player(mGameMap.get(), 8);
+    ASSERT_TRUE(mGameMap->addPlayer(aiPlayer));
+    computer->setPlayer(aiPlayer);
+
+    MapLight* light = newLight();
+    light->addToGameMap();
+    light->setPosition(Ogre::Vector3(3.0f, 4.0f, 3.75f));
+    light->notifySeatsWithVision(std::vector<Seat*>(), EntityNotificationReason::gameMap);
+    EXPECT_EQ((std::vector<Seat*>{human, computer}), light->getSeatsWithVisionNotified());
+
+    std::vector<entitytest::RecordingServer::Sent> sent = server.flush();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(humanPlayer, sent[0].player);
+    EXPECT_EQ(ServerNotificationType::addEntity, sent[0].type);
+    EntityNotificationReason reason = EntityNotificationReason::draggableTileContainer;
+    sent[0].fields >> reason;
+    EXPECT_EQ(EntityNotificationReason::gameMap, reason);
+    std::unique_ptr<GameEntity> copy(EntityLoading::getGameEntityFromPacket(mGameMap.get(), sent[0].fields));
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(light->getName(), copy->getName());
+    EXPECT_EQ(light->getPosition(), copy->getPosition());
+
+    // In the editor a slap deletes it, and the human seat is told.
+    server.setEditor(true);
+    EXPECT_TRUE(light->canSlap(human));
+    EXPECT_TRUE(light->tryPickup(human));
+    EXPECT_TRUE(light->tryDrop(human, tile(0, 0)));
+    light->slap();
+    EXPECT_TRUE(isQueued(light));
+    EXPECT_EQ(nullptr, mGameMap->getMapLightByName(light->getName()));
+    sent = server.flush();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(ServerNotificationType::removeEntity, sent[0].type);
+    GameEntityType kind = GameEntityType::none;
+    std::string name;
+    sent[0].fields >> kind >> name >> reason;
+    EXPECT_EQ(GameEntityType::mapLight, kind);
+    EXPECT_EQ(light->getName(), name);
+    EXPECT_TRUE(light->getSeatsWithVisionNotified().empty());
 }
 }
