@@ -2,6 +2,8 @@
 
 #include "utils/Random.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using GameTest::HandEntity;
@@ -316,4 +318,40 @@ TEST(PlayerTest, MarkingTilesFollowsTheSeatsKnowledge)
     EXPECT_EQ(world.count(ServerNotificationType::markTiles, player), 1u);
     EXPECT_FALSE(seat->getTileState(world.tile(1, 1))->mMarkedForDigging);
     EXPECT_FALSE(world.tile(1, 1)->getMarkedForDigging(player));
+}
+
+TEST(PlayerTest, EventsTravelAndUnknownKindsAreRefused)
+{
+    World world(5, 5, { { 1, 1 } });
+    BDPacket packet;
+    PlayerEvent(PlayerEventType::fight, world.tile(3, 4), 10.0f).exportToPacket(&world.mMap, packet);
+    packet << int32_t(7) << int32_t(1) << int32_t(1); // a kind the game does not know
+    packet << int32_t(1) << int32_t(40) << int32_t(2); // a tile outside the map
+
+    std::unique_ptr<PlayerEvent> read(PlayerEvent::getPlayerEventFromPacket(&world.mMap, packet));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getType(), PlayerEventType::fight);
+    EXPECT_EQ(read->getTile(), world.tile(3, 4));
+    {
+        ConfigTest::ScopedLog log;
+        EXPECT_EQ(PlayerEvent::getPlayerEventFromPacket(&world.mMap, packet), nullptr);
+        EXPECT_TRUE(log.contains(LogLevel::critical, "Unknown player event type=7"));
+    }
+    BDPacket outside;
+    outside << int32_t(1) << int32_t(40) << int32_t(2);
+    std::unique_ptr<PlayerEvent> away(PlayerEvent::getPlayerEventFromPacket(&world.mMap, outside));
+    ASSERT_NE(away, nullptr);
+    EXPECT_EQ(away->getTile(), nullptr);
+    BDPacket empty;
+    EXPECT_EQ(PlayerEvent::getPlayerEventFromPacket(&world.mMap, empty), nullptr);
+
+    // The client replaces its list with what the server sent.
+    Player* player = world.player(1);
+    player->updateEvents({ read.release(), away.release() });
+    EXPECT_EQ(player->getEvents().size(), 2u);
+    uint32_t index = 1;
+    EXPECT_EQ(player->getNextEvent(index)->getTile(), world.tile(3, 4));
+    EXPECT_EQ(index, 0u);
+    player->updateEvents({});
+    EXPECT_EQ(player->getNextEvent(index), nullptr);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 using GameTest::skills;
 using GameTest::values;
 using GameTest::World;
@@ -163,4 +165,31 @@ TEST_F(SeatResearchTest, AddingSkillsAndTheEmptyQueueNotice)
     world.clearQueue();
     other->startNextSkill(SkillType::nullSkillType);
     EXPECT_TRUE(world.chats(world.player(2)).empty());
+}
+
+TEST_F(SeatResearchTest, GameStartSendsTheSavedListsAndDropsABadQueue)
+{
+    World world(3, 3, { { 1, 1 }, { 2, 2 } });
+    const std::string head = "seatId 1 teamId 1 player Human faction Keeper startingX 0 startingY 0 colorId 1 gold 0 "
+                             "goldMined 0 mana 1000 [SkillDone] roomTreasury [/SkillDone] [SkillNotAllowed] "
+                             "[/SkillNotAllowed] ";
+    std::istringstream bad(head + "[SkillPending] roomWorkshop [/SkillPending] [/Seat]");
+    Seat* seat = world.seat(1);
+    seat->mAvailableTeamIds.clear();
+    ASSERT_TRUE(seat->importFromStream(bad));
+    seat->initSeat();
+    EXPECT_EQ(values(seat->getSkillDone()), (std::vector<int32_t>{ 11 }));
+    EXPECT_TRUE(seat->getSkillPending().empty()); // the workshop needs the hatchery and the dormitory
+    EXPECT_EQ(lists(world, ServerNotificationType::skillsDone), (std::vector<std::vector<int32_t>>{ { 11 } }));
+    EXPECT_TRUE(lists(world, ServerNotificationType::skillTree).empty());
+
+    world.clearQueue();
+    std::istringstream good(head + "[SkillPending] roomHatchery roomLibrary [/SkillPending] [/Seat]");
+    Seat* other = world.seat(2);
+    other->mAvailableTeamIds.clear();
+    ASSERT_TRUE(other->importFromStream(good));
+    other->mId = 2;
+    other->initSeat();
+    EXPECT_EQ(lists(world, ServerNotificationType::skillTree), (std::vector<std::vector<int32_t>>{ { 7, 8 } }));
+    EXPECT_EQ(other->mCurrentSkillType, SkillType::roomHatchery);
 }

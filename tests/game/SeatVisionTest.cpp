@@ -262,10 +262,58 @@ TEST(SeatVisionTest, VisionQuestionAndDiggabilityByKnowledge)
     EXPECT_TRUE(world.seat(3)->hasVisionOnTile(world.tile(4, 4)));
     EXPECT_FALSE(seat->hasVisionOnTile(world.tile(4, 4)));
 
-    // On a client map only the local player's seat sees, by the tile's own flag.
+    // Tiles of the editor's draggable copy are known apart and answer by their own flag.
+    Seat* ally = world.seat(3);
+    ally->notifyVisionOnTile(world.tile(4, 3), GameMapType::draggableTileContainer);
+    EXPECT_EQ(ally->getTileState(world.tile(4, 3)), nullptr);
+    ASSERT_NE(ally->getDraggableTileState(world.tile(4, 3)), nullptr);
+    EXPECT_TRUE(ally->hasVisionOnTile(world.tile(4, 3)));
+    world.clearQueue();
+    ally->sendVisibleTiles();
+    std::vector<VisibleTiles> lists = visibleTiles(world, world.player(3));
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[1].mMapType, 0u);
+    EXPECT_EQ(lists[1].mSeen, (Coords{ { 4, 3 } }));
+    ally->clearTilesWithVision();
+    EXPECT_FALSE(ally->hasVisionOnTile(world.tile(4, 3)));
+    ally->clearDraggableTilesStates();
+    EXPECT_TRUE(ally->hasVisionOnTile(world.tile(4, 3)));
+
+}
+
+TEST(SeatVisionTest, OnAClientOnlyTheLocalSeatSeesAndShowsItsMarkers)
+{
+    GameTest::TestServer server;
     GameMap client(false, GameMapType::gameMap);
-    Seat clientSeat(&client);
-    EXPECT_FALSE(clientSeat.hasVisionOnTile(world.tile(1, 1)));
+    client.createNewMap(3, 3);
+    Seat* local = new Seat(&client);
+    local->mId = 1;
+    Seat* other = new Seat(&client);
+    other->mId = 2;
+    ASSERT_TRUE(client.addSeat(local));
+    ASSERT_TRUE(client.addSeat(other));
+    Player* player = new Player(&client, 1);
+    client.addPlayer(player);
+    local->setPlayer(player);
+    client.setLocalPlayer(player);
+
+    Tile* tile = client.getTile(1, 1);
+    EXPECT_FALSE(local->hasVisionOnTile(tile));
+    tile->setLocalPlayerHasVision(true);
+    EXPECT_TRUE(local->hasVisionOnTile(tile));
+    EXPECT_FALSE(other->hasVisionOnTile(tile));
+
+    // Vision markers live on the client only; the server's toggle leaves a client seat alone.
+    EXPECT_FALSE(local->toggleVisualDebug());
+    local->displayVisualDebugTiles({ tile, client.getTile(0, 0) });
+    EXPECT_TRUE(local->isVisualDebugActive());
+    local->stopVisualDebugTiles();
+    EXPECT_FALSE(local->isVisualDebugActive());
+
+    // A client seat takes research lists as they come and sends nothing.
+    EXPECT_TRUE(local->setSkillsDone(GameTest::skills({ 11 })));
+    EXPECT_TRUE(local->getSkillTreeChanged());
+    EXPECT_TRUE(server.getQueuedNotifications().empty());
 }
 
 TEST(SeatVisionTest, SavedKnowledgeIsRestoredAtGameStart)
