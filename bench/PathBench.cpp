@@ -2,7 +2,7 @@
 // ordered-array search and against Boost.Graph's astar_search on the same grid and step costs.
 // Each iteration is one search; the pairs are fixed and all reachable.
 
-#include "PathTranscription.h"
+#include "PlainPathSearch.h"
 
 #include "entities/Tile.h"
 #include "gamemap/GameMap.h"
@@ -273,7 +273,7 @@ World& world()
         for (const auto& pair : w.mPairs)
         {
             std::list<Tile*> ours = w.mMap->pathBetweenTiles(pair.first, pair.second, &w.mTable, nullptr, false);
-            std::list<Tile*> plain = transcription::path(*w.mMap, pair.first->getX(), pair.first->getY(),
+            std::list<Tile*> plain = plainsearch::path(*w.mMap, pair.first->getX(), pair.first->getY(),
                 pair.second->getX(), pair.second->getY(), &w.mMover, nullptr, false);
             std::list<Tile*> boosted = boostPath(w, pair.first, pair.second, predecessors, distances);
             if (ours != plain || std::abs(routeCost(w.mMover, ours) - routeCost(w.mMover, boosted)) > 1e-9)
@@ -305,7 +305,7 @@ void BM_GameMapPath(benchmark::State& state)
     state.counters["tilesPerRoute"] = static_cast<double>(tiles) / static_cast<double>(state.iterations());
 }
 
-void BM_Transcription(benchmark::State& state)
+void BM_PlainSearch(benchmark::State& state)
 {
     World& w = world();
     const GameMap::PathMover* mover = walker(w, state);
@@ -313,7 +313,7 @@ void BM_Transcription(benchmark::State& state)
     for (auto _ : state)
     {
         const auto& pair = w.mPairs[i++ % w.mPairs.size()];
-        std::list<Tile*> route = transcription::path(*w.mMap, pair.first->getX(), pair.first->getY(),
+        std::list<Tile*> route = plainsearch::path(*w.mMap, pair.first->getX(), pair.first->getY(),
             pair.second->getX(), pair.second->getY(), mover, nullptr, false);
         benchmark::DoNotOptimize(route);
     }
@@ -336,7 +336,7 @@ void BM_BoostAstar(benchmark::State& state)
 
 // Argument 0: the walker answers from its table of the cells; 1: it reads the tiles.
 BENCHMARK(BM_GameMapPath)->Arg(0)->Arg(1);
-BENCHMARK(BM_Transcription)->Arg(0)->Arg(1);
+BENCHMARK(BM_PlainSearch)->Arg(0)->Arg(1);
 BENCHMARK(BM_BoostAstar);
 
 BENCHMARK_MAIN();

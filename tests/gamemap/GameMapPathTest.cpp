@@ -3,7 +3,7 @@
 
 #include "../entities/EntityTestFixture.h"
 #include "GameMapWorld.h"
-#include "PathTranscription.h"
+#include "PlainPathSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -252,7 +252,7 @@ TEST(GameMapPath, SameRoutesAsTheOrderedArraySearchOnRandomGrids)
             const int y1 = percent(gen) % height;
             const int x2 = percent(gen) % width;
             const int y2 = percent(gen) % height;
-            Coords expected = coordsOf(transcription::path(map, x1, y1, x2, y2, &mover, seat, dig));
+            Coords expected = coordsOf(plainsearch::path(map, x1, y1, x2, y2, &mover, seat, dig));
             Coords actual = coordsOf(map.path(x1, y1, x2, y2, &mover, seat, dig));
             ASSERT_EQ(show(expected), show(actual))
                 << "grid " << grid << " from (" << x1 << "," << y1 << ") to (" << x2 << "," << y2 << ")";

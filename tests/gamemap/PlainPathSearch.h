@@ -1,5 +1,5 @@
-#ifndef BD_TESTS_PATHTRANSCRIPTION_H
-#define BD_TESTS_PATHTRANSCRIPTION_H
+#ifndef BD_TESTS_PLAINPATHSEARCH_H
+#define BD_TESTS_PLAINPATHSEARCH_H
 
 // A walker with fixed terrain speeds, and the route search written out the plain way: search
 // records allocated per search, a grid of record slots, and an open list kept as an array in
@@ -59,7 +59,7 @@ private:
     Seat* mSeat;
 };
 
-namespace transcription
+namespace plainsearch
 {
 struct Record
 {
@@ -189,6 +189,6 @@ inline std::list<Tile*> path(GameMap& map, int x1, int y1, int x2, int y2, const
         delete r;
     return route;
 }
-} // namespace transcription
+} // namespace plainsearch
 
-#endif // BD_TESTS_PATHTRANSCRIPTION_H
+#endif // BD_TESTS_PLAINPATHSEARCH_H
