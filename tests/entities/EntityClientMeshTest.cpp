@@ -118,3 +118,31 @@ TEST_F(EntityClientMeshTest, NodeRequestsWithoutANodeOnlyLog)
     ASSERT_FALSE(mLog.lines().empty());
     EXPECT_EQ(mLog.lines()[0].message, "Entity do not have node=Ghost");
 }
+
+TEST_F(EntityClientMeshTest, ObjectHidingItsTileShowsItAgainUnlessItsBuildingKeepsItHidden)
+{
+    Tile* tile = mMap->getTile(1, 2);
+    tile->createMesh(EntityNotificationReason::gameMap);
+    ASSERT_NE(tile->getEntityNode(), nullptr);
+    EXPECT_EQ(tile->getEntityNode()->getName(), "4-" + tile->getName() + "_node");
+    // Stands for the tile's mesh: what the node shows follows the node's visibility.
+    Ogre::Entity* probe = scene()->createEntity("probe", "Barrel.mesh");
+    tile->getEntityNode()->attachObject(probe);
+
+    TestBuilding room(mMap);
+    room.setName("Room_1");
+    for (bool coveredByRoom : {false, true})
+    {
+        BuildingObject obj(mMap, room, "Barrel", tile, 0.0f, true);
+        obj.createMesh(EntityNotificationReason::gameMap);
+        EXPECT_FALSE(probe->getVisible());
+        if (coveredByRoom)
+            tile->setCoveringBuilding(&room); // a room keeps the tile mesh hidden
+        obj.destroyMesh(EntityNotificationReason::gameMap);
+        EXPECT_EQ(probe->getVisible(), !coveredByRoom);
+    }
+    tile->setCoveringBuilding(nullptr);
+    tile->getEntityNode()->detachObject(probe);
+    scene()->destroyEntity(probe);
+    tile->destroyMesh(EntityNotificationReason::gameMap);
+}
