@@ -12,7 +12,11 @@
 #include <OgreMeshManager.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
+#include <OgreAnimationState.h>
 #include <OgreSceneNode.h>
+#include <OgreMesh.h>
+#include <OgreSkeleton.h>
+#include <OgreSkeletonManager.h>
 #include <OgreSubEntity.h>
 
 using namespace entitytest;
@@ -145,4 +149,38 @@ TEST_F(EntityClientMeshTest, ObjectHidingItsTileShowsItAgainUnlessItsBuildingKee
     tile->getEntityNode()->detachObject(probe);
     scene()->destroyEntity(probe);
     tile->destroyMesh(EntityNotificationReason::gameMap);
+}
+
+TEST_F(EntityClientMeshTest, AnimationFallsBackToIdleAndIsStoredInTheEntity)
+{
+    Ogre::SkeletonPtr skeleton = Ogre::SkeletonManager::getSingleton().create("Walker.skeleton", Ogre::RGN_DEFAULT, true);
+    skeleton->createBone("root");
+    skeleton->createAnimation("Idle", 2.0f);
+    skeleton->createAnimation("Dig", 1.0f);
+    Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().createPlane(
+        "Walker.mesh", Ogre::RGN_DEFAULT, Ogre::Plane(Ogre::Vector3::UNIT_Z, 0.0f), 1.0f, 1.0f);
+    mesh->setSkeletonName("Walker.skeleton");
+
+    BuildingObject obj(mMap);
+    obj.setName("Imp_1");
+    obj.setMeshName("Walker");
+    obj.createMesh(EntityNotificationReason::gameMap);
+
+    obj.setAnimationState("Dig", false, Ogre::Vector3::ZERO, false);
+    ASSERT_NE(obj.getAnimationState(), nullptr);
+    EXPECT_EQ(obj.getAnimationState()->getAnimationName(), "Dig");
+    EXPECT_FALSE(obj.getAnimationState()->getLoop());
+
+    // The mesh has no "Sleep": the last fallback plays instead.
+    obj.setAnimationState("Sleep", true, Ogre::Vector3::ZERO, false);
+    ASSERT_NE(obj.getAnimationState(), nullptr);
+    EXPECT_EQ(obj.getAnimationState()->getAnimationName(), "Idle");
+    EXPECT_TRUE(obj.getAnimationState()->getEnabled());
+    EXPECT_EQ(obj.getPrevAnimationState(), "Sleep");
+
+    // The client advances it every frame.
+    obj.update(0.5f);
+    EXPECT_GT(obj.getAnimationState()->getTimePosition(), 0.0f);
+
+    obj.destroyMesh(EntityNotificationReason::gameMap);
 }
