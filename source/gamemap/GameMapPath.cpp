@@ -569,14 +569,14 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
 
         // The cells around, and the speeds on the four sides asked one after the other: the
         // tiles lie scattered in memory and these reads do not wait on each other.
-        Tile* around[8];
-        for (int32_t i = 0; i < 8; ++i)
+        Tile* sides[4];
+        for (int32_t i = 0; i < 4; ++i)
         {
             const int32_t nx = cx + DX[i];
             const int32_t ny = cy + DY[i];
-            around[i] = (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY) ? nullptr : getTile(nx, ny);
-            if (i < 4 && around[i] != nullptr)
-                speedOn(slots[slotIndex(nx, ny)], around[i], nx, ny);
+            sides[i] = (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY) ? nullptr : getTile(nx, ny);
+            if (sides[i] != nullptr)
+                speedOn(slots[slotIndex(nx, ny)], sides[i], nx, ny);
         }
 
         // The speed is that of the tile being left; a wall being dug through is left at ground speed.
@@ -589,11 +589,12 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
         {
             if (i >= 4 && !(sideOpen[FLANK_A[i]] && sideOpen[FLANK_B[i]]))
                 continue;
-            Tile* neighbour = around[i];
-            if (neighbour == nullptr)
-                continue;
             const int32_t nx = cx + DX[i];
             const int32_t ny = cy + DY[i];
+            // A diagonal is considered only inside the grid (both its sides are then inside too).
+            Tile* neighbour = (i < 4) ? sides[i] : getTile(nx, ny);
+            if (neighbour == nullptr)
+                continue;
             const int32_t n = slotIndex(nx, ny);
             PathSearchState::Slot& rec = slots[n];
             const bool isOpen = (neighbour == tileStart) || speedOn(rec, neighbour, nx, ny) > 0.0;
