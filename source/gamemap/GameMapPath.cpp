@@ -56,21 +56,23 @@ constexpr uint32_t NB_KINDS = 4;
 // list is a binary heap ordered by f, then by the order in which a record entered the list or
 // was last improved; that is the order of an array kept sorted by decreasing f in which a new
 // or improved record goes in front of every record of equal f, and from whose end the next
-// record is taken.
+// record is taken. An improved record enters the heap again with its new key; its old entry
+// is recognised by its outdated order number and skipped.
 // ---------------------------------------------------------------------------------------------
 struct GameMap::PathSearchState
 {
+    static constexpr uint32_t CLOSED = 0xFFFFFFFFu;
+
     struct Slot
     {
         //! Search that made the record (the record exists when equal to the current one).
         uint32_t mStamp = 0;
-        //! Search that asked the walker's speed on the tile.
-        uint32_t mSpeedStamp = 0;
+        //! Search that asked the walker about the tile (shifted left by one), and in bit 0
+        //! whether the tile was a wall.
+        uint32_t mCellKey = 0;
         int32_t mParent = -1;
-        //! Position in the heap; -1 once the record is closed.
-        int32_t mHeapPos = -1;
-        //! The tile was a wall when its speed was asked.
-        bool mWall = false;
+        //! Order number of the record's live heap entry; CLOSED once expanded.
+        uint32_t mSeq = CLOSED;
         double mG = 0.0;
         double mSpeed = 0.0;
     };
@@ -80,9 +82,14 @@ struct GameMap::PathSearchState
         double mF;
         uint32_t mSeq;
         int32_t mSlot;
-        bool before(const HeapEntry& other) const
+    };
+
+    //! Heap order: the entry to expand first is the "largest".
+    struct Later
+    {
+        bool operator()(const HeapEntry& a, const HeapEntry& b) const
         {
-            return mF < other.mF || (!(other.mF < mF) && mSeq < other.mSeq);
+            return b.mF < a.mF || (!(a.mF < b.mF) && b.mSeq < a.mSeq);
         }
     };
 
@@ -103,13 +110,13 @@ struct GameMap::PathSearchState
             mStamp = 0;
         }
         ++mStamp;
-        if (mStamp == 0)
+        if (mStamp >= 0x80000000u)
         {
-            // Stamps wrapped around: forget every old record once.
+            // Stamps ran out: forget every old record once.
             for (Slot& slot : mSlots)
             {
                 slot.mStamp = 0;
-                slot.mSpeedStamp = 0;
+                slot.mCellKey = 0;
             }
             mStamp = 1;
         }
@@ -117,56 +124,29 @@ struct GameMap::PathSearchState
         mHeap.clear();
     }
 
-    void place(size_t pos, const HeapEntry& entry)
+    void push(int32_t slot, double f)
     {
-        mHeap[pos] = entry;
-        mSlots[entry.mSlot].mHeapPos = static_cast<int32_t>(pos);
+        const uint32_t seq = mNextSeq++;
+        mSlots[slot].mSeq = seq;
+        mHeap.push_back({f, seq, slot});
+        std::push_heap(mHeap.begin(), mHeap.end(), Later());
     }
 
-    void siftUp(size_t pos, const HeapEntry& entry)
-    {
-        while (pos > 0)
-        {
-            size_t parent = (pos - 1) / 2;
-            if (!entry.before(mHeap[parent]))
-                break;
-            place(pos, mHeap[parent]);
-            pos = parent;
-        }
-        place(pos, entry);
-    }
-
-    void push(const HeapEntry& entry)
-    {
-        mHeap.push_back(entry);
-        siftUp(mHeap.size() - 1, entry);
-    }
-
+    //! The next open record, closed; -1 when none is left.
     int32_t pop()
     {
-        const int32_t top = mHeap[0].mSlot;
-        const HeapEntry last = mHeap.back();
-        mHeap.pop_back();
-        const size_t size = mHeap.size();
-        if (size > 0)
+        while (!mHeap.empty())
         {
-            size_t pos = 0;
-            while (true)
-            {
-                size_t child = 2 * pos + 1;
-                if (child >= size)
-                    break;
-                if (child + 1 < size && mHeap[child + 1].before(mHeap[child]))
-                    ++child;
-                if (!mHeap[child].before(last))
-                    break;
-                place(pos, mHeap[child]);
-                pos = child;
-            }
-            place(pos, last);
+            std::pop_heap(mHeap.begin(), mHeap.end(), Later());
+            const HeapEntry entry = mHeap.back();
+            mHeap.pop_back();
+            Slot& slot = mSlots[entry.mSlot];
+            if (slot.mSeq != entry.mSeq)
+                continue;
+            slot.mSeq = CLOSED;
+            return entry.mSlot;
         }
-        mSlots[top].mHeapPos = -1;
-        return top;
+        return -1;
     }
 };
 
@@ -544,10 +524,11 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
     // The walker's speed on a tile, and whether it is a wall, are asked once per tile and search.
     auto speedOn = [stamp, mover](PathSearchState::Slot& slot, Tile* tile, int32_t x, int32_t y)
     {
-        if (slot.mSpeedStamp != stamp)
+        if ((slot.mCellKey >> 1) != stamp)
         {
-            slot.mSpeedStamp = stamp;
-            mover->getCellForPath(tile, x, y, slot.mSpeed, slot.mWall);
+            bool wall = false;
+            mover->getCellForPath(tile, x, y, slot.mSpeed, wall);
+            slot.mCellKey = (stamp << 1) | (wall ? 1u : 0u);
         }
         return slot.mSpeed;
     };
@@ -558,7 +539,7 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
         s.mStamp = stamp;
         s.mParent = -1;
         s.mG = 0.0;
-        state.push({0.0 + manhattan(x1, y1), state.mNextSeq++, startSlot});
+        state.push(startSlot, 0.0 + manhattan(x1, y1));
     }
 
     // Neighbour order: the four sides, then the diagonals, each diagonal only when both sides
@@ -569,9 +550,11 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
     static const int32_t FLANK_B[8] = {-1, -1, -1, -1, 2, 3, 2, 3};
 
     const int32_t destSlot = slotIndex(x2, y2);
-    while (!state.mHeap.empty())
+    while (true)
     {
         const int32_t current = state.pop();
+        if (current < 0)
+            break;
         if (current == destSlot)
         {
             for (int32_t s = current; s >= 0; s = slots[s].mParent)
@@ -586,31 +569,32 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
 
         // The cells around, and the speeds on the four sides asked one after the other: the
         // tiles lie scattered in memory and these reads do not wait on each other.
-        Tile* around[8];
-        for (int32_t i = 0; i < 8; ++i)
+        Tile* sides[4];
+        for (int32_t i = 0; i < 4; ++i)
         {
             const int32_t nx = cx + DX[i];
             const int32_t ny = cy + DY[i];
-            around[i] = (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY) ? nullptr : getTile(nx, ny);
-            if (i < 4 && around[i] != nullptr)
-                speedOn(slots[slotIndex(nx, ny)], around[i], nx, ny);
+            sides[i] = (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY) ? nullptr : getTile(nx, ny);
+            if (sides[i] != nullptr)
+                speedOn(slots[slotIndex(nx, ny)], sides[i], nx, ny);
         }
 
         // The speed is that of the tile being left; a wall being dug through is left at ground speed.
         PathSearchState::Slot& currentSlot = slots[current];
         const double currentSpeed = speedOn(currentSlot, currentTile, cx, cy);
-        const double leaveSpeed = currentSlot.mWall ? groundSpeed : currentSpeed;
+        const double leaveSpeed = (currentSlot.mCellKey & 1u) != 0 ? groundSpeed : currentSpeed;
 
         bool sideOpen[4] = {false, false, false, false};
         for (int32_t i = 0; i < 8; ++i)
         {
             if (i >= 4 && !(sideOpen[FLANK_A[i]] && sideOpen[FLANK_B[i]]))
                 continue;
-            Tile* neighbour = around[i];
-            if (neighbour == nullptr)
-                continue;
             const int32_t nx = cx + DX[i];
             const int32_t ny = cy + DY[i];
+            // A diagonal is considered only inside the grid (both its sides are then inside too).
+            Tile* neighbour = (i < 4) ? sides[i] : getTile(nx, ny);
+            if (neighbour == nullptr)
+                continue;
             const int32_t n = slotIndex(nx, ny);
             PathSearchState::Slot& rec = slots[n];
             const bool isOpen = (neighbour == tileStart) || speedOn(rec, neighbour, nx, ny) > 0.0;
@@ -620,7 +604,7 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
                 continue;
 
             const bool hasRecord = (rec.mStamp == stamp);
-            if (hasRecord && rec.mHeapPos < 0)
+            if (hasRecord && rec.mSeq == PathSearchState::CLOSED)
                 continue;
 
             const double stepCost = static_cast<double>(std::abs(DX[i]) + std::abs(DY[i])) / leaveSpeed;
@@ -630,23 +614,13 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
                 rec.mStamp = stamp;
                 rec.mParent = current;
                 rec.mG = g;
-                state.push({g + manhattan(nx, ny), state.mNextSeq++, n});
+                state.push(n, g + manhattan(nx, ny));
             }
             else if (g < rec.mG)
             {
                 rec.mG = g;
                 rec.mParent = current;
-                const size_t pos = static_cast<size_t>(rec.mHeapPos);
-                if (pos < state.mHeap.size() && state.mHeap[pos].mSlot == n)
-                {
-                    state.siftUp(pos, {g + manhattan(nx, ny), state.mNextSeq++, n});
-                }
-                else
-                {
-                    BD_GAMEMAP_LOG(LogLevel::critical, "Unexpected entry not found tileStart="
-                        + Tile::displayAsString(tileStart) + ", tileDest=" + Tile::displayAsString(tileDest)
-                        + ", tile=" + Tile::displayAsString(neighbour));
-                }
+                state.push(n, g + manhattan(nx, ny));
             }
         }
     }
