@@ -12,7 +12,11 @@
 #include <OgreMeshManager.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
+#include <OgreAnimationState.h>
 #include <OgreSceneNode.h>
+#include <OgreMesh.h>
+#include <OgreSkeleton.h>
+#include <OgreSkeletonManager.h>
 #include <OgreSubEntity.h>
 
 using namespace entitytest;
@@ -117,4 +121,66 @@ TEST_F(EntityClientMeshTest, NodeRequestsWithoutANodeOnlyLog)
     EXPECT_EQ(mLog.critical(), (std::vector<std::string>{"Entity do not have node=Ghost", "entityNode!=nullptr"}));
     ASSERT_FALSE(mLog.lines().empty());
     EXPECT_EQ(mLog.lines()[0].message, "Entity do not have node=Ghost");
+}
+
+TEST_F(EntityClientMeshTest, ObjectHidingItsTileShowsItAgainUnlessItsBuildingKeepsItHidden)
+{
+    Tile* tile = mMap->getTile(1, 2);
+    tile->createMesh(EntityNotificationReason::gameMap);
+    ASSERT_NE(tile->getEntityNode(), nullptr);
+    EXPECT_EQ(tile->getEntityNode()->getName(), "4-" + tile->getName() + "_node");
+    // Stands for the tile's mesh: what the node shows follows the node's visibility.
+    Ogre::Entity* probe = scene()->createEntity("probe", "Barrel.mesh");
+    tile->getEntityNode()->attachObject(probe);
+
+    TestBuilding room(mMap);
+    room.setName("Room_1");
+    for (bool coveredByRoom : {false, true})
+    {
+        BuildingObject obj(mMap, room, "Barrel", tile, 0.0f, true);
+        obj.createMesh(EntityNotificationReason::gameMap);
+        EXPECT_FALSE(probe->getVisible());
+        if (coveredByRoom)
+            tile->setCoveringBuilding(&room); // a room keeps the tile mesh hidden
+        obj.destroyMesh(EntityNotificationReason::gameMap);
+        EXPECT_EQ(probe->getVisible(), !coveredByRoom);
+    }
+    tile->setCoveringBuilding(nullptr);
+    tile->getEntityNode()->detachObject(probe);
+    scene()->destroyEntity(probe);
+    tile->destroyMesh(EntityNotificationReason::gameMap);
+}
+
+TEST_F(EntityClientMeshTest, AnimationFallsBackToIdleAndIsStoredInTheEntity)
+{
+    Ogre::SkeletonPtr skeleton = Ogre::SkeletonManager::getSingleton().create("Walker.skeleton", Ogre::RGN_DEFAULT, true);
+    skeleton->createBone("root");
+    skeleton->createAnimation("Idle", 2.0f);
+    skeleton->createAnimation("Dig", 1.0f);
+    Ogre::MeshPtr mesh = Ogre::MeshManager::getSingleton().createPlane(
+        "Walker.mesh", Ogre::RGN_DEFAULT, Ogre::Plane(Ogre::Vector3::UNIT_Z, 0.0f), 1.0f, 1.0f);
+    mesh->setSkeletonName("Walker.skeleton");
+
+    BuildingObject obj(mMap);
+    obj.setName("Imp_1");
+    obj.setMeshName("Walker");
+    obj.createMesh(EntityNotificationReason::gameMap);
+
+    obj.setAnimationState("Dig", false, Ogre::Vector3::ZERO, false);
+    ASSERT_NE(obj.getAnimationState(), nullptr);
+    EXPECT_EQ(obj.getAnimationState()->getAnimationName(), "Dig");
+    EXPECT_FALSE(obj.getAnimationState()->getLoop());
+
+    // The mesh has no "Sleep": the last fallback plays instead.
+    obj.setAnimationState("Sleep", true, Ogre::Vector3::ZERO, false);
+    ASSERT_NE(obj.getAnimationState(), nullptr);
+    EXPECT_EQ(obj.getAnimationState()->getAnimationName(), "Idle");
+    EXPECT_TRUE(obj.getAnimationState()->getEnabled());
+    EXPECT_EQ(obj.getPrevAnimationState(), "Sleep");
+
+    // The client advances it every frame.
+    obj.update(0.5f);
+    EXPECT_GT(obj.getAnimationState()->getTimePosition(), 0.0f);
+
+    obj.destroyMesh(EntityNotificationReason::gameMap);
 }
