@@ -17,10 +17,8 @@ class Building;
 class Creature;
 class GameMap;
 class Player;
-class Room;
 class Seat;
 class TileContainer;
-class Trap;
 class TreasuryObject;
 
 enum class RoomType : uint32_t;
