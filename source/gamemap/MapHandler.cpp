@@ -228,8 +228,13 @@ bool readTiles(std::istream& levelFile, GameMap& gameMap)
         else
             tile = new Tile(&gameMap, 0, 0, TileType::dirt, 100.0);
 
-        // A line that cannot be read or lies outside the grid is dropped.
-        if (!Tile::loadFromLine(line, tile) || !gameMap.addTile(tile))
+        // A line that cannot be read fails the level; one outside the grid is dropped.
+        if (!Tile::loadFromLine(line, tile))
+        {
+            delete tile;
+            return false;
+        }
+        if (!gameMap.addTile(tile))
             delete tile;
     }
 

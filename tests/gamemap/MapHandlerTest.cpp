@@ -274,8 +274,9 @@ TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)
         {"[Spells]\n", "[Spell]\n", "Invalid Spells section"},
         {"[Chickens]\n", "[Chicken]\n", "Invalid Chickens section"},
         {"[Missiles]\n[/Missiles]", "[Missiles]\n", "Invalid Missiles section"},
-        {"[Tiles]\n3 3\n[/Tiles]", "[Tiles]\n3 3\n", "unexpected EOF reached"},
         {"3 3", "0 3", "Couldn't find mapSizeX and mapSizeY"},
+        {"3 3\n", "3 3\n1\t1\n", "Tile line with too few columns: 1\t1"},
+        {"3 3\n", "3 3\n1\t1\t9\t0\n", "Tile line with unknown tile type=9: 1\t1\t9\t0"},
     };
     for (const Case& c : cases)
     {
@@ -290,11 +291,20 @@ TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)
         EXPECT_TRUE(contains(mLog.problems(), message)) << c.to << " / " << c.message;
     }
 
+    // A file that ends inside [Tiles].
+    const std::string level = minimalLevel();
+    writeFile(mDir.path() + "cut.level", level.substr(0, level.find("[/Tiles]")) + "1\t1\t2\t100\n");
+    mLog.clear();
+    GameMap cut(true, GameMapType::gameMap);
+    EXPECT_FALSE(cut.loadLevel(mDir.path() + "cut.level"));
+    EXPECT_TRUE(contains(mLog.problems(), "unexpected EOF reached"));
+
     // The frame itself reads; the definition sections may be absent; a size larger than the
     // game holds is refused before anything is made.
-    writeFile(mDir.path() + "ok.level", minimalLevel());
+    writeFile(mDir.path() + "ok.level", replaced(minimalLevel(), "3 3\n", "3 3\n7\t1\t2\t100\n1\t1\t2\t100\n"));
     GameMap ok(true, GameMapType::gameMap);
     EXPECT_TRUE(ok.loadLevel(mDir.path() + "ok.level"));
+    EXPECT_EQ(TileType::gold, ok.getTile(1, 1)->getType());
     writeFile(mDir.path() + "big.level", replaced(minimalLevel(), "3 3", "100000 100000"));
     GameMap big(true, GameMapType::gameMap);
     EXPECT_FALSE(big.loadLevel(mDir.path() + "big.level"));
