@@ -51,37 +51,47 @@ constexpr uint32_t NB_KINDS = 4;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Search state kept between route searches: one slot per grid cell, stamped with the number
-// of the search that last wrote it, so no slot is cleared or reallocated per search. The open
-// list is a binary heap ordered by f, then by the order in which a record entered the list or
-// was last improved; that is the order of an array kept sorted by decreasing f in which a new
-// or improved record goes in front of every record of equal f, and from whose end the next
-// record is taken. An improved record enters the heap again with its new key; its old entry
-// is recognised by its outdated order number and skipped.
+// Search state kept between route searches. Each grid cell holds the number of the search that
+// last met it and the index of its record in that search; records are appended to one array
+// whose room is kept, so nothing is cleared or reallocated per search. A record holds what the
+// walker answered for the cell (asked once per search) and, once the cell is reached, the
+// search values. The open list is a binary heap ordered by f, then by the order in which a
+// record entered the list or was last improved; that is the order of an array kept sorted by
+// decreasing f in which a new or improved record goes in front of every record of equal f, and
+// from whose end the next record is taken. An improved record enters the heap again with its
+// new key; its old entry is recognised by its outdated order number and skipped.
 // ---------------------------------------------------------------------------------------------
 struct GameMap::PathSearchState
 {
     static constexpr uint32_t CLOSED = 0xFFFFFFFFu;
 
-    struct Slot
+    struct Cell
     {
-        //! Search that made the record (the record exists when equal to the current one).
         uint32_t mStamp = 0;
-        //! Search that asked the walker about the tile (shifted left by one), and in bit 0
-        //! whether the tile was a wall.
-        uint32_t mCellKey = 0;
-        int32_t mParent = -1;
-        //! Order number of the record's live heap entry; CLOSED once expanded.
-        uint32_t mSeq = CLOSED;
-        double mG = 0.0;
-        double mSpeed = 0.0;
+        uint32_t mRecord = 0;
+    };
+
+    struct Record
+    {
+        double mG;
+        double mSpeed;
+        //! The cell's tile; null for a cell without tile.
+        Tile* mTile;
+        int32_t mCell;
+        //! Record of the cell this one was reached from; -1 for the start.
+        int32_t mParent;
+        //! Order number of the live heap entry; CLOSED once expanded.
+        uint32_t mSeq;
+        bool mWall;
+        //! The search has reached the cell (g, parent and mSeq are meaningful).
+        bool mReached;
     };
 
     struct HeapEntry
     {
         double mF;
         uint32_t mSeq;
-        int32_t mSlot;
+        int32_t mRecord;
     };
 
     //! Heap order: the entry to expand first is the "largest".
@@ -97,7 +107,8 @@ struct GameMap::PathSearchState
     int32_t mSizeY = 0;
     uint32_t mStamp = 0;
     uint32_t mNextSeq = 0;
-    std::vector<Slot> mSlots;
+    std::vector<Cell> mCells;
+    std::vector<Record> mRecords;
     std::vector<HeapEntry> mHeap;
 
     void prepare(int32_t sizeX, int32_t sizeY)
@@ -106,29 +117,42 @@ struct GameMap::PathSearchState
         {
             mSizeX = sizeX;
             mSizeY = sizeY;
-            mSlots.assign(static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY), Slot());
+            mCells.assign(static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY), Cell());
             mStamp = 0;
         }
         ++mStamp;
-        if (mStamp >= 0x80000000u)
+        if (mStamp == 0)
         {
-            // Stamps ran out: forget every old record once.
-            for (Slot& slot : mSlots)
-            {
-                slot.mStamp = 0;
-                slot.mCellKey = 0;
-            }
+            // Stamps wrapped around: forget every old record once.
+            for (Cell& cell : mCells)
+                cell.mStamp = 0;
             mStamp = 1;
         }
         mNextSeq = 0;
+        mRecords.clear();
         mHeap.clear();
     }
 
-    void push(int32_t slot, double f)
+    //! The record of a cell in this search, made (with the walker's answers) on first request.
+    int32_t recordOf(const GameMap& map, int32_t cellIndex, int32_t x, int32_t y, const PathMover* mover)
+    {
+        Cell& cell = mCells[static_cast<size_t>(cellIndex)];
+        if (cell.mStamp == mStamp)
+            return static_cast<int32_t>(cell.mRecord);
+        Record record{0.0, 0.0, map.getTile(x, y), cellIndex, -1, CLOSED, false, false};
+        if (record.mTile != nullptr)
+            mover->getCellForPath(record.mTile, x, y, record.mSpeed, record.mWall);
+        cell.mStamp = mStamp;
+        cell.mRecord = static_cast<uint32_t>(mRecords.size());
+        mRecords.push_back(record);
+        return static_cast<int32_t>(cell.mRecord);
+    }
+
+    void push(int32_t record, double f)
     {
         const uint32_t seq = mNextSeq++;
-        mSlots[slot].mSeq = seq;
-        mHeap.push_back({f, seq, slot});
+        mRecords[static_cast<size_t>(record)].mSeq = seq;
+        mHeap.push_back({f, seq, record});
         std::push_heap(mHeap.begin(), mHeap.end(), Later());
     }
 
@@ -140,11 +164,11 @@ struct GameMap::PathSearchState
             std::pop_heap(mHeap.begin(), mHeap.end(), Later());
             const HeapEntry entry = mHeap.back();
             mHeap.pop_back();
-            Slot& slot = mSlots[entry.mSlot];
-            if (slot.mSeq != entry.mSeq)
+            Record& record = mRecords[static_cast<size_t>(entry.mRecord)];
+            if (record.mSeq != entry.mSeq)
                 continue;
-            slot.mSeq = CLOSED;
-            return entry.mSlot;
+            record.mSeq = CLOSED;
+            return entry.mRecord;
         }
         return -1;
     }
@@ -515,31 +539,19 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
         mPathSearch = std::make_shared<PathSearchState>();
     PathSearchState& state = *mPathSearch;
     state.prepare(sizeX, sizeY);
-    std::vector<PathSearchState::Slot>& slots = state.mSlots;
-    const uint32_t stamp = state.mStamp;
+    std::vector<PathSearchState::Record>& records = state.mRecords;
     const double groundSpeed = mover->getGroundSpeed();
 
-    auto slotIndex = [sizeY](int32_t x, int32_t y) { return x * sizeY + y; };
+    auto cellIndex = [sizeY](int32_t x, int32_t y) { return x * sizeY + y; };
     auto manhattan = [x2, y2](int32_t x, int32_t y) { return static_cast<double>(std::abs(x2 - x) + std::abs(y2 - y)); };
-    // The walker's speed on a tile, and whether it is a wall, are asked once per tile and search.
-    auto speedOn = [stamp, mover](PathSearchState::Slot& slot, Tile* tile, int32_t x, int32_t y)
-    {
-        if ((slot.mCellKey >> 1) != stamp)
-        {
-            bool wall = false;
-            mover->getCellForPath(tile, x, y, slot.mSpeed, wall);
-            slot.mCellKey = (stamp << 1) | (wall ? 1u : 0u);
-        }
-        return slot.mSpeed;
-    };
 
     {
-        const int32_t startSlot = slotIndex(x1, y1);
-        PathSearchState::Slot& s = slots[startSlot];
-        s.mStamp = stamp;
-        s.mParent = -1;
-        s.mG = 0.0;
-        state.push(startSlot, 0.0 + manhattan(x1, y1));
+        const int32_t start = state.recordOf(*this, cellIndex(x1, y1), x1, y1, mover);
+        PathSearchState::Record& r = records[static_cast<size_t>(start)];
+        r.mReached = true;
+        r.mParent = -1;
+        r.mG = 0.0;
+        state.push(start, 0.0 + manhattan(x1, y1));
     }
 
     // Neighbour order: the four sides, then the diagonals, each diagonal only when both sides
@@ -549,40 +561,39 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
     static const int32_t FLANK_A[8] = {-1, -1, -1, -1, 0, 0, 1, 1};
     static const int32_t FLANK_B[8] = {-1, -1, -1, -1, 2, 3, 2, 3};
 
-    const int32_t destSlot = slotIndex(x2, y2);
+    const int32_t destCell = cellIndex(x2, y2);
     while (true)
     {
         const int32_t current = state.pop();
         if (current < 0)
             break;
-        if (current == destSlot)
+        const PathSearchState::Record currentRecord = records[static_cast<size_t>(current)];
+        const int32_t cx = currentRecord.mCell / sizeY;
+        const int32_t cy = currentRecord.mCell % sizeY;
+        if (currentRecord.mCell == destCell)
         {
-            for (int32_t s = current; s >= 0; s = slots[s].mParent)
-                route.push_front(getTile(s / sizeY, s % sizeY));
+            for (int32_t r = current; r >= 0; r = records[static_cast<size_t>(r)].mParent)
+            {
+                const int32_t cell = records[static_cast<size_t>(r)].mCell;
+                route.push_front(getTile(cell / sizeY, cell % sizeY));
+            }
             return route;
         }
 
-        const int32_t cx = current / sizeY;
-        const int32_t cy = current % sizeY;
-        Tile* currentTile = getTile(cx, cy);
-        const double currentG = slots[current].mG;
-
-        // The cells around, and the speeds on the four sides asked one after the other: the
-        // tiles lie scattered in memory and these reads do not wait on each other.
-        Tile* sides[4];
+        // The four sides first, their walker answers asked one after the other: the tiles lie
+        // scattered in memory and these reads do not wait on each other.
+        int32_t sideRecords[4];
         for (int32_t i = 0; i < 4; ++i)
         {
             const int32_t nx = cx + DX[i];
             const int32_t ny = cy + DY[i];
-            sides[i] = (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY) ? nullptr : getTile(nx, ny);
-            if (sides[i] != nullptr)
-                speedOn(slots[slotIndex(nx, ny)], sides[i], nx, ny);
+            sideRecords[i] = (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY)
+                ? -1
+                : state.recordOf(*this, cellIndex(nx, ny), nx, ny, mover);
         }
 
         // The speed is that of the tile being left; a wall being dug through is left at ground speed.
-        PathSearchState::Slot& currentSlot = slots[current];
-        const double currentSpeed = speedOn(currentSlot, currentTile, cx, cy);
-        const double leaveSpeed = (currentSlot.mCellKey & 1u) != 0 ? groundSpeed : currentSpeed;
+        const double leaveSpeed = currentRecord.mWall ? groundSpeed : currentRecord.mSpeed;
 
         bool sideOpen[4] = {false, false, false, false};
         for (int32_t i = 0; i < 8; ++i)
@@ -592,26 +603,26 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
             const int32_t nx = cx + DX[i];
             const int32_t ny = cy + DY[i];
             // A diagonal is considered only inside the grid (both its sides are then inside too).
-            Tile* neighbour = (i < 4) ? sides[i] : getTile(nx, ny);
+            const int32_t n = (i < 4) ? sideRecords[i] : state.recordOf(*this, cellIndex(nx, ny), nx, ny, mover);
+            if (n < 0)
+                continue;
+            PathSearchState::Record& rec = records[static_cast<size_t>(n)];
+            Tile* neighbour = rec.mTile;
             if (neighbour == nullptr)
                 continue;
-            const int32_t n = slotIndex(nx, ny);
-            PathSearchState::Slot& rec = slots[n];
-            const bool isOpen = (neighbour == tileStart) || speedOn(rec, neighbour, nx, ny) > 0.0;
+            const bool isOpen = (neighbour == tileStart) || rec.mSpeed > 0.0;
             if (i < 4)
                 sideOpen[i] = isOpen;
             if (!isOpen && !(throughDiggableTiles && neighbour->isDiggable(seat)))
                 continue;
-
-            const bool hasRecord = (rec.mStamp == stamp);
-            if (hasRecord && rec.mSeq == PathSearchState::CLOSED)
+            if (rec.mReached && rec.mSeq == PathSearchState::CLOSED)
                 continue;
 
             const double stepCost = static_cast<double>(std::abs(DX[i]) + std::abs(DY[i])) / leaveSpeed;
-            const double g = currentG + stepCost;
-            if (!hasRecord)
+            const double g = currentRecord.mG + stepCost;
+            if (!rec.mReached)
             {
-                rec.mStamp = stamp;
+                rec.mReached = true;
                 rec.mParent = current;
                 rec.mG = g;
                 state.push(n, g + manhattan(nx, ny));
