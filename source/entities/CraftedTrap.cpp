@@ -1,0 +1,100 @@
+#include "entities/CraftedTrap.h"
+
+#include "network/BDPacket.h"
+
+#include <istream>
+#include <ostream>
+
+void carriedObjectCarryOn(GameEntity* entity, Creature* carrier)
+{
+    (void)carrier;
+    entity->removeEntityFromPositionTile();
+    // Taking the carrier's seat needs the creature's seat; it comes with the creatures.
+}
+
+void carriedObjectCarryOff(GameEntity* entity, const Ogre::Vector3& position)
+{
+    entity->notifyCarryMove(position);
+    entity->addEntityToPositionTile();
+}
+
+CraftedTrap::CraftedTrap(GameMap* gameMap, const std::string& baseName, TrapType trapType) :
+    // The trap kinds give the kit its mesh; they come with the traps.
+    RenderedMovableEntity(gameMap, baseName, std::string(), 0.0f, false, 1.0f),
+    mTrapType(trapType)
+{
+}
+
+CraftedTrap::CraftedTrap(GameMap* gameMap) :
+    RenderedMovableEntity(gameMap),
+    mTrapType(static_cast<TrapType>(0))
+{
+}
+
+GameEntityType CraftedTrap::getObjectType() const
+{
+    return GameEntityType::craftedTrap;
+}
+
+EntityCarryType CraftedTrap::getEntityCarryType(Creature* /*carrier*/)
+{
+    return EntityCarryType::craftedTrap;
+}
+
+void CraftedTrap::notifyEntityCarryOn(Creature* carrier)
+{
+    carriedObjectCarryOn(this, carrier);
+}
+
+void CraftedTrap::notifyEntityCarryOff(const Ogre::Vector3& position)
+{
+    carriedObjectCarryOff(this, position);
+}
+
+void CraftedTrap::exportToStream(std::ostream& os) const
+{
+    RenderedMovableEntity::exportToStream(os);
+    const Ogre::Vector3& pos = getPosition();
+    os << static_cast<uint32_t>(mTrapType) << "\t";
+    os << pos.x << "\t" << pos.y << "\t" << pos.z << "\t";
+}
+
+bool CraftedTrap::importFromStream(std::istream& is)
+{
+    if (!RenderedMovableEntity::importFromStream(is))
+        return false;
+    uint32_t trapType = 0;
+    Ogre::Vector3 pos;
+    if (!(is >> trapType >> pos.x >> pos.y >> pos.z))
+        return false;
+    mTrapType = static_cast<TrapType>(trapType);
+    mPosition = pos;
+    return true;
+}
+
+CraftedTrap* CraftedTrap::getCraftedTrapFromPacket(GameMap* gameMap, BDPacket& is)
+{
+    CraftedTrap* trap = new CraftedTrap(gameMap);
+    trap->importFromPacket(is);
+    return trap;
+}
+
+CraftedTrap* CraftedTrap::getCraftedTrapFromStream(GameMap* gameMap, std::istream& is)
+{
+    CraftedTrap* trap = new CraftedTrap(gameMap);
+    // A line that does not read gives no entity: the level reader refuses it.
+    if (!trap->importFromStream(is))
+    {
+        delete trap;
+        return nullptr;
+    }
+    return trap;
+}
+
+std::string CraftedTrap::getCraftedTrapStreamFormat()
+{
+    std::string format = RenderedMovableEntity::getRenderedMovableEntityStreamFormat();
+    if (!format.empty())
+        format += "\t";
+    return format + "trapType\tPosX\tPosY\tPosZ";
+}

@@ -1,0 +1,103 @@
+#ifndef BD_SKILLMANAGER_H
+#define BD_SKILLMANAGER_H
+
+#include "rooms/RoomType.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Seat;
+class Skill;
+
+enum class SkillType : int32_t;
+enum class SpellType : uint32_t;
+enum class TrapType : uint32_t;
+
+//! A skill as the GUI and the availability tables see it: where its buttons are, the node,
+//! and the room, trap or spell kind it unlocks.
+class SkillDef
+{
+public:
+    SkillDef(const std::string& categoryPath, const std::string& buttonName, const Skill* skill,
+        int32_t unlockedType);
+    virtual ~SkillDef() = default;
+
+    //! 0 rooms, 1 traps, 2 spells.
+    virtual uint32_t getKindIndex() const = 0;
+    //! The main tab of the kind's HUD buttons.
+    virtual const std::string& getWidgetPath() const = 0;
+    //! Writes the skill's type into the kind's table at the unlocked type.
+    void registerSkillType(std::array<std::vector<SkillType>, 3>& tables) const;
+
+    const std::string& getCategoryPath() const { return mCategoryPath; }
+    const std::string& getButtonName() const { return mButtonName; }
+    const Skill* getSkill() const { return mSkill; }
+    int32_t getUnlockedType() const { return mUnlockedType; }
+
+private:
+    std::string mCategoryPath;
+    std::string mButtonName;
+    const Skill* mSkill;
+    int32_t mUnlockedType;
+};
+
+class SkillDefRoom : public SkillDef
+{
+public:
+    using SkillDef::SkillDef;
+    uint32_t getKindIndex() const override { return 0; }
+    const std::string& getWidgetPath() const override;
+};
+
+class SkillDefTrap : public SkillDef
+{
+public:
+    using SkillDef::SkillDef;
+    uint32_t getKindIndex() const override { return 1; }
+    const std::string& getWidgetPath() const override;
+};
+
+class SkillDefSpell : public SkillDef
+{
+public:
+    using SkillDef::SkillDef;
+    uint32_t getKindIndex() const override { return 2; }
+    const std::string& getWidgetPath() const override;
+};
+
+//! The research tree: 27 skills, built once on first use (after the configuration is read)
+//! and read-only afterwards, so both threads may query it.
+class SkillManager
+{
+public:
+    static constexpr uint32_t NB_SKILL_TYPES = 28;
+
+    virtual ~SkillManager();
+    SkillManager(const SkillManager&) = delete;
+    SkillManager& operator=(const SkillManager&) = delete;
+
+    static SkillManager& getSingleton();
+
+    //! The node of a research item; null (after a log) for 0 or a number outside the tree.
+    static const Skill* getSkill(SkillType type);
+    static const SkillDef* getSkillDef(SkillType type);
+
+    static bool isRoomAvailable(RoomType type, const Seat* seat);
+    static bool isTrapAvailable(TrapType type, const Seat* seat);
+    static bool isSpellAvailable(SpellType type, const Seat* seat);
+
+    //! Appends, in a random order that keeps prerequisites first, every skill the seat may
+    //! still research and that is neither known to it nor queued.
+    static void buildPendingSkillsForSeat(std::vector<SkillType>& queue, const Seat* seat);
+
+private:
+    SkillManager();
+    bool isAvailable(uint32_t kindIndex, uint32_t type, const Seat* seat) const;
+
+    std::vector<const SkillDef*> mSkillDefs;
+    std::array<std::vector<SkillType>, 3> mSkillTypeByKind;
+};
+
+#endif // BD_SKILLMANAGER_H

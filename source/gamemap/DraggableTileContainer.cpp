@@ -1,0 +1,126 @@
+#include "gamemap/DraggableTileContainer.h"
+
+#include "entities/GameEntity.h"
+#include "entities/MovableGameEntity.h"
+#include "game/Seat.h"
+#include "render/RenderManager.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+
+#include <OgreAxisAlignedBox.h>
+#include <OgreSceneNode.h>
+
+#include <cmath>
+
+DraggableTileContainer::DraggableTileContainer(bool isServerGameMap) :
+    GameMap(isServerGameMap, GameMapType::draggableTileContainer),
+    mPosition(0.0f, 0.0f)
+{
+}
+
+DraggableTileContainer::~DraggableTileContainer()
+{
+    clearAll();
+}
+
+namespace
+{
+//! The node that carries the container's tiles on a client, or null without a renderer.
+Ogre::SceneNode* draggableNode()
+{
+    RenderManager* renderManager = RenderManager::getSingletonPtr();
+    if (renderManager == nullptr)
+        return nullptr;
+    return renderManager->getDraggableSceneNode();
+}
+
+template<typename T>
+void reportLeftovers(std::vector<T*>& list, const char* listName)
+{
+    if (list.empty())
+        return;
+    BD_LOG_ERR(std::string(listName) + " not empty size=" + Helper::toString(static_cast<uint32_t>(list.size())));
+    for (T* entity : list)
+        BD_LOG_ERR("entity not removed=" + entity->getName());
+    list.clear();
+}
+} // namespace
+
+void DraggableTileContainer::clearAll()
+{
+    // The tiles are about to disappear: no seat may keep them as changed tiles.
+    for (Seat* seat : mSeats)
+        seat->clearDraggableTilesStates();
+
+    removeAllRenderedMovableEntities(false);
+
+    processDeletionQueue();
+    freeMapMemory(EntityNotificationReason::draggableTileContainer);
+    processDeletionQueue();
+
+    reportLeftovers(mActiveObjects, "mActiveObjects");
+    reportLeftovers(mAnimatedObjects, "mAnimatedObjects");
+    reportLeftovers(mEntitiesToDelete, "mEntitiesToDelete");
+    reportLeftovers(mGameEntityClientUpkeep, "mGameEntityClientUpkeep");
+}
+
+Ogre::Vector2 DraggableTileContainer::getPositionOffset() const
+{
+    if (isServerGameMap())
+        return mPosition;
+    Ogre::SceneNode* node = draggableNode();
+    if (node == nullptr)
+        return Ogre::Vector2(0.0f, 0.0f);
+    const Ogre::Vector3& pos = node->getPosition();
+    return Ogre::Vector2(pos.x, pos.y);
+}
+
+void DraggableTileContainer::setPosition(float x, float y)
+{
+    if (isServerGameMap())
+    {
+        mPosition = Ogre::Vector2(x, y);
+        return;
+    }
+    Ogre::SceneNode* node = draggableNode();
+    if (node == nullptr)
+        return;
+    node->setPosition(x, y, node->getPosition().z);
+}
+
+void DraggableTileContainer::moveDelta(float dx, float dy)
+{
+    if (isServerGameMap())
+    {
+        mPosition.x += dx;
+        mPosition.y += dy;
+        return;
+    }
+    Ogre::SceneNode* node = draggableNode();
+    if (node == nullptr)
+        return;
+    const Ogre::Vector3& pos = node->getPosition();
+    node->setPosition(pos.x + dx, pos.y + dy, pos.z);
+}
+
+void DraggableTileContainer::setRoundedPosition(const Ogre::Vector2& a, const Ogre::Vector2& b)
+{
+    // std::round rounds halves away from zero.
+    setPosition(std::round(a.x + b.x), std::round(a.y + b.y));
+}
+
+Ogre::AxisAlignedBox DraggableTileContainer::computeBoundingBox() const
+{
+    Ogre::Vector3 nodePosition(0.0f, 0.0f, 0.0f);
+    if (Ogre::SceneNode* node = draggableNode())
+        nodePosition = node->getPosition();
+    return boundingBoxAt(nodePosition, getMapSizeX(), getMapSizeY());
+}
+
+Ogre::AxisAlignedBox DraggableTileContainer::boundingBoxAt(const Ogre::Vector3& nodePosition, int32_t width,
+    int32_t height)
+{
+    return Ogre::AxisAlignedBox(nodePosition.x - 0.5f, nodePosition.y - 0.5f, nodePosition.z,
+        nodePosition.x + static_cast<float>(width) + 0.5f, nodePosition.y + static_cast<float>(height) + 0.5f,
+        nodePosition.z + 2.0f);
+}

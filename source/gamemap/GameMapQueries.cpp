@@ -1,0 +1,480 @@
+// Look-ups, tile rectangles, rendering queries, the objectives text and the notifications
+// of GameMap.
+
+#include "gamemap/GameMap.h"
+
+#include "entities/Building.h"
+#include "entities/GameEntity.h"
+#include "entities/MapLight.h"
+#include "entities/MovableGameEntity.h"
+#include "entities/RenderedMovableEntity.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "goals/Goal.h"
+#include "network/BDServer.h"
+#include "network/ServerNotification.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <sstream>
+
+// GameMap's lines carry the module "GameMap", whichever of its source files logs them.
+#define BD_GAMEMAP_LOG(level, message)                                                               \
+    do                                                                                               \
+    {                                                                                                \
+        if (LogManager* bdLogMgr_ = LogManager::getSingletonPtr())                                   \
+            bdLogMgr_->logMessage(level, "source/gamemap/GameMap.cpp", __LINE__, message);           \
+    } while (0)
+
+namespace
+{
+template<typename T>
+T* findByName(const std::vector<T*>& list, const std::string& name)
+{
+    for (T* entity : list)
+    {
+        if (entity->getName() == name)
+            return entity;
+    }
+    return nullptr;
+}
+
+void queueNotification(ServerNotification* notification)
+{
+    if (BDServer* server = BDServer::getSingletonPtr())
+        server->queueServerNotification(notification);
+    else
+        delete notification;
+}
+
+//! Set once the first unknown selection rule has been reported (server thread only).
+std::atomic<bool> gWrongSelectionReported(false);
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Look-ups
+// ---------------------------------------------------------------------------------------------
+
+MovableGameEntity* GameMap::getAnimatedObject(const std::string& name) const
+{
+    return findByName(mAnimatedObjects, name);
+}
+
+MapLight* GameMap::getMapLightByName(const std::string& name) const
+{
+    return findByName(mMapLights, name);
+}
+
+RenderedMovableEntity* GameMap::getRenderedMovableEntity(const std::string& name) const
+{
+    return findByName(mRenderedMovableEntities, name);
+}
+
+GameEntity* GameMap::getEntityFromTypeAndName(GameEntityType type, const std::string& name) const
+{
+    switch (type)
+    {
+    case GameEntityType::mapLight:
+        return getMapLightByName(name);
+    case GameEntityType::buildingObject:
+    case GameEntityType::treasuryObject:
+    case GameEntityType::chickenEntity:
+    case GameEntityType::smallSpiderEntity:
+    case GameEntityType::craftedTrap:
+    case GameEntityType::missileObject:
+    case GameEntityType::persistentObject:
+    case GameEntityType::trapEntity:
+    case GameEntityType::skillEntity:
+    case GameEntityType::giftBoxEntity:
+    case GameEntityType::rockLava:
+        return getRenderedMovableEntity(name);
+    // Creatures, rooms, traps and spells are looked up here once those kinds exist on the map.
+    default:
+        return nullptr;
+    }
+}
+
+Seat* GameMap::getSeatById(int32_t id) const
+{
+    for (Seat* seat : mSeats)
+    {
+        if (seat->getId() == id)
+            return seat;
+    }
+    return nullptr;
+}
+
+Player* GameMap::getPlayerBySeat(const Seat* seat) const
+{
+    for (Player* player : mPlayers)
+    {
+        if (player->getSeat() == seat)
+            return player;
+    }
+    return nullptr;
+}
+
+Player* GameMap::getPlayerBySeatId(int32_t seatId) const
+{
+    for (Player* player : mPlayers)
+    {
+        if (player->getSeat() != nullptr && player->getSeat()->getId() == seatId)
+            return player;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What stands on tiles
+// ---------------------------------------------------------------------------------------------
+
+std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const
+{
+    std::vector<GameEntity*> result;
+    const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
+    const SelectionEntityWanted wanted =
+        enemies ? SelectionEntityWanted::creatureAliveEnemyAttackable : SelectionEntityWanted::creatureAliveAllied;
+    for (Tile* tile : tiles)
+    {
+        if (tile == nullptr)
+        {
+            BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
+            continue;
+        }
+        tile->fillWithEntities(result, wanted, player);
+    }
+    return result;
+}
+
+std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const
+{
+    std::vector<GameEntity*> result;
+    const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
+    const SelectionEntityWanted wanted =
+        enemies ? SelectionEntityWanted::creatureAliveEnemyAttackable : SelectionEntityWanted::creatureAliveAllied;
+    for (Tile* tile : tiles)
+    {
+        if (tile == nullptr)
+        {
+            BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
+            continue;
+        }
+        tile->fillWithEntities(result, wanted, player);
+
+        Building* building = tile->getCoveringBuilding();
+        if (building == nullptr)
+            continue;
+        if (std::find(result.begin(), result.end(), building) != result.end())
+            continue;
+        const bool allied = (seat != nullptr) && seat->isAlliedSeat(building->getSeat());
+        if (enemies)
+        {
+            if (allied || !building->isAttackable(tile, seat))
+                continue;
+        }
+        else if (!allied)
+        {
+            continue;
+        }
+        result.push_back(building);
+    }
+    return result;
+}
+
+std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const
+{
+    std::vector<GameEntity*> result;
+    for (Tile* tile : tiles)
+    {
+        if (tile == nullptr)
+        {
+            BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
+            continue;
+        }
+        tile->fillWithCarryableEntities(carrier, result);
+    }
+    return result;
+}
+
+std::vector<Tile*> GameMap::getBuildableTilesForPlayerInArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+    const Player* player) const
+{
+    std::vector<Tile*> result;
+    if (player == nullptr)
+        return result;
+    const Seat* seat = player->getSeat();
+    for (Tile* tile : rectangularRegion(x1, y1, x2, y2))
+    {
+        if (tile->isBuildableGroundForSeat(seat))
+            result.push_back(tile);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile rectangles
+// ---------------------------------------------------------------------------------------------
+
+void GameMap::getTilesForSelection(std::vector<GameEntity*>& entities, int32_t x1, int32_t y1, int32_t x2,
+    int32_t y2, SelectionTileAllowed tileAllowed, SelectionEntityWanted entityWanted, const Player* player)
+{
+    const int32_t rule = static_cast<int32_t>(tileAllowed);
+    if (rule < 0 || rule > static_cast<int32_t>(SelectionTileAllowed::groundTiles))
+    {
+        if (!gWrongSelectionReported.exchange(true))
+            BD_GAMEMAP_LOG(LogLevel::critical, "Wrong SelectionTileAllowed int=" + Helper::toString(rule));
+        return;
+    }
+
+    const Seat* playerSeat = (player != nullptr) ? player->getSeat() : nullptr;
+    for (Tile* tile : rectangularRegion(x1, y1, x2, y2))
+    {
+        if (tile->isFullTile())
+            continue;
+        const Seat* tileSeat = tile->getSeat();
+        bool keep = false;
+        switch (tileAllowed)
+        {
+        case SelectionTileAllowed::groundClaimedOwned:
+            keep = tileSeat != nullptr && tile->isClaimed() && tileSeat == playerSeat;
+            break;
+        case SelectionTileAllowed::groundClaimedAllied:
+            keep = tileSeat != nullptr && tile->isClaimed() && playerSeat != nullptr
+                && playerSeat->isAlliedSeat(tileSeat);
+            break;
+        case SelectionTileAllowed::groundClaimedNotEnemy:
+            keep = tileSeat != nullptr
+                && (!tile->isClaimed() || (playerSeat != nullptr && playerSeat->isAlliedSeat(tileSeat)));
+            break;
+        case SelectionTileAllowed::groundTiles:
+            keep = true;
+            break;
+        }
+        if (!keep)
+            continue;
+        // Value 2 of the wanted kinds stands for the tile itself.
+        if (static_cast<int32_t>(entityWanted) == 2)
+            entities.push_back(tile);
+        else
+            tile->fillWithEntities(entities, entityWanted, player);
+    }
+}
+
+bool GameMap::copyTilesToContainer(TileContainer& container, int32_t sx, int32_t sy, uint32_t width,
+    uint32_t height, int32_t mx, int32_t my)
+{
+    bool missing = false;
+    for (uint32_t i = 0; i < width; ++i)
+    {
+        for (uint32_t j = 0; j < height; ++j)
+        {
+            const int64_t cx = static_cast<int64_t>(sx) + i;
+            const int64_t cy = static_cast<int64_t>(sy) + j;
+            const int64_t tx = static_cast<int64_t>(mx) + i;
+            const int64_t ty = static_cast<int64_t>(my) + j;
+            Tile* target = (cx <= INT32_MAX && cy <= INT32_MAX)
+                ? container.getTile(static_cast<int32_t>(cx), static_cast<int32_t>(cy))
+                : nullptr;
+            Tile* source = (tx <= INT32_MAX && ty <= INT32_MAX)
+                ? getTile(static_cast<int32_t>(tx), static_cast<int32_t>(ty))
+                : nullptr;
+            if (target == nullptr || source == nullptr)
+            {
+                missing = true;
+                continue;
+            }
+            target->copyTileData(*source);
+        }
+    }
+    return missing;
+}
+
+bool GameMap::refreshTilesInArea(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, EntityNotificationReason reason)
+{
+    bool missing = false;
+    for (uint32_t x = x1; x < x2; ++x)
+    {
+        for (uint32_t y = y1; y < y2; ++y)
+        {
+            Tile* tile = (x <= INT32_MAX && y <= INT32_MAX) ? getTile(static_cast<int32_t>(x), static_cast<int32_t>(y))
+                                                            : nullptr;
+            if (tile == nullptr)
+            {
+                missing = true;
+                continue;
+            }
+            tile->refreshMesh(reason, nullptr);
+        }
+    }
+    return missing;
+}
+
+void GameMap::refreshBorderingTilesOf(const std::vector<Tile*>& tiles, EntityNotificationReason reason)
+{
+    std::vector<Tile*> toRefresh = tilesBorderingRegion(tiles);
+    toRefresh.insert(toRefresh.end(), tiles.begin(), tiles.end());
+    for (Tile* tile : toRefresh)
+    {
+        if (tile != nullptr)
+            tile->refreshMesh(reason, this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering queries
+// ---------------------------------------------------------------------------------------------
+
+float GameMap::getGroundHeight(const Tile* tile) const
+{
+    if (tile == nullptr || tile->getHasBridge() || mTileSetHighMap == nullptr)
+        return 0.0f;
+    auto visual = mTileSetHighMap->find(static_cast<int32_t>(tile->getTileVisual()));
+    if (visual == mTileSetHighMap->end())
+        return 0.0f;
+    auto height = visual->second.find(getNeighbourMask(tile));
+    if (height == visual->second.end())
+        return 0.0f;
+    return height->second;
+}
+
+namespace
+{
+const TileSetValue& missingMesh()
+{
+    static const TileSetValue empty;
+    return empty;
+}
+} // namespace
+
+const TileSetValue& GameMap::getMeshForDefaultTile() const
+{
+    if (mTileSet == nullptr)
+        return missingMesh();
+    const TileSet::LinkLists& lists = mTileSet->getTileValues(TileVisual::dirtFull);
+    if (lists.empty() || lists[0].empty())
+        return missingMesh();
+    return lists[0][0];
+}
+
+const TileSetValue& GameMap::getMeshForTile(const Tile* tile)
+{
+    if (mTileSet == nullptr || tile == nullptr)
+        return missingMesh();
+    const TileSet::LinkLists& lists = mTileSet->getTileValues(tile->getTileVisual());
+    const int mask = getNeighbourMask(tile);
+    if (mask < 0 || static_cast<size_t>(mask) >= lists.size() || lists[mask].empty())
+    {
+        BD_GAMEMAP_LOG(LogLevel::critical, "No mesh for tile=" + Tile::displayAsString(tile) + ", visual="
+            + tileVisualToString(tile->getTileVisual()) + ", mask=" + Helper::toString(static_cast<int32_t>(mask)));
+        return missingMesh();
+    }
+    const std::vector<TileSetValue>& values = lists[mask];
+    // An unbiased draw in [0, n - 1]: the upper half of n x d, drawing again when the lower
+    // half falls below 2^32 mod n.
+    const uint32_t n = static_cast<uint32_t>(values.size());
+    const uint32_t threshold = static_cast<uint32_t>(-n) % n;
+    uint64_t product = static_cast<uint64_t>(n) * static_cast<uint32_t>(mGenerator());
+    while (static_cast<uint32_t>(product) < threshold)
+        product = static_cast<uint64_t>(n) * static_cast<uint32_t>(mGenerator());
+    return values[static_cast<size_t>(product >> 32)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objectives text
+// ---------------------------------------------------------------------------------------------
+
+std::string GameMap::getGoalsStringForPlayer(Player* player) const
+{
+    if (player == nullptr || player->getSeat() == nullptr)
+        return std::string();
+    Seat* seat = player->getSeat();
+    static const char* HEADING = "[font='MedievalSharp-12'][colour='CCBBBBFF']";
+    static const char* BODY = "[font='MedievalSharp-10'][colour='FFFFFFFF']";
+
+    seat->mHasGoalsChanged = false;
+    std::ostringstream text;
+    if (std::find(mWinnerSeats.begin(), mWinnerSeats.end(), seat) != mWinnerSeats.end())
+    {
+        text << "Congratulations, you have completed this level.";
+    }
+    else if (seat->numFailedGoals() > 0)
+    {
+        text << HEADING << "Failed Goals:\n" << BODY << "(You cannot complete this level!)\n\n";
+        for (uint32_t i = 0; i < seat->numFailedGoals(); ++i)
+            text << seat->getFailedGoal(i)->getFailedMessage(*seat) << "\n";
+    }
+
+    if (seat->numUncompleteGoals() > 0)
+    {
+        text << HEADING << "Unfinished Goals:" << BODY << "\n\n";
+        for (uint32_t i = 0; i < seat->numUncompleteGoals(); ++i)
+            text << seat->getUncompleteGoal(i)->getDescription(*seat) << "\n";
+    }
+
+    if (seat->numCompletedGoals() > 0)
+    {
+        text << "\n" << HEADING << "Completed Goals:" << BODY << "\n\n";
+        for (uint32_t i = 0; i < seat->numCompletedGoals(); ++i)
+            text << seat->getCompletedGoal(i)->getSuccessMessage(*seat) << "\n";
+    }
+    return text.str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications (server)
+// ---------------------------------------------------------------------------------------------
+
+void GameMap::playSpatialSound(const Tile* tile, const std::string& soundName)
+{
+    if (tile == nullptr)
+        return;
+    for (Seat* seat : tile->getSeatsWithVision())
+    {
+        Player* player = seat->getPlayer();
+        if (player == nullptr || !player->getIsHuman())
+            continue;
+        ServerNotification* notification = new ServerNotification(ServerNotificationType::playSpatialSound, player);
+        notification->mPacket << "Game/" + soundName << tile->getX() << tile->getY();
+        queueNotification(notification);
+    }
+}
+
+void GameMap::playRelativeSoundForSeats(const std::vector<Seat*>& seats, const std::string& soundName)
+{
+    for (Seat* seat : seats)
+    {
+        if (seat == nullptr)
+            continue;
+        Player* player = seat->getPlayer();
+        if (player == nullptr || !player->getIsHuman())
+            continue;
+        ServerNotification* notification = new ServerNotification(ServerNotificationType::playRelativeSound, player);
+        notification->mPacket << soundName;
+        queueNotification(notification);
+    }
+}
+
+void GameMap::playerIsFighting(Player* player, Tile* tile)
+{
+    if (player == nullptr || player->getSeat() == nullptr)
+        return;
+    const Seat* fightingSeat = player->getSeat();
+    for (Player* other : mPlayers)
+    {
+        if (!other->getIsHuman() || other->getSeat() == nullptr)
+            continue;
+        if (!other->getSeat()->isAlliedSeat(fightingSeat))
+            continue;
+        other->notifyTeamFighting(player, tile);
+    }
+}
+
+void GameMap::fireRefreshEntities()
+{
+    for (Seat* seat : mSeats)
+        seat->sendChangedTiles();
+    // Each creature then sends its update when something changed, once creatures exist.
+}

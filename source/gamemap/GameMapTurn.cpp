@@ -1,0 +1,269 @@
+// The server's game turn of GameMap, the console's mana bonus, and the client's new turn,
+// animation step and pause.
+
+#include "gamemap/GameMap.h"
+
+#include "entities/GameEntity.h"
+#include "entities/MovableGameEntity.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "network/BDServer.h"
+#include "network/ServerNotification.h"
+#include "utils/ConfigManager.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+
+#include <algorithm>
+#include <chrono>
+
+// GameMap's lines carry the module "GameMap", whichever of its source files logs them.
+#define BD_GAMEMAP_LOG(level, message)                                                               \
+    do                                                                                               \
+    {                                                                                                \
+        if (LogManager* bdLogMgr_ = LogManager::getSingletonPtr())                                   \
+            bdLogMgr_->logMessage(level, "source/gamemap/GameMap.cpp", __LINE__, message);           \
+    } while (0)
+
+namespace
+{
+void queueNotification(ServerNotification* notification)
+{
+    if (BDServer* server = BDServer::getSingletonPtr())
+        server->queueServerNotification(notification);
+    else
+        delete notification;
+}
+
+//! The seat kind of event line of a chat message.
+constexpr int32_t EVENT_MESSAGE_SEAT = 1;
+
+void sendChatServer(Player* player, const std::string& text)
+{
+    ServerNotification* notification = new ServerNotification(ServerNotificationType::chatServer, player);
+    notification->mPacket << text << EVENT_MESSAGE_SEAT;
+    queueNotification(notification);
+}
+
+struct GameConstants
+{
+    int64_t mTimePayDay = 300;
+    uint32_t mMaxCreaturesPerSeatDefault = 10;
+    uint32_t mMaxCreaturesPerSeatAbsolute = 30;
+    double mMaxManaPerSeat = 250000.0;
+};
+
+//! The "[GameConfig]" values of the turn; their defaults when no configuration exists.
+GameConstants gameConstants()
+{
+    GameConstants constants;
+    if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+    {
+        constants.mTimePayDay = config->getTimePayDay();
+        constants.mMaxCreaturesPerSeatDefault = config->getMaxCreaturesPerSeatDefault();
+        constants.mMaxCreaturesPerSeatAbsolute = config->getMaxCreaturesPerSeatAbsolute();
+        constants.mMaxManaPerSeat = config->getMaxManaPerSeat();
+    }
+    return constants;
+}
+} // namespace
+
+void GameMap::doTurn(double timeSinceLastTurn)
+{
+    BD_GAMEMAP_LOG(LogLevel::normal, "Computing turn " + Helper::toString(mTurnNumber)
+        + ", timeSinceLastTurn=" + Helper::toStringWithPrecision(timeSinceLastTurn, 6));
+
+    const int32_t numCallsToPathBefore = mNumCallsTo_path;
+    const uint32_t miscUpkeepTime = doMiscUpkeep(timeSinceLastTurn);
+
+    for (Seat* seat : mSeats)
+    {
+        if (seat->getPlayer() == nullptr)
+            continue;
+        seat->getPlayer()->upkeepPlayer(timeSinceLastTurn);
+    }
+
+    BD_GAMEMAP_LOG(LogLevel::normal, "During this turn there were "
+        + Helper::toString(mNumCallsTo_path - numCallsToPathBefore)
+        + " calls to GameMap::path(), miscUpkeepTime=" + Helper::toString(miscUpkeepTime));
+}
+
+uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const GameConstants constants = gameConstants();
+    const int32_t sizeX = getMapSizeX();
+    const int32_t sizeY = getMapSizeY();
+
+    // Pay day
+    mTimePayDay = mTimePayDay + static_cast<float>(timeSinceLastTurn);
+    if (mTimePayDay >= static_cast<float>(constants.mTimePayDay))
+    {
+        mTimePayDay = 0.0f;
+        // Here: every human player still in the game whose seat has a fighter hears
+        // "It's pay day !", and every creature claims its fee (Creature::increaseGoldFee),
+        // once creatures exist on the map.
+    }
+
+    // Goals and fighter limits
+    for (Seat* seat : mSeats)
+    {
+        if (seat->getPlayer() == nullptr)
+            continue;
+        seat->checkAllCompletedGoals();
+        if (seat->checkAllGoals() == 0 && seat->numFailedGoals() == 0)
+            playerWon(seat);
+
+        uint32_t limit = constants.mMaxCreaturesPerSeatDefault;
+        // Here: + the creature allowance of each of the seat's portals, once rooms exist.
+        limit = std::min(limit, constants.mMaxCreaturesPerSeatAbsolute);
+        seat->mNumCreaturesFightersMax = static_cast<int32_t>(limit);
+        seat->mNumCreaturesFighters = 0;
+        seat->mNumCreaturesWorkers = 0;
+    }
+
+    // Creature counts: each alive creature with a seat counts as worker or fighter of its
+    // seat, once creatures exist on the map.
+
+    // Vision
+    for (Seat* seat : mSeats)
+        seat->clearTilesWithVision();
+    for (int32_t y = 0; y < sizeY; ++y)
+        for (int32_t x = 0; x < sizeX; ++x)
+            if (Tile* tile = getTile(x, y))
+                tile->clearVision();
+    for (int32_t y = 0; y < sizeY; ++y)
+        for (int32_t x = 0; x < sizeX; ++x)
+            if (Tile* tile = getTile(x, y))
+                tile->computeVision();
+    // Here: every creature, then every spell, adds what it sees, once they exist.
+
+    // Tile messages
+    for (Seat* seat : mSeats)
+    {
+        if (seat->isVisualDebugActive())
+            seat->sendSeatVisualDebug();
+    }
+    for (Seat* seat : mSeats)
+        seat->sendVisibleTiles();
+
+    // Active objects: a copy, so that upkeep may add and remove active objects freely.
+    const std::vector<GameEntity*> activeObjects = mActiveObjects;
+    for (GameEntity* entity : activeObjects)
+        entity->doUpkeep();
+
+    // Mana and gold
+    for (Seat* seat : mSeats)
+    {
+        Player* player = seat->getPlayer();
+        if (player == nullptr)
+            continue;
+        // Here: the seat recounts its rooms by type (Seat::countRoomsByType), once rooms exist;
+        // until then the counts stand as set.
+        if (seat->getNbRooms(RoomType::dungeonTemple) == 0)
+        {
+            seat->mManaDelta = 0.0;
+            player->notifyDefeat();
+        }
+        else
+        {
+            seat->mManaDelta = static_cast<double>(seat->mNumClaimedTiles) + 50.0;
+            seat->mMana += seat->mManaDelta;
+            if (seat->mMana > constants.mMaxManaPerSeat)
+                seat->mMana = constants.mMaxManaPerSeat;
+        }
+        seat->mGold = 0;
+        seat->mGoldMax = 0;
+        // Here: + each room's gold and gold storage, once rooms exist.
+    }
+
+    // Claimed tiles
+    for (Seat* seat : mSeats)
+        seat->mNumClaimedTiles = 0;
+    for (int32_t y = 0; y < sizeY; ++y)
+    {
+        for (int32_t x = 0; x < sizeX; ++x)
+        {
+            Tile* tile = getTile(x, y);
+            if (tile == nullptr || !tile->isClaimed() || tile->getSeat() == nullptr)
+                continue;
+            ++tile->getSeat()->mNumClaimedTiles;
+        }
+    }
+
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+}
+
+void GameMap::playerWon(Seat* seat)
+{
+    if (seat == nullptr)
+        return;
+    if (std::find(mWinnerSeats.begin(), mWinnerSeats.end(), seat) != mWinnerSeats.end())
+        return;
+
+    for (Player* player : mPlayers)
+    {
+        if (player->getSeat() != seat)
+            continue;
+        if (player->getIsHuman())
+            sendChatServer(player, "You Won");
+        break;
+    }
+
+    Player* seatPlayer = seat->getPlayer();
+    if (seatPlayer != nullptr && seatPlayer->getIsHuman())
+    {
+        ServerNotification* notification =
+            new ServerNotification(ServerNotificationType::playRelativeSound, seatPlayer);
+        notification->mPacket << std::string("Keeper/Victory");
+        queueNotification(notification);
+    }
+
+    mWinnerSeats.push_back(seat);
+}
+
+void GameMap::updateTilesForNewTurn(bool isTurn)
+{
+    const int32_t sizeX = getMapSizeX();
+    const int32_t sizeY = getMapSizeY();
+    for (int32_t y = 0; y < sizeY; ++y)
+        for (int32_t x = 0; x < sizeX; ++x)
+            if (Tile* tile = getTile(x, y))
+                tile->notifyEntitiesSeatsWithVision(isTurn ? 1u : 0u);
+}
+
+void GameMap::addManaToSeat(int32_t mana, int32_t seatId)
+{
+    Seat* seat = getSeatById(seatId);
+    if (seat == nullptr)
+        return;
+    seat->mMana += mana;
+    const double maxMana = gameConstants().mMaxManaPerSeat;
+    if (seat->mMana > maxMana)
+        seat->mMana = maxMana;
+}
+
+void GameMap::setTurnNumber(int64_t turnNumber)
+{
+    mTurnNumber = turnNumber;
+    if (mLocalPlayer != nullptr)
+        mLocalPlayer->decreaseSpellCooldownTurns();
+    for (GameEntity* entity : mGameEntityClientUpkeep)
+        entity->clientUpkeep();
+}
+
+void GameMap::updateAnimations(float timeSinceLastFrame)
+{
+    if (mIsPaused || mTurnNumber < 1)
+        return;
+    for (MovableGameEntity* entity : mAnimatedObjects)
+        entity->update(timeSinceLastFrame);
+}
+
+void GameMap::setGamePaused(bool gamePaused)
+{
+    // Here, once the client exists: pausing banks the time of the client's running game
+    // clock and stops it, resuming restarts a stopped clock.
+    mIsPaused = gamePaused;
+}

@@ -1,0 +1,860 @@
+#include "gamemap/MapHandler.h"
+
+#include "BDApplication.h"
+#include "entities/ChickenEntity.h"
+#include "entities/CraftedTrap.h"
+#include "entities/CreatureDefinition.h"
+#include "entities/EntityLoading.h"
+#include "entities/GameEntity.h"
+#include "entities/GameEntityType.h"
+#include "entities/GiftBoxEntity.h"
+#include "entities/MapLight.h"
+#include "entities/MissileObject.h"
+#include "entities/RenderedMovableEntity.h"
+#include "entities/SkillEntity.h"
+#include "entities/Tile.h"
+#include "entities/TileLava.h"
+#include "entities/TreasuryObject.h"
+#include "entities/Weapon.h"
+#include "game/Seat.h"
+#include "gamemap/GameMap.h"
+#include "goals/Goal.h"
+#include "utils/ConfigManager.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+#include "utils/ResourceManager.h"
+
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+namespace
+{
+//! The map-object sections read and written by the generic routine, in file order.
+struct EntitySection
+{
+    const char* name;
+    GameEntityType type;
+    std::string (*format)();
+};
+
+const EntitySection OBJECT_SECTIONS[] = {
+    {"CraftedTraps", GameEntityType::craftedTrap, &CraftedTrap::getCraftedTrapStreamFormat},
+    {"SkillEntity", GameEntityType::skillEntity, &SkillEntity::getSkillEntityStreamFormat},
+    {"GiftBoxEntity", GameEntityType::giftBoxEntity, &GiftBoxEntity::getGiftBoxEntityStreamFormat},
+    {"Missiles", GameEntityType::missileObject, &MissileObject::getMissileObjectStreamFormat},
+    {"TreasuryObject", GameEntityType::treasuryObject, &TreasuryObject::getTreasuryObjectStreamFormat},
+    {"Chickens", GameEntityType::chickenEntity, &ChickenEntity::getChickenEntityStreamFormat},
+};
+
+//! Reads the rest of the current line after a token already taken and gives back the whole
+//! entry line (token, then the rest).
+std::string entryLine(const std::string& token, std::istream& is)
+{
+    std::string rest;
+    std::getline(is, rest);
+    return token + rest;
+}
+
+//! Cuts a trailing "\r" (files written on other systems).
+void stripCarriageReturn(std::string& line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+//! The "[Scripts]" section: event name, script file name, then the integers of the key.
+bool readScripts(std::istream& levelFile)
+{
+    LevelScriptTable& scripts = MapHandler::getLevelScripts();
+    std::string token;
+    while (levelFile >> token)
+    {
+        if (token == "[/Scripts]")
+            return true;
+
+        std::stringstream line(entryLine(token, levelFile));
+        line.imbue(std::locale::classic());
+        std::string eventName;
+        std::string fileName;
+        line >> eventName >> fileName;
+        std::vector<int32_t> key;
+        int32_t value = 0;
+        while (key.size() < MapHandler::MAX_SCRIPT_KEY_SIZE && line >> value)
+            key.push_back(value);
+
+        if (!MapHandler::isPlainScriptFileName(fileName))
+        {
+            BD_LOG_ERR("Refused script file name " + fileName);
+            continue;
+        }
+
+        std::string scriptText;
+        ResourceManager* resources = ResourceManager::getSingletonPtr();
+        std::stringstream script;
+        if (resources == nullptr || !Helper::readFileToStream(resources->getPythonPath() + fileName, script, false))
+            BD_LOG_ERR("COULD NOT READ THE FILE " + fileName);
+        else
+            scriptText = script.str();
+
+        scripts[eventName].emplace(key, scriptText);
+    }
+    return false;
+}
+
+//! "[CreatureDefinitions]" or "[EquipmentDefinitions]" blocks into the map's overrides.
+bool readCreatureDefinitions(std::istream& levelFile, GameMap& gameMap)
+{
+    const ConfigManager* config = ConfigManager::getSingletonPtr();
+    static const CreatureDefinitionTable noDefinitions;
+    const CreatureDefinitionTable& configured = config != nullptr ? config->getCreatureDefinitions() : noDefinitions;
+    std::string token;
+    while (levelFile >> token)
+    {
+        if (token == "[/CreatureDefinitions]")
+            return true;
+        if (token == "[/Creature]")
+            continue;
+        if (token != "[Creature]")
+        {
+            BD_LOG_WRN("Invalid Creature start format:" + token);
+            return false;
+        }
+        if (!(levelFile >> token))
+            break;
+        if (token != "Name")
+            continue;
+        std::string className;
+        if (!(levelFile >> className))
+            break;
+        CreatureDefinition* def = gameMap.getCreatureDefinitionForEdit(className);
+        if (!CreatureDefinition::update(def, levelFile, configured))
+            return false;
+    }
+    return false;
+}
+
+bool readWeapons(std::istream& levelFile, GameMap& gameMap)
+{
+    std::string token;
+    while (levelFile >> token)
+    {
+        if (token == "[/EquipmentDefinitions]")
+            return true;
+        if (token == "[/Equipment]")
+            continue;
+        if (token != "[Equipment]")
+        {
+            BD_LOG_WRN("Invalid Weapon start format:" + token);
+            return false;
+        }
+        if (!(levelFile >> token))
+            break;
+        if (token != "Name")
+            continue;
+        std::string weaponName;
+        if (!(levelFile >> weaponName))
+            break;
+        Weapon* weapon = gameMap.getWeaponForEdit(weaponName);
+        if (!Weapon::update(weapon, levelFile))
+            return false;
+    }
+    return false;
+}
+
+//! Reads the stream up to and including "[/Seats]"; each block through the seat's reader.
+bool readSeats(std::istream& levelFile, GameMap& gameMap)
+{
+    std::string token;
+    while (levelFile >> token)
+    {
+        if (token == "[/Seats]")
+            return true;
+        if (token != "[Seat]")
+        {
+            BD_LOG_WRN("Expected a Seat tag but got " + token);
+            return false;
+        }
+        Seat* seat = new Seat(&gameMap);
+        if (!seat->importFromStream(levelFile))
+        {
+            delete seat;
+            return false;
+        }
+        if (!gameMap.addSeat(seat))
+        {
+            BD_LOG_WRN("Couldn't add seat id=" + Helper::toString(seat->getId()));
+            delete seat;
+        }
+    }
+    return false;
+}
+
+bool readTiles(std::istream& levelFile, GameMap& gameMap)
+{
+    int32_t mapSizeX = 0;
+    int32_t mapSizeY = 0;
+    if (!(levelFile >> mapSizeX >> mapSizeY))
+    {
+        BD_LOG_ERR("levelFile >> mapSizeX >> mapSizeY");
+        return false;
+    }
+    if (!gameMap.createNewMap(mapSizeX, mapSizeY))
+        return false;
+
+    gameMap.setFloodFillEnabled(false);
+    gameMap.setAllTilesPosition();
+
+    std::string token;
+    while (true)
+    {
+        if (!(levelFile >> token))
+        {
+            BD_LOG_WRN("unexpected EOF reached");
+            return false;
+        }
+        if (token == "[/Tiles]")
+            break;
+
+        std::string line = entryLine(token, levelFile);
+        Tile* tile = nullptr;
+        if (Tile::tileTypeFromLine(line) == TileType::lava)
+            tile = new TileLava(&gameMap, 0, 0);
+        else
+            tile = new Tile(&gameMap, 0, 0, TileType::dirt, 100.0);
+
+        // A line that cannot be read fails the level; one outside the grid is dropped.
+        if (!Tile::loadFromLine(line, tile))
+        {
+            delete tile;
+            return false;
+        }
+        if (!gameMap.addTile(tile))
+            delete tile;
+    }
+
+    gameMap.setAllNeighbors();
+    return true;
+}
+
+//! "[Rooms]" or "[Traps]": their entries need the room and trap kinds, which are not part of
+//! the game yet, so only empty sections can be read.
+bool readBuildings(std::istream& levelFile, const std::string& kind, const std::string& nullMessage)
+{
+    std::string token;
+    if (!(levelFile >> token) || token != "[" + kind + "s]")
+    {
+        BD_LOG_WRN("Invalid " + kind + "s start format:" + token);
+        return false;
+    }
+    while (levelFile >> token)
+    {
+        if (token == "[/" + kind + "s]")
+            return true;
+        if (token != "[" + kind + "]")
+        {
+            BD_LOG_WRN("Expected [" + kind + "] but got:" + token);
+            return false;
+        }
+        BD_LOG_ERR(nullMessage);
+        return false;
+    }
+    BD_LOG_WRN("unexpected EOF reached");
+    return false;
+}
+
+bool readLights(std::istream& levelFile, GameMap& gameMap)
+{
+    std::string token;
+    while (levelFile >> token)
+    {
+        if (token == "[/Lights]")
+            return true;
+        std::stringstream line(entryLine(token, levelFile));
+        line.imbue(std::locale::classic());
+        MapLight* mapLight = MapLight::getMapLightFromStream(&gameMap, line);
+        if (mapLight == nullptr)
+        {
+            BD_LOG_ERR("unexpected null map light");
+            return false;
+        }
+        mapLight->setName(gameMap.nextUniqueNameMapLight());
+        mapLight->addToGameMap(&gameMap);
+    }
+    return false;
+}
+
+//! "[Creatures]": creature lines need the creature class, which is not part of the game yet,
+//! so only an empty section can be read.
+bool readCreatures(std::istream& levelFile)
+{
+    std::string token;
+    uint32_t nbCreatures = 0;
+    while (levelFile >> token)
+    {
+        if (token == "[/Creatures]")
+        {
+            BD_LOG_INF("Loaded " + Helper::toString(nbCreatures) + " creatures in level");
+            return true;
+        }
+        BD_LOG_ERR("unexpected null creature");
+        return false;
+    }
+    return false;
+}
+
+void writeEntity(std::ostream& levelFile, GameEntity& entity)
+{
+    entity.exportToStreamWithHeaders(levelFile);
+    levelFile << "\n";
+}
+} // namespace
+
+bool LevelScriptTileFired::isFired(int32_t x, int32_t y) const
+{
+    if (x < 0 || y < 0 || x >= mWidth || mWidth <= 0)
+        return false;
+    size_t index = static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x);
+    return index < mBits.size() && mBits[index];
+}
+
+bool LevelScriptTileFired::setFired(int32_t x, int32_t y)
+{
+    if (x < 0 || y < 0 || x >= mWidth || mWidth <= 0)
+        return false;
+    size_t index = static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x);
+    if (index >= mBits.size())
+        return false;
+    mBits[index] = true;
+    return true;
+}
+
+namespace MapHandler
+{
+LevelScriptTable& getLevelScripts()
+{
+    static LevelScriptTable scripts;
+    return scripts;
+}
+
+LevelScriptTileFired& getLevelScriptTileFired()
+{
+    static LevelScriptTileFired tileFired;
+    return tileFired;
+}
+
+bool isPlainScriptFileName(const std::string& fileName)
+{
+    if (fileName.empty() || fileName == "." || fileName == "..")
+        return false;
+    if (fileName.find('/') != std::string::npos || fileName.find('\\') != std::string::npos
+        || fileName.find(':') != std::string::npos || fileName.find("..") != std::string::npos)
+        return false;
+    return true;
+}
+
+void readMapSizeAndSeatCount(std::istream& is, int32_t& mapSizeX, int32_t& mapSizeY, int32_t& nbSeats)
+{
+    nbSeats = 0;
+    mapSizeX = -1;
+    mapSizeY = -1;
+    std::string token;
+    while (is >> token)
+    {
+        if (token == "[Seat]")
+        {
+            ++nbSeats;
+            continue;
+        }
+        if (token != "[Tiles]")
+            continue;
+        int32_t sizeX = -1;
+        int32_t sizeY = -1;
+        if (!(is >> sizeX >> sizeY))
+        {
+            // Not two numbers: go on with the tokens after the tag.
+            is.clear();
+            continue;
+        }
+        mapSizeX = sizeX;
+        mapSizeY = sizeY;
+    }
+    if (mapSizeX <= 0 || mapSizeY <= 0)
+        BD_LOG_ERR("Couldn't find mapSizeX and mapSizeY");
+}
+
+bool readGameEntities(GameMap& gameMap, const std::string& sectionName, GameEntityType type, std::istream& is)
+{
+    std::string token;
+    if (!(is >> token) || token != "[" + sectionName + "]")
+        return false;
+
+    const std::string endTag = "[/" + sectionName + "]";
+    uint32_t nbEntities = 0;
+    while (is.good())
+    {
+        if (!(is >> token))
+            break;
+        if (token == endTag)
+        {
+            BD_LOG_INF("Loaded " + Helper::toString(nbEntities) + " " + sectionName + " in level");
+            return true;
+        }
+        std::stringstream line(entryLine(token, is));
+        line.imbue(std::locale::classic());
+        GameEntity* entity = EntityLoading::getGameEntityFromStream(&gameMap, type, line);
+        if (entity == nullptr)
+        {
+            BD_LOG_ERR("unexpected null entity type=" + Helper::toString(static_cast<int32_t>(type)));
+            return false;
+        }
+        entity->addToGameMap(&gameMap);
+        ++nbEntities;
+    }
+    return false;
+}
+
+bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
+{
+    std::stringstream levelFile;
+    levelFile.imbue(std::locale::classic());
+    if (!Helper::readFileToStream(fileName, levelFile, true))
+        return false;
+
+    // Scripts of an earlier level never fire in this one.
+    getLevelScripts().clear();
+    getLevelScriptTileFired() = LevelScriptTileFired();
+
+    int32_t mapSizeX = -1;
+    int32_t mapSizeY = -1;
+    int32_t nbSeats = 0;
+    readMapSizeAndSeatCount(levelFile, mapSizeX, mapSizeY, nbSeats);
+    if (mapSizeX <= 0 || mapSizeY <= 0)
+        return false;
+    if (mapSizeX > GameMap::MAX_MAP_SIZE || mapSizeY > GameMap::MAX_MAP_SIZE || nbSeats > MAX_LEVEL_SEATS)
+    {
+        BD_LOG_ERR("Level too large, mapSizeX=" + Helper::toString(mapSizeX) + ", mapSizeY="
+            + Helper::toString(mapSizeY) + ", nbSeats=" + Helper::toString(nbSeats));
+        return false;
+    }
+    levelFile.clear();
+    levelFile.seekg(0, std::ios::beg);
+
+    if (!gameMap.allocateSeatTileFlags(mapSizeX, mapSizeY, static_cast<uint32_t>(nbSeats) + 1))
+        return false;
+    LevelScriptTileFired& tileFired = getLevelScriptTileFired();
+    tileFired.mWidth = mapSizeX;
+    tileFired.mBits.assign(static_cast<size_t>(mapSizeX) * static_cast<size_t>(mapSizeY), false);
+
+    std::string token;
+    levelFile >> token;
+    if (token != BDApplication::versionKey)
+    {
+        BD_LOG_WRN("Attempting to load a file produced by a different version of Barrowdeep, filename=" + fileName
+            + ", file version=" + token + ", bdversion=" + BDApplication::version);
+        return false;
+    }
+
+    token.clear();
+    levelFile >> token;
+    if (token != "[Info]")
+    {
+        BD_LOG_WRN("Invalid info start format: " + token);
+        return false;
+    }
+    gameMap.setTileSetName(std::string());
+    std::string line;
+    // The rest of the "[Info]" line.
+    std::getline(levelFile, line);
+    bool infoEnded = false;
+    while (std::getline(levelFile, line))
+    {
+        stripCarriageReturn(line);
+        if (line == "[/Info]")
+        {
+            infoEnded = true;
+            break;
+        }
+        if (startsWith(line, "Name\t"))
+            gameMap.setLevelName(line.substr(5));
+        else if (startsWith(line, "Description\t"))
+            gameMap.setLevelDescription(line.substr(12));
+        else if (startsWith(line, "Music\t"))
+        {
+            gameMap.setLevelMusic(line.substr(6));
+            BD_LOG_INF("Level Music: " + gameMap.getLevelMusicFile());
+        }
+        else if (startsWith(line, "FightMusic\t"))
+        {
+            gameMap.setLevelFightMusic(line.substr(11));
+            BD_LOG_INF("Level Fight Music: " + gameMap.getLevelFightMusicFile());
+        }
+        else if (startsWith(line, "TileSet\t"))
+        {
+            gameMap.setTileSetName(line.substr(8));
+            BD_LOG_INF("TileSet: " + gameMap.getTileSetName());
+        }
+    }
+    if (!infoEnded)
+        return false;
+
+    token.clear();
+    levelFile >> token;
+    if (token != "[Seats]")
+    {
+        BD_LOG_WRN("Invalid seats start format=" + token);
+        return false;
+    }
+    if (!readSeats(levelFile, gameMap))
+        return false;
+
+    token.clear();
+    levelFile >> token;
+    if (token != "[Goals]")
+    {
+        BD_LOG_WRN("Invalid Goals start format=" + token);
+        return false;
+    }
+    bool goalsEnded = false;
+    while (levelFile >> token)
+    {
+        if (token == "[/Goals]")
+        {
+            goalsEnded = true;
+            break;
+        }
+        Goal* goal = Goal::instantiateFromStream(token, levelFile);
+        if (goal != nullptr)
+            gameMap.addGoalForAllSeats(goal);
+    }
+    if (!goalsEnded)
+        return false;
+
+    token.clear();
+    levelFile >> token;
+    if (token != "[Tiles]")
+    {
+        BD_LOG_WRN("Invalid tile start format:" + token);
+        return false;
+    }
+    if (!readTiles(levelFile, gameMap))
+        return false;
+
+    if (!readBuildings(levelFile, "Room", "unexpected null room"))
+        return false;
+    if (!readBuildings(levelFile, "Trap", "unexpected null trap"))
+        return false;
+
+    for (int32_t ii = 0; ii < gameMap.getMapSizeX(); ++ii)
+    {
+        for (int32_t jj = 0; jj < gameMap.getMapSizeY(); ++jj)
+        {
+            Tile* tile = gameMap.getTile(ii, jj);
+            if (tile != nullptr)
+                tile->computeTileVisual();
+        }
+    }
+
+    token.clear();
+    levelFile >> token;
+    if (token != "[Lights]")
+    {
+        BD_LOG_WRN("Invalid Lights start format:" + token);
+        return false;
+    }
+    if (!readLights(levelFile, gameMap))
+        return false;
+
+    token.clear();
+    levelFile >> token;
+    if (token == "[CreatureDefinitions]")
+    {
+        if (!readCreatureDefinitions(levelFile, gameMap))
+            return false;
+        token.clear();
+        levelFile >> token;
+    }
+    if (token == "[EquipmentDefinitions]")
+    {
+        if (!readWeapons(levelFile, gameMap))
+            return false;
+        token.clear();
+        levelFile >> token;
+    }
+
+    if (token != "[Creatures]")
+    {
+        BD_LOG_WRN("Invalid Creatures start format:" + token);
+        return false;
+    }
+    if (!readCreatures(levelFile))
+        return false;
+
+    if (!readGameEntities(gameMap, "Spells", GameEntityType::spell, levelFile))
+    {
+        BD_LOG_WRN("Invalid Spells section");
+        return false;
+    }
+    for (const EntitySection& section : OBJECT_SECTIONS)
+    {
+        if (!readGameEntities(gameMap, section.name, section.type, levelFile))
+        {
+            BD_LOG_WRN("Invalid " + std::string(section.name) + " section");
+            return false;
+        }
+    }
+
+    token.clear();
+    if (!(levelFile >> token) || token != "[Scripts]")
+        return true;
+    return readScripts(levelFile);
+}
+
+bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap)
+{
+    std::ofstream levelFile(fileName.c_str(), std::ios_base::out | std::ios_base::trunc);
+    if (!levelFile.is_open())
+    {
+        BD_LOG_WRN("Couldn't open file for writing: " + fileName);
+        return false;
+    }
+    levelFile.imbue(std::locale::classic());
+
+    levelFile << BDApplication::versionKey
+              << "  # The version of Barrowdeep which created this file (for compatibility reasons).\n";
+
+    levelFile << "\n[Info]\n";
+    levelFile << "Name\t" << (gameMap.getLevelName().empty() ? std::string("No name") : gameMap.getLevelName())
+              << "\n";
+    if (!gameMap.getLevelDescription().empty())
+        levelFile << "Description\t" << gameMap.getLevelDescription() << "\n";
+    if (!gameMap.getLevelMusicFile().empty())
+        levelFile << "Music\t" << gameMap.getLevelMusicFile() << "\n";
+    if (!gameMap.getLevelFightMusicFile().empty())
+        levelFile << "FightMusic\t" << gameMap.getLevelFightMusicFile() << "\n";
+    if (!gameMap.getTileSetName().empty())
+        levelFile << "TileSet\t" << gameMap.getTileSetName() << "\n";
+    levelFile << "[/Info]\n";
+
+    levelFile << "\n[Seats]\n";
+    for (Seat* seat : gameMap.getSeats())
+    {
+        if (seat->getId() == 0)
+            continue;
+        levelFile << "[Seat]\n";
+        seat->exportToStream(levelFile);
+        levelFile << "[/Seat]\n";
+    }
+    levelFile << "[/Seats]\n";
+
+    levelFile << "\n[Goals]\n";
+    levelFile << "# " << Goal::getFormat() << "\n";
+    for (const Goal* goal : gameMap.getGoalsForAllSeats())
+        Goal::exportToStream(levelFile, *goal);
+    levelFile << "[/Goals]\n";
+
+    levelFile << "\n[Tiles]\n";
+    levelFile << "# Map Size\n";
+    levelFile << gameMap.getMapSizeX() << " # MapSizeX\n";
+    levelFile << gameMap.getMapSizeY() << " # MapSizeY\n";
+    levelFile << "# " << Tile::getTileStreamFormat() << "\n";
+    for (int32_t ii = 0; ii < gameMap.getMapSizeX(); ++ii)
+    {
+        for (int32_t jj = 0; jj < gameMap.getMapSizeY(); ++jj)
+        {
+            Tile* tile = gameMap.getTile(ii, jj);
+            if (tile == nullptr)
+                continue;
+            if (!tile->isClaimed() && tile->getType() == TileType::dirt && tile->getFullness() >= 100.0)
+                continue;
+            tile->exportTileToStream(levelFile);
+            levelFile << "\n";
+        }
+    }
+    levelFile << "[/Tiles]\n";
+
+    // Rooms and traps are not part of the game yet: their sections are always empty.
+    levelFile << "\n[Rooms]\n";
+    levelFile << "[/Rooms]\n";
+    levelFile << "\n[Traps]\n";
+    levelFile << "[/Traps]\n";
+
+    levelFile << "\n[Lights]\n";
+    levelFile << "# " << MapLight::getMapLightStreamFormat() << "\n";
+    for (MapLight* mapLight : gameMap.getMapLights())
+        writeEntity(levelFile, *mapLight);
+    levelFile << "[/Lights]\n";
+
+    levelFile << "\n[CreatureDefinitions]\n";
+    gameMap.exportCreatureDefinitionOverrides(levelFile);
+    levelFile << "[/CreatureDefinitions]\n";
+    levelFile << "\n[EquipmentDefinitions]\n";
+    gameMap.exportWeaponOverrides(levelFile);
+    levelFile << "[/EquipmentDefinitions]\n";
+
+    // Creatures and spells are not part of the game yet: their sections are always empty.
+    levelFile << "\n[Creatures]\n";
+    levelFile << "[/Creatures]\n";
+    levelFile << "\n[Spells]\n";
+    levelFile << "[/Spells]\n";
+
+    for (const EntitySection& section : OBJECT_SECTIONS)
+    {
+        levelFile << "\n[" << section.name << "]\n";
+        levelFile << "# " << section.format() << "\n";
+        for (RenderedMovableEntity* entity : gameMap.getRenderedMovableEntities())
+        {
+            if (entity->getObjectType() != section.type)
+                continue;
+            writeEntity(levelFile, *entity);
+        }
+        levelFile << "[/" << section.name << "]\n";
+    }
+
+    if (!levelFile.good())
+    {
+        BD_LOG_WRN("Unexpected failure on file: " + fileName);
+        return false;
+    }
+    levelFile.close();
+    return true;
+}
+
+bool getMapInfo(const std::string& fileName, LevelInfo& levelInfo)
+{
+    std::stringstream levelFile;
+    levelFile.imbue(std::locale::classic());
+    if (!Helper::readFileToStream(fileName, levelFile, true))
+        return false;
+
+    std::stringstream description;
+    std::string token;
+    levelFile >> token;
+    if (token != BDApplication::versionKey)
+        return false;
+    token.clear();
+    levelFile >> token;
+    if (token != "[Info]")
+        return false;
+
+    std::string line;
+    std::getline(levelFile, line);
+    bool infoEnded = false;
+    while (std::getline(levelFile, line))
+    {
+        stripCarriageReturn(line);
+        if (line == "[/Info]")
+        {
+            infoEnded = true;
+            break;
+        }
+        if (startsWith(line, "Name\t"))
+        {
+            levelInfo.mLevelName = line.substr(5);
+            description << levelInfo.mLevelName << "\n\n";
+        }
+        else if (startsWith(line, "Description\t"))
+        {
+            description << line.substr(12) << "\n\n";
+        }
+    }
+    if (!infoEnded)
+        return false;
+
+    token.clear();
+    levelFile >> token;
+    if (token != "[Seats]")
+    {
+        levelInfo.mLevelDescription = description.str();
+        return true;
+    }
+
+    uint32_t nbPlayerSlots = 0;
+    uint32_t nbAIs = 0;
+    uint32_t nbConfigurable = 0;
+    while (true)
+    {
+        if (!(levelFile >> token))
+            return false;
+        if (token == "[/Seats]")
+            break;
+        if (token != "[Seat]")
+            return false;
+        bool seatEnded = false;
+        while (std::getline(levelFile, line))
+        {
+            std::stringstream lineStream(line);
+            std::string first;
+            lineStream >> first;
+            if (first == "[/Seat]")
+            {
+                seatEnded = true;
+                break;
+            }
+            if (first != "player")
+                continue;
+            std::string value;
+            lineStream >> value;
+            if (value == "Human")
+                ++nbPlayerSlots;
+            else if (value == "AI")
+                ++nbAIs;
+            else if (value == "Choice")
+                ++nbConfigurable;
+        }
+        if (!seatEnded)
+            return false;
+    }
+
+    if (nbPlayerSlots > 0 || nbAIs > 0)
+    {
+        std::string seatLine;
+        auto addPart = [&seatLine](const std::string& part) {
+            if (!seatLine.empty())
+                seatLine += " / ";
+            seatLine += part;
+        };
+        if (nbPlayerSlots > 0)
+            addPart("Player slot(s): " + Helper::toString(nbPlayerSlots));
+        if (nbAIs > 0)
+            addPart("AI: " + Helper::toString(nbAIs));
+        if (nbConfigurable > 0)
+            addPart("Configurable: " + Helper::toString(nbConfigurable));
+        description << seatLine << "\n\n";
+    }
+
+    token.clear();
+    levelFile >> token;
+    if (token == "[Goals]")
+    {
+        bool goalsEnded = false;
+        while (levelFile >> token)
+        {
+            if (token == "[/Goals]")
+            {
+                goalsEnded = true;
+                break;
+            }
+        }
+        if (!goalsEnded)
+            return false;
+        token.clear();
+        levelFile >> token;
+    }
+    if (token == "[Tiles]")
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        if (levelFile >> width >> height)
+            description << "Size: " << width << "x" << height << "\n\n";
+    }
+
+    levelInfo.mLevelDescription = description.str();
+    return true;
+}
+} // namespace MapHandler

@@ -1,0 +1,62 @@
+#ifndef BD_MAPHANDLER_H
+#define BD_MAPHANDLER_H
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+class GameMap;
+enum class GameEntityType : int32_t;
+
+//! A level's summary for the menus: its name and the description text shown beside it.
+struct LevelInfo
+{
+    std::string mLevelName;
+    std::string mLevelDescription;
+};
+
+//! The scripts of the level being played: event name -> ordered (integer key -> script text).
+using LevelScriptTable = std::map<std::string, std::multimap<std::vector<int32_t>, std::string>>;
+
+//! Which tiles' "CreatureMoved" script has run: bit y * width + x.
+struct LevelScriptTileFired
+{
+    std::vector<bool> mBits;
+    int32_t mWidth = 0;
+
+    bool isFired(int32_t x, int32_t y) const;
+    //! False (nothing set) outside the table.
+    bool setFired(int32_t x, int32_t y);
+};
+
+//! Reading and writing of level files (levels and saved games share the format), the pre-scan
+//! of a level's size and seat count, and the summary the menus show.
+namespace MapHandler
+{
+//! Most seat blocks a level may hold.
+constexpr int32_t MAX_LEVEL_SEATS = 63;
+//! Most integers in the key of one script line.
+constexpr size_t MAX_SCRIPT_KEY_SIZE = 16;
+
+//! Fills a freshly cleared server map from the file; true when every required section was read.
+bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap);
+//! Writes the map; false when the file cannot be opened or the stream failed.
+bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap);
+//! The level's name and description text; false for a file that is not a level.
+bool getMapInfo(const std::string& fileName, LevelInfo& levelInfo);
+//! Counts the "[Seat]" tokens and reads the size after the last "[Tiles]"; sizes stay -1
+//! when none is found.
+void readMapSizeAndSeatCount(std::istream& is, int32_t& mapSizeX, int32_t& mapSizeY, int32_t& nbSeats);
+//! One entity section ("[" + name + "]" ... "[/" + name + "]") of entities of one kind.
+bool readGameEntities(GameMap& gameMap, const std::string& sectionName, GameEntityType type, std::istream& is);
+
+//! The process-wide level script tables; a level read empties them first.
+LevelScriptTable& getLevelScripts();
+LevelScriptTileFired& getLevelScriptTileFired();
+//! Whether a script file name from a level is a plain file name (no folder, no "..").
+bool isPlainScriptFileName(const std::string& fileName);
+} // namespace MapHandler
+
+#endif // BD_MAPHANDLER_H

@@ -1,0 +1,510 @@
+#include "gamemap/TileContainer.h"
+
+#include "entities/Tile.h"
+#include "network/BDPacket.h"
+#include "utils/LogManager.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+//! The tile that table offset (dx, dy) stands for in one octant around (x, y).
+void octantPosition(int32_t octant, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t& tx, int32_t& ty)
+{
+    switch (octant)
+    {
+    case 0: tx = x + dx; ty = y + dy; break;
+    case 1: tx = x + dy; ty = y - dx; break;
+    case 2: tx = x - dx; ty = y - dy; break;
+    case 3: tx = x - dy; ty = y + dx; break;
+    case 4: tx = x + dy; ty = y + dx; break;
+    case 5: tx = x + dx; ty = y - dy; break;
+    case 6: tx = x - dy; ty = y - dx; break;
+    default: tx = x - dx; ty = y + dy; break;
+    }
+}
+
+//! One table entry as seen in one octant of a visible-tile query.
+struct SightRecord
+{
+    Tile* mTile = nullptr;
+    double mLowerShadow = 0.0;
+    double mUpperShadow = 0.0;
+};
+}
+
+TileContainer::TileContainer(int32_t tileDistanceRadius)
+{
+    buildTileDistance(tileDistanceRadius);
+}
+
+TileContainer::~TileContainer()
+{
+    deleteAllTiles(true, EntityNotificationReason::gameMap);
+}
+
+void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason reason)
+{
+    for (int32_t x = 0; x < mMapSizeX; ++x)
+    {
+        for (int32_t y = 0; y < mMapSizeY; ++y)
+        {
+            Tile*& slot = tileSlot(x, y);
+            Tile* tile = slot;
+            if (tile == nullptr)
+                continue;
+            slot = nullptr;
+            if (removeFromMap)
+            {
+                tile->removeTileFromMap();
+                tile->destroyMesh(reason);
+            }
+            delete tile;
+        }
+    }
+    mTiles.clear();
+    mTiles.shrink_to_fit();
+    mMapSizeX = 0;
+    mMapSizeY = 0;
+}
+
+bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
+{
+    if (xSize < 1 || ySize < 1)
+    {
+        BD_LOG_ERR("Invalid map size given, xSize=" + std::to_string(xSize) + ", ySize=" + std::to_string(ySize));
+        return false;
+    }
+    deleteAllTiles(false, EntityNotificationReason::gameMap);
+    mTiles.assign(static_cast<std::size_t>(xSize) * static_cast<std::size_t>(ySize), nullptr);
+    mMapSizeX = xSize;
+    mMapSizeY = ySize;
+    return true;
+}
+
+void TileContainer::freeMapMemory(EntityNotificationReason reason)
+{
+    deleteAllTiles(true, reason);
+}
+
+bool TileContainer::addTile(Tile* tile)
+{
+    if (tile == nullptr)
+        return false;
+    return tile->addTileToMap(this);
+}
+
+Tile* TileContainer::getTile(int32_t x, int32_t y) const
+{
+    if (!isInGrid(x, y))
+        return nullptr;
+    return mTiles[static_cast<std::size_t>(x) * mMapSizeY + y];
+}
+
+void TileContainer::linkNeighbours(Tile* tile)
+{
+    if (tile == nullptr)
+        return;
+    const int32_t x = tile->getX();
+    const int32_t y = tile->getY();
+    const std::array<std::pair<int32_t, int32_t>, 2> others = {{{x - 1, y}, {x, y - 1}}};
+    for (const auto& pos : others)
+    {
+        if (pos.first < 0 || pos.second < 0)
+            continue;
+        Tile* neighbour = getTile(pos.first, pos.second);
+        if (neighbour == nullptr)
+            continue;
+        neighbour->addNeighbour(tile);
+        tile->addNeighbour(neighbour);
+    }
+}
+
+std::vector<Tile*> TileContainer::rectangularRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
+{
+    std::vector<Tile*> region;
+    // Clamp to the grid first: a huge rectangle from a request costs no more than the map.
+    const int32_t xMin = std::max(std::min(x1, x2), 0);
+    const int32_t xMax = std::min(std::max(x1, x2), mMapSizeX - 1);
+    const int32_t yMin = std::max(std::min(y1, y2), 0);
+    const int32_t yMax = std::min(std::max(y1, y2), mMapSizeY - 1);
+    for (int32_t x = xMin; x <= xMax; ++x)
+    {
+        for (int32_t y = yMin; y <= yMax; ++y)
+        {
+            Tile* tile = getTile(x, y);
+            if (tile != nullptr)
+                region.push_back(tile);
+        }
+    }
+    return region;
+}
+
+std::vector<Tile*> TileContainer::circularRegion(int32_t x, int32_t y, int32_t radius)
+{
+    std::vector<Tile*> region;
+    if (radius < 0)
+        return region;
+    if (radius > mTileDistanceRadius)
+        buildTileDistance(radius);
+
+    const int64_t radiusSquared = static_cast<int64_t>(radius) * radius;
+    auto add = [&](int64_t tx, int64_t ty) {
+        if (tx < 0 || ty < 0 || tx >= mMapSizeX || ty >= mMapSizeY)
+            return;
+        Tile* tile = getTile(static_cast<int32_t>(tx), static_cast<int32_t>(ty));
+        if (tile != nullptr)
+            region.push_back(tile);
+    };
+    // 64-bit sums: a centre near the int32 limits must not wrap into the grid.
+    const int64_t cx = x;
+    const int64_t cy = y;
+    for (const TileDistance& dist : mTileDistances)
+    {
+        if (dist.mDistSquared > radiusSquared)
+            break;
+        const int64_t dx = dist.mDx;
+        const int64_t dy = dist.mDy;
+        switch (dist.mKind)
+        {
+        case TileDistanceKind::axis:
+            if (dx == 0)
+            {
+                add(cx, cy);
+                break;
+            }
+            add(cx + dx, cy);
+            add(cx - dx, cy);
+            add(cx, cy + dx);
+            add(cx, cy - dx);
+            break;
+        case TileDistanceKind::diagonal:
+            add(cx + dx, cy + dx);
+            add(cx + dx, cy - dx);
+            add(cx - dx, cy + dx);
+            add(cx - dx, cy - dx);
+            break;
+        case TileDistanceKind::other:
+            add(cx + dx, cy + dy);
+            add(cx + dx, cy - dy);
+            add(cx - dx, cy + dy);
+            add(cx - dx, cy - dy);
+            add(cx + dy, cy + dx);
+            add(cx + dy, cy - dx);
+            add(cx - dy, cy + dx);
+            add(cx - dy, cy - dx);
+            break;
+        }
+    }
+    return region;
+}
+
+std::list<Tile*> TileContainer::lineOfTiles(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
+{
+    std::list<Tile*> path;
+    // Positions outside the grid end the walk, so stepping never runs past int32 limits:
+    // the walk only continues while the position is inside the grid.
+    const int64_t dx = static_cast<int64_t>(x2) - x1;
+    const int64_t dy = static_cast<int64_t>(y2) - y1;
+    int32_t x = x1;
+    int32_t y = y1;
+    if (dx == 0)
+    {
+        const int32_t stepY = (dy > 0) ? 1 : -1;
+        while (y != y2)
+        {
+            Tile* tile = getTile(x, y);
+            if (tile == nullptr)
+                break;
+            path.push_back(tile);
+            y += stepY;
+        }
+    }
+    else if (std::abs(dx) >= std::abs(dy))
+    {
+        const int32_t stepX = (dx > 0) ? 1 : -1;
+        const int32_t stepY = (dy > 0) ? 1 : -1;
+        const double slope = std::abs(static_cast<double>(dy) / static_cast<double>(dx));
+        double acc = 0.0;
+        while (x != x2)
+        {
+            Tile* tile = getTile(x, y);
+            if (tile == nullptr)
+                break;
+            path.push_back(tile);
+            acc += slope;
+            if (acc >= 0.5)
+            {
+                y += stepY;
+                acc -= 1.0;
+            }
+            x += stepX;
+        }
+    }
+    else
+    {
+        const int32_t stepX = (dx > 0) ? 1 : -1;
+        const int32_t stepY = (dy > 0) ? 1 : -1;
+        const double slope = std::abs(static_cast<double>(dx) / static_cast<double>(dy));
+        double acc = 0.0;
+        while (y != y2)
+        {
+            Tile* tile = getTile(x, y);
+            if (tile == nullptr)
+                break;
+            path.push_back(tile);
+            acc += slope;
+            if (acc >= 0.5)
+            {
+                x += stepX;
+                acc -= 1.0;
+            }
+            y += stepY;
+        }
+    }
+    Tile* endTile = getTile(x2, y2);
+    if (endTile != nullptr)
+        path.push_back(endTile);
+    return path;
+}
+
+std::vector<Tile*> TileContainer::tilesBorderingRegion(const std::vector<Tile*>& region) const
+{
+    std::vector<Tile*> result;
+    std::vector<bool> marks(mTiles.size(), false);
+    auto takeOnce = [&](Tile* tile) {
+        if (tile == nullptr || !isInGrid(tile->getX(), tile->getY()))
+            return;
+        const std::size_t index = static_cast<std::size_t>(tile->getX()) * mMapSizeY + tile->getY();
+        if (marks[index])
+            return;
+        marks[index] = true;
+        result.push_back(tile);
+    };
+    for (Tile* tile : region)
+    {
+        if (tile == nullptr)
+            continue;
+        takeOnce(tile);
+        for (Tile* neighbour : tile->getAllNeighbors())
+            takeOnce(neighbour);
+    }
+    return result;
+}
+
+std::vector<Tile*> TileContainer::visibleTiles(int32_t x, int32_t y, int32_t radius)
+{
+    std::vector<Tile*> visible;
+    if (radius < 0)
+        return visible;
+    if (radius > mTileDistanceRadius)
+        buildTileDistance(radius);
+
+    const int64_t radiusSquared = static_cast<int64_t>(radius) * radius;
+    std::size_t nbRecords = 0;
+    while (nbRecords < mTileDistances.size() && mTileDistances[nbRecords].mDistSquared <= radiusSquared)
+        ++nbRecords;
+    if (nbRecords == 0)
+        return visible;
+
+    // A viewer so far out that an offset would wrap the int32 range sees no tile of the grid.
+    const int64_t reach = radius;
+    if (static_cast<int64_t>(x) + reach > INT32_MAX || static_cast<int64_t>(x) - reach < INT32_MIN
+        || static_cast<int64_t>(y) + reach > INT32_MAX || static_cast<int64_t>(y) - reach < INT32_MIN)
+    {
+        return visible;
+    }
+
+    std::array<std::vector<SightRecord>, 8> octants;
+    for (int32_t j = 0; j < 8; ++j)
+    {
+        std::vector<SightRecord>& records = octants[j];
+        records.resize(nbRecords);
+        for (std::size_t k = 0; k < nbRecords; ++k)
+        {
+            const TileDistance& dist = mTileDistances[k];
+            int32_t tx = 0;
+            int32_t ty = 0;
+            octantPosition(j, x, y, dist.mDx, dist.mDy, tx, ty);
+            records[k].mTile = getTile(tx, ty);
+        }
+    }
+
+    for (int32_t j = 0; j < 8; ++j)
+    {
+        std::vector<SightRecord>& records = octants[j];
+        for (std::size_t k = 0; k < nbRecords; ++k)
+        {
+            Tile* tile = records[k].mTile;
+            if (tile == nullptr || tile->permitsVision())
+                continue;
+            const TileDistance& dist = mTileDistances[k];
+            for (const auto& shadow : dist.mLowerRayShadows)
+            {
+                if (shadow.first < nbRecords)
+                    records[shadow.first].mLowerShadow = std::max(records[shadow.first].mLowerShadow, shadow.second);
+            }
+            for (const auto& shadow : dist.mUpperRayShadows)
+            {
+                if (shadow.first < nbRecords)
+                    records[shadow.first].mUpperShadow = std::max(records[shadow.first].mUpperShadow, shadow.second);
+            }
+        }
+    }
+
+    for (std::size_t k = 0; k < nbRecords; ++k)
+    {
+        const TileDistance& dist = mTileDistances[k];
+        const bool isOrigin = (dist.mDx == 0);
+        for (int32_t j = 0; j < 8; ++j)
+        {
+            SightRecord& record = octants[j][k];
+            if (record.mTile == nullptr)
+                continue;
+            if (j > 0 && isOrigin)
+                continue;
+            if (dist.mKind != TileDistanceKind::other && j > 3)
+                continue;
+            double lower = record.mLowerShadow;
+            double upper = record.mUpperShadow;
+            if (dist.mKind == TileDistanceKind::diagonal)
+            {
+                // The diagonal tile is shared with the mirror octant, whose rays run the
+                // other way round.
+                const SightRecord& mirror = octants[j + 4][k];
+                lower = std::max(lower, mirror.mUpperShadow);
+                upper = std::max(upper, mirror.mLowerShadow);
+            }
+            if (lower + upper <= 0.5)
+                visible.push_back(record.mTile);
+        }
+    }
+    return visible;
+}
+
+void TileContainer::tileToPacket(BDPacket& packet, const Tile* tile) const
+{
+    if (tile == nullptr)
+    {
+        BD_LOG_ERR("tile=nullptr");
+        packet << int32_t(-1) << int32_t(-1);
+        return;
+    }
+    packet << tile->getX() << tile->getY();
+}
+
+Tile* TileContainer::tileFromPacket(BDPacket& packet) const
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!(packet >> x >> y))
+    {
+        BD_LOG_ERR("packet >> x >> y");
+        return nullptr;
+    }
+    Tile* tile = getTile(x, y);
+    if (tile == nullptr)
+    {
+        BD_LOG_ERR("tile=" + std::to_string(x) + "," + std::to_string(y));
+        return nullptr;
+    }
+    return tile;
+}
+
+bool TileContainer::tileDistanceLess(const TileDistance& a, const TileDistance& b)
+{
+    if (a.mDistSquared != b.mDistSquared)
+        return a.mDistSquared < b.mDistSquared;
+    // Fixed order among equal distances: the offset nearer the axis first.
+    return a.mDy < b.mDy;
+}
+
+void TileContainer::buildTileDistance(int32_t radius)
+{
+    if (mTileDistanceRadius >= radius)
+        return;
+
+    mTileDistances.clear();
+    for (int32_t dy = 0; dy <= radius; ++dy)
+    {
+        for (int32_t dx = dy; dx <= radius; ++dx)
+        {
+            TileDistance dist;
+            dist.mDx = dx;
+            dist.mDy = dy;
+            if (dy == 0)
+                dist.mKind = TileDistanceKind::axis;
+            else if (dx == dy)
+                dist.mKind = TileDistanceKind::diagonal;
+            else
+                dist.mKind = TileDistanceKind::other;
+            dist.mDistSquared = dx * dx + dy * dy;
+            mTileDistances.push_back(dist);
+        }
+    }
+    std::sort(mTileDistances.begin(), mTileDistances.end(), &TileContainer::tileDistanceLess);
+
+    const std::size_t count = mTileDistances.size();
+    for (std::size_t qi = 0; qi < count; ++qi)
+    {
+        TileDistance& q = mTileDistances[qi];
+        if (q.mDx == 0)
+            continue;
+        const double A = q.mDx;
+        const double B = q.mDy;
+        const double H = (B + 0.5) / (A - 0.5);
+        const double L = (B - 0.5) / (A + 0.5);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (i == qi)
+                continue;
+            const TileDistance& r = mTileDistances[i];
+            if (r.mDx < q.mDx || r.mDy < q.mDy)
+                continue;
+            const double l = r.mDx - 0.5;
+            const double m = r.mDx + 0.5;
+            const double g = r.mDy - 0.5;
+            const double t = r.mDy + 0.5;
+            const double uL = l * H;
+            const double uR = m * H;
+            const double vL = l * L;
+            const double vR = m * L;
+
+            double U = 0.0;
+            if (uL < g)
+                U = (m - g / H) * (uR - g) / 2.0;
+            else if (uR > t)
+                U = (uL >= t) ? 1.0 : 1.0 - (t / H - l) * (t - uL) / 2.0;
+            else
+                U = (uR - uL) / 2.0 + (uL - g);
+
+            const uint32_t index = static_cast<uint32_t>(i);
+            if (q.mKind == TileDistanceKind::axis)
+            {
+                if (r.mKind == TileDistanceKind::axis)
+                    q.mUpperRayShadows.emplace_back(index, 1.0);
+                else if (uR > g)
+                    q.mUpperRayShadows.emplace_back(index, U);
+                continue;
+            }
+
+            if (vL >= t || uR <= g)
+                continue;
+            if (vL >= g)
+            {
+                if (vR > t)
+                    q.mLowerRayShadows.emplace_back(index, (t / L - l) * (t - vL) / 2.0);
+                else
+                    q.mLowerRayShadows.emplace_back(index, 1.0 - ((vR - vL) / 2.0 + (vL - g)));
+            }
+            else if (vR > g)
+                q.mLowerRayShadows.emplace_back(index, 1.0 - (m - g / L) * (vR - g) / 2.0);
+            else
+                q.mUpperRayShadows.emplace_back(index, U);
+        }
+    }
+    mTileDistanceRadius = radius;
+}

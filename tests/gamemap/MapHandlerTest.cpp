@@ -1,0 +1,495 @@
+#include "../fixtures/defs/LogCapture.h"
+#include "TestSupport.h"
+
+#include "entities/ChickenEntity.h"
+#include "entities/CraftedTrap.h"
+#include "entities/CreatureDefinition.h"
+#include "entities/GameEntityType.h"
+#include "entities/MapLight.h"
+#include "entities/MissileOneHit.h"
+#include "entities/SkillEntity.h"
+#include "entities/Tile.h"
+#include "entities/TileLava.h"
+#include "entities/TreasuryObject.h"
+#include "entities/Weapon.h"
+#include "game/Seat.h"
+#include "game/SkillType.h"
+#include "gamemap/GameMap.h"
+#include "gamemap/MapHandler.h"
+#include "giftboxes/GiftBoxSkill.h"
+#include "goals/Goal.h"
+#include "utils/ResourceManager.h"
+
+#include <boost/program_options.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include <unistd.h>
+
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace
+{
+const std::string LEVELS = std::string(BD_TEST_FIXTURES) + "levels/";
+
+bool contains(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+bool hasLine(const std::string& text, const std::string& line)
+{
+    return contains(TestSupport::splitLines(text), line);
+}
+
+//! The frame of a valid level with nothing in it; the error cases break one part of it.
+std::string minimalLevel()
+{
+    return "Barrowdeep_Version:0.7.1\n[Info]\nName\tM\n[/Info]\n[Seats]\n[/Seats]\n[Goals]\n[/Goals]\n"
+           "[Tiles]\n3 3\n[/Tiles]\n[Rooms]\n[/Rooms]\n[Traps]\n[/Traps]\n[Lights]\n[/Lights]\n"
+           "[Creatures]\n[/Creatures]\n[Spells]\n[/Spells]\n[CraftedTraps]\n[/CraftedTraps]\n"
+           "[SkillEntity]\n[/SkillEntity]\n[GiftBoxEntity]\n[/GiftBoxEntity]\n[Missiles]\n[/Missiles]\n"
+           "[TreasuryObject]\n[/TreasuryObject]\n[Chickens]\n[/Chickens]\n";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    size_t pos = text.find(from);
+    EXPECT_NE(std::string::npos, pos) << from;
+    if (pos != std::string::npos)
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+class MapHandlerTest : public ::testing::Test
+{
+protected:
+    //! Loads the file into a fresh server map and writes it again; returns the written text.
+    std::string loadAndWrite(const std::string& levelFile, const std::string& outFile, GameMap& gameMap)
+    {
+        EXPECT_TRUE(gameMap.loadLevel(levelFile)) << levelFile;
+        gameMap.createAllEntities();
+        EXPECT_TRUE(MapHandler::writeGameMapToFile(outFile, gameMap));
+        return readFile(outFile);
+    }
+
+    std::map<GameEntityType, int> countKinds(const GameMap& gameMap)
+    {
+        std::map<GameEntityType, int> counts;
+        for (RenderedMovableEntity* entity : gameMap.getRenderedMovableEntities())
+            ++counts[entity->getObjectType()];
+        return counts;
+    }
+
+    LogCapture mLog;
+    TestSupport::TempDir mDir;
+};
+
+TEST_F(MapHandlerTest, SummaryOfAFourSeatLevel)
+{
+    LevelInfo info;
+    ASSERT_TRUE(MapHandler::getMapInfo(LEVELS + "four_seats.level", info));
+    EXPECT_EQ("Four Seats", info.mLevelName);
+    EXPECT_EQ("Four Seats\n\nTwo computer keepers \n\nPlayer slot(s): 1 / AI: 2 / Configurable: 1\n\nSize: 12x7\n\n",
+        info.mLevelDescription);
+
+    LevelInfo choice;
+    ASSERT_TRUE(MapHandler::getMapInfo(LEVELS + "choice_only.level", choice));
+    EXPECT_EQ("Open Choice\n\nSize: 5x5\n\n", choice.mLevelDescription);
+
+    // End of data inside a seat block, a wrong version or no [Info] refuse the summary.
+    const std::string broken[] = {
+        "Barrowdeep_Version:0.7.1\n[Info]\nName\tX\n[/Info]\n[Seats]\n[Seat]\nplayer\tHuman\n",
+        "Barrowdeep_Version:0.7.0\n[Info]\nName\tX\n[/Info]\n",
+        "Barrowdeep_Version:0.7.1\n[Seats]\n",
+        "Barrowdeep_Version:0.7.1\n[Info]\nName\tX\n",
+    };
+    for (const std::string& text : broken)
+    {
+        writeFile(mDir.path() + "broken.level", text);
+        LevelInfo refused;
+        EXPECT_FALSE(MapHandler::getMapInfo(mDir.path() + "broken.level", refused)) << text;
+    }
+}
+
+TEST_F(MapHandlerTest, HandWrittenLevelLoadsAndRoundTrips)
+{
+    GameMap first(true, GameMapType::gameMap);
+    std::string written = loadAndWrite(LEVELS + "small.level", mDir.path() + "w1.level", first);
+
+    EXPECT_EQ("Small Cave", first.getLevelName());
+    EXPECT_EQ("A cave ", first.getLevelDescription());
+    EXPECT_EQ("Cave.ogg", first.getLevelMusicFile());
+    EXPECT_EQ("Fight.ogg", first.getLevelFightMusicFile());
+    EXPECT_EQ("Default", first.getTileSetName());
+    EXPECT_EQ(LEVELS + "small.level", first.getLevelFileName());
+    ASSERT_NE(nullptr, first.getSeatById(1));
+    ASSERT_NE(nullptr, first.getSeatById(2));
+    EXPECT_EQ(0, first.getSeats().front()->getId());
+    ASSERT_EQ(2u, first.getGoalsForAllSeats().size());
+    EXPECT_EQ(1u, first.getGoalsForAllSeats()[0]->numSuccessSubGoals());
+    EXPECT_NE(nullptr, dynamic_cast<TileLava*>(first.getTile(5, 3)));
+    EXPECT_EQ(TileType::gold, first.getTile(3, 3)->getType());
+    EXPECT_EQ(99.0, first.getTile(6, 4)->getFullness());
+    EXPECT_TRUE(first.getTile(1, 1)->isClaimed());
+    ASSERT_EQ(1u, first.getMapLights().size());
+    EXPECT_EQ("Map_light_1", first.getMapLights()[0]->getName());
+
+    // Only tiles that differ from a full unclaimed dirt tile are written.
+    EXPECT_TRUE(hasLine(written, "Name\tSmall Cave"));
+    EXPECT_TRUE(hasLine(written, "TileSet\tDefault"));
+    EXPECT_TRUE(hasLine(written, "8 # MapSizeX"));
+    EXPECT_TRUE(hasLine(written, "6 # MapSizeY"));
+    EXPECT_TRUE(hasLine(written, "6\t4\t1\t99"));
+    EXPECT_TRUE(hasLine(written, "1\t1\t1\t0\t1"));
+    EXPECT_FALSE(hasLine(written, "0\t0\t1\t100"));
+    EXPECT_TRUE(hasLine(written, "[CreatureDefinitions]"));
+    EXPECT_TRUE(hasLine(written, "[EquipmentDefinitions]"));
+    EXPECT_EQ(std::string::npos, written.find("seatId\t0"));
+
+    GameMap second(true, GameMapType::gameMap);
+    std::string rewritten = loadAndWrite(mDir.path() + "w1.level", mDir.path() + "w2.level", second);
+    EXPECT_EQ(written, rewritten);
+}
+
+// Every map object kind, lights, goals with both sub-goal blocks, seats and tiles survive a
+// write, a read into a fresh server map and a second write unchanged.
+TEST_F(MapHandlerTest, WrittenLevelReadsBackByteIdentical)
+{
+    GameMap source(true, GameMapType::gameMap);
+    ASSERT_TRUE(source.createNewMap(6, 5));
+    source.setLevelName("Built");
+    source.setLevelDescription("Every kind");
+    for (int32_t id : {1, 2})
+    {
+        Seat* seat = new Seat(&source);
+        seat->mId = id;
+        seat->mTeamId = id;
+        seat->mPlayerType = id == 1 ? "Human" : "AI";
+        seat->mFaction = "Keeper";
+        seat->mColorId = std::to_string(id);
+        seat->mGold = 100 * id;
+        ASSERT_TRUE(source.addSeat(seat));
+    }
+    Goal* goal = new GoalClaimNTiles("ClaimNTiles", "10");
+    Goal* success = new GoalMineNGold("MineNGold", "50");
+    success->addFailSubGoal(new GoalProtectCreature("ProtectCreature", "Bob"));
+    goal->addSuccessSubGoal(success);
+    goal->addFailSubGoal(new GoalProtectDungeonTemple("ProtectDungeonTemple", ""));
+    source.addGoalForAllSeats(goal);
+
+    const char* tileLines[] = {"1\t1\t1\t0\t1", "2\t1\t2\t100", "3\t1\t5\t0", "4\t1\t4\t0", "1\t3\t1\t40"};
+    for (const char* line : tileLines)
+    {
+        Tile* tile = Tile::tileTypeFromLine(line) == TileType::lava ? new TileLava(&source, 0, 0)
+                                                                     : new Tile(&source, 0, 0);
+        ASSERT_TRUE(Tile::loadFromLine(line, tile));
+        ASSERT_TRUE(source.addTile(tile));
+    }
+    source.setAllNeighbors();
+
+    MapLight* light = new MapLight(&source, 1.0f, 0.5f, 0.25f, 0.1f, 0.2f, 0.3f, 12.0f, 1.0f, 0.5f, 0.25f);
+    light->setName(source.nextUniqueNameMapLight());
+    light->setPosition(Ogre::Vector3(2.0f, 3.0f, 2.5f));
+    light->addToGameMap();
+
+    CraftedTrap* craftedTrap = new CraftedTrap(&source, "Cannon", static_cast<TrapType>(1));
+    craftedTrap->setMeshName("TrapKit");
+    std::vector<RenderedMovableEntity*> objects = {
+        new ChickenEntity(&source, "Chicken"),
+        new TreasuryObject(&source, 250),
+        craftedTrap,
+        new SkillEntity(&source, "Book", 40),
+        new GiftBoxSkill(&source, "GiftBox", SkillType::roomArena),
+        new MissileOneHit(&source, source.getSeatById(1), "Sender", "Cannonball", "", Ogre::Vector3(1.0f, 0.0f, 0.0f),
+            2.0, 3.0, 4.0, 5.0, nullptr, false, false, false),
+    };
+    float x = 1.0f;
+    for (RenderedMovableEntity* object : objects)
+    {
+        object->setPosition(Ogre::Vector3(x, 2.0f, 0.0f));
+        object->addToGameMap();
+        x += 1.0f;
+    }
+
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(mDir.path() + "w1.level", source));
+    std::string written = readFile(mDir.path() + "w1.level");
+
+    GameMap first(true, GameMapType::gameMap);
+    std::string rewritten = loadAndWrite(mDir.path() + "w1.level", mDir.path() + "w2.level", first);
+    EXPECT_EQ(written, rewritten);
+    EXPECT_EQ(countKinds(source), countKinds(first));
+    EXPECT_EQ(6u, countKinds(first).size());
+    EXPECT_EQ(1u, first.getMapLights().size());
+    ASSERT_EQ(1u, first.getGoalsForAllSeats().size());
+    const Goal* readGoal = first.getGoalsForAllSeats()[0];
+    EXPECT_EQ(1u, readGoal->numSuccessSubGoals());
+    EXPECT_EQ(1u, readGoal->numFailSubGoals());
+    EXPECT_EQ(1u, readGoal->getSuccessSubGoal(0)->numFailSubGoals());
+}
+
+TEST_F(MapHandlerTest, EmptyNameIsWrittenAsNoName)
+{
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.createNewMap(4, 4));
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(mDir.path() + "noname.level", gameMap));
+    std::string written = readFile(mDir.path() + "noname.level");
+    EXPECT_TRUE(hasLine(written, "Name\tNo name"));
+    EXPECT_FALSE(hasLine(written, "Description\t"));
+
+    GameMap readBack(true, GameMapType::gameMap);
+    ASSERT_TRUE(readBack.loadLevel(mDir.path() + "noname.level"));
+    EXPECT_EQ("No name", readBack.getLevelName());
+    EXPECT_EQ(4, readBack.getMapSizeX());
+
+    EXPECT_FALSE(MapHandler::writeGameMapToFile(mDir.path() + "missing/x.level", gameMap));
+    EXPECT_TRUE(contains(mLog.problems(), "Couldn't open file for writing: " + mDir.path() + "missing/x.level"));
+}
+
+TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)
+{
+    struct Case
+    {
+        std::string from;
+        std::string to;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Barrowdeep_Version:0.7.1", "Barrowdeep_Version:0.7.0",
+            "Attempting to load a file produced by a different version of Barrowdeep, filename=%F, file "
+            "version=Barrowdeep_Version:0.7.0, bdversion=0.7.1"},
+        {"[Info]", "[Infos]", "Invalid info start format: [Infos]"},
+        {"[Seats]\n[/Seats]", "[Seat]\n", "Invalid seats start format=[Seat]"},
+        {"[Seats]\n[/Seats]", "[Seats]\n[Sea]\n[/Seats]", "Expected a Seat tag but got [Sea]"},
+        {"[Goals]\n", "[Goal]\n", "Invalid Goals start format=[Goal]"},
+        {"[Tiles]\n", "[Tile]\n[Tiles]\n", "Invalid tile start format:[Tile]"},
+        {"[Rooms]\n", "[Room]\n", "Invalid Rooms start format:[Room]"},
+        {"[Rooms]\n[/Rooms]", "[Rooms]\n[Rom]\n[/Rooms]", "Expected [Room] but got:[Rom]"},
+        {"[Traps]\n", "[Trap]\n", "Invalid Traps start format:[Trap]"},
+        {"[Lights]\n", "[Light]\n", "Invalid Lights start format:[Light]"},
+        {"[Creatures]\n", "[Creature]\n", "Invalid Creatures start format:[Creature]"},
+        {"[Spells]\n", "[Spell]\n", "Invalid Spells section"},
+        {"[Chickens]\n", "[Chicken]\n", "Invalid Chickens section"},
+        {"[Missiles]\n[/Missiles]", "[Missiles]\n", "Invalid Missiles section"},
+        {"3 3", "0 3", "Couldn't find mapSizeX and mapSizeY"},
+        {"3 3\n", "3 3\n1\t1\n", "Tile line with too few columns: 1\t1"},
+        {"3 3\n", "3 3\n1\t1\t9\t0\n", "Tile line with unknown tile type=9: 1\t1\t9\t0"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string file = mDir.path() + "broken.level";
+        writeFile(file, replaced(minimalLevel(), c.from, c.to));
+        mLog.clear();
+        GameMap gameMap(true, GameMapType::gameMap);
+        EXPECT_FALSE(gameMap.loadLevel(file)) << c.to;
+        std::string message = c.message;
+        if (message.find("%F") != std::string::npos)
+            message = replaced(message, "%F", file);
+        EXPECT_TRUE(contains(mLog.problems(), message)) << c.to << " / " << c.message;
+    }
+
+    // A file that ends inside [Tiles].
+    const std::string level = minimalLevel();
+    writeFile(mDir.path() + "cut.level", level.substr(0, level.find("[/Tiles]")) + "1\t1\t2\t100\n");
+    mLog.clear();
+    GameMap cut(true, GameMapType::gameMap);
+    EXPECT_FALSE(cut.loadLevel(mDir.path() + "cut.level"));
+    EXPECT_TRUE(contains(mLog.problems(), "unexpected EOF reached"));
+
+    // The frame itself reads; the definition sections may be absent; a size larger than the
+    // game holds is refused before anything is made.
+    writeFile(mDir.path() + "ok.level", replaced(minimalLevel(), "3 3\n", "3 3\n7\t1\t2\t100\n1\t1\t2\t100\n"));
+    GameMap ok(true, GameMapType::gameMap);
+    EXPECT_TRUE(ok.loadLevel(mDir.path() + "ok.level"));
+    EXPECT_EQ(TileType::gold, ok.getTile(1, 1)->getType());
+    writeFile(mDir.path() + "big.level", replaced(minimalLevel(), "3 3", "100000 100000"));
+    GameMap big(true, GameMapType::gameMap);
+    EXPECT_FALSE(big.loadLevel(mDir.path() + "big.level"));
+    EXPECT_EQ(0, big.getMapSizeX());
+    GameMap missing(true, GameMapType::gameMap);
+    EXPECT_FALSE(missing.loadLevel(mDir.path() + "none.level"));
+}
+
+TEST_F(MapHandlerTest, DuplicateSeatIsSkippedAndUnknownGoalsIgnored)
+{
+    const std::string seat = "[Seat]\nseatId\t1\nteamId\t1\nplayer\tHuman\nfaction\tKeeper\nstartingX\t0\n"
+                             "startingY\t0\ncolorId\t1\ngold\t0\ngoldMined\t0\nmana\t0\n[SkillDone]\n[/SkillDone]\n"
+                             "[SkillNotAllowed]\n[/SkillNotAllowed]\n[SkillPending]\n[/SkillPending]\n[/Seat]\n";
+    std::string text = replaced(minimalLevel(), "[Seats]\n[/Seats]", "[Seats]\n" + seat + seat + "[/Seats]");
+    text = replaced(text, "[Goals]\n[/Goals]", "[Goals]\nNoSuchGoal\t3\nClaimNTiles\t5\n[/Goals]");
+    writeFile(mDir.path() + "dup.level", text);
+    GameMap gameMap(true, GameMapType::gameMap);
+    EXPECT_TRUE(gameMap.loadLevel(mDir.path() + "dup.level"));
+    EXPECT_TRUE(contains(mLog.problems(), "Couldn't add seat id=1"));
+    ASSERT_EQ(1u, gameMap.getGoalsForAllSeats().size());
+    EXPECT_EQ("ClaimNTiles", gameMap.getGoalsForAllSeats()[0]->getName());
+
+    // A seat block the seat refuses fails the level.
+    writeFile(mDir.path() + "seat0.level",
+        replaced(minimalLevel(), "[Seats]\n[/Seats]", "[Seats]\n" + replaced(seat, "seatId\t1", "seatId\t0") + "[/Seats]"));
+    GameMap refused(true, GameMapType::gameMap);
+    EXPECT_FALSE(refused.loadLevel(mDir.path() + "seat0.level"));
+    EXPECT_TRUE(contains(mLog.at(LogLevel::normal), "WARNING: Forbidden seatId used"));
+}
+
+TEST_F(MapHandlerTest, LevelOverridesAreCreatedOnce)
+{
+    const std::string block = "[Creature]\nName\tImp\n[Stats]\nCreatureJob\tWorker\nMeshName\tImp.mesh\n"
+                              "MinHP\t%HP\n[/Stats]\n[/Creature]\n";
+    std::string definitions = "[CreatureDefinitions]\n" + replaced(block, "%HP", "10") + replaced(block, "%HP", "20")
+        + "[/CreatureDefinitions]\n[EquipmentDefinitions]\n[Equipment]\nName\tStick\n[Stats]\nMeshName\tStick.mesh\n"
+          "PhysicalDamage\t2\n[/Stats]\n[/Equipment]\n[/EquipmentDefinitions]\n[Creatures]";
+    writeFile(mDir.path() + "defs.level", replaced(minimalLevel(), "[Creatures]", definitions));
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.loadLevel(mDir.path() + "defs.level"));
+    ASSERT_EQ(1u, gameMap.numCreatureDefinitions());
+    const CreatureDefinition* imp = gameMap.getCreatureDefinitionByName("Imp");
+    ASSERT_NE(nullptr, imp);
+    EXPECT_EQ(20.0, imp->getMinHp());
+    EXPECT_TRUE(imp->isWorker());
+    ASSERT_EQ(1u, gameMap.numWeapons());
+    EXPECT_EQ(2.0, gameMap.getWeaponByName("Stick")->getPhysicalDamage());
+
+    // Written back, the level carries its overrides and reads to the same definitions.
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(mDir.path() + "defs2.level", gameMap));
+    GameMap readBack(true, GameMapType::gameMap);
+    ASSERT_TRUE(readBack.loadLevel(mDir.path() + "defs2.level"));
+    ASSERT_EQ(1u, readBack.numCreatureDefinitions());
+    EXPECT_EQ(20.0, readBack.getCreatureDefinitionByName("Imp")->getMinHp());
+    EXPECT_EQ(2.0, readBack.getWeaponByName("Stick")->getPhysicalDamage());
+}
+
+// Script names from a level are plain file names under the python folder, and every level
+// read starts from empty script tables.
+TEST_F(MapHandlerTest, LevelScripts)
+{
+    char cwd[4096];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
+    writeFile(mDir.path() + "resources.cfg", "");
+    ASSERT_EQ(0, system(("mkdir -p " + mDir.path() + "python").c_str()));
+    writeFile(mDir.path() + "python/moved.py", "print('moved') # kept\n");
+    writeFile(mDir.path() + "secret.py", "secret\n");
+    ASSERT_EQ(0, chdir(mDir.path().c_str()));
+    {
+        namespace po = boost::program_options;
+        po::options_description desc("options");
+        ResourceManager::addCommandLineOptions(desc);
+        std::string appData = mDir.path() + "user";
+        const char* argv[] = {"barrowdeep", "--appData", appData.c_str()};
+        po::variables_map vm;
+        po::store(po::command_line_parser(3, argv).options(desc).run(), vm);
+        po::notify(vm);
+        ResourceManager resources(vm);
+
+        std::string text = minimalLevel() + "[Scripts]\nCreatureMoved\tmoved.py\t3\t4\nClockTick\t../secret.py\n"
+                                            "ClockTick\t/etc/passwd\nCreatureMoved\tnone.py\t1\t1\n[/Scripts]\n";
+        writeFile(mDir.path() + "scripts.level", text);
+        GameMap gameMap(true, GameMapType::gameMap);
+        EXPECT_TRUE(gameMap.loadLevel(mDir.path() + "scripts.level"));
+        LevelScriptTable& scripts = MapHandler::getLevelScripts();
+        ASSERT_EQ(1u, scripts.size());
+        ASSERT_EQ(2u, scripts["CreatureMoved"].size());
+        auto it = scripts["CreatureMoved"].find({3, 4});
+        ASSERT_NE(scripts["CreatureMoved"].end(), it);
+        EXPECT_EQ(0u, it->second.find("print('moved') # kept\n"));
+        EXPECT_EQ("", scripts["CreatureMoved"].find({1, 1})->second);
+        EXPECT_TRUE(contains(mLog.criticals(), "COULD NOT READ THE FILE none.py"));
+        EXPECT_TRUE(MapHandler::getLevelScriptTileFired().setFired(2, 2));
+        EXPECT_FALSE(MapHandler::getLevelScriptTileFired().setFired(3, 0));
+
+        // Scripts are never written; a later level starts with empty tables.
+        ASSERT_TRUE(MapHandler::writeGameMapToFile(mDir.path() + "saved.level", gameMap));
+        EXPECT_EQ(std::string::npos, readFile(mDir.path() + "saved.level").find("[Scripts]"));
+        GameMap next(true, GameMapType::gameMap);
+        EXPECT_TRUE(next.loadLevel(mDir.path() + "saved.level"));
+        EXPECT_TRUE(MapHandler::getLevelScripts().empty());
+        EXPECT_FALSE(MapHandler::getLevelScriptTileFired().isFired(2, 2));
+
+        writeFile(mDir.path() + "open.level", minimalLevel() + "[Scripts]\nClockTick\tmoved.py\n");
+        GameMap open(true, GameMapType::gameMap);
+        EXPECT_FALSE(open.loadLevel(mDir.path() + "open.level"));
+    }
+    ASSERT_EQ(0, chdir(cwd));
+
+    for (const char* name : {"a.py", "tick_2.py"})
+        EXPECT_TRUE(MapHandler::isPlainScriptFileName(name)) << name;
+    for (const char* name : {"", "..", "../a.py", "dir/a.py", "/a.py", "a\\b.py", "a..py"})
+        EXPECT_FALSE(MapHandler::isPlainScriptFileName(name)) << name;
+}
+
+TEST_F(MapHandlerTest, PreScanCountsSeatsAndTakesTheLastSize)
+{
+    std::istringstream is("[Seat] [Seat] [Tiles] 5 6 [Seat] [Tiles] 7 8");
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t seats = 0;
+    MapHandler::readMapSizeAndSeatCount(is, x, y, seats);
+    EXPECT_EQ(7, x);
+    EXPECT_EQ(8, y);
+    EXPECT_EQ(3, seats);
+}
+}
+
+#include "utils/ConfigManager.h"
+
+#include <boost/filesystem.hpp>
+
+namespace
+{
+// With the game's own configuration: the level starts from the configured classes in name
+// order, its override of a configured class is kept once, written as a difference and read
+// back; seats take their colour from the configuration.
+TEST_F(MapHandlerTest, OverridesOfConfiguredClasses)
+{
+    boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg", mDir.path() + "sounds/");
+    ASSERT_FALSE(config.getCreatureDefinitions().empty());
+    const std::string className = config.getCreatureDefinitions().begin()->first;
+    const std::string weaponName = config.getWeapons().front()->getName();
+
+    const std::string block = "[Creature]\nName\t" + className + "\n[Stats]\nFeeBase\t%FEE\n[/Stats]\n[/Creature]\n";
+    std::string definitions = "[CreatureDefinitions]\n" + replaced(block, "%FEE", "77") + replaced(block, "%FEE", "88")
+        + "[/CreatureDefinitions]\n[EquipmentDefinitions]\n[Equipment]\nName\t" + weaponName
+        + "\n[Stats]\nPhysicalDamage\t99\n[/Stats]\n[/Equipment]\n[/EquipmentDefinitions]\n[Creatures]";
+    std::string text = replaced(minimalLevel(), "[Creatures]", definitions);
+    text = replaced(text, "[Seats]\n[/Seats]",
+        "[Seats]\n[Seat]\nseatId\t1\nteamId\t1\nplayer\tHuman\nfaction\tKeeper\nstartingX\t0\nstartingY\t0\n"
+        "colorId\t1\ngold\t0\ngoldMined\t0\nmana\t0\n[SkillDone]\n[/SkillDone]\n[SkillNotAllowed]\n"
+        "[/SkillNotAllowed]\n[SkillPending]\n[/SkillPending]\n[/Seat]\n[/Seats]");
+    writeFile(mDir.path() + "configured.level", text);
+
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.loadLevel(mDir.path() + "configured.level"));
+    ASSERT_EQ(config.getCreatureDefinitions().size(), gameMap.numCreatureDefinitions());
+    size_t index = 0;
+    for (const auto& entry : config.getCreatureDefinitions())
+    {
+        if (entry.first != className)
+        {
+            EXPECT_EQ(entry.second, gameMap.getCreatureDefinition(static_cast<int32_t>(index))) << entry.first;
+        }
+        ++index;
+    }
+    const CreatureDefinition* overridden = gameMap.getCreatureDefinitionByName(className);
+    ASSERT_NE(config.getCreatureDefinitions().at(className), overridden);
+    EXPECT_EQ(88, overridden->getFeeBase());
+    EXPECT_EQ(config.getCreatureDefinitions().at(className)->getMeshName(), overridden->getMeshName());
+    EXPECT_EQ(config.getWeapons().size(), gameMap.numWeapons());
+    EXPECT_EQ(99.0, gameMap.getWeaponByName(weaponName)->getPhysicalDamage());
+    const Seat* seat = gameMap.getSeatById(1);
+    ASSERT_NE(nullptr, seat);
+    EXPECT_EQ(config.getSeatColor("1"), seat->getColorValue());
+
+    GameMap first(true, GameMapType::gameMap);
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(mDir.path() + "w1.level", gameMap));
+    std::string written = readFile(mDir.path() + "w1.level");
+    EXPECT_TRUE(hasLine(written, "[Creature]"));
+    std::string rewritten = loadAndWrite(mDir.path() + "w1.level", mDir.path() + "w2.level", first);
+    EXPECT_EQ(written, rewritten);
+    EXPECT_EQ(88, first.getCreatureDefinitionByName(className)->getFeeBase());
+    EXPECT_EQ(config.getCreatureDefinitions().size(), first.numCreatureDefinitions());
+}
+}
