@@ -270,6 +270,7 @@ TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)
         {"[Rooms]\n[/Rooms]", "[Rooms]\n[Rom]\n[/Rooms]", "Expected [Room] but got:[Rom]"},
         {"[Traps]\n", "[Trap]\n", "Invalid Traps start format:[Trap]"},
         {"[Lights]\n", "[Light]\n", "Invalid Lights start format:[Light]"},
+        {"[Lights]\n[/Lights]", "[Lights]\nnot a light\n[/Lights]", "unexpected null map light"},
         {"[Creatures]\n", "[Creature]\n", "Invalid Creatures start format:[Creature]"},
         {"[Spells]\n", "[Spell]\n", "Invalid Spells section"},
         {"[Chickens]\n", "[Chicken]\n", "Invalid Chickens section"},
