@@ -32,5 +32,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# Let ccache reuse objects built in another checkout of the tree (CI builds a fresh clone).
+export CCACHE_BASEDIR="$top"
+export CCACHE_NOHASHDIR=1
+
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"
