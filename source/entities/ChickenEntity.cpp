@@ -235,27 +235,15 @@ bool ChickenEntity::importFromStream(std::istream& is)
 
 ChickenEntity* ChickenEntity::getChickenEntityFromPacket(GameMap* gameMap, BDPacket& is)
 {
-    ChickenEntity* chicken = new ChickenEntity(gameMap);
-    chicken->importFromPacket(is);
-    return chicken;
+    return newFromPacket<ChickenEntity>(gameMap, is);
 }
 
 ChickenEntity* ChickenEntity::getChickenEntityFromStream(GameMap* gameMap, std::istream& is)
 {
-    ChickenEntity* chicken = new ChickenEntity(gameMap);
-    // A line that does not read gives no entity: the level reader refuses it.
-    if (!chicken->importFromStream(is))
-    {
-        delete chicken;
-        return nullptr;
-    }
-    return chicken;
+    return newFromStream<ChickenEntity>(gameMap, is);
 }
 
 std::string ChickenEntity::getChickenEntityStreamFormat()
 {
-    std::string format = RenderedMovableEntity::getRenderedMovableEntityStreamFormat();
-    if (!format.empty())
-        format += "\t";
-    return format + "PosX\tPosY\tPosZ";
+    return streamFormatFollowedBy("PosX\tPosY\tPosZ");
 }

@@ -74,27 +74,15 @@ bool CraftedTrap::importFromStream(std::istream& is)
 
 CraftedTrap* CraftedTrap::getCraftedTrapFromPacket(GameMap* gameMap, BDPacket& is)
 {
-    CraftedTrap* trap = new CraftedTrap(gameMap);
-    trap->importFromPacket(is);
-    return trap;
+    return newFromPacket<CraftedTrap>(gameMap, is);
 }
 
 CraftedTrap* CraftedTrap::getCraftedTrapFromStream(GameMap* gameMap, std::istream& is)
 {
-    CraftedTrap* trap = new CraftedTrap(gameMap);
-    // A line that does not read gives no entity: the level reader refuses it.
-    if (!trap->importFromStream(is))
-    {
-        delete trap;
-        return nullptr;
-    }
-    return trap;
+    return newFromStream<CraftedTrap>(gameMap, is);
 }
 
 std::string CraftedTrap::getCraftedTrapStreamFormat()
 {
-    std::string format = RenderedMovableEntity::getRenderedMovableEntityStreamFormat();
-    if (!format.empty())
-        format += "\t";
-    return format + "trapType\tPosX\tPosY\tPosZ";
+    return streamFormatFollowedBy("trapType\tPosX\tPosY\tPosZ");
 }

@@ -498,25 +498,17 @@ bool CreatureDefinition::update(CreatureDefinition* creatureDef, std::istream& d
         if (token == TAG_END_CREATURE || token == TAG_END_FILE)
             break;
 
-        if (token == "Name")
+        const DefinitionText::HeadToken head =
+            DefinitionText::readHeadToken(token, defFile, name, baseName, def, findDefinition);
+        if (head == DefinitionText::HeadToken::endOfInput)
+            break;
+        if (head == DefinitionText::HeadToken::unknownBase)
         {
-            defFile >> name;
-            continue;
+            BD_LOG_ERR("Couldn't find base class " + baseName);
+            return false;
         }
-
-        if (token == "BaseDefinition")
-        {
-            if (!(defFile >> baseName))
-                break;
-            const CreatureDefinition* base = findDefinition ? findDefinition(baseName) : nullptr;
-            if (base == nullptr)
-            {
-                BD_LOG_ERR("Couldn't find base class " + baseName);
-                return false;
-            }
-            def = *base;
+        if (head == DefinitionText::HeadToken::read)
             continue;
-        }
 
         if (token == "[XP]")
         {

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <functional>
+#include <istream>
 #include <map>
 #include <string>
 
@@ -28,6 +29,37 @@ std::function<const T*(const std::string&)> tableLookup(const std::map<std::stri
         auto it = table.find(name);
         return it == table.end() ? nullptr : it->second;
     };
+}
+
+//! What a definition reader made of one token of a block's head.
+enum class HeadToken
+{
+    other,       //!< neither "Name" nor "BaseDefinition": the caller reads it
+    read,        //!< "Name" or "BaseDefinition" read; a base is copied into the definition
+    endOfInput,  //!< "BaseDefinition" with nothing after it
+    unknownBase  //!< "BaseDefinition" naming no known definition (baseName holds the name)
+};
+
+//! Reads "Name <name>" into name and "BaseDefinition <base>" into baseName, copying the base
+//! found by findBase into def. Logging is left to the caller so its lines keep its module.
+template <typename T, typename Lookup>
+HeadToken readHeadToken(const std::string& token, std::istream& defFile, std::string& name, std::string& baseName,
+    T& def, const Lookup& findBase)
+{
+    if (token == "Name")
+    {
+        defFile >> name;
+        return HeadToken::read;
+    }
+    if (token != "BaseDefinition")
+        return HeadToken::other;
+    if (!(defFile >> baseName))
+        return HeadToken::endOfInput;
+    const T* base = findBase ? findBase(baseName) : nullptr;
+    if (base == nullptr)
+        return HeadToken::unknownBase;
+    def = *base;
+    return HeadToken::read;
 }
 }
 

@@ -37,6 +37,14 @@ std::string RenderedMovableEntity::getRenderedMovableEntityStreamFormat()
     return format + "opacity\trotationAngle";
 }
 
+std::string RenderedMovableEntity::streamFormatFollowedBy(const std::string& ownColumns)
+{
+    std::string format = getRenderedMovableEntityStreamFormat();
+    if (!format.empty())
+        format += "\t";
+    return format + ownColumns;
+}
+
 void RenderedMovableEntity::addToGameMap(GameMap* gameMap)
 {
     GameMap* map = mapOrOwn(gameMap);

@@ -55,6 +55,32 @@ public:
     static std::string getRenderedMovableEntityStreamFormat();
 
 protected:
+    //! A T built by T(gameMap) and read from the packet (faults are logged by the reader).
+    template<typename T>
+    static T* newFromPacket(GameMap* gameMap, BDPacket& is)
+    {
+        T* entity = new T(gameMap);
+        entity->importFromPacket(is);
+        return entity;
+    }
+
+    //! A T built by T(gameMap) and read from a level line. A line that does not read gives
+    //! no entity (nullptr): the level reader refuses it.
+    template<typename T>
+    static T* newFromStream(GameMap* gameMap, std::istream& is)
+    {
+        T* entity = new T(gameMap);
+        if (!entity->importFromStream(is))
+        {
+            delete entity;
+            return nullptr;
+        }
+        return entity;
+    }
+
+    //! The stream format of a rendered object followed by a subclass's own columns.
+    static std::string streamFormatFollowedBy(const std::string& ownColumns);
+
     float mRotationAngle;
     bool mHideCoveredTile;
     float mOpacity;

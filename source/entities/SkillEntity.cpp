@@ -64,27 +64,15 @@ bool SkillEntity::importFromStream(std::istream& is)
 
 SkillEntity* SkillEntity::getSkillEntityFromPacket(GameMap* gameMap, BDPacket& is)
 {
-    SkillEntity* skill = new SkillEntity(gameMap);
-    skill->importFromPacket(is);
-    return skill;
+    return newFromPacket<SkillEntity>(gameMap, is);
 }
 
 SkillEntity* SkillEntity::getSkillEntityFromStream(GameMap* gameMap, std::istream& is)
 {
-    SkillEntity* skill = new SkillEntity(gameMap);
-    // A line that does not read gives no entity: the level reader refuses it.
-    if (!skill->importFromStream(is))
-    {
-        delete skill;
-        return nullptr;
-    }
-    return skill;
+    return newFromStream<SkillEntity>(gameMap, is);
 }
 
 std::string SkillEntity::getSkillEntityStreamFormat()
 {
-    std::string format = RenderedMovableEntity::getRenderedMovableEntityStreamFormat();
-    if (!format.empty())
-        format += "\t";
-    return format + "skillPoints\tPosX\tPosY\tPosZ";
+    return streamFormatFollowedBy("skillPoints\tPosX\tPosY\tPosZ");
 }

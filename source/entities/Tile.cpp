@@ -834,57 +834,58 @@ bool Tile::removeWorkerClaiming(const GameEntity& worker)
     return true;
 }
 
-bool Tile::addWorkerDigging(const GameEntity& worker, Tile& tile)
+namespace
 {
-    static OnceFlag missingCounter;
-    for (std::size_t i = 0; i < mNeighbours.size(); ++i)
+//! Index of the digger counter for the side facing tile, or npos when tile is no neighbour
+//! with a counter. A neighbour without its counter is reported once per caller.
+std::size_t findDiggerSlot(const std::vector<Tile*>& neighbours, std::size_t nbCounters, const GameEntity& worker,
+    const Tile& tile, OnceFlag& missingCounter)
+{
+    for (std::size_t i = 0; i < neighbours.size(); ++i)
     {
-        if (mNeighbours[i] != &tile)
+        if (neighbours[i] != &tile)
             continue;
-        if (i >= mDiggersPerNeighbour.size())
+        if (i >= nbCounters)
         {
             if (missingCounter.first())
             {
-                BD_LOG_ERR("worker=" + worker.getName() + ", tile=" + displayAsString(&tile) + ", neigh="
-                    + displayAsString(mNeighbours[i]) + ", i=" + std::to_string(i) + ", size="
-                    + std::to_string(mDiggersPerNeighbour.size()));
+                BD_LOG_ERR("worker=" + worker.getName() + ", tile=" + Tile::displayAsString(&tile) + ", neigh="
+                    + Tile::displayAsString(neighbours[i]) + ", i=" + std::to_string(i) + ", size="
+                    + std::to_string(nbCounters));
             }
             continue;
         }
-        ++mDiggersPerNeighbour[i];
-        return true;
+        return i;
     }
-    return false;
+    return std::string::npos;
+}
+}
+
+bool Tile::addWorkerDigging(const GameEntity& worker, Tile& tile)
+{
+    static OnceFlag missingCounter;
+    const std::size_t i = findDiggerSlot(mNeighbours, mDiggersPerNeighbour.size(), worker, tile, missingCounter);
+    if (i == std::string::npos)
+        return false;
+    ++mDiggersPerNeighbour[i];
+    return true;
 }
 
 bool Tile::removeWorkerDigging(const GameEntity& worker, Tile& tile)
 {
     static OnceFlag missingCounter;
-    for (std::size_t i = 0; i < mNeighbours.size(); ++i)
+    const std::size_t i = findDiggerSlot(mNeighbours, mDiggersPerNeighbour.size(), worker, tile, missingCounter);
+    if (i == std::string::npos)
+        return false;
+    if (mDiggersPerNeighbour[i] == 0)
     {
-        if (mNeighbours[i] != &tile)
-            continue;
-        if (i >= mDiggersPerNeighbour.size())
-        {
-            if (missingCounter.first())
-            {
-                BD_LOG_ERR("worker=" + worker.getName() + ", tile=" + displayAsString(&tile) + ", neigh="
-                    + displayAsString(mNeighbours[i]) + ", i=" + std::to_string(i) + ", size="
-                    + std::to_string(mDiggersPerNeighbour.size()));
-            }
-            continue;
-        }
-        if (mDiggersPerNeighbour[i] == 0)
-        {
-            // A removal without its addition would wrap the counter and block that side for good.
-            BD_LOG_ERR("Cannot remove digging worker=" + worker.getName() + ", tile=" + displayAsString(this)
-                + ", neigh=" + displayAsString(&tile));
-            return false;
-        }
-        --mDiggersPerNeighbour[i];
-        return true;
+        // A removal without its addition would wrap the counter and block that side for good.
+        BD_LOG_ERR("Cannot remove digging worker=" + worker.getName() + ", tile=" + displayAsString(this)
+            + ", neigh=" + displayAsString(&tile));
+        return false;
     }
-    return false;
+    --mDiggersPerNeighbour[i];
+    return true;
 }
 
 void Tile::getPossibleDigPositions(const GameEntity& worker, const GameMap::PathMover* mover,

@@ -246,27 +246,15 @@ void TreasuryObject::importFromPacket(BDPacket& is)
 
 TreasuryObject* TreasuryObject::getTreasuryObjectFromPacket(GameMap* gameMap, BDPacket& is)
 {
-    TreasuryObject* obj = new TreasuryObject(gameMap);
-    obj->importFromPacket(is);
-    return obj;
+    return newFromPacket<TreasuryObject>(gameMap, is);
 }
 
 TreasuryObject* TreasuryObject::getTreasuryObjectFromStream(GameMap* gameMap, std::istream& is)
 {
-    TreasuryObject* obj = new TreasuryObject(gameMap);
-    // A line that does not read gives no entity: the level reader refuses it.
-    if (!obj->importFromStream(is))
-    {
-        delete obj;
-        return nullptr;
-    }
-    return obj;
+    return newFromStream<TreasuryObject>(gameMap, is);
 }
 
 std::string TreasuryObject::getTreasuryObjectStreamFormat()
 {
-    std::string format = RenderedMovableEntity::getRenderedMovableEntityStreamFormat();
-    if (!format.empty())
-        format += "\t";
-    return format + "value";
+    return streamFormatFollowedBy("value");
 }

@@ -72,25 +72,17 @@ bool Weapon::update(Weapon* weapon, std::istream& defFile, const WeaponLookup& f
         if (token == TAG_END_EQUIPMENT || token == TAG_END_FILE)
             break;
 
-        if (token == "Name")
+        const DefinitionText::HeadToken head =
+            DefinitionText::readHeadToken(token, defFile, name, baseName, *weapon, findWeapon);
+        if (head == DefinitionText::HeadToken::endOfInput)
+            break;
+        if (head == DefinitionText::HeadToken::unknownBase)
         {
-            defFile >> name;
-            continue;
+            BD_LOG_ERR("Couldn't find base class " + baseName);
+            return false;
         }
-
-        if (token == "BaseDefinition")
-        {
-            if (!(defFile >> baseName))
-                break;
-            const Weapon* base = findWeapon ? findWeapon(baseName) : nullptr;
-            if (base == nullptr)
-            {
-                BD_LOG_ERR("Couldn't find base class " + baseName);
-                return false;
-            }
-            *weapon = *base;
+        if (head == DefinitionText::HeadToken::read)
             continue;
-        }
 
         if (token != "[Stats]")
             continue;

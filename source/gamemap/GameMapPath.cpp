@@ -14,12 +14,7 @@
 #include <limits>
 
 // GameMap's lines carry the module "GameMap", whichever of its source files logs them.
-#define BD_GAMEMAP_LOG(level, message)                                                               \
-    do                                                                                               \
-    {                                                                                                \
-        if (LogManager* bdLogMgr_ = LogManager::getSingletonPtr())                                   \
-            bdLogMgr_->logMessage(level, "source/gamemap/GameMap.cpp", __LINE__, message);           \
-    } while (0)
+#define BD_GAMEMAP_LOG(level, message) BD_LOG_AS("source/gamemap/GameMap.cpp", level, message)
 
 namespace
 {

@@ -22,12 +22,7 @@
 #include <sstream>
 
 // GameMap's lines carry the module "GameMap", whichever of its source files logs them.
-#define BD_GAMEMAP_LOG(level, message)                                                               \
-    do                                                                                               \
-    {                                                                                                \
-        if (LogManager* bdLogMgr_ = LogManager::getSingletonPtr())                                   \
-            bdLogMgr_->logMessage(level, "source/gamemap/GameMap.cpp", __LINE__, message);           \
-    } while (0)
+#define BD_GAMEMAP_LOG(level, message) BD_LOG_AS("source/gamemap/GameMap.cpp", level, message)
 
 namespace
 {
@@ -52,6 +47,26 @@ void queueNotification(ServerNotification* notification)
 
 //! Set once the first unknown selection rule has been reported (server thread only).
 std::atomic<bool> gWrongSelectionReported(false);
+
+//! Calls visit for each tile of the list; a null tile is reported and skipped.
+template<typename Visit>
+void forEachListedTile(const std::vector<Tile*>& tiles, Visit visit)
+{
+    for (Tile* tile : tiles)
+    {
+        if (tile == nullptr)
+        {
+            BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
+            continue;
+        }
+        visit(tile);
+    }
+}
+
+SelectionEntityWanted creaturesWanted(bool enemies)
+{
+    return enemies ? SelectionEntityWanted::creatureAliveEnemyAttackable : SelectionEntityWanted::creatureAliveAllied;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -135,17 +150,8 @@ std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& 
 {
     std::vector<GameEntity*> result;
     const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
-    const SelectionEntityWanted wanted =
-        enemies ? SelectionEntityWanted::creatureAliveEnemyAttackable : SelectionEntityWanted::creatureAliveAllied;
-    for (Tile* tile : tiles)
-    {
-        if (tile == nullptr)
-        {
-            BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
-            continue;
-        }
-        tile->fillWithEntities(result, wanted, player);
-    }
+    const SelectionEntityWanted wanted = creaturesWanted(enemies);
+    forEachListedTile(tiles, [&](Tile* tile) { tile->fillWithEntities(result, wanted, player); });
     return result;
 }
 
@@ -153,49 +159,34 @@ std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tile
 {
     std::vector<GameEntity*> result;
     const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
-    const SelectionEntityWanted wanted =
-        enemies ? SelectionEntityWanted::creatureAliveEnemyAttackable : SelectionEntityWanted::creatureAliveAllied;
-    for (Tile* tile : tiles)
-    {
-        if (tile == nullptr)
-        {
-            BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
-            continue;
-        }
+    const SelectionEntityWanted wanted = creaturesWanted(enemies);
+    forEachListedTile(tiles, [&](Tile* tile) {
         tile->fillWithEntities(result, wanted, player);
 
         Building* building = tile->getCoveringBuilding();
         if (building == nullptr)
-            continue;
+            return;
         if (std::find(result.begin(), result.end(), building) != result.end())
-            continue;
+            return;
         const bool allied = (seat != nullptr) && seat->isAlliedSeat(building->getSeat());
         if (enemies)
         {
             if (allied || !building->isAttackable(tile, seat))
-                continue;
+                return;
         }
         else if (!allied)
         {
-            continue;
+            return;
         }
         result.push_back(building);
-    }
+    });
     return result;
 }
 
 std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const
 {
     std::vector<GameEntity*> result;
-    for (Tile* tile : tiles)
-    {
-        if (tile == nullptr)
-        {
-            BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
-            continue;
-        }
-        tile->fillWithCarryableEntities(carrier, result);
-    }
+    forEachListedTile(tiles, [&](Tile* tile) { tile->fillWithCarryableEntities(carrier, result); });
     return result;
 }
 

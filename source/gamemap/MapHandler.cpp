@@ -107,64 +107,59 @@ bool readScripts(std::istream& levelFile)
     return false;
 }
 
+//! One "[CreatureDefinitions]" or "[EquipmentDefinitions]" section: "[<block>] Name <name> ..."
+//! records up to endTag, each handed to updateNamed(name), which reads the rest of the record.
+template<typename UpdateNamed>
+bool readNamedDefinitions(std::istream& levelFile, const std::string& endTag, const std::string& blockName,
+    const std::string& kindForLog, UpdateNamed updateNamed)
+{
+    const std::string startTag = "[" + blockName + "]";
+    const std::string closeTag = "[/" + blockName + "]";
+    std::string token;
+    while (levelFile >> token)
+    {
+        if (token == endTag)
+            return true;
+        if (token == closeTag)
+            continue;
+        if (token != startTag)
+        {
+            BD_LOG_WRN("Invalid " + kindForLog + " start format:" + token);
+            return false;
+        }
+        if (!(levelFile >> token))
+            break;
+        if (token != "Name")
+            continue;
+        std::string name;
+        if (!(levelFile >> name))
+            break;
+        if (!updateNamed(name))
+            return false;
+    }
+    return false;
+}
+
 //! "[CreatureDefinitions]" or "[EquipmentDefinitions]" blocks into the map's overrides.
 bool readCreatureDefinitions(std::istream& levelFile, GameMap& gameMap)
 {
     const ConfigManager* config = ConfigManager::getSingletonPtr();
     static const CreatureDefinitionTable noDefinitions;
     const CreatureDefinitionTable& configured = config != nullptr ? config->getCreatureDefinitions() : noDefinitions;
-    std::string token;
-    while (levelFile >> token)
-    {
-        if (token == "[/CreatureDefinitions]")
-            return true;
-        if (token == "[/Creature]")
-            continue;
-        if (token != "[Creature]")
-        {
-            BD_LOG_WRN("Invalid Creature start format:" + token);
-            return false;
-        }
-        if (!(levelFile >> token))
-            break;
-        if (token != "Name")
-            continue;
-        std::string className;
-        if (!(levelFile >> className))
-            break;
-        CreatureDefinition* def = gameMap.getCreatureDefinitionForEdit(className);
-        if (!CreatureDefinition::update(def, levelFile, configured))
-            return false;
-    }
-    return false;
+    return readNamedDefinitions(levelFile, "[/CreatureDefinitions]", "Creature", "Creature",
+        [&](const std::string& className) {
+            CreatureDefinition* def = gameMap.getCreatureDefinitionForEdit(className);
+            return CreatureDefinition::update(def, levelFile, configured);
+        });
 }
 
 bool readWeapons(std::istream& levelFile, GameMap& gameMap)
 {
-    std::string token;
-    while (levelFile >> token)
-    {
-        if (token == "[/EquipmentDefinitions]")
-            return true;
-        if (token == "[/Equipment]")
-            continue;
-        if (token != "[Equipment]")
-        {
-            BD_LOG_WRN("Invalid Weapon start format:" + token);
-            return false;
-        }
-        if (!(levelFile >> token))
-            break;
-        if (token != "Name")
-            continue;
-        std::string weaponName;
-        if (!(levelFile >> weaponName))
-            break;
-        Weapon* weapon = gameMap.getWeaponForEdit(weaponName);
-        if (!Weapon::update(weapon, levelFile))
-            return false;
-    }
-    return false;
+    return readNamedDefinitions(levelFile, "[/EquipmentDefinitions]", "Equipment", "Weapon",
+        [&](const std::string& weaponName) {
+            Weapon* weapon = gameMap.getWeaponForEdit(weaponName);
+            return Weapon::update(weapon, levelFile);
+        });
 }
 
 //! Reads the stream up to and including "[/Seats]"; each block through the seat's reader.

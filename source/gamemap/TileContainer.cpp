@@ -211,25 +211,15 @@ std::list<Tile*> TileContainer::lineOfTiles(int32_t x1, int32_t y1, int32_t x2, 
     const int64_t dy = static_cast<int64_t>(y2) - y1;
     int32_t x = x1;
     int32_t y = y1;
-    if (dx == 0)
-    {
-        const int32_t stepY = (dy > 0) ? 1 : -1;
-        while (y != y2)
-        {
-            Tile* tile = getTile(x, y);
-            if (tile == nullptr)
-                break;
-            path.push_back(tile);
-            y += stepY;
-        }
-    }
-    else if (std::abs(dx) >= std::abs(dy))
-    {
-        const int32_t stepX = (dx > 0) ? 1 : -1;
-        const int32_t stepY = (dy > 0) ? 1 : -1;
-        const double slope = std::abs(static_cast<double>(dy) / static_cast<double>(dx));
+    // Steps one tile along the major axis at a time and one along the minor axis whenever the
+    // accumulated slope reaches half a tile. A vertical line has slope 0.
+    auto walk = [&](int32_t& major, int32_t majorEnd, int64_t majorDelta, int32_t& minor, int64_t minorDelta) {
+        const int32_t majorStep = (majorDelta > 0) ? 1 : -1;
+        const int32_t minorStep = (minorDelta > 0) ? 1 : -1;
+        const double slope =
+            (majorDelta == 0) ? 0.0 : std::abs(static_cast<double>(minorDelta) / static_cast<double>(majorDelta));
         double acc = 0.0;
-        while (x != x2)
+        while (major != majorEnd)
         {
             Tile* tile = getTile(x, y);
             if (tile == nullptr)
@@ -238,33 +228,16 @@ std::list<Tile*> TileContainer::lineOfTiles(int32_t x1, int32_t y1, int32_t x2, 
             acc += slope;
             if (acc >= 0.5)
             {
-                y += stepY;
+                minor += minorStep;
                 acc -= 1.0;
             }
-            x += stepX;
+            major += majorStep;
         }
-    }
+    };
+    if (dx != 0 && std::abs(dx) >= std::abs(dy))
+        walk(x, x2, dx, y, dy);
     else
-    {
-        const int32_t stepX = (dx > 0) ? 1 : -1;
-        const int32_t stepY = (dy > 0) ? 1 : -1;
-        const double slope = std::abs(static_cast<double>(dx) / static_cast<double>(dy));
-        double acc = 0.0;
-        while (y != y2)
-        {
-            Tile* tile = getTile(x, y);
-            if (tile == nullptr)
-                break;
-            path.push_back(tile);
-            acc += slope;
-            if (acc >= 0.5)
-            {
-                x += stepX;
-                acc -= 1.0;
-            }
-            y += stepY;
-        }
-    }
+        walk(y, y2, dy, x, dx);
     Tile* endTile = getTile(x2, y2);
     if (endTile != nullptr)
         path.push_back(endTile);

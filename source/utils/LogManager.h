@@ -89,14 +89,18 @@ private:
     std::ostringstream mTimestampStream;
 };
 
-//! Log calls: the caller's file and line go with the text. Nothing is written while no
-//! LogManager exists (unit tests that do not create one).
-#define BD_LOG(level, message)                                                                     \
+//! Logs as if from sourcePath (its stem is the module), with the caller's line. Lets a class
+//! split over several files keep one module name. Nothing is written while no LogManager exists.
+#define BD_LOG_AS(sourcePath, level, message)                                                      \
     do                                                                                             \
     {                                                                                              \
         if (LogManager* bdLogMgr_ = LogManager::getSingletonPtr())                                 \
-            bdLogMgr_->logMessage(level, __FILE__, __LINE__, message);                             \
+            bdLogMgr_->logMessage(level, sourcePath, __LINE__, message);                           \
     } while (0)
+
+//! Log calls: the caller's file and line go with the text. Nothing is written while no
+//! LogManager exists (unit tests that do not create one).
+#define BD_LOG(level, message) BD_LOG_AS(__FILE__, level, message)
 
 #define BD_LOG_TRIVIAL(message) BD_LOG(LogLevel::trivial, message)
 #define BD_LOG_INF(message) BD_LOG(LogLevel::normal, message)
