@@ -435,6 +435,19 @@ public:
     // ---- end turn, moods, combat ----
 
     // ---- actions ----
+
+    //! The action passes of one server turn: empties the list of types tried, then runs at
+    //! most 20 passes (the top action's step, or the idle decision on an empty stack) while
+    //! they return true, then counts the turn on the actions of the stack (every action one
+    //! turn, the top one also one active turn). Called by the creature's upkeep.
+    void runActionPasses();
+    //! OR of the overlay status flags of every action on the stack.
+    uint32_t getActionsStatusFlags() const;
+
+    // actionb:
+    //! Counts the job cooldown down by 1 (no slap shortening).
+    void decreaseJobCooldown();
+
     // ---- end actions ----
 
 private:
