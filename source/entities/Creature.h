@@ -449,6 +449,19 @@ public:
     // ---- end turn, moods, combat ----
 
     // ---- actions ----
+
+    //! The action passes of one server turn: empties the list of types tried, then runs at
+    //! most 20 passes (the top action's step, or the idle decision on an empty stack) while
+    //! they return true, then counts the turn on the actions of the stack (every action one
+    //! turn, the top one also one active turn). Called by the creature's upkeep.
+    void runActionPasses();
+    //! OR of the overlay status flags of every action on the stack.
+    uint32_t getActionsStatusFlags() const;
+
+    // actionb:
+    //! Counts the job cooldown down by 1 (no slap shortening).
+    void decreaseJobCooldown();
+
     // ---- end actions ----
 
 private:
@@ -461,6 +474,25 @@ private:
     void stopAndClearActions();
     //! Sends the chat line to the owner when it is a human player still in the game.
     void fireChatMsg(const std::string& text);
+    //! The arena under a tile decides whether the creature may be dropped there.
+    bool arenaAcceptsDrop(Tile* tile);
+    void addSlapEffect(uint32_t nbTurns);
+    //! The map's creature registry.
+    void registerInMap(GameMap& map);
+    void unregisterFromMap(GameMap& map);
+    std::string uniqueCreatureName(GameMap& map, const std::string& className) const;
+    //! The dormitory under the home tile gives the bed back.
+    void releaseHomeBed();
+    //! One entry per skill of the class, each waiting its cooldown.
+    void fillSkillData();
+    //! The creature effects of a level line: a tab and the effect's own line each.
+    void exportCreatureEffectsToStream(std::ostream& os) const;
+    //! One effect of a level line, or null.
+    CreatureEffect* loadCreatureEffect(std::istream& is);
+    //! Client: the node scaled for the level.
+    void rescaleForLevel();
+    //! Client: a vision indicator on the tile, or its removal.
+    void showVisionIndicator(Tile* tile, bool show);
 
     bool mParkRequested;
     bool mParked;
