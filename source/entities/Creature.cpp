@@ -1,5 +1,10 @@
 #include "entities/Creature.h"
 
+#include "creatureeffect/CreatureEffect.h"
+#include "creatureeffect/CreatureEffectManager.h"
+#include "creatureeffect/CreatureEffectSlap.h"
+#include "creatureskill/CreatureSkill.h"
+#include "creatureskill/CreatureSkillManager.h"
 #include "entities/Building.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/Tile.h"
@@ -121,7 +126,7 @@ void Creature::initDefaults()
     mNbTurnsWithoutFight = 0;
     mCarriedEntity = nullptr;
     mMoodCooldownTurns = 0;
-    mMoodLevel = static_cast<CreatureMoodLevel>(1);
+    mMoodLevel = CreatureMoodLevel::Neutral;
     mMoodPoints = 0;
     mNbTurnsFurious = -1;
     mOverlayHealthValue = 0;
@@ -838,4 +843,77 @@ void Creature::removeFromGameMap(GameMap* gameMap)
         releaseHomeBed();
     fireRemoveEntityToSeatsWithVision(map);
     map->removeActiveObject(this);
+}
+
+// ---- creature effects and skills ----
+
+void Creature::addCreatureEffect(CreatureEffect* effect)
+{
+    if (effect == nullptr)
+        return;
+    const std::string particleName = nextParticleSystemName();
+    BD_LOG_INF("Added CreatureEffect name=" + particleName + " on creature=" + getName());
+    CreatureParticleEffect* particleEffect = new CreatureParticleEffect(
+        this, particleName, effect->getParticleScript(), effect->getNbTurnsEffect(), effect);
+    effect->startEffect(*this);
+    mEntityParticleEffects.push_back(particleEffect);
+    mNeedsClientRefresh = true;
+}
+
+bool Creature::stopCreatureEffect(CreatureEffect* effect)
+{
+    for (EntityParticleEffect* particleEffect : mEntityParticleEffects)
+    {
+        if (particleEffect->getEntityParticleEffectType() != EntityParticleEffectType::creature)
+            continue;
+        CreatureParticleEffect* creatureEffect = static_cast<CreatureParticleEffect*>(particleEffect);
+        if (creatureEffect->mEffect != effect)
+            continue;
+        creatureEffect->mNbTurns = 0;
+        effect->setNbTurnsEffect(0);
+        mNeedsClientRefresh = true;
+        return true;
+    }
+    return false;
+}
+
+void Creature::addSlapEffect(uint32_t nbTurns)
+{
+    addCreatureEffect(new CreatureEffectSlap(static_cast<int32_t>(nbTurns), std::string()));
+}
+
+void Creature::exportCreatureEffectsToStream(std::ostream& os) const
+{
+    // Only the creature effects are written, so the count always matches what follows.
+    std::vector<const CreatureEffect*> effects;
+    for (const EntityParticleEffect* particleEffect : mEntityParticleEffects)
+    {
+        if (const_cast<EntityParticleEffect*>(particleEffect)->getEntityParticleEffectType()
+            != EntityParticleEffectType::creature)
+            continue;
+        const CreatureEffect* effect = static_cast<const CreatureParticleEffect*>(particleEffect)->mEffect;
+        if (effect != nullptr)
+            effects.push_back(effect);
+    }
+    os << "\t" << effects.size();
+    for (const CreatureEffect* effect : effects)
+    {
+        os << "\t";
+        CreatureEffectManager::write(*effect, os);
+    }
+}
+
+CreatureEffect* Creature::loadCreatureEffect(std::istream& is)
+{
+    return CreatureEffectManager::load(is);
+}
+
+void Creature::fillSkillData()
+{
+    // A class set up again must not give the creature each skill twice.
+    mSkillData.clear();
+    if (mDefinition == nullptr)
+        return;
+    for (const CreatureSkill* skill : CreatureSkillManager::getSkillsOfClass(*mDefinition))
+        mSkillData.emplace_back(skill, static_cast<int32_t>(skill->getCooldownNbTurns()), 0);
 }
