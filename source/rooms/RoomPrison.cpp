@@ -1,5 +1,6 @@
 #include "rooms/RoomPrison.h"
 
+#include "creatureaction/CreatureActionUseRoom.h"
 #include "entities/BuildingObject.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
@@ -13,12 +14,6 @@
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
-
-// INTERIM until the use-room action lands
-#if __has_include("creatureaction/CreatureActionUseRoom.h")
-#include "creatureaction/CreatureActionUseRoom.h"
-#define BD_HAS_USE_ROOM_ACTION 1
-#endif
 
 #include <algorithm>
 #include <istream>
@@ -78,12 +73,7 @@ void sendCreatureChat(Seat* seat, const std::string& text)
 void holdInRoom(Creature* creature, Room& room)
 {
     creature->clearActionQueue();
-#ifdef BD_HAS_USE_ROOM_ACTION
     creature->pushAction(std::make_unique<CreatureActionUseRoom>(*creature, room, true));
-#else
-    (void)room;
-    BD_LOG_ERR("not implemented");
-#endif
 }
 
 std::string nameOf(const GameEntity* entity)
