@@ -10,6 +10,14 @@ class GameEntity;
 class GameMap;
 class Tile;
 
+//! Reads a turn count or a level of a skill line: a whole number from 0 to INT32_MAX, so that
+//! the creature's signed counters never see a wrapped value. Anything else fails the stream.
+struct CreatureSkillCount
+{
+    uint32_t& mValue;
+};
+std::istream& operator>>(std::istream& is, CreatureSkillCount count);
+
 //! Something a creature class can do: a melee hit, a missile, a hex on an enemy creature or
 //! an effect on itself. Skills belong to their class and keep no per-creature state (the
 //! counters of each creature live in its CreatureSkillData entries).

@@ -103,7 +103,7 @@ bool CreatureSkillDefenseSelf::importFromStream(std::istream& is)
 {
     if (!CreatureSkill::importFromStream(is))
         return false;
-    if (!(is >> mLevelMin >> mEffectDuration >> mPhyDef >> mMagDef >> mEleDef))
+    if (!(is >> CreatureSkillCount{mLevelMin} >> CreatureSkillCount{mEffectDuration} >> mPhyDef >> mMagDef >> mEleDef))
         return false;
     return true;
 }

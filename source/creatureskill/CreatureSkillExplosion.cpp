@@ -99,7 +99,7 @@ bool CreatureSkillExplosion::importFromStream(std::istream& is)
 {
     if (!CreatureSkill::importFromStream(is))
         return false;
-    if (!(is >> mRangeMax >> mLevelMin >> mEffectDuration >> mEffectValue))
+    if (!(is >> mRangeMax >> CreatureSkillCount{mLevelMin} >> CreatureSkillCount{mEffectDuration} >> mEffectValue))
         return false;
     return true;
 }

@@ -101,7 +101,7 @@ bool CreatureSkillHealSelf::importFromStream(std::istream& is)
 {
     if (!CreatureSkill::importFromStream(is))
         return false;
-    if (!(is >> mLevelMin >> mEffectDuration >> mEffectValue))
+    if (!(is >> CreatureSkillCount{mLevelMin} >> CreatureSkillCount{mEffectDuration} >> mEffectValue))
         return false;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <istream>
 #include <ostream>
 #include <typeinfo>
@@ -23,6 +24,20 @@ CreatureKindCache<CreatureSkill>& getCache()
     static CreatureKindCache<CreatureSkill> cache(&CreatureSkillManager::load);
     return cache;
 }
+}
+
+std::istream& operator>>(std::istream& is, CreatureSkillCount count)
+{
+    int64_t value = 0;
+    if (!(is >> value))
+        return is;
+    if (value < 0 || value > INT32_MAX)
+    {
+        is.setstate(std::ios::failbit);
+        return is;
+    }
+    count.mValue = static_cast<uint32_t>(value);
+    return is;
 }
 
 bool CreatureSkill::isEqual(const CreatureSkill& other) const
@@ -45,7 +60,7 @@ void CreatureSkill::exportToStream(std::ostream& os) const
 
 bool CreatureSkill::importFromStream(std::istream& is)
 {
-    return static_cast<bool>(is >> mCooldownNbTurns >> mWarmupNbTurns);
+    return static_cast<bool>(is >> CreatureSkillCount{mCooldownNbTurns} >> CreatureSkillCount{mWarmupNbTurns});
 }
 
 void CreatureSkillManager::registerFactory(const CreatureSkillFactory* factory)

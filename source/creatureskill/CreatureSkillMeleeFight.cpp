@@ -105,7 +105,7 @@ bool CreatureSkillMeleeFight::importFromStream(std::istream& is)
 {
     if (!CreatureSkill::importFromStream(is))
         return false;
-    if (!(is >> mLevelMin >> mPhyAtk >> mPhyAtkPerLvl >> mMagAtk >> mMagAtkPerLvl >> mEleAtk >> mEleAtkPerLvl))
+    if (!(is >> CreatureSkillCount{mLevelMin} >> mPhyAtk >> mPhyAtkPerLvl >> mMagAtk >> mMagAtkPerLvl >> mEleAtk >> mEleAtkPerLvl))
         return false;
     return true;
 }

@@ -134,7 +134,7 @@ bool CreatureSkillMissileLaunch::importFromStream(std::istream& is)
 {
     if (!CreatureSkill::importFromStream(is))
         return false;
-    if (!(is >> mRangeMax >> mRangePerLvl >> mLevelMin >> mMissileMesh >> mMissilePartScript >> mMissileSpeed >> mPhyAtk >> mPhyAtkPerLvl >> mMagAtk >> mMagAtkPerLvl >> mEleAtk >> mEleAtkPerLvl))
+    if (!(is >> mRangeMax >> mRangePerLvl >> CreatureSkillCount{mLevelMin} >> mMissileMesh >> mMissilePartScript >> mMissileSpeed >> mPhyAtk >> mPhyAtkPerLvl >> mMagAtk >> mMagAtkPerLvl >> mEleAtk >> mEleAtkPerLvl))
         return false;
     if (mMissileMesh == NO_TEXT)
         mMissileMesh.clear();

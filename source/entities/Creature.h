@@ -429,6 +429,19 @@ public:
     void setDigEffect(CreatureEffect* effect) { mDigEffect = effect; }
 
     // ---- turn, moods, combat ----
+private:
+    //! Turn steps (CreatureTurn.cpp).
+    void upkeepCreatureEffects();
+    void moveToArenaGate(Room& arena);
+    void upkeepMood();
+    //! True when a skill keeps the creature warming up this turn.
+    bool upkeepSkills();
+    void dropWorkerChoosesJob(Tile& landingTile);
+    //! The best stand tile among the candidates to reach a target tile within a squared range
+    //! (CreatureCombat.cpp); null when none is reachable.
+    Tile* findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range, const std::vector<Tile*>& tilesForbidden);
+
+public:
     // ---- end turn, moods, combat ----
 
     // ---- actions ----
