@@ -436,7 +436,6 @@ private:
     void upkeepMood();
     //! True when a skill keeps the creature warming up this turn.
     bool upkeepSkills();
-    void runActionPasses();
     void dropWorkerChoosesJob(Tile& landingTile);
     //! The best stand tile among the candidates to reach a target tile within a squared range
     //! (CreatureCombat.cpp); null when none is reachable.
