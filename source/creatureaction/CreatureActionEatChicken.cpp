@@ -76,7 +76,7 @@ bool CreatureActionEatChicken::handleEatChicken(Creature& creature, ChickenEntit
 {
     if (creature.getJobCooldown() >= 1)
     {
-        creature.setJobCooldown(creature.getJobCooldown() - 1);
+        creature.decreaseJobCooldown();
         return false;
     }
 

@@ -6,45 +6,8 @@
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
-#if __has_include("rooms/RoomDormitory.h")
 #include "rooms/RoomDormitory.h"
-#define BD_HAS_DORMITORY 1
-#endif
-#include "rooms/Room.h"
 #include "utils/LogManager.h"
-
-namespace
-{
-#ifdef BD_HAS_DORMITORY
-Tile* claimBedOnTile(Room* room, Tile* tile, Creature& creature)
-{
-    return static_cast<RoomDormitory*>(room)->claimBedOnTile(tile, &creature);
-}
-Tile* claimBedForCreature(Room* room, Creature& creature)
-{
-    return claimBedForCreature(room, creature);
-}
-void releaseBed(Room* room, Tile* tile, Creature& creature)
-{
-    static_cast<RoomDormitory*>(room)->releaseBed(tile, &creature);
-}
-#else
-Tile* claimBedOnTile(Room*, Tile*, Creature&)
-{
-    BD_LOG_ERR("not implemented");
-    return nullptr;
-}
-Tile* claimBedForCreature(Room*, Creature&)
-{
-    BD_LOG_ERR("not implemented");
-    return nullptr;
-}
-void releaseBed(Room*, Tile*, Creature&)
-{
-    BD_LOG_ERR("not implemented");
-}
-#endif
-}
 
 CreatureActionFindHome::CreatureActionFindHome(Creature& creature, bool forced) :
     CreatureAction(creature),
@@ -80,21 +43,21 @@ bool CreatureActionFindHome::handleFindHome(Creature& creature, bool forced)
             return true;
         }
 
-        Tile* bedTile = claimBedOnTile(roomHere, myTile, creature);
+        Tile* bedTile = static_cast<RoomDormitory*>(roomHere)->claimBedOnTile(myTile, &creature);
         if (bedTile != nullptr)
         {
             if (oldHome != nullptr)
             {
                 Room* oldRoom = static_cast<Room*>(oldHome->getCoveringRoom());
                 if (oldRoom != nullptr && oldRoom->getType() == RoomType::dormitory)
-                    releaseBed(oldRoom, oldHome, creature);
+                    static_cast<RoomDormitory*>(oldRoom)->releaseBed(&creature);
             }
             creature.setHomeTile(bedTile);
             creature.popAction();
             return true;
         }
 
-        Tile* freeTile = claimBedForCreature(roomHere, creature);
+        Tile* freeTile = static_cast<RoomDormitory*>(roomHere)->findBedTileForCreature(&creature);
         if (freeTile != nullptr && creature.setDestination(freeTile))
             return false;
     }
@@ -114,7 +77,7 @@ bool CreatureActionFindHome::handleFindHome(Creature& creature, bool forced)
             BD_LOG_ERR("room=" + room->getName());
             continue;
         }
-        Tile* tile = claimBedForCreature(room, creature);
+        Tile* tile = static_cast<RoomDormitory*>(room)->findBedTileForCreature(&creature);
         if (tile != nullptr && gameMap->pathExists(&creature, myTile, tile))
             candidates.push_back(tile);
     }

@@ -4,30 +4,11 @@
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/Tile.h"
-#if __has_include("rooms/RoomDormitory.h")
 #include "rooms/RoomDormitory.h"
-#define BD_HAS_DORMITORY 1
-#endif
-#include "rooms/Room.h"
 #include "utils/LogManager.h"
 
 #include <algorithm>
 #include <memory>
-
-namespace
-{
-Ogre::Vector3 bedDirection(Room* room, Creature& creature)
-{
-#ifdef BD_HAS_DORMITORY
-    return bedDirection(room, creature);
-#else
-    (void)room;
-    (void)creature;
-    BD_LOG_ERR("not implemented");
-    return Ogre::Vector3::UNIT_X;
-#endif
-}
-}
 
 CreatureActionSleep::CreatureActionSleep(Creature& creature) :
     CreatureAction(creature)
@@ -72,7 +53,7 @@ bool CreatureActionSleep::handleSleep(Creature& creature, int32_t nbTurnsActive)
             creature.popAction();
             return false;
         }
-        Ogre::Vector3 direction = bedDirection(room, creature);
+        Ogre::Vector3 direction = static_cast<RoomDormitory*>(room)->getSleepDirection(&creature);
         creature.setAnimationState(EntityAnimation::sleepAnim, false, direction, false);
     }
 

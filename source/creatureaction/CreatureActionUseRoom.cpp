@@ -84,7 +84,7 @@ bool CreatureActionUseRoom::handleUseRoom(Creature& creature, Room* room, bool f
 {
     if (creature.getJobCooldown() >= 1)
     {
-        creature.setJobCooldown(creature.getJobCooldown() - 1);
+        creature.decreaseJobCooldown();
         return false;
     }
 
