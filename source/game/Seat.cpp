@@ -12,6 +12,7 @@
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
 #include "render/RenderManager.h"
+#include "rooms/Room.h"
 #include "rooms/RoomType.h"
 #include "spawnconditions/SpawnCondition.h"
 #include "utils/ConfigManager.h"
@@ -596,6 +597,26 @@ bool Seat::isSkillTreeExhausted() const
 }
 
 // ---- Vision ---------------------------------------------------------------------------------
+
+void Seat::countRoomsByType()
+{
+    if (mPlayer == nullptr || mGameMap == nullptr)
+        return;
+    std::fill(mNbRooms.begin(), mNbRooms.end(), 0u);
+    for (Room* room : mGameMap->getRooms())
+    {
+        if (room->getSeat() != this || room->getHP(nullptr) <= 0.0)
+            continue;
+        const uint32_t index = static_cast<uint32_t>(room->getType());
+        if (index >= mNbRooms.size())
+        {
+            BD_LOG_ERR("wrong index=" + Helper::toString(index) + ", size="
+                + Helper::toString(static_cast<uint32_t>(mNbRooms.size())));
+            return;
+        }
+        ++mNbRooms[index];
+    }
+}
 
 void Seat::clearTilesWithVision()
 {
