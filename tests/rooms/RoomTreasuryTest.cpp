@@ -21,6 +21,15 @@ protected:
         return gold;
     }
 
+    //! The room's tiles in tile-data order (the order gold fills and leaves them).
+    static std::vector<Tile*> tableOrder(const RoomTreasury& room)
+    {
+        std::vector<Tile*> tiles;
+        for (const auto& entry : room.getTileData())
+            tiles.push_back(entry.first);
+        return tiles;
+    }
+
     static RoomTreasuryTileData* data(const RoomTreasury& room, Tile* t)
     {
         return static_cast<RoomTreasuryTileData*>(room.getTileData(t));
@@ -41,11 +50,11 @@ protected:
 TEST_F(RoomTreasuryTest, DepositFillsTheTargetTileFirstThenTheOthersWithHitPoints)
 {
     RoomTreasury* room = buildRoom<RoomTreasury>(rect(1, 1, 3, 1));
-    Tile* target = tile(2, 1);
+    const std::vector<Tile*> order = tableOrder(*room);
+    Tile* target = order[1];
 
     EXPECT_EQ(1500, room->depositGold(1500, target));
-    EXPECT_EQ(1000, data(*room, target)->mGoldAmount);
-    EXPECT_EQ(500, data(*room, tile(1, 1))->mGoldAmount); // first other tile in table order
+    EXPECT_EQ((std::vector<int32_t>{500, 1000, 0}), goldPerTile(*room));
     EXPECT_EQ(1500, room->getTotalGold());
     EXPECT_EQ(3000, room->getTotalGoldStorage());
     EXPECT_TRUE(room->getGoldChanged());
@@ -53,12 +62,13 @@ TEST_F(RoomTreasuryTest, DepositFillsTheTargetTileFirstThenTheOthersWithHitPoint
     // A target without hit points is filled all the same; the rest skips such tiles.
     room->doUpkeep();
     EXPECT_FALSE(room->getGoldChanged());
-    data(*room, tile(1, 1))->mHP = 0.0;
-    data(*room, tile(1, 1))->mGoldAmount = 0;
-    EXPECT_EQ(1500, room->depositGold(2000, tile(1, 1)));
-    EXPECT_EQ((std::vector<int32_t>{1000, 1000, 1000}), goldPerTile(*room));
+    data(*room, order[0])->mHP = 0.0;
+    data(*room, order[0])->mGoldAmount = 0;
+    data(*room, order[2])->mHP = 0.0;
+    EXPECT_EQ(1000, room->depositGold(2000, order[2]));
+    EXPECT_EQ((std::vector<int32_t>{0, 1000, 1000}), goldPerTile(*room));
 
-    // Full: nothing stored, nothing changed.
+    // Full where it may store: nothing stored, nothing changed.
     room->doUpkeep();
     EXPECT_EQ(0, room->depositGold(10, target));
     EXPECT_FALSE(room->getGoldChanged());
@@ -68,7 +78,8 @@ TEST_F(RoomTreasuryTest, DepositFillsTheTargetTileFirstThenTheOthersWithHitPoint
 TEST_F(RoomTreasuryTest, WithdrawTakesTileAfterTileAndNeverMoreThanStored)
 {
     RoomTreasury* room = buildRoom<RoomTreasury>(rect(1, 1, 3, 1));
-    room->depositGold(2500, tile(1, 1));
+    const std::vector<Tile*> order = tableOrder(*room);
+    room->depositGold(2500, order[0]);
     room->doUpkeep();
 
     EXPECT_EQ(0, room->withdrawGold(0));
@@ -79,7 +90,7 @@ TEST_F(RoomTreasuryTest, WithdrawTakesTileAfterTileAndNeverMoreThanStored)
     EXPECT_EQ(1200, room->withdrawGold(1200));
     EXPECT_EQ((std::vector<int32_t>{0, 800, 500}), goldPerTile(*room));
 
-    data(*room, tile(3, 1))->mHP = 0.0; // tiles without hit points are emptied too
+    data(*room, order[2])->mHP = 0.0; // tiles without hit points are emptied too
     EXPECT_EQ(1300, room->withdrawGold(5000));
     EXPECT_EQ(0, room->getTotalGold());
 }
