@@ -1,6 +1,8 @@
 #ifndef BD_CREATURE_H
 #define BD_CREATURE_H
 
+#include "creatureaction/CreatureActionType.h"
+#include "creaturemood/CreatureMood.h"
 #include "entities/MovableGameEntity.h"
 #include "game/SkillType.h"
 #include "gamemap/GameMap.h"
@@ -32,11 +34,6 @@ namespace CEGUI
 class Window;
 class EventArgs;
 }
-
-//! Kinds of creature actions (values 0 to 23; defined with the actions).
-enum class CreatureActionType : uint32_t;
-//! Mood levels: 0 Happy, 1 Neutral, 2 Upset, 3 Angry, 4 Furious (defined with the moods).
-enum class CreatureMoodLevel : int32_t;
 
 //! Deletes an action where its class is known (lets Creature.h forward-declare it).
 struct CreatureActionDeleter
@@ -439,7 +436,6 @@ private:
     void upkeepMood();
     //! True when a skill keeps the creature warming up this turn.
     bool upkeepSkills();
-    void runActionPasses();
     void dropWorkerChoosesJob(Tile& landingTile);
     //! The best stand tile among the candidates to reach a target tile within a squared range
     //! (CreatureCombat.cpp); null when none is reachable.
