@@ -1,5 +1,7 @@
 #include "rooms/RoomDormitory.h"
 
+#include "creatureaction/CreatureActionFindHome.h"
+#include "creatureaction/CreatureActionSleep.h"
 #include "entities/BuildingObject.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <set>
 
@@ -37,10 +40,11 @@ public:
 
 RoomFactoryRegistration<RoomDormitoryFactory> registration;
 
+//! The creature first looks for a bed here, then sleeps.
 void pushSleepThenFindHome(Creature& creature)
 {
-    (void)creature;
-    BD_LOG_ERR("not implemented");
+    creature.pushAction(std::make_unique<CreatureActionSleep>(creature));
+    creature.pushAction(std::make_unique<CreatureActionFindHome>(creature, true));
 }
 
 //! The bed of a class in a given orientation: extent, 1-based sleep column and row, and the

@@ -1,5 +1,7 @@
 #include "rooms/RoomHatchery.h"
 
+#include "creatureaction/CreatureActionEatChicken.h"
+#include "creatureaction/CreatureActionSearchFood.h"
 #include "entities/BuildingObject.h"
 #include "entities/ChickenEntity.h"
 #include "entities/Creature.h"
@@ -10,6 +12,7 @@
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -34,15 +37,12 @@ RoomFactoryRegistration<RoomHatcheryFactory> registration;
 
 void pushSearchFood(Creature& creature)
 {
-    (void)creature;
-    BD_LOG_ERR("not implemented");
+    creature.pushAction(std::make_unique<CreatureActionSearchFood>(creature, true));
 }
 
 void pushEatChicken(Creature& creature, ChickenEntity& chicken)
 {
-    (void)creature;
-    (void)chicken;
-    BD_LOG_ERR("not implemented");
+    creature.pushAction(std::make_unique<CreatureActionEatChicken>(creature, chicken));
 }
 }
 
