@@ -1,5 +1,11 @@
 #include "entities/Creature.h"
 
+#include "creatureaction/CreatureAction.h"
+#include "creatureeffect/CreatureEffect.h"
+#include "creatureeffect/CreatureEffectManager.h"
+#include "creatureeffect/CreatureEffectSlap.h"
+#include "creatureskill/CreatureSkill.h"
+#include "creatureskill/CreatureSkillManager.h"
 #include "entities/Building.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/Tile.h"
@@ -10,11 +16,14 @@
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "rooms/Room.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <locale>
+#include <sstream>
 
 namespace
 {
@@ -121,7 +130,7 @@ void Creature::initDefaults()
     mNbTurnsWithoutFight = 0;
     mCarriedEntity = nullptr;
     mMoodCooldownTurns = 0;
-    mMoodLevel = static_cast<CreatureMoodLevel>(1);
+    mMoodLevel = CreatureMoodLevel::Neutral;
     mMoodPoints = 0;
     mNbTurnsFurious = -1;
     mOverlayHealthValue = 0;
@@ -838,4 +847,190 @@ void Creature::removeFromGameMap(GameMap* gameMap)
         releaseHomeBed();
     fireRemoveEntityToSeatsWithVision(map);
     map->removeActiveObject(this);
+}
+
+// ---- creature effects and skills ----
+
+void Creature::addCreatureEffect(CreatureEffect* effect)
+{
+    if (effect == nullptr)
+        return;
+    const std::string particleName = nextParticleSystemName();
+    BD_LOG_INF("Added CreatureEffect name=" + particleName + " on creature=" + getName());
+    CreatureParticleEffect* particleEffect = new CreatureParticleEffect(
+        this, particleName, effect->getParticleScript(), effect->getNbTurnsEffect(), effect);
+    effect->startEffect(*this);
+    mEntityParticleEffects.push_back(particleEffect);
+    mNeedsClientRefresh = true;
+}
+
+bool Creature::stopCreatureEffect(CreatureEffect* effect)
+{
+    for (EntityParticleEffect* particleEffect : mEntityParticleEffects)
+    {
+        if (particleEffect->getEntityParticleEffectType() != EntityParticleEffectType::creature)
+            continue;
+        CreatureParticleEffect* creatureEffect = static_cast<CreatureParticleEffect*>(particleEffect);
+        if (creatureEffect->mEffect != effect)
+            continue;
+        creatureEffect->mNbTurns = 0;
+        effect->setNbTurnsEffect(0);
+        mNeedsClientRefresh = true;
+        return true;
+    }
+    return false;
+}
+
+void Creature::addSlapEffect(uint32_t nbTurns)
+{
+    addCreatureEffect(new CreatureEffectSlap(static_cast<int32_t>(nbTurns), std::string()));
+}
+
+void Creature::exportCreatureEffectsToStream(std::ostream& os) const
+{
+    // Only the creature effects are written, so the count always matches what follows.
+    std::vector<const CreatureEffect*> effects;
+    for (const EntityParticleEffect* particleEffect : mEntityParticleEffects)
+    {
+        if (const_cast<EntityParticleEffect*>(particleEffect)->getEntityParticleEffectType()
+            != EntityParticleEffectType::creature)
+            continue;
+        const CreatureEffect* effect = static_cast<const CreatureParticleEffect*>(particleEffect)->mEffect;
+        if (effect != nullptr)
+            effects.push_back(effect);
+    }
+    os << "\t" << effects.size();
+    for (const CreatureEffect* effect : effects)
+    {
+        os << "\t";
+        CreatureEffectManager::write(*effect, os);
+    }
+}
+
+CreatureEffect* Creature::loadCreatureEffect(std::istream& is)
+{
+    return CreatureEffectManager::load(is);
+}
+
+void Creature::fillSkillData()
+{
+    // A class set up again must not give the creature each skill twice.
+    mSkillData.clear();
+    if (mDefinition == nullptr)
+        return;
+    for (const CreatureSkill* skill : CreatureSkillManager::getSkillsOfClass(*mDefinition))
+        mSkillData.emplace_back(skill, static_cast<int32_t>(skill->getCooldownNbTurns()), 0);
+}
+
+// ---- rooms ----
+
+void Creature::setSeatPrison(Room* prison)
+{
+    Seat* seatPrison = prison != nullptr ? prison->getSeat() : nullptr;
+    if (seatPrison == mSeatPrison)
+        return;
+    mSeatPrison = seatPrison;
+    mNeedsClientRefresh = true;
+}
+
+bool Creature::arenaAcceptsDrop(Tile* tile)
+{
+    Room* arena = dynamic_cast<Room*>(tile->getCoveringRoom());
+    return arena != nullptr && arena->canAcceptCreature(this);
+}
+
+// ---- overlay status and stats text ----
+
+void Creature::updateOverlayStatusValue()
+{
+    if (!isOnServerMap())
+        return;
+
+    uint32_t value = 0;
+    if (mHp > 0.0)
+    {
+        if (mMoodLevel == CreatureMoodLevel::Angry)
+            value |= CreatureStatus::angry;
+        else if (mMoodLevel == CreatureMoodLevel::Furious)
+            value |= CreatureStatus::furious;
+        value |= getActionsStatusFlags();
+        if (mKoTurnCounter < 0)
+            value |= CreatureStatus::ko;
+        else if (mKoTurnCounter > 0)
+            value |= CreatureStatus::stunned;
+        if (mHunger >= 80.0)
+            value |= CreatureStatus::hungry;
+        if (mWakefulness <= 20.0)
+            value |= CreatureStatus::tired;
+        if (mSeatPrison != nullptr)
+            value |= CreatureStatus::inPrison;
+    }
+    if (value == mOverlayMoodValue)
+        return;
+    mOverlayMoodValue = value;
+    mNeedsClientRefresh = true;
+}
+
+std::string Creature::getStatsText()
+{
+    static const std::string titleStyle = "[font='MedievalSharp-12'][colour='CCBBBBFF']";
+    static const std::string bodyStyle = "[font='MedievalSharp-10'][colour='FFFFFFFF']";
+
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os << titleStyle << "Characteristics" << bodyStyle << "\n";
+    os << "Level: " << mLevel << "\n";
+    os << "Experience: " << mExp << "\n";
+    os << "HP: " << mHp << " / " << mMaxHP << "\n";
+    os << "Gold: " << mGoldCarried << "\n";
+    if (!isWorker())
+    {
+        os << "Wakefulness: " << mWakefulness << "\n";
+        os << "Hunger: " << mHunger << "\n";
+    }
+    os << "Move speed (G/W/L): " << mGroundSpeed << " / " << mWaterSpeed << " / " << mLavaSpeed << "\n";
+    os << "Weapons:\n";
+    const auto writeWeapon = [&os](const std::string& label, const Weapon* weapon) {
+        if (weapon == nullptr)
+        {
+            os << label << "none\n";
+            return;
+        }
+        os << label << weapon->getName() << " | Damage (P/M/E): " << weapon->getPhysicalDamage() << " / "
+           << weapon->getMagicalDamage() << " / " << weapon->getElementDamage() << "\n";
+    };
+    writeWeapon(" - Left: ", mWeaponL);
+    writeWeapon(" - Right: ", mWeaponR);
+    double physical = mPhysicalDefense;
+    double magical = mMagicalDefense;
+    double element = mElementDefense;
+    for (const Weapon* weapon : {mWeaponL, mWeaponR})
+    {
+        if (weapon == nullptr)
+            continue;
+        physical += weapon->getPhysicalDefense();
+        magical += weapon->getMagicalDefense();
+        element += weapon->getElementDefense();
+    }
+    os << "Defense (P/M/E): " << physical << " / " << magical << " / " << element << "\n";
+    if (isWorker())
+    {
+        os << "Dig rate: " << mDigRate << "\n";
+        os << "Dance rate: " << mClaimRate << "\n";
+    }
+    os << titleStyle << "\n" << "Debugging information" << bodyStyle << "\n";
+    os << "Seat and team IDs: " << (mSeat != nullptr ? mSeat->getId() : -1) << " / "
+       << (mSeat != nullptr ? mSeat->getTeamId() : -1) << "\n";
+    os << "Position: " << Helper::toString(mPosition) << "\n";
+    os << "Actions:";
+    for (const CreatureActionPtr& action : mActions)
+        os << " " << CreatureAction::typeToString(action->getType());
+    os << "\n";
+    os << "Destinations:";
+    for (const Ogre::Vector2& dest : mWalkQueue)
+        os << " " << Helper::toString(dest);
+    os << "\n";
+    os << "Mood: " << CreatureMood::toString(mMoodLevel) << "\n";
+    os << "Mood points: " << mMoodPoints << "\n";
+    return os.str();
 }

@@ -137,6 +137,8 @@ public:
 
     // Vision (server).
     void clearTilesWithVision();
+    //! Recounts the seat's rooms with hit points left, by kind (seats with a player only).
+    void countRoomsByType();
     void notifyVisionOnTile(Tile* tile, GameMapType mapType);
     bool hasVisionOnTile(Tile* tile) const;
     void sendVisibleTiles();

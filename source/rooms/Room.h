@@ -136,6 +136,12 @@ public:
 protected:
     //! The spot list of a place; null outside the places.
     std::vector<Tile*>* activeSpotList(ActiveSpotPlace place);
+    //! Pushes a job search on the creature's stack (forced as given).
+    static void pushSearchJobAction(Creature* creature, bool forced);
+    //! Pushes a use-room action for this room on the creature's stack.
+    void pushUseRoomAction(Creature* creature, bool forced);
+    //! Asks the kind for the spot's object and puts it on the tile.
+    void createSpotObjectOnTile(ActiveSpotPlace place, Tile* tile, GameMap* gameMap);
 
     std::vector<Creature*> mCreaturesUsingRoom;
     std::vector<Tile*> mActiveSpotsCentral;

@@ -1,11 +1,20 @@
 #include "rooms/RoomManager.h"
 
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "gamemap/GameMap.h"
+#include "network/BDPacket.h"
+#include "network/BDServer.h"
 #include "network/ClientNotification.h"
+#include "network/ServerNotification.h"
 #include "rooms/Room.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
+#include <algorithm>
 #include <istream>
+#include <limits>
 
 namespace
 {
@@ -203,34 +212,176 @@ ClientNotification* RoomManager::createRoomClientNotificationEditor(RoomType typ
     return notif;
 }
 
+namespace
+{
+Seat* localSeatOf(GameMap* gameMap)
+{
+    Player* player = gameMap->getLocalPlayer();
+    return player != nullptr ? player->getSeat() : nullptr;
+}
+
+//! The tiles of the rectangle of the input that carry a room (of the seat when given).
+std::vector<Tile*> roomTilesInSelection(GameMap* gameMap, const RoomInputState& input, const Seat* seat)
+{
+    std::vector<Tile*> tiles;
+    for (Tile* tile : gameMap->rectangularRegion(input.mMouseX, input.mMouseY, input.mDragStartX, input.mDragStartY))
+    {
+        if (tile->getIsRoom() && (seat == nullptr || tile->getSeat() == seat))
+            tiles.push_back(tile);
+    }
+    return tiles;
+}
+
+ClientNotification* sellRequest(ClientNotificationType type, GameMap* gameMap, const std::vector<Tile*>& tiles)
+{
+    ClientNotification* notif = new ClientNotification(type);
+    notif->mPacket << static_cast<uint32_t>(tiles.size());
+    for (Tile* tile : tiles)
+        gameMap->tileToPacket(notif->mPacket, tile);
+    return notif;
+}
+
+//! Reads the tiles of a sell request and takes each qualifying one off its room. A read
+//! that fails ends the list (the count alone never drives the loop past the data).
+void sellTiles(GameMap* gameMap, Seat* seat, bool editor, BDPacket& packet, std::vector<Tile*>& soldTiles,
+               std::vector<Room*>& changedRooms, int64_t& refund)
+{
+    uint32_t nbTiles = 0;
+    if (!(packet >> nbTiles))
+    {
+        BD_LOG_ERR("packet >> nbTiles");
+        return;
+    }
+    for (uint32_t i = 0; i < nbTiles; ++i)
+    {
+        Tile* tile = gameMap->tileFromPacket(packet);
+        if (!packet)
+            return;
+        if (tile == nullptr)
+        {
+            BD_LOG_ERR("tile=" + Tile::displayAsString(nullptr));
+            continue;
+        }
+        Room* room = dynamic_cast<Room*>(tile->getCoveringRoom());
+        if (room == nullptr || (!editor && !room->canSeatSellBuilding(seat)))
+            continue;
+        if (!room->removeCoveredTile(tile))
+        {
+            std::string text = "room=" + room->getName() + ", tile=" + Tile::displayAsString(tile);
+            if (!editor)
+                text += ", seatId=" + Helper::toString(seat != nullptr ? seat->getId() : -1);
+            BD_LOG_ERR(text);
+            continue;
+        }
+        soldTiles.push_back(tile);
+        if (!editor)
+            refund += RoomManager::costPerTile(room->getType()) / 2;
+        if (std::find(changedRooms.begin(), changedRooms.end(), room) == changedRooms.end())
+            changedRooms.push_back(room);
+    }
+}
+}
+
 void RoomManager::checkSellRoomTiles(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection)
 {
-    (void)gameMap;
-    (void)input;
-    (void)selection;
-    BD_LOG_ERR("not implemented");
+    Seat* seat = localSeatOf(gameMap);
+    if (input.mCommand == RoomInputState::Command::hovering)
+    {
+        Tile* tile = gameMap->getTile(input.mMouseX, input.mMouseY);
+        int32_t refund = 0;
+        if (tile != nullptr && tile->getIsRoom() && seat != nullptr && tile->getSeat() == seat)
+            refund = static_cast<int32_t>(tile->getRefundPriceRoom());
+        selection.showText(formatSellRoom(refund), false);
+        selection.selectRectangle(input.mMouseX, input.mMouseY, input.mMouseX, input.mMouseY);
+        return;
+    }
+
+    std::vector<Tile*> tiles = seat != nullptr ? roomTilesInSelection(gameMap, input, seat) : std::vector<Tile*>();
+    if (input.mCommand == RoomInputState::Command::dragging)
+    {
+        int64_t sum = 0;
+        for (Tile* tile : tiles)
+            sum += tile->getRefundPriceRoom();
+        selection.selectList(tiles);
+        selection.showText(formatSellRoom(static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()))), false);
+        return;
+    }
+    selection.clearSelection();
+    selection.mRequest.reset(sellRequest(ClientNotificationType::askSellRoomTiles, gameMap, tiles));
 }
 
 void RoomManager::checkSellRoomTilesEditor(GameMap* gameMap, const RoomInputState& input,
                                            RoomSelection& selection)
 {
-    (void)gameMap;
-    (void)input;
-    (void)selection;
-    BD_LOG_ERR("not implemented");
+    selection.showText("Remove tiles", false);
+    if (input.mCommand == RoomInputState::Command::hovering)
+    {
+        selection.selectRectangle(input.mMouseX, input.mMouseY, input.mMouseX, input.mMouseY);
+        return;
+    }
+    std::vector<Tile*> tiles = roomTilesInSelection(gameMap, input, nullptr);
+    if (input.mCommand == RoomInputState::Command::dragging)
+    {
+        selection.selectList(tiles);
+        return;
+    }
+    selection.clearSelection();
+    selection.mRequest.reset(sellRequest(ClientNotificationType::editorAskDestroyRoomTiles, gameMap, tiles));
 }
 
 void RoomManager::sellRoomTiles(GameMap* gameMap, Player* player, BDPacket& packet)
 {
-    (void)gameMap;
-    (void)player;
-    (void)packet;
-    BD_LOG_ERR("not implemented");
+    Seat* seat = player != nullptr ? player->getSeat() : nullptr;
+    std::vector<Tile*> soldTiles;
+    std::vector<Room*> changedRooms;
+    int64_t refund = 0;
+    sellTiles(gameMap, seat, false, packet, soldTiles, changedRooms, refund);
+
+    // Gold that finds no room to hold it is lost.
+    if (refund > 0 && seat != nullptr)
+        gameMap->addGoldToSeat(static_cast<int32_t>(std::min<int64_t>(refund, std::numeric_limits<int32_t>::max())),
+                               seat->getId());
+
+    sendRefreshTilesNow(gameMap, soldTiles);
+    for (Room* room : changedRooms)
+        room->updateLayout(gameMap);
 }
 
 void RoomManager::sellRoomTilesEditor(GameMap* gameMap, BDPacket& packet)
 {
-    (void)gameMap;
-    (void)packet;
-    BD_LOG_ERR("not implemented");
+    std::vector<Tile*> soldTiles;
+    std::vector<Room*> changedRooms;
+    int64_t refund = 0;
+    sellTiles(gameMap, nullptr, true, packet, soldTiles, changedRooms, refund);
+    sendRefreshTilesNow(gameMap, soldTiles);
+    for (Room* room : changedRooms)
+        room->updateLayout(gameMap);
+}
+
+void RoomManager::sendRefreshTilesNow(GameMap* gameMap, const std::vector<Tile*>& tiles)
+{
+    BDServer* server = BDServer::getSingletonPtr();
+    for (Seat* seat : gameMap->getSeats())
+    {
+        if (!seat->isHumanSeat())
+            continue;
+        std::vector<Tile*> seen;
+        for (Tile* tile : tiles)
+        {
+            if (!seat->hasVisionOnTile(tile))
+                continue;
+            tile->changeNotifiedForSeat(seat);
+            seen.push_back(tile);
+        }
+        ServerNotification notif(ServerNotificationType::refreshTiles, seat->getPlayer());
+        notif.mPacket << static_cast<uint32_t>(seen.size()) << static_cast<uint32_t>(gameMap->getGameMapType());
+        for (Tile* tile : seen)
+        {
+            gameMap->tileToPacket(notif.mPacket, tile);
+            seat->updateTileStateForSeat(tile, false);
+            tile->exportToPacketForUpdate(notif.mPacket, seat);
+        }
+        if (server != nullptr)
+            server->sendNotificationNow(notif);
+    }
 }

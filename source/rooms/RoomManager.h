@@ -140,6 +140,10 @@ public:
     //! editorAskBuildRoom with the kind written; the caller owns it.
     static ClientNotification* createRoomClientNotificationEditor(RoomType type);
 
+    //! Server: each human seat gets at once a refreshTiles of the listed tiles it sees, its
+    //! knowledge of them updated and marked as sent.
+    static void sendRefreshTilesNow(GameMap* gameMap, const std::vector<Tile*>& tiles);
+
     //! The text of an empty name (the default answer of the name look-ups).
     static const std::string& emptyName();
 };
