@@ -24,12 +24,6 @@ BD_PENDING CreatureParticleEffect::CreatureParticleEffect(Creature* creature, co
 BD_PENDING CreatureParticleEffect::~CreatureParticleEffect() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 
 // Links of the creature's own code.
-BD_PENDING void Creature::registerInMap(GameMap&) { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING void Creature::unregisterFromMap(GameMap&) { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING std::string Creature::uniqueCreatureName(GameMap&, const std::string& className) const { BD_LOG_ERR(NOT_IMPLEMENTED); return className; }
-BD_PENDING void Creature::releaseHomeBed() { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING void Creature::rescaleForLevel() { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING void Creature::showVisionIndicator(Tile*, bool) { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::fight() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::fightNaturalEnemy(Creature*) { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::flee() { BD_LOG_ERR(NOT_IMPLEMENTED); }
