@@ -63,7 +63,8 @@ int32_t nbTurnsFuriousMax()
 
 Room* coveringRoom(const Tile* tile)
 {
-    return tile != nullptr ? tile->getCoveringRoom() : nullptr;
+    // The tile answers only a building that is a room.
+    return tile != nullptr ? static_cast<Room*>(tile->getCoveringRoom()) : nullptr;
 }
 
 //! Squared distance between two tiles, as the single-precision value the drop compares.
@@ -172,7 +173,7 @@ void Creature::doUpkeep()
             --mJobCooldown;
             return;
         }
-        room->useRoom(*this, true);
+        room->useRoom(this, true);
         return;
     }
 
@@ -458,7 +459,7 @@ void Creature::changeSeat(Seat* newSeat)
     {
         RoomDormitory* dormitory = dynamic_cast<RoomDormitory*>(coveringRoom(mHomeTile));
         if (dormitory != nullptr)
-            dormitory->releaseBed(mHomeTile, this);
+            dormitory->releaseBed(this);
         else
             BD_LOG_ERR("creature=" + getName() + ", no dormitory on home tile=" + Tile::displayAsString(mHomeTile));
         // The bed is given up either way: never keep a home tile that no dormitory holds.

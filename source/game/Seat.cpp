@@ -13,8 +13,11 @@
 #include "network/ServerNotification.h"
 #include "render/RenderManager.h"
 #include "rooms/Room.h"
+#include "rooms/RoomManager.h"
 #include "rooms/RoomType.h"
 #include "spawnconditions/SpawnCondition.h"
+#include "traps/Trap.h"
+#include "traps/TrapManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -860,8 +863,19 @@ void Seat::exportTileToPacket(BDPacket& packet, Tile* tile, bool restoring) cons
     {
         record.mIsRoom = building->getObjectType() == GameEntityType::room;
         record.mIsTrap = building->getObjectType() == GameEntityType::trap;
-        // Refund prices and the bridge flag come from the room and trap kinds, which are
-        // not part of the game yet: 0 and false until they are.
+        if (record.mIsRoom)
+        {
+            const Room* room = static_cast<const Room*>(building);
+            if (room->getSeat() == this)
+                record.mRefundPriceRoom = static_cast<uint32_t>(std::max(0, RoomManager::costPerTile(room->getType())) / 2);
+            record.mHasBridge = room->isBridge();
+        }
+        else if (record.mIsTrap)
+        {
+            const Trap* trap = static_cast<const Trap*>(building);
+            if (trap->getSeat() == this)
+                record.mRefundPriceTrap = static_cast<uint32_t>(std::max(0, TrapManager::costPerTile(trap->getType())) / 2);
+        }
         record.mDisplayTileMesh = building->shouldDisplayTileMesh();
         record.mColorCustomMesh = building->shouldColorCustomMesh();
         if (!building->getMeshName().empty())

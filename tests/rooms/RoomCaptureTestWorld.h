@@ -5,8 +5,8 @@
 // tiles drawn from text rows, the rogue seat and numbered seats, a configuration with the
 // given room parameters, a fighter class "Knight", a worker class "Digger", the risen
 // classes "Ghost" and "Wight", and a faction "Testfolk" whose portals bring knights.
-//   '.' claimed floor of seat 1   ',' claimed floor of seat 2   '_' unclaimed dirt floor
-//   '#' rock wall   'D' dirt wall   '~' water
+//   '.' claimed floor of seat 1   ',' of seat 2   ';' of seat 3   '_' unclaimed dirt floor
+//   '#' rock wall   'D' dirt wall   'W' dirt wall claimed by seat 1   '~' water
 // Row k of the text is y = k; column k is x = k.
 
 #include "../gamemap/GameMapWorld.h"
@@ -35,6 +35,24 @@ const char* const FACTIONS =
     "[Factions]\n"
     "[Faction] Name Testfolk WorkerClass Digger [SpawnPool] Knight [/SpawnPool] [/Faction]\n"
     "[/Factions]\n";
+
+//! A bare server map of the size with seats 0 to nbSeats - 1 (team = id), to read level
+//! entries into: reading a room takes its tiles.
+inline std::unique_ptr<TestGameMap> makeReadMap(int32_t width, int32_t height, int32_t nbSeats = 3)
+{
+    std::unique_ptr<TestGameMap> map(new TestGameMap());
+    map->createNewMap(width, height);
+    map->setAllNeighbors();
+    for (int32_t id = 0; id < nbSeats; ++id)
+    {
+        Seat* seat = new Seat(map.get());
+        seat->mId = id;
+        seat->mTeamId = id;
+        if (!map->addSeat(seat))
+            delete seat;
+    }
+    return map;
+}
 
 class CaptureWorld
 {
@@ -82,12 +100,17 @@ public:
         {
         case '.':
         case ',':
+        case ';':
             GameMapWorld::setTile(tile, TileType::dirt, 0.0);
-            tile->claimTile(mSeats.at(c == '.' ? 1 : 2));
+            tile->claimTile(mSeats.at(c == '.' ? 1 : (c == ',' ? 2 : 3)));
             break;
         case '_': GameMapWorld::setTile(tile, TileType::dirt, 0.0); break;
         case '#': GameMapWorld::setTile(tile, TileType::rock, 100.0); break;
         case 'D': GameMapWorld::setTile(tile, TileType::dirt, 100.0); break;
+        case 'W':
+            GameMapWorld::setTile(tile, TileType::dirt, 100.0);
+            tile->claimTile(mSeats.at(1));
+            break;
         case '~': GameMapWorld::setTile(tile, TileType::water, 0.0); break;
         default: break;
         }
