@@ -1,6 +1,8 @@
 #include "creatureaction/CreatureAction.h"
 
+#include "entities/Creature.h"
 #include "utils/Helper.h"
+#include "utils/LogManager.h"
 
 #include <array>
 
@@ -20,4 +22,16 @@ std::string CreatureAction::typeToString(CreatureActionType type)
     if (value < ACTION_NAMES.size())
         return ACTION_NAMES[value];
     return "unhandledAct=" + Helper::toString(value);
+}
+
+std::string CreatureAction::listenerNameFor(CreatureActionType type) const
+{
+    return typeToString(type) + ", creature=" + mCreature.getName();
+}
+
+void CreatureAction::logUnexpectedDrop(const char* sourcePath, const std::string& label, GameEntity* entity) const
+{
+    BD_LOG_AS(sourcePath, LogLevel::critical,
+              typeToString(getType()) + ", creature=" + mCreature.getName() + label
+                  + (entity != nullptr ? entity->getName() : std::string("nullptr")));
 }

@@ -3,6 +3,10 @@
 
 #include "creatureaction/CreatureAction.h"
 
+#include <vector>
+
+class Tile;
+
 //! Attacks one given entity or, without one (or once it is lost), the best target among
 //! the enemies the creature sees; walks at most two tiles between two choices of target
 //! and attacks at most once per turn.
@@ -28,6 +32,11 @@ public:
     bool getNotifyFight() const { return mNotifyFight; }
 
     static bool handleFight(Creature& creature, GameEntity* attackedEntity, bool koEnemy, bool notifyFight);
+
+    //! The fight step shared with CreatureActionFightFriendly: allowedTiles restricts the
+    //! tiles to attack from (empty: none); log lines are written as from logSourcePath.
+    static bool fightStep(Creature& creature, GameEntity* attackedEntity, bool koEnemy,
+                          const std::vector<Tile*>& allowedTiles, bool notifyFight, const char* logSourcePath);
 
 private:
     bool forgetEntity(GameEntity* entity);

@@ -1,6 +1,7 @@
 #include "creaturebehaviour/CreatureBehaviourEngageNaturalEnemy.h"
 
 #include "creaturebehaviour/CreatureBehaviourManager.h"
+#include "creaturemood/CreatureMood.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "utils/LogManager.h"

@@ -1,5 +1,6 @@
 #include "entities/Creature.h"
 
+#include "creatureaction/CreatureAction.h"
 #include "creatureeffect/CreatureEffect.h"
 #include "creatureeffect/CreatureEffectManager.h"
 #include "creatureeffect/CreatureEffectSlap.h"
@@ -15,11 +16,15 @@
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "rooms/Room.h"
+#include "rooms/RoomDormitory.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <locale>
+#include <sstream>
 
 namespace
 {
@@ -69,7 +74,7 @@ Creature::Creature(GameMap* gameMap, const CreatureDefinition* definition, Seat*
     {
         setMeshName(mDefinition->getMeshName());
         if (gameMap != nullptr)
-            setName(uniqueCreatureName(*gameMap, mDefinition->getClassName()));
+            setName(gameMap->nextUniqueNameCreature(mDefinition->getClassName()));
         mMaxHP = mDefinition->getMinHp();
         mHp = mMaxHP;
         updateOverlayHealthValue();
@@ -164,7 +169,7 @@ void Creature::addToGameMap(GameMap* gameMap)
 {
     (void)gameMap;
     GameMap* map = getGameMap();
-    registerInMap(*map);
+    map->addCreature(this);
     map->addAnimatedObject(this);
     map->addClientUpkeepEntity(this);
     if (map->isServerGameMap())
@@ -834,13 +839,16 @@ void Creature::removeFromGameMap(GameMap* gameMap)
     GameMap* map = getGameMap();
     fireEntityRemoveFromGameMap();
     removeEntityFromPositionTile();
-    unregisterFromMap(*map);
+    map->removeCreature(this);
     map->removeAnimatedObject(this);
     map->removeClientUpkeepEntity(this);
     if (!map->isServerGameMap())
         return;
     if (mHomeTile != nullptr)
-        releaseHomeBed();
+    {
+        if (RoomDormitory* dormitory = dynamic_cast<RoomDormitory*>(mHomeTile->getCoveringRoom()))
+            dormitory->releaseBed(this);
+    }
     fireRemoveEntityToSeatsWithVision(map);
     map->removeActiveObject(this);
 }
@@ -916,4 +924,117 @@ void Creature::fillSkillData()
         return;
     for (const CreatureSkill* skill : CreatureSkillManager::getSkillsOfClass(*mDefinition))
         mSkillData.emplace_back(skill, static_cast<int32_t>(skill->getCooldownNbTurns()), 0);
+}
+
+// ---- rooms ----
+
+void Creature::setSeatPrison(Room* prison)
+{
+    Seat* seatPrison = prison != nullptr ? prison->getSeat() : nullptr;
+    if (seatPrison == mSeatPrison)
+        return;
+    mSeatPrison = seatPrison;
+    mNeedsClientRefresh = true;
+}
+
+bool Creature::arenaAcceptsDrop(Tile* tile)
+{
+    Room* arena = dynamic_cast<Room*>(tile->getCoveringRoom());
+    return arena != nullptr && arena->canAcceptCreature(this);
+}
+
+// ---- overlay status and stats text ----
+
+void Creature::updateOverlayStatusValue()
+{
+    if (!isOnServerMap())
+        return;
+
+    uint32_t value = 0;
+    if (mHp > 0.0)
+    {
+        if (mMoodLevel == CreatureMoodLevel::Angry)
+            value |= CreatureStatus::angry;
+        else if (mMoodLevel == CreatureMoodLevel::Furious)
+            value |= CreatureStatus::furious;
+        value |= getActionsStatusFlags();
+        if (mKoTurnCounter < 0)
+            value |= CreatureStatus::ko;
+        else if (mKoTurnCounter > 0)
+            value |= CreatureStatus::stunned;
+        if (mHunger >= 80.0)
+            value |= CreatureStatus::hungry;
+        if (mWakefulness <= 20.0)
+            value |= CreatureStatus::tired;
+        if (mSeatPrison != nullptr)
+            value |= CreatureStatus::inPrison;
+    }
+    if (value == mOverlayMoodValue)
+        return;
+    mOverlayMoodValue = value;
+    mNeedsClientRefresh = true;
+}
+
+std::string Creature::getStatsText()
+{
+    static const std::string titleStyle = "[font='MedievalSharp-12'][colour='CCBBBBFF']";
+    static const std::string bodyStyle = "[font='MedievalSharp-10'][colour='FFFFFFFF']";
+
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    os << titleStyle << "Characteristics" << bodyStyle << "\n";
+    os << "Level: " << mLevel << "\n";
+    os << "Experience: " << mExp << "\n";
+    os << "HP: " << mHp << " / " << mMaxHP << "\n";
+    os << "Gold: " << mGoldCarried << "\n";
+    if (!isWorker())
+    {
+        os << "Wakefulness: " << mWakefulness << "\n";
+        os << "Hunger: " << mHunger << "\n";
+    }
+    os << "Move speed (G/W/L): " << mGroundSpeed << " / " << mWaterSpeed << " / " << mLavaSpeed << "\n";
+    os << "Weapons:\n";
+    const auto writeWeapon = [&os](const std::string& label, const Weapon* weapon) {
+        if (weapon == nullptr)
+        {
+            os << label << "none\n";
+            return;
+        }
+        os << label << weapon->getName() << " | Damage (P/M/E): " << weapon->getPhysicalDamage() << " / "
+           << weapon->getMagicalDamage() << " / " << weapon->getElementDamage() << "\n";
+    };
+    writeWeapon(" - Left: ", mWeaponL);
+    writeWeapon(" - Right: ", mWeaponR);
+    double physical = mPhysicalDefense;
+    double magical = mMagicalDefense;
+    double element = mElementDefense;
+    for (const Weapon* weapon : {mWeaponL, mWeaponR})
+    {
+        if (weapon == nullptr)
+            continue;
+        physical += weapon->getPhysicalDefense();
+        magical += weapon->getMagicalDefense();
+        element += weapon->getElementDefense();
+    }
+    os << "Defense (P/M/E): " << physical << " / " << magical << " / " << element << "\n";
+    if (isWorker())
+    {
+        os << "Dig rate: " << mDigRate << "\n";
+        os << "Dance rate: " << mClaimRate << "\n";
+    }
+    os << titleStyle << "\n" << "Debugging information" << bodyStyle << "\n";
+    os << "Seat and team IDs: " << (mSeat != nullptr ? mSeat->getId() : -1) << " / "
+       << (mSeat != nullptr ? mSeat->getTeamId() : -1) << "\n";
+    os << "Position: " << Helper::toString(mPosition) << "\n";
+    os << "Actions:";
+    for (const CreatureActionPtr& action : mActions)
+        os << " " << CreatureAction::typeToString(action->getType());
+    os << "\n";
+    os << "Destinations:";
+    for (const Ogre::Vector2& dest : mWalkQueue)
+        os << " " << Helper::toString(dest);
+    os << "\n";
+    os << "Mood: " << CreatureMood::toString(mMoodLevel) << "\n";
+    os << "Mood points: " << mMoodPoints << "\n";
+    return os.str();
 }

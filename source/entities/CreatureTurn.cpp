@@ -2,9 +2,8 @@
 #include "entities/Creature.h"
 
 // INTERIM: the turn and combat compile once the actions and rooms have landed.
-#if __has_include("creatureaction/CreatureAction.h") && __has_include("creatureaction/CreatureActionClaimGroundTile.h") && __has_include("creatureaction/CreatureActionClaimWallTile.h") && __has_include("creatureaction/CreatureActionDigTile.h") && __has_include("creatureaction/CreatureActionGrabEntity.h") && __has_include("creatureaction/CreatureActionSearchGroundTileToClaim.h") && __has_include("creatureaction/CreatureActionSearchTileToDig.h") && __has_include("creatureaction/CreatureActionSearchWallTileToClaim.h") && __has_include("rooms/FencedRoom.h") && __has_include("rooms/Room.h") && __has_include("rooms/RoomDormitory.h")
+#if __has_include("creatureaction/CreatureActionClaimGroundTile.h") && __has_include("creatureaction/CreatureActionClaimWallTile.h") && __has_include("creatureaction/CreatureActionDigTile.h") && __has_include("creatureaction/CreatureActionGrabEntity.h") && __has_include("creatureaction/CreatureActionSearchGroundTileToClaim.h") && __has_include("creatureaction/CreatureActionSearchTileToDig.h") && __has_include("creatureaction/CreatureActionSearchWallTileToClaim.h") && __has_include("rooms/FencedRoom.h") && __has_include("rooms/Room.h") && __has_include("rooms/RoomDormitory.h")
 #define BD_LIFE_DEPS 1
-#include "creatureaction/CreatureAction.h"
 #include "creatureaction/CreatureActionClaimGroundTile.h"
 #include "creatureaction/CreatureActionClaimWallTile.h"
 #include "creatureaction/CreatureActionDigTile.h"
@@ -50,9 +49,6 @@ CreatureParticleEffect::~CreatureParticleEffect()
 #ifdef BD_LIFE_DEPS
 namespace
 {
-//! Most action passes of one creature turn.
-constexpr int32_t MAX_ACTION_PASSES = 20;
-
 uint32_t creatureDeathCounterMax()
 {
     ConfigManager* config = ConfigManager::getSingletonPtr();
@@ -67,7 +63,8 @@ int32_t nbTurnsFuriousMax()
 
 Room* coveringRoom(const Tile* tile)
 {
-    return tile != nullptr ? tile->getCoveringRoom() : nullptr;
+    // The tile answers only a building that is a room.
+    return tile != nullptr ? static_cast<Room*>(tile->getCoveringRoom()) : nullptr;
 }
 
 //! Squared distance between two tiles, as the single-precision value the drop compares.
@@ -176,7 +173,7 @@ void Creature::doUpkeep()
             --mJobCooldown;
             return;
         }
-        room->useRoom(*this, true);
+        room->useRoom(this, true);
         return;
     }
 
@@ -376,42 +373,6 @@ bool Creature::upkeepSkills()
     return isWarmup;
 }
 
-void Creature::runActionPasses()
-{
-    mActionTypesTried.clear();
-
-    int32_t nbPasses = 0;
-    bool loop = true;
-    while (loop && nbPasses < MAX_ACTION_PASSES)
-    {
-        ++nbPasses;
-        if (mActions.empty())
-        {
-            loop = decideNextAction();
-            BD_LOG_TRIVIAL("creature=" + getName() + " action queue empty, defaulting to idle, result="
-                + std::string(loop ? "1" : "0"));
-            continue;
-        }
-
-        CreatureActionType actionType = mActions.back()->getType();
-        std::function<bool()> step = mActions.back()->action();
-        loop = step();
-        BD_LOG_TRIVIAL("creature=" + getName() + " trying action=" + CreatureAction::typeToString(actionType)
-            + ", result=" + std::string(loop ? "1" : "0"));
-    }
-
-    if (!mActions.empty())
-        mActions.back()->increaseNbTurnActive();
-    for (CreatureActionPtr& action : mActions)
-        action->increaseNbTurn();
-
-    if (nbPasses >= MAX_ACTION_PASSES)
-    {
-        BD_LOG_INF("> 20 loops in Creature::doUpkeep name:" + getName() + " seat id: "
-            + Helper::toString(getSeat() != nullptr ? getSeat()->getId() : -1) + ". Breaking out..");
-    }
-}
-
 void Creature::clientUpkeep()
 {
     GameEntity::clientUpkeep();
@@ -498,7 +459,7 @@ void Creature::changeSeat(Seat* newSeat)
     {
         RoomDormitory* dormitory = dynamic_cast<RoomDormitory*>(coveringRoom(mHomeTile));
         if (dormitory != nullptr)
-            dormitory->releaseBed(mHomeTile, this);
+            dormitory->releaseBed(this);
         else
             BD_LOG_ERR("creature=" + getName() + ", no dormitory on home tile=" + Tile::displayAsString(mHomeTile));
         // The bed is given up either way: never keep a home tile that no dormitory holds.

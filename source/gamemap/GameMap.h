@@ -102,6 +102,8 @@ public:
     //! Every room (trap) of a copy of the list leaves the map and is queued for deletion.
     void removeAllRooms();
     void removeAllTraps(bool destroyMesh);
+    void removeAllCreatures();
+    void removeAllSpells();
 
     //! Class name + counter, skipping names taken by creatures.
     std::string nextUniqueNameCreature(const std::string& className);
@@ -129,6 +131,10 @@ public:
     std::vector<Room*> getRoomsByTypeAndSeat(RoomType type, const Seat* seat) const;
     uint32_t numRoomsByTypeAndSeat(RoomType type, const Seat* seat) const;
     std::vector<Spell*> getSpellsBySeatAndType(const Seat* seat, SpellType type) const;
+
+    //! The route from the creature's position tile for the creature and its seat; empty when
+    //! either tile is missing.
+    std::list<Tile*> pathFromEntity(const Creature* creature, Tile* tileTo, bool throughDiggableTiles);
 
     //! Puts gold into the seat's rooms (treasuries take it); returns what found no room.
     int32_t addGoldToSeat(int32_t gold, int32_t seatId);
@@ -345,6 +351,9 @@ public:
     //! The buildings whose first covered tile the walker can reach from startTile, in order.
     std::vector<Building*> getReachableBuildings(const std::vector<Building*>& buildings, Tile* startTile,
         const PathMover* mover) const;
+    //! The seat's rooms, then its traps, with hit points left and a first covered tile the
+    //! walker can reach from startTile.
+    std::vector<Building*> getReachableBuildingsPerSeat(const Seat* seat, Tile* startTile, const PathMover* mover) const;
     //! A door tile of the seat closed (isBlocking) or opened.
     void refreshFloodFill(Tile* tile, Seat* seat, bool isBlocking);
     //! Repaints the region around startTile: per kind (index = FloodFillType), tiles holding
