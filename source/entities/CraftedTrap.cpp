@@ -1,15 +1,17 @@
 #include "entities/CraftedTrap.h"
 
+#include "entities/Creature.h"
 #include "network/BDPacket.h"
+#include "traps/TrapManager.h"
 
 #include <istream>
 #include <ostream>
 
 void carriedObjectCarryOn(GameEntity* entity, Creature* carrier)
 {
-    (void)carrier;
     entity->removeEntityFromPositionTile();
-    // Taking the carrier's seat needs the creature's seat; it comes with the creatures.
+    if (carrier != nullptr)
+        entity->setSeat(carrier->getSeat());
 }
 
 void carriedObjectCarryOff(GameEntity* entity, const Ogre::Vector3& position)
@@ -19,8 +21,7 @@ void carriedObjectCarryOff(GameEntity* entity, const Ogre::Vector3& position)
 }
 
 CraftedTrap::CraftedTrap(GameMap* gameMap, const std::string& baseName, TrapType trapType) :
-    // The trap kinds give the kit its mesh; they come with the traps.
-    RenderedMovableEntity(gameMap, baseName, std::string(), 0.0f, false, 1.0f),
+    RenderedMovableEntity(gameMap, baseName, TrapManager::getMeshFromTrapType(trapType), 0.0f, false, 1.0f),
     mTrapType(trapType)
 {
 }

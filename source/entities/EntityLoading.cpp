@@ -3,6 +3,7 @@
 #include "entities/BuildingObject.h"
 #include "entities/ChickenEntity.h"
 #include "entities/CraftedTrap.h"
+#include "entities/Creature.h"
 #include "entities/GameEntity.h"
 #include "entities/GameEntityType.h"
 #include "entities/GiftBoxEntity.h"
@@ -15,6 +16,8 @@
 #include "entities/TrapEntity.h"
 #include "entities/TreasuryObject.h"
 #include "network/BDPacket.h"
+#include "spells/Spell.h"
+#include "spells/SpellManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -70,7 +73,12 @@ GameEntity* getGameEntityFromPacket(GameMap* gameMap, BDPacket& is)
             case GameEntityType::rockLava:
                 entity = RockLava::getRockLavaFromPacket(gameMap, is);
                 break;
-            // Creatures and spells are built by their own subsystems.
+            case GameEntityType::creature:
+                entity = Creature::getCreatureFromPacket(gameMap, is);
+                break;
+            case GameEntityType::spell:
+                entity = SpellManager::getSpellFromPacket(gameMap, is);
+                break;
             default:
                 BD_LOG_ERR("Unknown enum value : " + Helper::toString(static_cast<int32_t>(type)));
                 break;
@@ -117,7 +125,12 @@ GameEntity* getGameEntityFromStream(GameMap* gameMap, GameEntityType type, std::
         case GameEntityType::trapEntity:
             BD_LOG_ERR("Cannot create entity from stream");
             break;
-        // Creatures and spells are built by their own subsystems.
+        case GameEntityType::creature:
+            entity = Creature::getCreatureFromStream(gameMap, is);
+            break;
+        case GameEntityType::spell:
+            entity = SpellManager::getSpellFromStream(gameMap, is);
+            break;
         default:
             BD_LOG_ERR("Unknown enum value : " + Helper::toString(static_cast<int32_t>(type)));
             break;

@@ -1,5 +1,9 @@
 #include "entities/Tile.h"
 
+#include "entities/Creature.h"
+#include "rooms/Room.h"
+#include "traps/Trap.h"
+
 #include "entities/Building.h"
 #include "entities/TreasuryObject.h"
 #include "game/Player.h"
@@ -449,21 +453,20 @@ void Tile::setCoveringBuilding(Building* building)
     mSeat = building->getSeat();
 }
 
-Building* Tile::getCoveringRoom() const
+Room* Tile::getCoveringRoom() const
 {
-    return mIsRoom ? mCoveringBuilding : nullptr;
+    return mIsRoom ? static_cast<Room*>(mCoveringBuilding) : nullptr;
 }
 
-Building* Tile::getCoveringTrap() const
+Trap* Tile::getCoveringTrap() const
 {
-    return mIsTrap ? mCoveringBuilding : nullptr;
+    return mIsTrap ? static_cast<Trap*>(mCoveringBuilding) : nullptr;
 }
 
 RoomType Tile::coveringRoomType() const
 {
-    // The kind of a Room is the room model's (Room::getType); until that model exists no
-    // Room can cover a tile, and a covering building counts as no known kind.
-    return RoomType::nullRoomType;
+    const Room* room = getCoveringRoom();
+    return room != nullptr ? room->getType() : RoomType::nullRoomType;
 }
 
 bool Tile::checkCoveringRoomType(RoomType type) const
@@ -924,10 +927,9 @@ void Tile::getPossibleDigPositions(const GameEntity& worker, const GameMap::Path
 
 double Tile::getCreatureSpeedDefault(const Creature* creature) const
 {
-    // The ground, water and lava speeds are the creature model's; until it exists there is
-    // no creature whose speed could be asked.
-    (void)creature;
-    return 0.0;
+    if (creature == nullptr)
+        return 0.0;
+    return getCreatureSpeedDefault(creature->getGroundSpeed(), creature->getWaterSpeed(), creature->getLavaSpeed());
 }
 
 double Tile::getCreatureSpeedDefault(double groundSpeed, double waterSpeed, double lavaSpeed) const

@@ -17,8 +17,10 @@ class Building;
 class Creature;
 class GameMap;
 class Player;
+class Room;
 class Seat;
 class TileContainer;
+class Trap;
 class TreasuryObject;
 
 enum class RoomType : uint32_t;
@@ -146,6 +148,8 @@ public:
     TileType getType() const { return mType; }
     void setType(TileType type) { mType = type; }
     TileVisual getTileVisual() const { return mTileVisual; }
+    //! Sets the visual as is (a room being placed writes its floor before set-up).
+    void setTileVisual(TileVisual visual) { mTileVisual = visual; }
     bool getSelected() const { return mSelected; }
     double getFullness() const { return mFullness; }
     uint32_t getRefundPriceRoom() const { return mRefundPriceRoom; }
@@ -202,8 +206,8 @@ public:
     // ---- covering building
     void setCoveringBuilding(Building* building);
     //! The covering building when it is a Room / a Trap, else null.
-    Building* getCoveringRoom() const;
-    Building* getCoveringTrap() const;
+    Room* getCoveringRoom() const;
+    Trap* getCoveringTrap() const;
     //! A Room of that kind covers the tile.
     bool checkCoveringRoomType(RoomType type) const;
     //! Among the 8 surrounding tiles, those covered by a Room of the given kind and of the

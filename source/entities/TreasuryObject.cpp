@@ -1,6 +1,7 @@
 #include "entities/TreasuryObject.h"
 
 #include "entities/Tile.h"
+#include "rooms/Room.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
@@ -70,8 +71,20 @@ void TreasuryObject::doUpkeep()
         return;
     }
 
-    // Storing the pile into the treasury under it comes with the rooms (the room's
-    // depositGold); until then no room takes gold.
+    if (Room* room = tile->getCoveringRoom())
+    {
+        const int32_t deposited = room->depositGold(mGoldValue, tile);
+        if (deposited > 0)
+        {
+            mGoldValue -= deposited;
+            if (mGoldValue <= 0)
+            {
+                removeAndQueue();
+                return;
+            }
+            mHasGoldValueChanged = true;
+        }
+    }
 
     if (!mHasGoldValueChanged)
         return;

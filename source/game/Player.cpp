@@ -9,6 +9,7 @@
 #include "network/ServerNotification.h"
 #include "render/RenderManager.h"
 #include "rooms/RoomType.h"
+#include "spells/SpellManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
@@ -286,6 +287,19 @@ float Player::getSpellCooldownSmoothTime(SpellType spellType) const
     if (cooldown.first == 0)
         return 0.0f;
     return static_cast<float>((cooldown.first - 1) / TURNS_PER_SECOND) + cooldown.second;
+}
+
+float Player::getSpellCooldownSmooth(SpellType spellType) const
+{
+    if (!checkSpellIndex(spellType))
+        return 0.0f;
+    const std::pair<uint32_t, float>& cooldown = mSpellsCooldown[static_cast<uint32_t>(spellType)];
+    const uint32_t configured = SpellManager::getSpellCooldown(spellType);
+    if (cooldown.first == 0 || configured == 0)
+        return 0.0f;
+    const double total = static_cast<double>(configured) / TURNS_PER_SECOND;
+    const double left = static_cast<double>(cooldown.first - 1) / TURNS_PER_SECOND + cooldown.second;
+    return static_cast<float>(left / total);
 }
 
 // ---- Worker counters ------------------------------------------------------------------------

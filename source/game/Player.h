@@ -93,6 +93,9 @@ public:
     void decreaseSpellCooldownTurns();
     void decreaseSpellCooldowns(float timeSinceLastFrame);
     float getSpellCooldownSmoothTime(SpellType spellType) const;
+    //! The fraction of the spell's configured cool-down still to run, in [0, 1]; 0 when none
+    //! runs or the spell has no cool-down.
+    float getSpellCooldownSmooth(SpellType spellType) const;
 
     // Workers searching for each kind of job.
     void notifyWorkerAction(GameEntity* creature, CreatureActionType actionType);

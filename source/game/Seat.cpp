@@ -12,8 +12,12 @@
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
 #include "render/RenderManager.h"
+#include "rooms/Room.h"
+#include "rooms/RoomManager.h"
 #include "rooms/RoomType.h"
 #include "spawnconditions/SpawnCondition.h"
+#include "traps/Trap.h"
+#include "traps/TrapManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -597,6 +601,26 @@ bool Seat::isSkillTreeExhausted() const
 
 // ---- Vision ---------------------------------------------------------------------------------
 
+void Seat::countRoomsByType()
+{
+    if (mPlayer == nullptr || mGameMap == nullptr)
+        return;
+    std::fill(mNbRooms.begin(), mNbRooms.end(), 0u);
+    for (Room* room : mGameMap->getRooms())
+    {
+        if (room->getSeat() != this || room->getHP(nullptr) <= 0.0)
+            continue;
+        const uint32_t index = static_cast<uint32_t>(room->getType());
+        if (index >= mNbRooms.size())
+        {
+            BD_LOG_ERR("wrong index=" + Helper::toString(index) + ", size="
+                + Helper::toString(static_cast<uint32_t>(mNbRooms.size())));
+            return;
+        }
+        ++mNbRooms[index];
+    }
+}
+
 void Seat::clearTilesWithVision()
 {
     if (!isHumanSeat())
@@ -839,8 +863,19 @@ void Seat::exportTileToPacket(BDPacket& packet, Tile* tile, bool restoring) cons
     {
         record.mIsRoom = building->getObjectType() == GameEntityType::room;
         record.mIsTrap = building->getObjectType() == GameEntityType::trap;
-        // Refund prices and the bridge flag come from the room and trap kinds, which are
-        // not part of the game yet: 0 and false until they are.
+        if (record.mIsRoom)
+        {
+            const Room* room = static_cast<const Room*>(building);
+            if (room->getSeat() == this)
+                record.mRefundPriceRoom = static_cast<uint32_t>(std::max(0, RoomManager::costPerTile(room->getType())) / 2);
+            record.mHasBridge = room->isBridge();
+        }
+        else if (record.mIsTrap)
+        {
+            const Trap* trap = static_cast<const Trap*>(building);
+            if (trap->getSeat() == this)
+                record.mRefundPriceTrap = static_cast<uint32_t>(std::max(0, TrapManager::costPerTile(trap->getType())) / 2);
+        }
         record.mDisplayTileMesh = building->shouldDisplayTileMesh();
         record.mColorCustomMesh = building->shouldColorCustomMesh();
         if (!building->getMeshName().empty())

@@ -82,6 +82,8 @@ public:
     //! Refuses (false, nothing taken) an amount above the seat's mana.
     bool takeMana(double amount);
     int32_t getGoldMined() const { return mGoldMined; }
+    //! Gold dug out by the seat's workers.
+    void addGoldMined(int32_t gold) { mGoldMined += gold; }
     const Ogre::ColourValue& getColorValue() const { return mColorValue; }
     void setColorValue(const Ogre::ColourValue& colorValue) { mColorValue = colorValue; }
 
@@ -135,6 +137,8 @@ public:
 
     // Vision (server).
     void clearTilesWithVision();
+    //! Recounts the seat's rooms with hit points left, by kind (seats with a player only).
+    void countRoomsByType();
     void notifyVisionOnTile(Tile* tile, GameMapType mapType);
     bool hasVisionOnTile(Tile* tile) const;
     void sendVisibleTiles();

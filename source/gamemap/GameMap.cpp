@@ -74,8 +74,10 @@ void GameMap::clearAllGameMap()
     if (mGameMapType != GameMapType::gameMap)
         return;
 
+    removeAllCreatures();
     clearCreatureDefinitions();
     clearWeapons();
+    removeAllTraps(false);
 
     std::vector<MapLight*> mapLights = mMapLights;
     for (MapLight* mapLight : mapLights)
@@ -85,7 +87,9 @@ void GameMap::clearAllGameMap()
     }
     mMapLights.clear();
 
+    removeAllRooms();
     removeAllRenderedMovableEntities(true);
+    removeAllSpells();
 
     processDeletionQueue();
 

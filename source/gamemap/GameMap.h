@@ -33,6 +33,8 @@ class Trap;
 class Weapon;
 
 enum class FloodFillType : int32_t;
+enum class SpellType : uint32_t;
+enum class TrapType : uint32_t;
 enum class GameEntityType : int32_t;
 enum class SelectionEntityWanted : int32_t;
 
@@ -85,6 +87,64 @@ public:
     const std::vector<MapLight*>& getMapLights() const { return mMapLights; }
     const std::vector<RenderedMovableEntity*>& getRenderedMovableEntities() const { return mRenderedMovableEntities; }
     const std::vector<Spell*>& getSpells() const { return mSpells; }
+
+    // ---- Creatures, rooms, traps and spells (GameMapEntities.cpp) ---------------------------
+    //! Each add appends (no duplicate check) after a NORMAL line; each remove takes the first
+    //! equal pointer out, or logs CRITICAL and changes nothing.
+    void addCreature(Creature* creature);
+    void removeCreature(Creature* creature);
+    void addRoom(Room* room);
+    void removeRoom(Room* room);
+    void addTrap(Trap* trap);
+    void removeTrap(Trap* trap);
+    void addSpell(Spell* spell);
+    void removeSpell(Spell* spell);
+    //! Every room (trap) of a copy of the list leaves the map and is queued for deletion.
+    void removeAllRooms();
+    void removeAllTraps(bool destroyMesh);
+    void removeAllCreatures();
+    void removeAllSpells();
+
+    //! Class name + counter, skipping names taken by creatures.
+    std::string nextUniqueNameCreature(const std::string& className);
+    //! Room kind name + "_" + counter, skipping names taken by rooms.
+    std::string nextUniqueNameRoom(RoomType type);
+    //! Trap kind name + "_" + counter, skipping names taken by traps.
+    std::string nextUniqueNameTrap(TrapType type);
+
+    Creature* getCreature(const std::string& name) const;
+    //! The room of that name (rooms only).
+    Room* getBuilding(const std::string& name) const;
+    Trap* getTrap(const std::string& name) const;
+    Spell* getSpell(const std::string& name) const;
+
+    //! Alive creatures of the seat, in list order.
+    std::vector<Creature*> getCreaturesBySeat(const Seat* seat) const;
+    //! Alive creatures of the seat and its allies, in list order.
+    std::vector<Creature*> getCreaturesByAlliedSeat(const Seat* seat) const;
+    //! The first worker of the seat, alive or not; null when none.
+    Creature* getWorkerOfSeat(const Seat* seat) const;
+    Creature* getWorkerToPickupBySeat(Seat* seat);
+    Creature* getFighterToPickupBySeat(Seat* seat);
+    //! Rooms of the kind with hit points left.
+    std::vector<Room*> getRoomsByType(RoomType type) const;
+    std::vector<Room*> getRoomsByTypeAndSeat(RoomType type, const Seat* seat) const;
+    uint32_t numRoomsByTypeAndSeat(RoomType type, const Seat* seat) const;
+    std::vector<Spell*> getSpellsBySeatAndType(const Seat* seat, SpellType type) const;
+
+    //! The route from the creature's position tile for the creature and its seat; empty when
+    //! either tile is missing.
+    std::list<Tile*> pathFromEntity(const Creature* creature, Tile* tileTo, bool throughDiggableTiles);
+
+    //! Puts gold into the seat's rooms (treasuries take it); returns what found no room.
+    int32_t addGoldToSeat(int32_t gold, int32_t seatId);
+    //! Takes the amount from the seat's rooms; false (nothing taken) when they hold less.
+    bool withdrawFromTreasuries(int32_t gold, Seat* seat);
+
+    // Developer console (creatures)
+    void consoleSetCreatureDestination(const std::string& creatureName, int32_t x, int32_t y);
+    void consoleSetCreatureLevel(const std::string& creatureName, int32_t level);
+    void consoleToggleCreatureVisualDebug(const std::string& creatureName);
 
     // ---- Update lists ----------------------------------------------------------------
     //! Server map only; a remove of an unlisted entity logs CRITICAL.
@@ -291,6 +351,9 @@ public:
     //! The buildings whose first covered tile the walker can reach from startTile, in order.
     std::vector<Building*> getReachableBuildings(const std::vector<Building*>& buildings, Tile* startTile,
         const PathMover* mover) const;
+    //! The seat's rooms, then its traps, with hit points left and a first covered tile the
+    //! walker can reach from startTile.
+    std::vector<Building*> getReachableBuildingsPerSeat(const Seat* seat, Tile* startTile, const PathMover* mover) const;
     //! A door tile of the seat closed (isBlocking) or opened.
     void refreshFloodFill(Tile* tile, Seat* seat, bool isBlocking);
     //! Repaints the region around startTile: per kind (index = FloodFillType), tiles holding

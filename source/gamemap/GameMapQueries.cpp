@@ -4,6 +4,7 @@
 #include "gamemap/GameMap.h"
 
 #include "entities/Building.h"
+#include "entities/Creature.h"
 #include "entities/GameEntity.h"
 #include "entities/MapLight.h"
 #include "entities/MovableGameEntity.h"
@@ -14,6 +15,9 @@
 #include "goals/Goal.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "rooms/Room.h"
+#include "spells/Spell.h"
+#include "traps/Trap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -106,7 +110,14 @@ GameEntity* GameMap::getEntityFromTypeAndName(GameEntityType type, const std::st
     case GameEntityType::giftBoxEntity:
     case GameEntityType::rockLava:
         return getRenderedMovableEntity(name);
-    // Creatures, rooms, traps and spells are looked up here once those kinds exist on the map.
+    case GameEntityType::creature:
+        return getCreature(name);
+    case GameEntityType::room:
+        return getBuilding(name);
+    case GameEntityType::trap:
+        return getTrap(name);
+    case GameEntityType::spell:
+        return getSpell(name);
     default:
         return nullptr;
     }
@@ -467,5 +478,6 @@ void GameMap::fireRefreshEntities()
 {
     for (Seat* seat : mSeats)
         seat->sendChangedTiles();
-    // Each creature then sends its update when something changed, once creatures exist.
+    for (Creature* creature : mCreatures)
+        creature->fireCreatureRefreshIfNeeded();
 }

@@ -3,6 +3,8 @@
 
 #include "gamemap/GameMap.h"
 
+#include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
 #include "entities/GameEntity.h"
 #include "entities/MovableGameEntity.h"
 #include "entities/Tile.h"
@@ -10,6 +12,9 @@
 #include "game/Seat.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "rooms/Room.h"
+#include "rooms/RoomPortal.h"
+#include "spells/Spell.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -95,9 +100,19 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
     if (mTimePayDay >= static_cast<float>(constants.mTimePayDay))
     {
         mTimePayDay = 0.0f;
-        // Here: every human player still in the game whose seat has a fighter hears
-        // "It's pay day !", and every creature claims its fee (Creature::increaseGoldFee),
-        // once creatures exist on the map.
+        for (Player* player : mPlayers)
+        {
+            if (!player->getIsHuman() || player->getHasLost())
+                continue;
+            const bool hasFighter = std::any_of(mCreatures.begin(), mCreatures.end(), [player](const Creature* c) {
+                return c->getSeat() == player->getSeat() && c->getDefinition() != nullptr
+                    && !c->getDefinition()->isWorker();
+            });
+            if (hasFighter)
+                sendChatServer(player, "It's pay day !");
+        }
+        for (Creature* creature : mCreatures)
+            creature->increaseGoldFee();
     }
 
     // Goals and fighter limits
@@ -110,15 +125,25 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
             playerWon(seat);
 
         uint32_t limit = constants.mMaxCreaturesPerSeatDefault;
-        // Here: + the creature allowance of each of the seat's portals, once rooms exist.
+        for (Room* room : getRoomsByTypeAndSeat(RoomType::portal, seat))
+            limit += static_cast<RoomPortal*>(room)->getCreatureLimitBonus();
         limit = std::min(limit, constants.mMaxCreaturesPerSeatAbsolute);
         seat->mNumCreaturesFightersMax = static_cast<int32_t>(limit);
         seat->mNumCreaturesFighters = 0;
         seat->mNumCreaturesWorkers = 0;
     }
 
-    // Creature counts: each alive creature with a seat counts as worker or fighter of its
-    // seat, once creatures exist on the map.
+    // Creature counts
+    for (Creature* creature : mCreatures)
+    {
+        Seat* seat = creature->getSeat();
+        if (seat == nullptr || !creature->isAlive())
+            continue;
+        if (creature->getDefinition() != nullptr && creature->getDefinition()->isWorker())
+            ++seat->mNumCreaturesWorkers;
+        else
+            ++seat->mNumCreaturesFighters;
+    }
 
     // Vision
     for (Seat* seat : mSeats)
@@ -131,7 +156,10 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
         for (int32_t x = 0; x < sizeX; ++x)
             if (Tile* tile = getTile(x, y))
                 tile->computeVision();
-    // Here: every creature, then every spell, adds what it sees, once they exist.
+    for (Creature* creature : mCreatures)
+        creature->computeVision();
+    for (Spell* spell : mSpells)
+        spell->computeVisibleTiles();
 
     // Tile messages
     for (Seat* seat : mSeats)
@@ -153,8 +181,7 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
         Player* player = seat->getPlayer();
         if (player == nullptr)
             continue;
-        // Here: the seat recounts its rooms by type (Seat::countRoomsByType), once rooms exist;
-        // until then the counts stand as set.
+        seat->countRoomsByType();
         if (seat->getNbRooms(RoomType::dungeonTemple) == 0)
         {
             seat->mManaDelta = 0.0;
@@ -169,7 +196,13 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
         }
         seat->mGold = 0;
         seat->mGoldMax = 0;
-        // Here: + each room's gold and gold storage, once rooms exist.
+        for (Room* room : mRooms)
+        {
+            if (room->getSeat() != seat)
+                continue;
+            seat->mGold += room->getTotalGold();
+            seat->mGoldMax += room->getTotalGoldStorage();
+        }
     }
 
     // Claimed tiles

@@ -3,6 +3,7 @@
 #include "BDApplication.h"
 #include "entities/ChickenEntity.h"
 #include "entities/CraftedTrap.h"
+#include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/EntityLoading.h"
 #include "entities/GameEntity.h"
@@ -19,11 +20,17 @@
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "goals/Goal.h"
+#include "rooms/Room.h"
+#include "rooms/RoomManager.h"
+#include "spells/Spell.h"
+#include "traps/Trap.h"
+#include "traps/TrapManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/ResourceManager.h"
 
+#include <algorithm>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -237,9 +244,10 @@ bool readTiles(std::istream& levelFile, GameMap& gameMap)
     return true;
 }
 
-//! "[Rooms]" or "[Traps]": their entries need the room and trap kinds, which are not part of
-//! the game yet, so only empty sections can be read.
-bool readBuildings(std::istream& levelFile, const std::string& kind, const std::string& nullMessage)
+//! "[Rooms]" or "[Traps]": "[Room]" entry "[/Room]" blocks, each read by the kind's reader and
+//! added to the map.
+bool readBuildings(std::istream& levelFile, GameMap& gameMap, const std::string& kind, const std::string& nullMessage,
+    Building* (*reader)(GameMap*, std::istream&))
 {
     std::string token;
     if (!(levelFile >> token) || token != "[" + kind + "s]")
@@ -256,8 +264,18 @@ bool readBuildings(std::istream& levelFile, const std::string& kind, const std::
             BD_LOG_WRN("Expected [" + kind + "] but got:" + token);
             return false;
         }
-        BD_LOG_ERR(nullMessage);
-        return false;
+        Building* building = reader(&gameMap, levelFile);
+        if (building == nullptr)
+        {
+            BD_LOG_ERR(nullMessage);
+            return false;
+        }
+        building->addToGameMap(&gameMap);
+        if (!(levelFile >> token) || token != "[/" + kind + "]")
+        {
+            BD_LOG_WRN("Expected [/" + kind + "] but got:" + token);
+            return false;
+        }
     }
     BD_LOG_WRN("unexpected EOF reached");
     return false;
@@ -284,9 +302,8 @@ bool readLights(std::istream& levelFile, GameMap& gameMap)
     return false;
 }
 
-//! "[Creatures]": creature lines need the creature class, which is not part of the game yet,
-//! so only an empty section can be read.
-bool readCreatures(std::istream& levelFile)
+//! "[Creatures]": one creature a line.
+bool readCreatures(std::istream& levelFile, GameMap& gameMap)
 {
     std::string token;
     uint32_t nbCreatures = 0;
@@ -297,8 +314,16 @@ bool readCreatures(std::istream& levelFile)
             BD_LOG_INF("Loaded " + Helper::toString(nbCreatures) + " creatures in level");
             return true;
         }
-        BD_LOG_ERR("unexpected null creature");
-        return false;
+        std::stringstream line(entryLine(token, levelFile));
+        line.imbue(std::locale::classic());
+        Creature* creature = Creature::getCreatureFromStream(&gameMap, line);
+        if (creature == nullptr)
+        {
+            BD_LOG_ERR("unexpected null creature");
+            return false;
+        }
+        creature->addToGameMap(&gameMap);
+        ++nbCreatures;
     }
     return false;
 }
@@ -307,6 +332,26 @@ void writeEntity(std::ostream& levelFile, GameEntity& entity)
 {
     entity.exportToStreamWithHeaders(levelFile);
     levelFile << "\n";
+}
+
+//! "[Rooms]" or "[Traps]" in the kind's order; in the editor a building without tiles is left out.
+template<typename T>
+void writeBuildings(std::ostream& levelFile, const GameMap& gameMap, const std::string& kind, const std::string& format,
+    std::vector<T*> buildings, bool (*compare)(const T*, const T*))
+{
+    std::sort(buildings.begin(), buildings.end(), compare);
+    levelFile << "\n[" << kind << "s]\n";
+    levelFile << "# " << format << "\n";
+    const bool inEditor = gameMap.isInEditorMode();
+    for (T* building : buildings)
+    {
+        if (inEditor && building->numCoveredTiles() == 0)
+            continue;
+        levelFile << "[" << kind << "]\n";
+        building->exportToStreamWithHeaders(levelFile);
+        levelFile << "[/" << kind << "]\n";
+    }
+    levelFile << "[/" << kind << "s]\n";
 }
 } // namespace
 
@@ -540,9 +585,11 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     if (!readTiles(levelFile, gameMap))
         return false;
 
-    if (!readBuildings(levelFile, "Room", "unexpected null room"))
+    if (!readBuildings(levelFile, gameMap, "Room", "unexpected null room",
+            [](GameMap* map, std::istream& is) -> Building* { return RoomManager::getRoomFromStream(map, is); }))
         return false;
-    if (!readBuildings(levelFile, "Trap", "unexpected null trap"))
+    if (!readBuildings(levelFile, gameMap, "Trap", "unexpected null trap",
+            [](GameMap* map, std::istream& is) -> Building* { return TrapManager::getTrapFromStream(map, is); }))
         return false;
 
     for (int32_t ii = 0; ii < gameMap.getMapSizeX(); ++ii)
@@ -587,7 +634,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
         BD_LOG_WRN("Invalid Creatures start format:" + token);
         return false;
     }
-    if (!readCreatures(levelFile))
+    if (!readCreatures(levelFile, gameMap))
         return false;
 
     if (!readGameEntities(gameMap, "Spells", GameEntityType::spell, levelFile))
@@ -673,11 +720,8 @@ bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap)
     }
     levelFile << "[/Tiles]\n";
 
-    // Rooms and traps are not part of the game yet: their sections are always empty.
-    levelFile << "\n[Rooms]\n";
-    levelFile << "[/Rooms]\n";
-    levelFile << "\n[Traps]\n";
-    levelFile << "[/Traps]\n";
+    writeBuildings(levelFile, gameMap, "Room", Room::getRoomStreamFormat(), gameMap.getRooms(), &Room::compareRooms);
+    writeBuildings(levelFile, gameMap, "Trap", Trap::getTrapStreamFormat(), gameMap.getTraps(), &Trap::compareTraps);
 
     levelFile << "\n[Lights]\n";
     levelFile << "# " << MapLight::getMapLightStreamFormat() << "\n";
@@ -692,10 +736,15 @@ bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap)
     gameMap.exportWeaponOverrides(levelFile);
     levelFile << "[/EquipmentDefinitions]\n";
 
-    // Creatures and spells are not part of the game yet: their sections are always empty.
     levelFile << "\n[Creatures]\n";
+    levelFile << "# " << Creature::getCreatureStreamFormat() << "\n";
+    for (Creature* creature : gameMap.getCreatures())
+        writeEntity(levelFile, *creature);
     levelFile << "[/Creatures]\n";
     levelFile << "\n[Spells]\n";
+    levelFile << "# " << Spell::getSpellStreamFormat() << "\n";
+    for (Spell* spell : gameMap.getSpells())
+        writeEntity(levelFile, *spell);
     levelFile << "[/Spells]\n";
 
     for (const EntitySection& section : OBJECT_SECTIONS)

@@ -1,7 +1,9 @@
 #include "goals/Goal.h"
 
+#include "entities/Creature.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
+#include "rooms/Room.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -54,16 +56,6 @@ void exportGoal(std::ostream& os, const Goal& goal, bool closeFailBlock)
             exportGoal(os, *goal.getFailSubGoal(i), closeFailBlock && isLast);
         }
     }
-}
-
-//! Goals about creatures and rooms cannot be judged while those are not part of the game:
-//! they are never met, and this is said once per kind and process.
-void reportUnjudgedGoal(bool& reported, const std::string& text)
-{
-    if (reported)
-        return;
-    reported = true;
-    BD_LOG_ERR(text);
 }
 
 //! The next non-blank character, without taking it; EOF when there is none.
@@ -232,11 +224,23 @@ GoalKillAllEnemies::GoalKillAllEnemies(const std::string& name, const std::strin
 {
 }
 
-bool GoalKillAllEnemies::isMet(const Seat& /*seat*/, const GameMap& /*gameMap*/) const
+bool GoalKillAllEnemies::isMet(const Seat& seat, const GameMap& gameMap) const
 {
-    static bool reported = false;
-    reportUnjudgedGoal(reported, "KillAllEnemies cannot be judged without creatures and rooms");
-    return false;
+    // A creature without a seat belongs to no allied seat: it still stands in the way.
+    for (const Creature* creature : gameMap.getCreatures())
+    {
+        if (!seat.isAlliedSeat(creature->getSeat()))
+            return false;
+    }
+    for (RoomType type : {RoomType::dungeonTemple, RoomType::portal})
+    {
+        for (const Room* room : gameMap.getRoomsByType(type))
+        {
+            if (!seat.isAlliedSeat(room->getSeat()))
+                return false;
+        }
+    }
+    return true;
 }
 
 std::string GoalKillAllEnemies::getDescription(const Seat& /*seat*/) const
@@ -262,11 +266,10 @@ GoalProtectCreature::GoalProtectCreature(const std::string& name, const std::str
 {
 }
 
-bool GoalProtectCreature::isMet(const Seat& /*seat*/, const GameMap& /*gameMap*/) const
+bool GoalProtectCreature::isMet(const Seat& /*seat*/, const GameMap& gameMap) const
 {
-    static bool reported = false;
-    reportUnjudgedGoal(reported, "ProtectCreature cannot be judged without creatures");
-    return false;
+    const Creature* creature = gameMap.getCreature(mCreatureName);
+    return creature != nullptr && creature->isAlive();
 }
 
 std::string GoalProtectCreature::getDescription(const Seat& /*seat*/) const
@@ -349,11 +352,9 @@ GoalProtectDungeonTemple::GoalProtectDungeonTemple(const std::string& name, cons
 {
 }
 
-bool GoalProtectDungeonTemple::isMet(const Seat& /*seat*/, const GameMap& /*gameMap*/) const
+bool GoalProtectDungeonTemple::isMet(const Seat& seat, const GameMap& gameMap) const
 {
-    static bool reported = false;
-    reportUnjudgedGoal(reported, "ProtectDungeonTemple cannot be judged without rooms");
-    return false;
+    return gameMap.numRoomsByTypeAndSeat(RoomType::dungeonTemple, &seat) != 0;
 }
 
 std::string GoalProtectDungeonTemple::getDescription(const Seat& /*seat*/) const

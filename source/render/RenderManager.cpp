@@ -1,6 +1,9 @@
 #include "render/RenderManager.h"
 
 #include "entities/Building.h"
+#include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
+#include "entities/Weapon.h"
 #include "entities/MapLight.h"
 #include "entities/MovableGameEntity.h"
 #include "entities/RenderedMovableEntity.h"
@@ -16,13 +19,16 @@
 #include <OgreEntity.h>
 #include <OgreLight.h>
 #include <OgreMaterialManager.h>
+#include <OgreMesh.h>
 #include <OgreOverlaySystem.h>
 #include <OgreParticleSystem.h>
 #include <OgrePass.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSkeletonInstance.h>
 #include <OgreSubEntity.h>
+#include <OgreTagPoint.h>
 #include <OgreTechnique.h>
 
 namespace
@@ -373,6 +379,26 @@ void destroyEntityIfExists(Ogre::SceneManager* sceneManager, const std::string& 
         ent->getParentSceneNode()->detachObject(ent);
     sceneManager->destroyEntity(ent);
 }
+
+//! A small marker on a tile (vision debug displays).
+void createVisionMarker(Ogre::SceneManager* sceneManager, Ogre::SceneNode* parent, const std::string& name,
+    const Tile* tile)
+{
+    if (sceneManager->hasEntity(name))
+        return;
+    Ogre::Entity* marker = sceneManager->createEntity(name, visionMarkerMesh);
+    Ogre::SceneNode* node = parent->createChildSceneNode(name + nodeSuffix);
+    node->setPosition(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), 0.0f);
+    node->setScale(0.1f, 0.1f, 0.1f);
+    node->attachObject(marker);
+}
+
+void destroyVisionMarker(Ogre::SceneManager* sceneManager, const std::string& name)
+{
+    destroyEntityIfExists(sceneManager, name);
+    if (sceneManager->hasSceneNode(name + nodeSuffix))
+        sceneManager->destroySceneNode(name + nodeSuffix);
+}
 }
 
 void RenderManager::rrCreateTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason)
@@ -529,14 +555,7 @@ void RenderManager::rrCreateSeatVisualDebug(int32_t seatId, Tile* tile)
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;
-    std::string name = visionMarkerName(seatId, tile);
-    if (rm->mSceneManager->hasEntity(name))
-        return;
-    Ogre::Entity* marker = rm->mSceneManager->createEntity(name, visionMarkerMesh);
-    Ogre::SceneNode* node = rm->mTileSceneNode->createChildSceneNode(name + nodeSuffix);
-    node->setPosition(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), 0.0f);
-    node->setScale(0.1f, 0.1f, 0.1f);
-    node->attachObject(marker);
+    createVisionMarker(rm->mSceneManager, rm->mTileSceneNode, visionMarkerName(seatId, tile), tile);
 }
 
 void RenderManager::rrDestroySeatVisualDebug(int32_t seatId, Tile* tile)
@@ -544,10 +563,121 @@ void RenderManager::rrDestroySeatVisualDebug(int32_t seatId, Tile* tile)
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;
-    std::string name = visionMarkerName(seatId, tile);
-    destroyEntityIfExists(rm->mSceneManager, name);
+    destroyVisionMarker(rm->mSceneManager, visionMarkerName(seatId, tile));
+}
+
+// ---- creatures ----
+
+void RenderManager::rrCreateCreature(Creature* creature)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr || creature == nullptr || creature->getDefinition() == nullptr)
+        return;
+    const std::string name = entitySceneName(creature, EntityNotificationReason::gameMap);
+    Ogre::Entity* ent = rm->mSceneManager->createEntity(name, creature->getDefinition()->getMeshName());
+    Ogre::SceneNode* node = rm->mCreatureSceneNode->createChildSceneNode(name + nodeSuffix);
+    node->setPosition(creature->getPosition());
+    node->attachObject(ent);
+    creature->setEntityNode(node);
+    creature->setParentSceneNode(rm->mCreatureSceneNode);
+}
+
+void RenderManager::rrDestroyCreature(Creature* creature)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr || creature == nullptr)
+        return;
+    const std::string name = entitySceneName(creature, EntityNotificationReason::gameMap);
+    if (!rm->mSceneManager->hasEntity(name))
+        return;
+    Ogre::Entity* ent = rm->mSceneManager->getEntity(name);
+    Ogre::SceneNode* node = creature->getEntityNode();
+    if (node != nullptr)
+    {
+        node->detachObject(ent);
+        rm->mCreatureSceneNode->removeChild(node);
+    }
+    creature->setEntityNode(nullptr);
+    creature->setParentSceneNode(nullptr);
+    rm->mSceneManager->destroyEntity(ent);
     if (rm->mSceneManager->hasSceneNode(name + nodeSuffix))
         rm->mSceneManager->destroySceneNode(name + nodeSuffix);
+}
+
+namespace
+{
+std::string weaponEntityName(const Creature* creature, const std::string& hand)
+{
+    return "Weapon_" + hand + "_" + creature->getName();
+}
+} // namespace
+
+Ogre::TagPoint* RenderManager::rrCreateWeapon(Creature* creature, const Weapon* weapon, const std::string& hand)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr || creature == nullptr || weapon == nullptr)
+        return nullptr;
+    const std::string name = entitySceneName(creature, EntityNotificationReason::gameMap);
+    if (!rm->mSceneManager->hasEntity(name))
+        return nullptr;
+    Ogre::Entity* ent = rm->mSceneManager->getEntity(name);
+    const std::string boneName = "Weapon_" + hand;
+    if (!ent->hasSkeleton() || !ent->getSkeleton()->hasBone(boneName))
+    {
+        BD_LOG_WRN("Tried to add weapons to entity \"" + ent->getName() + " \" using model \""
+            + ent->getMesh()->getName() + "\" that is missing the required bone \"" + boneName + "\"");
+        return nullptr;
+    }
+    Ogre::Entity* weaponEntity = rm->mSceneManager->createEntity(weaponEntityName(creature, hand), weapon->getMeshName());
+    return ent->attachObjectToBone(boneName, weaponEntity,
+        Ogre::Quaternion(Ogre::Radian(-1.5707964f), Ogre::Vector3::UNIT_X));
+}
+
+void RenderManager::rrDestroyWeapon(Creature* creature, const std::string& hand)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr || creature == nullptr)
+        return;
+    destroyEntityIfExists(rm->mSceneManager, weaponEntityName(creature, hand));
+}
+
+void RenderManager::rrScaleCreature(Creature* creature)
+{
+    if (getSingletonPtr() == nullptr || creature == nullptr)
+        return;
+    Ogre::SceneNode* node = creature->getEntityNode();
+    if (node == nullptr)
+    {
+        BD_LOG_ERR("creature=" + creature->getName());
+        return;
+    }
+    const float scale = static_cast<float>(1.0 + static_cast<double>(creature->getLevel()) * 0.02);
+    node->setScale(scale, scale, scale);
+}
+
+namespace
+{
+std::string creatureVisionMarkerName(const Creature* creature, const Tile* tile)
+{
+    return "Vision_indicator_" + creature->getName() + "_" + Helper::toString(tile->getX()) + "_"
+        + Helper::toString(tile->getY());
+}
+} // namespace
+
+void RenderManager::rrCreateCreatureVisualDebug(Creature* creature, Tile* tile)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr || creature == nullptr || tile == nullptr)
+        return;
+    createVisionMarker(rm->mSceneManager, rm->mTileSceneNode, creatureVisionMarkerName(creature, tile), tile);
+}
+
+void RenderManager::rrDestroyCreatureVisualDebug(Creature* creature, Tile* tile)
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr || creature == nullptr || tile == nullptr)
+        return;
+    destroyVisionMarker(rm->mSceneManager, creatureVisionMarkerName(creature, tile));
 }
 
 void RenderManager::rrRotateHand(Player* localPlayer)

@@ -18,6 +18,7 @@ class Tile;
 class MovableGameEntity;
 class Player;
 class RenderedMovableEntity;
+class Weapon;
 
 namespace Ogre
 {
@@ -26,6 +27,7 @@ class OverlaySystem;
 class ParticleSystem;
 class SceneManager;
 class SceneNode;
+class TagPoint;
 }
 
 //! The client's single owner of the game's Ogre scene: every scene operation for game
@@ -72,6 +74,20 @@ public:
     static void rrPickUpEntity(GameEntity* entity, Player* localPlayer);
     //! Out of the hand: mask 4 cleared; scaled back by 20 when the entity asks for it.
     static void rrDropHand(GameEntity* entity, Player* localPlayer);
+
+    // ---- creatures ----
+
+    //! The creature's entity from its class mesh under the creature node.
+    static void rrCreateCreature(Creature* creature);
+    static void rrDestroyCreature(Creature* creature);
+    //! Fastens the weapon to the bone "Weapon_" + hand; null (WARNING) when the mesh lacks it.
+    static Ogre::TagPoint* rrCreateWeapon(Creature* creature, const Weapon* weapon, const std::string& hand);
+    static void rrDestroyWeapon(Creature* creature, const std::string& hand);
+    //! Absolute scale 1 + level x 0.02.
+    static void rrScaleCreature(Creature* creature);
+    //! A marker on a tile the creature sees (debug display).
+    static void rrCreateCreatureVisualDebug(Creature* creature, Tile* tile);
+    static void rrDestroyCreatureVisualDebug(Creature* creature, Tile* tile);
 
     // ---- tiles ----
 

@@ -2,6 +2,7 @@
 #define BD_ROOMTYPE_H
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 //! The closed numbering of the room kinds, written to files and packets as its number.
@@ -52,5 +53,13 @@ inline RoomType fromName(const std::string& roomName)
     return RoomType::nullRoomType;
 }
 }
+
+//! Reads an unsigned decimal number into the type (no range check: callers check it
+//! through the factory table).
+std::istream& operator>>(std::istream& is, RoomType& type);
+//! Writes the number as an unsigned decimal.
+std::ostream& operator<<(std::ostream& os, RoomType type);
+//! The number as decimal text.
+std::string toString(RoomType type);
 
 #endif // BD_ROOMTYPE_H

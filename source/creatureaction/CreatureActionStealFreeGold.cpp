@@ -1,0 +1,75 @@
+#include "creatureaction/CreatureActionStealFreeGold.h"
+
+#include "entities/Creature.h"
+#include "entities/Tile.h"
+#include "entities/TreasuryObject.h"
+#include "gamemap/GameMap.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+
+CreatureActionStealFreeGold::CreatureActionStealFreeGold(Creature& creature) :
+    CreatureAction(creature)
+{
+}
+
+std::function<bool()> CreatureActionStealFreeGold::action()
+{
+    Creature& creature = mCreature;
+    return [&creature]() { return handleStealFreeGold(creature); };
+}
+
+bool CreatureActionStealFreeGold::handleStealFreeGold(Creature& creature)
+{
+    Tile* myTile = creature.getPositionTile();
+    if (myTile == nullptr)
+    {
+        BD_LOG_ERR("name=" + creature.getName() + ", position=" + Helper::toString(creature.getPosition()));
+        creature.popAction();
+        return false;
+    }
+
+    if (creature.getNbSlapEffects() > 0)
+    {
+        creature.popAction();
+        return true;
+    }
+
+    GameMap* gameMap = creature.getGameMap();
+    Player* player = gameMap->getPlayerBySeat(creature.getSeat());
+    for (Tile* tile : creature.getVisibleTiles())
+    {
+        if (!gameMap->pathExists(&creature, myTile, tile))
+            continue;
+
+        std::vector<GameEntity*> piles;
+        tile->fillWithEntities(piles, SelectionEntityWanted::treasuryObject, player);
+        for (GameEntity* entity : piles)
+        {
+            if (entity->getCarryLock())
+                continue;
+
+            TreasuryObject* pile = static_cast<TreasuryObject*>(entity);
+            Tile* pileTile = pile->getPositionTile();
+            if (pileTile == nullptr)
+            {
+                BD_LOG_ERR("name=" + creature.getName() + ", position=" + Helper::toString(creature.getPosition()));
+                creature.popAction();
+            }
+            else if (pileTile == myTile)
+            {
+                creature.setGoldCarried(creature.getGoldCarried() + pile->removeGold(MAX_GOLD_PER_PILE));
+                creature.popAction();
+            }
+            else if (!creature.setDestination(pileTile))
+            {
+                BD_LOG_ERR("creature=" + creature.getName() + ", myTile=" + Tile::displayAsString(myTile)
+                    + ", treasuryTile=" + Tile::displayAsString(pileTile));
+                creature.popAction();
+            }
+            return false;
+        }
+    }
+
+    creature.popAction();
+    return true;
+}

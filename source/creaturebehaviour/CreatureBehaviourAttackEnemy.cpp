@@ -1,0 +1,67 @@
+#include "creaturebehaviour/CreatureBehaviourAttackEnemy.h"
+
+#include "creaturebehaviour/CreatureBehaviourManager.h"
+#include "creaturemood/CreatureMood.h"
+#include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
+#include "utils/LogManager.h"
+#include "utils/Random.h"
+
+// INTERIM until the action types land
+#if __has_include("creatureaction/CreatureActionType.h")
+#include "creatureaction/CreatureActionType.h"
+#define BD_HAS_ACTION_TYPES 1
+#endif
+
+#include <istream>
+#include <ostream>
+
+namespace
+{
+const std::string BEHAVIOUR_NAME = "AttackEnemy";
+
+class CreatureBehaviourAttackEnemyFactory : public CreatureBehaviourFactory
+{
+    CreatureBehaviour* createNewCreatureBehaviour() const override { return new CreatureBehaviourAttackEnemy; }
+    const std::string& getCreatureBehaviourName() const override { return BEHAVIOUR_NAME; }
+};
+
+// Registers the kind before the program entry runs; unregistered at exit.
+struct CreatureBehaviourAttackEnemyRegistration
+{
+    CreatureBehaviourAttackEnemyFactory mFactory;
+    CreatureBehaviourAttackEnemyRegistration() { CreatureBehaviourManager::registerFactory(&mFactory); }
+    ~CreatureBehaviourAttackEnemyRegistration() { CreatureBehaviourManager::unregisterFactory(&mFactory); }
+} registration;
+}
+
+const std::string& CreatureBehaviourAttackEnemy::getName() const
+{
+    return BEHAVIOUR_NAME;
+}
+
+bool CreatureBehaviourAttackEnemy::processBehaviour(Creature& creature) const
+{
+#ifdef BD_HAS_ACTION_TYPES
+    if (creature.isActionInList(CreatureActionType::fight) || creature.isActionInList(CreatureActionType::flee))
+        return false;
+
+    if (creature.getVisibleEnemyObjects().empty())
+        return true;
+
+    // An angry creature sometimes runs away instead of fighting.
+    bool fight = true;
+    if (creature.getMoodLevel() == CreatureMoodLevel::Angry || creature.getMoodLevel() == CreatureMoodLevel::Furious)
+        fight = Random::uniformInt(0, 100) <= 80;
+
+    if (fight)
+        creature.fight();
+    else
+        creature.flee();
+    return false;
+#else
+    (void)creature;
+    BD_LOG_ERR("not implemented");
+    return false;
+#endif
+}

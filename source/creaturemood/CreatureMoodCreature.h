@@ -1,0 +1,21 @@
+#ifndef BD_CREATUREMOODCREATURE_H
+#define BD_CREATUREMOODCREATURE_H
+
+#include "creaturemood/CreatureMood.h"
+
+class CreatureMoodCreature : public CreatureMood
+{
+public:
+    std::string getModifierName() const override;
+    int32_t computeMoodModifier(const Creature& creature) const override;
+    CreatureMood* clone() const override { return new CreatureMoodCreature(*this); }
+    bool isEqual(const CreatureMood& other) const override;
+    void getFormatString(std::string& format) const override;
+    bool importFromStream(std::istream& is) override;
+    void exportToStream(std::ostream& os) const override;
+
+    std::string mCreatureClass;
+    int32_t mMoodModifier = 0;
+};
+
+#endif // BD_CREATUREMOODCREATURE_H

@@ -1,0 +1,20 @@
+#ifndef BD_CREATUREMOODHPLOSS_H
+#define BD_CREATUREMOODHPLOSS_H
+
+#include "creaturemood/CreatureMood.h"
+
+class CreatureMoodHpLoss : public CreatureMood
+{
+public:
+    std::string getModifierName() const override;
+    int32_t computeMoodModifier(const Creature& creature) const override;
+    CreatureMood* clone() const override { return new CreatureMoodHpLoss(*this); }
+    bool isEqual(const CreatureMood& other) const override;
+    void getFormatString(std::string& format) const override;
+    bool importFromStream(std::istream& is) override;
+    void exportToStream(std::ostream& os) const override;
+
+    int32_t mMoodModifier = 0;
+};
+
+#endif // BD_CREATUREMOODHPLOSS_H

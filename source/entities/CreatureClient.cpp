@@ -1,0 +1,151 @@
+// How a creature shows itself on a client: meshes, weapons, stats window, vision indicators.
+#include "entities/Creature.h"
+
+#include "entities/CreatureDefinition.h"
+#include "entities/Tile.h"
+#include "entities/Weapon.h"
+#include "gamemap/GameMap.h"
+#include "render/RenderManager.h"
+
+#include <CEGUI/CEGUI.h>
+
+#include <algorithm>
+
+void Creature::createMeshLocal(EntityNotificationReason reason)
+{
+    GameEntity::createMeshLocal(reason);
+    if (isOnServerMap())
+        return;
+    RenderManager::rrCreateCreature(this);
+    RenderManager::rrSetObjectAnimationState(this, EntityAnimation::idleAnim, true);
+    createWeaponMeshes();
+}
+
+void Creature::destroyMeshLocal(EntityNotificationReason reason)
+{
+    destroyWeaponMeshes();
+    GameEntity::destroyMeshLocal(reason);
+    if (isOnServerMap())
+        return;
+    destroyStatsWindow();
+    RenderManager::rrDestroyCreature(this);
+}
+
+void Creature::createWeaponMeshes()
+{
+    if (isOnServerMap())
+        return;
+    if (mWeaponL != nullptr)
+        RenderManager::rrCreateWeapon(this, mWeaponL, "L");
+    if (mWeaponR != nullptr)
+        RenderManager::rrCreateWeapon(this, mWeaponR, "R");
+}
+
+void Creature::destroyWeaponMeshes()
+{
+    if (isOnServerMap())
+        return;
+    if (mWeaponL != nullptr)
+        RenderManager::rrDestroyWeapon(this, "L");
+    if (mWeaponR != nullptr)
+        RenderManager::rrDestroyWeapon(this, "R");
+}
+
+bool Creature::resizeMeshInHand()
+{
+    if (!isOnServerMap())
+        RenderManager::rrScaleCreature(this);
+    return false;
+}
+
+void Creature::createStatsWindow()
+{
+    if (mStatsWindow != nullptr || isOnServerMap())
+        return;
+    if (CEGUI::System::getSingletonPtr() == nullptr)
+        return;
+
+    CEGUI::WindowManager& wmgr = CEGUI::WindowManager::getSingleton();
+    CEGUI::Window* rootWindow = CEGUI::System::getSingleton().getDefaultGUIContext().getRootWindow();
+
+    CEGUI::Window* window = wmgr.createWindow("BD/FrameWindow", "CreatureStatsWindows_" + getName());
+    window->setPosition(CEGUI::UVector2(CEGUI::UDim(0.3f, 0), CEGUI::UDim(0.3f, 0)));
+    window->setSize(CEGUI::USize(CEGUI::UDim(0, 380), CEGUI::UDim(0, 400)));
+    mStatsWindow = window;
+
+    CEGUI::Window* textWindow = wmgr.createWindow("BD/StaticText", "TextDisplay");
+    textWindow->setPosition(CEGUI::UVector2(CEGUI::UDim(0.05f, 0), CEGUI::UDim(0.1f, 0)));
+    textWindow->setSize(CEGUI::USize(CEGUI::UDim(0.9f, 0), CEGUI::UDim(0.85f, 0)));
+    textWindow->setProperty("FrameEnabled", "False");
+    textWindow->setProperty("BackgroundEnabled", "False");
+
+    window->subscribeEvent(CEGUI::FrameWindow::EventCloseClicked,
+        CEGUI::Event::Subscriber(&Creature::closeStatsWindow, this));
+    const std::string className = mDefinition != nullptr ? mDefinition->getClassName() : mDefinitionString;
+    window->setText(getName() + " (" + className + ")");
+    window->addChild(textWindow);
+    if (rootWindow != nullptr)
+        rootWindow->addChild(window);
+    window->show();
+    textWindow->setText("Loading...");
+}
+
+void Creature::destroyStatsWindow()
+{
+    if (mStatsWindow == nullptr)
+        return;
+    if (CEGUI::WindowManager::getSingletonPtr() != nullptr)
+        CEGUI::WindowManager::getSingleton().destroyWindow(mStatsWindow);
+    mStatsWindow = nullptr;
+}
+
+bool Creature::closeStatsWindow(const CEGUI::EventArgs& e)
+{
+    (void)e;
+    destroyStatsWindow();
+    return true;
+}
+
+void Creature::updateStatsWindow(const std::string& txt)
+{
+    if (mStatsWindow == nullptr)
+        return;
+    if (CEGUI::Window* textWindow = mStatsWindow->getChild("TextDisplay"))
+        textWindow->setText(txt);
+}
+
+void Creature::showVisDebugTiles(const std::vector<Tile*>& visibleTiles)
+{
+    if (isOnServerMap())
+        return;
+    mVisDebugEnabled = true;
+    for (Tile* tile : visibleTiles)
+    {
+        if (tile == nullptr)
+            continue;
+        if (std::find(mVisDebugTiles.begin(), mVisDebugTiles.end(), tile) != mVisDebugTiles.end())
+            continue;
+        RenderManager::rrCreateCreatureVisualDebug(this, tile);
+        mVisDebugTiles.push_back(tile);
+    }
+    for (auto it = mVisDebugTiles.begin(); it != mVisDebugTiles.end();)
+    {
+        if (std::find(visibleTiles.begin(), visibleTiles.end(), *it) != visibleTiles.end())
+        {
+            ++it;
+            continue;
+        }
+        RenderManager::rrDestroyCreatureVisualDebug(this, *it);
+        it = mVisDebugTiles.erase(it);
+    }
+}
+
+void Creature::hideVisDebugTiles()
+{
+    if (isOnServerMap())
+        return;
+    mVisDebugEnabled = false;
+    for (Tile* tile : mVisDebugTiles)
+        RenderManager::rrDestroyCreatureVisualDebug(this, tile);
+    mVisDebugTiles.clear();
+}

@@ -1,0 +1,290 @@
+#include "rooms/RoomLibrary.h"
+
+#include "entities/BuildingObject.h"
+#include "entities/Creature.h"
+#include "entities/SkillEntity.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "gamemap/GameMap.h"
+#include "rooms/RoomManager.h"
+#include "rooms/RoomWorkSpots.h"
+#include "utils/ConfigManager.h"
+#include "utils/LogManager.h"
+#include "utils/Random.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+namespace
+{
+const std::string LIBRARY_NAME = "Library";
+const std::string LIBRARY_NAME_READABLE = "Library room";
+
+//! Where a creature stands to work, relative to its spot: just in front of the furniture.
+constexpr float WORK_OFFSET_X = 0.0f;
+constexpr float WORK_OFFSET_Y = -0.3f;
+
+class RoomLibraryFactory : public RoomFactory
+{
+public:
+    RoomType getRoomType() const override { return RoomType::library; }
+    TileVisual getTileVisual() const override { return TileVisual::libraryRoom; }
+    const std::string& getName() const override { return LIBRARY_NAME; }
+    const std::string& getNameReadable() const override { return LIBRARY_NAME_READABLE; }
+    int32_t getCostPerTile() const override
+    {
+        return ConfigManager::getSingleton().getRoomConfigInt32("LibraryCostPerTile");
+    }
+    Room* createRoom(GameMap* gameMap) const override { return new RoomLibrary(gameMap); }
+};
+
+RoomFactoryRegistration<RoomLibraryFactory> registration;
+
+bool seatIsResearching(const Seat* seat)
+{
+    return seat != nullptr && seat->getPlayer() != nullptr && seat->getCurrentSkill() != nullptr;
+}
+}
+
+TileData* RoomLibraryTileData::cloneTileData() const
+{
+    RoomLibraryTileData* data = new RoomLibraryTileData();
+    data->mHP = mHP;
+    data->mCanHaveSkillEntity = mCanHaveSkillEntity;
+    return data;
+}
+
+RoomLibrary::RoomLibrary(GameMap* gameMap) :
+    Room(gameMap),
+    mSkillPoints(0)
+{
+    setMeshName("Library");
+}
+
+RoomLibrary::~RoomLibrary() = default;
+
+TileData* RoomLibrary::createTileData(Tile* tile)
+{
+    (void)tile;
+    return new RoomLibraryTileData();
+}
+
+uint32_t RoomLibrary::countSkillEntities() const
+{
+    uint32_t nbBooks = 0;
+    for (Tile* tile : mCoveredTiles)
+        nbBooks += tile->numEntitiesByType(GameEntityType::skillEntity);
+    return nbBooks;
+}
+
+BuildingObject* RoomLibrary::createSpotObject(ActiveSpotPlace place, Tile* tile)
+{
+    const float x = static_cast<float>(tile->getX());
+    const float y = static_cast<float>(tile->getY());
+    switch (place)
+    {
+        case ActiveSpotPlace::central:
+        {
+            RoomLibraryTileData* data = static_cast<RoomLibraryTileData*>(getTileData(tile));
+            if (data != nullptr)
+                data->mCanHaveSkillEntity = false;
+            mUnusedSpots.push_back(tile);
+            const std::string meshName = Random::uniformInt(0, 100) <= 50 ? "Bookcase" : "Podium";
+            return new BuildingObject(getGameMap(), *this, meshName, tile, x, y + 0.3f, 0.0f, 45.0f, false, 1.0f,
+                std::string(), true);
+        }
+        case ActiveSpotPlace::wallPlusY:
+            return new BuildingObject(getGameMap(), *this, "Bookshelf", tile, 0.0f, false, 1.0f, std::string(), true);
+        case ActiveSpotPlace::wallMinusY:
+            return new BuildingObject(getGameMap(), *this, "Bookshelf", tile, 180.0f, false, 1.0f, std::string(), true);
+        case ActiveSpotPlace::wallMinusX:
+            return new BuildingObject(getGameMap(), *this, "Bookshelf", tile, 90.0f, false, 1.0f, std::string(), true);
+        case ActiveSpotPlace::wallPlusX:
+            return new BuildingObject(getGameMap(), *this, "Bookshelf", tile, 270.0f, false, 1.0f, std::string(), true);
+        default:
+            return nullptr;
+    }
+}
+
+void RoomLibrary::removeSpotObject(ActiveSpotPlace place, Tile* tile)
+{
+    Room::removeSpotObject(place, tile);
+    if (place != ActiveSpotPlace::central)
+        return;
+
+    for (const auto& entry : mCreaturesSpots)
+    {
+        if (entry.second == tile)
+        {
+            // Ending its use-room action gives the spot back through removeCreatureUsingRoom.
+            Creature* worker = entry.first;
+            worker->clearActionQueue();
+            break;
+        }
+    }
+
+    auto it = std::find(mUnusedSpots.begin(), mUnusedSpots.end(), tile);
+    if (it == mUnusedSpots.end())
+    {
+        BD_LOG_ERR("name=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        return;
+    }
+    mUnusedSpots.erase(it);
+}
+
+bool RoomLibrary::canAcceptCreature(Creature* creature)
+{
+    (void)creature;
+    if (!seatIsResearching(mSeat))
+        return false;
+    if (countSkillEntities() >= RoomWorkSpots::placesLeft(mNumActiveSpots, mCreaturesSpots.size()))
+        return false;
+    return !mUnusedSpots.empty();
+}
+
+bool RoomLibrary::addCreatureUsingRoom(Creature* creature)
+{
+    if (!Room::addCreatureUsingRoom(creature))
+        return false;
+
+    Tile* spot = RoomWorkSpots::takeRandomSpot(mUnusedSpots);
+    if (spot == nullptr)
+    {
+        // Only a kind that admits without a free spot gets here.
+        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
+        Room::removeCreatureUsingRoom(creature);
+        return false;
+    }
+    mCreaturesSpots[creature] = spot;
+    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot");
+    return true;
+}
+
+void RoomLibrary::removeCreatureUsingRoom(Creature* creature)
+{
+    Room::removeCreatureUsingRoom(creature);
+    auto it = mCreaturesSpots.find(creature);
+    if (it == mCreaturesSpots.end() || it->second == nullptr)
+    {
+        BD_LOG_ERR("room=" + getName() + ", creature=" + (creature != nullptr ? creature->getName() : std::string("nullptr")));
+        return;
+    }
+    mUnusedSpots.push_back(it->second);
+    mCreaturesSpots.erase(it);
+}
+
+bool RoomLibrary::useRoom(Creature* creature, bool forced)
+{
+    (void)forced;
+    ConfigManager& config = ConfigManager::getSingleton();
+    const int32_t pointsPerBook = config.getRoomConfigInt32("LibrarySkillPointsBook");
+
+    auto it = mCreaturesSpots.find(creature);
+    if (it == mCreaturesSpots.end() || it->second == nullptr)
+    {
+        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
+        return false;
+    }
+    Tile* spot = it->second;
+
+    BuildingObject* furniture = nullptr;
+    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, furniture))
+        return false;
+
+    const Ogre::Vector3& objectPos = furniture->getPosition();
+    const Ogre::Vector3& creaturePos = creature->getPosition();
+    RoomWorkSpots::playWorkAnimations(*creature, *furniture, objectPos.x - creaturePos.x, objectPos.y - creaturePos.y);
+
+    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature);
+    const int32_t gained = RoomWorkSpots::truncateToInt32(config.getRoomConfigDouble("LibraryPointsPerWork") * efficiency);
+    RoomWorkSpots::applyWorkCosts(*creature, config.getRoomConfigDouble("LibraryWakefulnessPerWork"),
+        config.getRoomConfigUInt32("LibraryCooldownWorkMin"), config.getRoomConfigUInt32("LibraryCooldownWorkMax"));
+
+    mSkillPoints = RoomWorkSpots::truncateToInt32(static_cast<double>(mSkillPoints) + static_cast<double>(gained));
+    if (mSkillPoints < pointsPerBook)
+        return false;
+
+    mSkillPoints -= pointsPerBook;
+    for (const auto& entry : mTileData)
+    {
+        Tile* tile = entry.first;
+        const RoomLibraryTileData* data = static_cast<const RoomLibraryTileData*>(entry.second);
+        // Only tiles the room still covers: a book belongs on the library's floor.
+        if (!data->mCanHaveSkillEntity || tile->getCoveringBuilding() != this
+            || tile->numEntitiesByType(GameEntityType::skillEntity) > 0)
+        {
+            continue;
+        }
+        SkillEntity* book = new SkillEntity(getGameMap(), getName(), pointsPerBook);
+        book->setSeat(mSeat);
+        book->addToGameMap();
+        book->createMesh(EntityNotificationReason::gameMap);
+        book->setPosition(Ogre::Vector3(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), 0.0f));
+        return false;
+    }
+    BD_LOG_ERR("room=" + getName());
+    return false;
+}
+
+void RoomLibrary::doUpkeep()
+{
+    Room::doUpkeep();
+    if (numCoveredTiles() == 0 || mSeat == nullptr || mSeat->getPlayer() == nullptr)
+        return;
+
+    if (mSeat->getCurrentSkill() != nullptr)
+    {
+        if (countSkillEntities() > RoomWorkSpots::placesLeft(mNumActiveSpots, mCreaturesSpots.size())
+            && !mCreaturesSpots.empty())
+        {
+            mCreaturesSpots.begin()->first->clearActionQueue();
+        }
+        return;
+    }
+
+    std::vector<Creature*> workers;
+    for (const auto& entry : mCreaturesSpots)
+        workers.push_back(entry.first);
+    for (Creature* worker : workers)
+        worker->clearActionQueue();
+}
+
+void RoomLibrary::absorbRoom(Room* room)
+{
+    if (room == nullptr)
+        return;
+    if (room->getType() != getType())
+    {
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
+            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
+            + RoomManager::getRoomNameFromRoomType(room->getType()));
+        return;
+    }
+
+    Room::absorbRoom(room);
+    RoomLibrary* other = static_cast<RoomLibrary*>(room);
+    mUnusedSpots.insert(mUnusedSpots.end(), other->mUnusedSpots.begin(), other->mUnusedSpots.end());
+    other->mUnusedSpots.clear();
+    if (!other->mCreaturesSpots.empty())
+        BD_LOG_ERR("room=" + getName() + ", roomAbs=" + other->getName());
+}
+
+void RoomLibrary::exportToStream(std::ostream& os) const
+{
+    Room::exportToStream(os);
+    os << mSkillPoints << "\n";
+}
+
+bool RoomLibrary::importFromStream(std::istream& is)
+{
+    if (!Room::importFromStream(is))
+        return false;
+    if (!(is >> mSkillPoints))
+    {
+        BD_LOG_ERR("is >> mSkillPoints");
+        return false;
+    }
+    return true;
+}

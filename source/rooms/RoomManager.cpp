@@ -1,0 +1,387 @@
+#include "rooms/RoomManager.h"
+
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "gamemap/GameMap.h"
+#include "network/BDPacket.h"
+#include "network/BDServer.h"
+#include "network/ClientNotification.h"
+#include "network/ServerNotification.h"
+#include "rooms/Room.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+
+#include <algorithm>
+#include <istream>
+#include <limits>
+
+namespace
+{
+//! Created on first use, so that it exists whatever order the kinds' files register in.
+std::vector<const RoomFactory*>& factories()
+{
+    static std::vector<const RoomFactory*> table(NB_ROOM_TYPES, nullptr);
+    return table;
+}
+
+void logOutOfTable(RoomType type)
+{
+    BD_LOG_ERR("type=" + Helper::toString(static_cast<uint32_t>(type)) + ", factories.size="
+               + Helper::toString(static_cast<uint32_t>(factories().size())));
+}
+}
+
+// ---- RoomSelection ----
+
+RoomSelection::RoomSelection() = default;
+RoomSelection::~RoomSelection() = default;
+RoomSelection::RoomSelection(RoomSelection&&) noexcept = default;
+RoomSelection& RoomSelection::operator=(RoomSelection&&) noexcept = default;
+
+void RoomSelection::selectRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    mSelect = Select::rectangle;
+    mX1 = x1;
+    mY1 = y1;
+    mX2 = x2;
+    mY2 = y2;
+    mTiles.clear();
+}
+
+void RoomSelection::selectList(const std::vector<Tile*>& tiles)
+{
+    mSelect = Select::list;
+    mTiles = tiles;
+}
+
+void RoomSelection::clearSelection()
+{
+    mSelect = Select::clear;
+    mTiles.clear();
+}
+
+void RoomSelection::showText(const std::string& text, bool red)
+{
+    mHasText = true;
+    mText = text;
+    mTextRed = red;
+}
+
+// ---- the table ----
+
+void RoomManager::registerFactory(const RoomFactory* factory)
+{
+    RoomType type = factory->getRoomType();
+    uint32_t index = static_cast<uint32_t>(type);
+    std::vector<const RoomFactory*>& table = factories();
+    if (index >= table.size())
+    {
+        logOutOfTable(type);
+        return;
+    }
+    table[index] = factory;
+}
+
+void RoomManager::unregisterFactory(const RoomFactory* factory)
+{
+    // The entry is emptied in place: moving the later entries down would leave every
+    // later kind at the wrong index.
+    std::vector<const RoomFactory*>& table = factories();
+    for (const RoomFactory*& entry : table)
+    {
+        if (entry == factory)
+        {
+            entry = nullptr;
+            return;
+        }
+    }
+    BD_LOG_ERR("Trying to unregister unknown factory=" + factory->getName());
+}
+
+const RoomFactory* RoomManager::getFactory(RoomType type)
+{
+    uint32_t index = static_cast<uint32_t>(type);
+    std::vector<const RoomFactory*>& table = factories();
+    if (index >= table.size() || table[index] == nullptr)
+    {
+        logOutOfTable(type);
+        return nullptr;
+    }
+    return table[index];
+}
+
+const std::string& RoomManager::emptyName()
+{
+    static const std::string empty;
+    return empty;
+}
+
+void RoomManager::checkBuildRoom(GameMap* gameMap, RoomType type, const RoomInputState& input,
+                                 RoomSelection& selection)
+{
+    if (const RoomFactory* factory = getFactory(type))
+        factory->checkBuildRoom(gameMap, input, selection);
+}
+
+void RoomManager::checkBuildRoomEditor(GameMap* gameMap, RoomType type, const RoomInputState& input,
+                                       RoomSelection& selection)
+{
+    if (const RoomFactory* factory = getFactory(type))
+        factory->checkBuildRoomEditor(gameMap, input, selection);
+}
+
+bool RoomManager::buildRoom(GameMap* gameMap, RoomType type, Player* player, BDPacket& packet)
+{
+    const RoomFactory* factory = getFactory(type);
+    return factory != nullptr && factory->buildRoom(gameMap, player, packet);
+}
+
+bool RoomManager::buildRoomEditor(GameMap* gameMap, RoomType type, BDPacket& packet)
+{
+    const RoomFactory* factory = getFactory(type);
+    return factory != nullptr && factory->buildRoomEditor(gameMap, packet);
+}
+
+bool RoomManager::buildRoomOnTiles(GameMap* gameMap, RoomType type, Player* player,
+                                   const std::vector<Tile*>& tiles, bool free)
+{
+    const RoomFactory* factory = getFactory(type);
+    return factory != nullptr && factory->buildRoomOnTiles(gameMap, player, tiles, free);
+}
+
+Room* RoomManager::getRoomFromStream(GameMap* gameMap, std::istream& is)
+{
+    RoomType type = RoomType::nullRoomType;
+    if (!(is >> type))
+        return nullptr;
+    const RoomFactory* factory = getFactory(type);
+    return factory != nullptr ? factory->getRoomFromStream(gameMap, is) : nullptr;
+}
+
+const std::string& RoomManager::getRoomNameFromRoomType(RoomType type)
+{
+    const RoomFactory* factory = getFactory(type);
+    return factory != nullptr ? factory->getName() : emptyName();
+}
+
+const std::string& RoomManager::getRoomReadableName(RoomType type)
+{
+    const RoomFactory* factory = getFactory(type);
+    return factory != nullptr ? factory->getNameReadable() : emptyName();
+}
+
+int32_t RoomManager::costPerTile(RoomType type)
+{
+    const RoomFactory* factory = getFactory(type);
+    return factory != nullptr ? factory->getCostPerTile() : 0;
+}
+
+RoomType RoomManager::getRoomTypeFromRoomName(const std::string& name)
+{
+    for (const RoomFactory* factory : factories())
+    {
+        if (factory != nullptr && factory->getName() == name)
+            return factory->getRoomType();
+    }
+    BD_LOG_ERR("Cannot find Room name=" + name);
+    return RoomType::nullRoomType;
+}
+
+std::string RoomManager::formatBuildRoom(RoomType type, uint32_t price)
+{
+    return "Build " + getRoomReadableName(type) + " [" + Helper::toString(price) + " gold]";
+}
+
+std::string RoomManager::formatSellRoom(int32_t gold)
+{
+    return "retrieve " + Helper::toString(gold) + " gold";
+}
+
+ClientNotification* RoomManager::createRoomClientNotification(RoomType type)
+{
+    ClientNotification* notif = new ClientNotification(ClientNotificationType::askBuildRoom);
+    notif->mPacket << static_cast<uint32_t>(type);
+    return notif;
+}
+
+ClientNotification* RoomManager::createRoomClientNotificationEditor(RoomType type)
+{
+    ClientNotification* notif = new ClientNotification(ClientNotificationType::editorAskBuildRoom);
+    notif->mPacket << static_cast<uint32_t>(type);
+    return notif;
+}
+
+namespace
+{
+Seat* localSeatOf(GameMap* gameMap)
+{
+    Player* player = gameMap->getLocalPlayer();
+    return player != nullptr ? player->getSeat() : nullptr;
+}
+
+//! The tiles of the rectangle of the input that carry a room (of the seat when given).
+std::vector<Tile*> roomTilesInSelection(GameMap* gameMap, const RoomInputState& input, const Seat* seat)
+{
+    std::vector<Tile*> tiles;
+    for (Tile* tile : gameMap->rectangularRegion(input.mMouseX, input.mMouseY, input.mDragStartX, input.mDragStartY))
+    {
+        if (tile->getIsRoom() && (seat == nullptr || tile->getSeat() == seat))
+            tiles.push_back(tile);
+    }
+    return tiles;
+}
+
+ClientNotification* sellRequest(ClientNotificationType type, GameMap* gameMap, const std::vector<Tile*>& tiles)
+{
+    ClientNotification* notif = new ClientNotification(type);
+    notif->mPacket << static_cast<uint32_t>(tiles.size());
+    for (Tile* tile : tiles)
+        gameMap->tileToPacket(notif->mPacket, tile);
+    return notif;
+}
+
+//! Reads the tiles of a sell request and takes each qualifying one off its room. A read
+//! that fails ends the list (the count alone never drives the loop past the data).
+void sellTiles(GameMap* gameMap, Seat* seat, bool editor, BDPacket& packet, std::vector<Tile*>& soldTiles,
+               std::vector<Room*>& changedRooms, int64_t& refund)
+{
+    uint32_t nbTiles = 0;
+    if (!(packet >> nbTiles))
+    {
+        BD_LOG_ERR("packet >> nbTiles");
+        return;
+    }
+    for (uint32_t i = 0; i < nbTiles; ++i)
+    {
+        Tile* tile = gameMap->tileFromPacket(packet);
+        if (!packet)
+            return;
+        if (tile == nullptr)
+        {
+            BD_LOG_ERR("tile=" + Tile::displayAsString(nullptr));
+            continue;
+        }
+        Room* room = dynamic_cast<Room*>(tile->getCoveringRoom());
+        if (room == nullptr || (!editor && !room->canSeatSellBuilding(seat)))
+            continue;
+        if (!room->removeCoveredTile(tile))
+        {
+            std::string text = "room=" + room->getName() + ", tile=" + Tile::displayAsString(tile);
+            if (!editor)
+                text += ", seatId=" + Helper::toString(seat != nullptr ? seat->getId() : -1);
+            BD_LOG_ERR(text);
+            continue;
+        }
+        soldTiles.push_back(tile);
+        if (!editor)
+            refund += RoomManager::costPerTile(room->getType()) / 2;
+        if (std::find(changedRooms.begin(), changedRooms.end(), room) == changedRooms.end())
+            changedRooms.push_back(room);
+    }
+}
+}
+
+void RoomManager::checkSellRoomTiles(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection)
+{
+    Seat* seat = localSeatOf(gameMap);
+    if (input.mCommand == RoomInputState::Command::hovering)
+    {
+        Tile* tile = gameMap->getTile(input.mMouseX, input.mMouseY);
+        int32_t refund = 0;
+        if (tile != nullptr && tile->getIsRoom() && seat != nullptr && tile->getSeat() == seat)
+            refund = static_cast<int32_t>(tile->getRefundPriceRoom());
+        selection.showText(formatSellRoom(refund), false);
+        selection.selectRectangle(input.mMouseX, input.mMouseY, input.mMouseX, input.mMouseY);
+        return;
+    }
+
+    std::vector<Tile*> tiles = seat != nullptr ? roomTilesInSelection(gameMap, input, seat) : std::vector<Tile*>();
+    if (input.mCommand == RoomInputState::Command::dragging)
+    {
+        int64_t sum = 0;
+        for (Tile* tile : tiles)
+            sum += tile->getRefundPriceRoom();
+        selection.selectList(tiles);
+        selection.showText(formatSellRoom(static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()))), false);
+        return;
+    }
+    selection.clearSelection();
+    selection.mRequest.reset(sellRequest(ClientNotificationType::askSellRoomTiles, gameMap, tiles));
+}
+
+void RoomManager::checkSellRoomTilesEditor(GameMap* gameMap, const RoomInputState& input,
+                                           RoomSelection& selection)
+{
+    selection.showText("Remove tiles", false);
+    if (input.mCommand == RoomInputState::Command::hovering)
+    {
+        selection.selectRectangle(input.mMouseX, input.mMouseY, input.mMouseX, input.mMouseY);
+        return;
+    }
+    std::vector<Tile*> tiles = roomTilesInSelection(gameMap, input, nullptr);
+    if (input.mCommand == RoomInputState::Command::dragging)
+    {
+        selection.selectList(tiles);
+        return;
+    }
+    selection.clearSelection();
+    selection.mRequest.reset(sellRequest(ClientNotificationType::editorAskDestroyRoomTiles, gameMap, tiles));
+}
+
+void RoomManager::sellRoomTiles(GameMap* gameMap, Player* player, BDPacket& packet)
+{
+    Seat* seat = player != nullptr ? player->getSeat() : nullptr;
+    std::vector<Tile*> soldTiles;
+    std::vector<Room*> changedRooms;
+    int64_t refund = 0;
+    sellTiles(gameMap, seat, false, packet, soldTiles, changedRooms, refund);
+
+    // Gold that finds no room to hold it is lost.
+    if (refund > 0 && seat != nullptr)
+        gameMap->addGoldToSeat(static_cast<int32_t>(std::min<int64_t>(refund, std::numeric_limits<int32_t>::max())),
+                               seat->getId());
+
+    sendRefreshTilesNow(gameMap, soldTiles);
+    for (Room* room : changedRooms)
+        room->updateLayout(gameMap);
+}
+
+void RoomManager::sellRoomTilesEditor(GameMap* gameMap, BDPacket& packet)
+{
+    std::vector<Tile*> soldTiles;
+    std::vector<Room*> changedRooms;
+    int64_t refund = 0;
+    sellTiles(gameMap, nullptr, true, packet, soldTiles, changedRooms, refund);
+    sendRefreshTilesNow(gameMap, soldTiles);
+    for (Room* room : changedRooms)
+        room->updateLayout(gameMap);
+}
+
+void RoomManager::sendRefreshTilesNow(GameMap* gameMap, const std::vector<Tile*>& tiles)
+{
+    BDServer* server = BDServer::getSingletonPtr();
+    for (Seat* seat : gameMap->getSeats())
+    {
+        if (!seat->isHumanSeat())
+            continue;
+        std::vector<Tile*> seen;
+        for (Tile* tile : tiles)
+        {
+            if (!seat->hasVisionOnTile(tile))
+                continue;
+            tile->changeNotifiedForSeat(seat);
+            seen.push_back(tile);
+        }
+        ServerNotification notif(ServerNotificationType::refreshTiles, seat->getPlayer());
+        notif.mPacket << static_cast<uint32_t>(seen.size()) << static_cast<uint32_t>(gameMap->getGameMapType());
+        for (Tile* tile : seen)
+        {
+            gameMap->tileToPacket(notif.mPacket, tile);
+            seat->updateTileStateForSeat(tile, false);
+            tile->exportToPacketForUpdate(notif.mPacket, seat);
+        }
+        if (server != nullptr)
+            server->sendNotificationNow(notif);
+    }
+}

@@ -1,0 +1,134 @@
+#include "rooms/RoomWorkSpots.h"
+
+#include "entities/BuildingObject.h"
+#include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
+#include "entities/Tile.h"
+#include "gamemap/GameMap.h"
+#include "rooms/Room.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+#include "utils/Random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+
+namespace RoomWorkSpots
+{
+Tile* takeRandomSpot(std::vector<Tile*>& spots)
+{
+    if (spots.empty())
+        return nullptr;
+    const int32_t index = Random::uniformInt(0, static_cast<int32_t>(spots.size()) - 1);
+    Tile* spot = spots[static_cast<size_t>(index)];
+    spots.erase(spots.begin() + index);
+    return spot;
+}
+
+void walkToWorkPosition(Creature& creature, Tile& spot, float offsetX, float offsetY, const std::string& emptyPathText)
+{
+    const Ogre::Vector2 workPosition(static_cast<float>(spot.getX()) + offsetX, static_cast<float>(spot.getY()) + offsetY);
+    const Ogre::Vector3& position = creature.getPosition();
+    if (position.x == workPosition.x && position.y == workPosition.y)
+        return;
+
+    GameMap* gameMap = creature.getGameMap();
+    std::list<Tile*> path = gameMap->pathBetweenTiles(creature.getPositionTile(), &spot, &creature, creature.getSeat(),
+        false);
+    if (path.empty())
+    {
+        BD_LOG_ERR(emptyPathText);
+        return;
+    }
+
+    std::vector<Ogre::Vector2> positions;
+    MovableGameEntity::tilePathToPositions(path, positions, true);
+    positions.push_back(workPosition);
+    creature.setWalkPath(EntityAnimation::walkAnim, EntityAnimation::idleAnim, true, true, positions, false);
+}
+
+bool reachWorkTile(Room& room, Creature& creature, Tile& spot, float offsetX, float offsetY,
+    BuildingObject*& object)
+{
+    object = nullptr;
+    Tile* positionTile = creature.getPositionTile();
+    if (positionTile == nullptr)
+    {
+        BD_LOG_ERR("room=" + room.getName() + ", creature=" + creature.getName() + ", pos="
+            + Helper::toString(creature.getPosition()));
+        return false;
+    }
+
+    BuildingObject* spotObject = room.getBuildingObjectFromTile(&spot);
+    if (spotObject == nullptr)
+    {
+        BD_LOG_ERR("unexpected null building object");
+        return false;
+    }
+
+    const int32_t workX = Helper::roundFloat(static_cast<float>(spot.getX()) + offsetX);
+    const int32_t workY = Helper::roundFloat(static_cast<float>(spot.getY()) + offsetY);
+    Tile* workTile = room.getGameMap()->getTile(workX, workY);
+    if (workTile == nullptr)
+    {
+        BD_LOG_ERR("room=" + room.getName() + ", creature=" + creature.getName());
+        return false;
+    }
+    if (positionTile != workTile)
+    {
+        creature.setDestination(workTile);
+        return false;
+    }
+
+    object = spotObject;
+    return true;
+}
+
+void playWorkAnimations(Creature& creature, BuildingObject& object, float dirX, float dirY)
+{
+    Ogre::Vector3 direction(dirX, dirY, 0.0f);
+    direction.normalise();
+    creature.setAnimationState(EntityAnimation::attack1Anim, false, direction, true);
+    object.setAnimationState("Triggered", false, Ogre::Vector3::ZERO, true);
+}
+
+double workEfficiency(const Room& room, const Creature& creature)
+{
+    const CreatureDefinition* def = creature.getDefinition();
+    if (def == nullptr)
+        return 0.0;
+    const CreatureRoomAffinity& affinity = def->getRoomAffinity(room.getType());
+    if (affinity.mRoomType != room.getType())
+    {
+        BD_LOG_ERR("name=" + room.getName() + ", creature=" + creature.getName() + ", creatureRoomAffinityType="
+            + Helper::toString(static_cast<uint32_t>(affinity.mRoomType)));
+    }
+    return affinity.mEfficiency;
+}
+
+void applyWorkCosts(Creature& creature, double wakefulnessLoss, uint32_t cooldownMin, uint32_t cooldownMax)
+{
+    creature.setWakefulness(std::max(0.0, creature.getWakefulness() - wakefulnessLoss));
+    const uint32_t cooldown = Random::uniformUInt(cooldownMin, cooldownMax);
+    creature.setJobCooldown(static_cast<int32_t>(std::min<uint32_t>(cooldown, INT32_MAX)));
+}
+
+int32_t truncateToInt32(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double truncated = std::trunc(value);
+    if (truncated >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    if (truncated <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    return static_cast<int32_t>(truncated);
+}
+
+uint32_t placesLeft(int32_t nbActiveSpots, std::size_t nbUsed)
+{
+    const int64_t left = static_cast<int64_t>(nbActiveSpots) - static_cast<int64_t>(nbUsed);
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
+}
+}

@@ -1,0 +1,51 @@
+#ifndef BD_ROOMWORKSPOTS_H
+#define BD_ROOMWORKSPOTS_H
+
+// Steps shared by the rooms whose users work at a spot of their own (library, workshop,
+// training hall): taking a free spot, walking there, the work animation and its costs.
+
+#include "rooms/RoomType.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BuildingObject;
+class Creature;
+class Room;
+class Tile;
+
+namespace RoomWorkSpots
+{
+//! Takes a uniformly drawn tile out of the list (the others keep their order); null when empty.
+Tile* takeRandomSpot(std::vector<Tile*>& spots);
+
+//! Walks the creature to (spot x + offsetX, spot y + offsetY) along a path to the spot tile,
+//! unless it stands there already; logs emptyPathText when no path leads there.
+void walkToWorkPosition(Creature& creature, Tile& spot, float offsetX, float offsetY, const std::string& emptyPathText);
+
+//! The work step of a creature at its spot: the creature's position tile, the spot's object
+//! and the work tile at the rounded work position are checked (each failure logged as the
+//! kinds' texts say); a creature away from the work tile is sent there. True when it stands
+//! on the work tile; the object is then set.
+bool reachWorkTile(Room& room, Creature& creature, Tile& spot, float offsetX, float offsetY,
+    BuildingObject*& object);
+
+//! The creature strikes toward the direction (normalised) and the object shows its reaction.
+void playWorkAnimations(Creature& creature, BuildingObject& object, float dirX, float dirY);
+
+//! The efficiency of the creature's class in the room's kind; a class whose affinity is not
+//! of that kind works at the efficiency it has (0 without one), after a CRITICAL line.
+double workEfficiency(const Room& room, const Creature& creature);
+
+//! Lowers the wakefulness (not below 0) and sets a job cooldown drawn between the bounds.
+void applyWorkCosts(Creature& creature, double wakefulnessLoss, uint32_t cooldownMin, uint32_t cooldownMax);
+
+//! A double truncated toward zero, clamped to the int32 range.
+int32_t truncateToInt32(double value);
+
+//! a - b without sign going below 0 (the free places of a room).
+uint32_t placesLeft(int32_t nbActiveSpots, std::size_t nbUsed);
+}
+
+#endif // BD_ROOMWORKSPOTS_H

@@ -1,0 +1,52 @@
+#ifndef BD_SPELL_H
+#define BD_SPELL_H
+
+#include "entities/RenderedMovableEntity.h"
+#include "spells/SpellType.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+//! A spell that stays on the map for a number of turns (the war banner, the eye of evil).
+//! Its own seat and that seat's allies always see it; other seats while they see its tile.
+class Spell : public RenderedMovableEntity
+{
+public:
+    //! A new spell named uniquely by the map from baseName; nbTurns negative: never expires.
+    Spell(GameMap* gameMap, const std::string& baseName, const std::string& meshName, float rotationAngle,
+        int32_t nbTurns);
+    ~Spell() override = default;
+
+    GameEntityType getObjectType() const override { return GameEntityType::spell; }
+    //! Counts the lifetime down; at 0 the spell leaves the map and is queued for deletion.
+    void doUpkeep() override;
+    void addToGameMap(GameMap* gameMap = nullptr) override;
+    void removeFromGameMap(GameMap* gameMap = nullptr) override;
+    void notifySeatsWithVision(const std::vector<Seat*>& seats, EntityNotificationReason reason) override;
+    //! The SpellType (unsigned) and a tab.
+    void exportHeadersToStream(std::ostream& os) const override;
+    //! The entity kind, then the SpellType as a 32-bit integer.
+    void exportHeadersToPacket(BDPacket& os) const override;
+
+    // ---- added virtual operations, in order ----
+
+    virtual SpellType getSpellType() const = 0;
+    //! Lets the spell's seat see tiles, once per server turn.
+    virtual void computeVisibleTiles() {}
+
+    int32_t getNbTurns() const { return mNbTurns; }
+
+    //! "Cast " + readable name + " [" + price + " Mana]".
+    static std::string formatCastSpell(SpellType type, uint32_t price);
+    //! Column header of the level file's spell section.
+    static std::string getSpellStreamFormat();
+    //! Server: "Spells/" + family at the tile for every human seat that sees the tile.
+    static void playSpatialSound(Tile* tile, const std::string& soundFamily);
+
+protected:
+    int32_t mNbTurns;
+};
+
+#endif // BD_SPELL_H

@@ -1,0 +1,22 @@
+#ifndef BD_SPELLCREATUREDEFENSE_H
+#define BD_SPELLCREATUREDEFENSE_H
+
+#include <iosfwd>
+
+class BDPacket;
+class GameMap;
+class Player;
+class Spell;
+
+//! Gives one creature a timed creature effect; no map entity.
+class SpellCreatureDefense
+{
+public:
+    //! Server: the targets named in askCastSpell are checked, paid for and given the effect.
+    static bool castSpellCreatureDefense(GameMap* gameMap, Player* player, BDPacket& packet);
+    //! Always null, with a CRITICAL line: the spell has no entity.
+    static Spell* getSpellCreatureDefenseFromStream(GameMap* gameMap, std::istream& is);
+    static Spell* getSpellCreatureDefenseFromPacket(GameMap* gameMap, BDPacket& is);
+};
+
+#endif // BD_SPELLCREATUREDEFENSE_H

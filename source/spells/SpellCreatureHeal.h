@@ -1,0 +1,22 @@
+#ifndef BD_SPELLCREATUREHEAL_H
+#define BD_SPELLCREATUREHEAL_H
+
+#include <iosfwd>
+
+class BDPacket;
+class GameMap;
+class Player;
+class Spell;
+
+//! Gives every suitable creature of a dragged rectangle a timed creature effect; no map entity.
+class SpellCreatureHeal
+{
+public:
+    //! Server: the targets named in askCastSpell are checked, paid for and given the effect.
+    static bool castSpellCreatureHeal(GameMap* gameMap, Player* player, BDPacket& packet);
+    //! Always null, with a CRITICAL line: the spell has no entity.
+    static Spell* getSpellCreatureHealFromStream(GameMap* gameMap, std::istream& is);
+    static Spell* getSpellCreatureHealFromPacket(GameMap* gameMap, BDPacket& is);
+};
+
+#endif // BD_SPELLCREATUREHEAL_H

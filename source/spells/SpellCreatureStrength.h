@@ -1,0 +1,22 @@
+#ifndef BD_SPELLCREATURESTRENGTH_H
+#define BD_SPELLCREATURESTRENGTH_H
+
+#include <iosfwd>
+
+class BDPacket;
+class GameMap;
+class Player;
+class Spell;
+
+//! Gives one creature a timed creature effect; no map entity.
+class SpellCreatureStrength
+{
+public:
+    //! Server: the targets named in askCastSpell are checked, paid for and given the effect.
+    static bool castSpellCreatureStrength(GameMap* gameMap, Player* player, BDPacket& packet);
+    //! Always null, with a CRITICAL line: the spell has no entity.
+    static Spell* getSpellCreatureStrengthFromStream(GameMap* gameMap, std::istream& is);
+    static Spell* getSpellCreatureStrengthFromPacket(GameMap* gameMap, BDPacket& is);
+};
+
+#endif // BD_SPELLCREATURESTRENGTH_H

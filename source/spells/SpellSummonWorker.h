@@ -1,0 +1,35 @@
+#ifndef BD_SPELLSUMMONWORKER_H
+#define BD_SPELLSUMMONWORKER_H
+
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+class BDPacket;
+class GameMap;
+class Player;
+class Spell;
+class Tile;
+
+//! Creates workers of the seat's worker class on claimed ground: the first ones free, then
+//! each costing twice the one before.
+class SpellSummonWorker
+{
+public:
+    //! The price of the seat's next worker: 0 below "SummonWorkerNbFree" workers, else
+    //! "SummonWorkerBasePrice" x 2^(workers - free).
+    static uint32_t getSpellSummonWorkerPrice(GameMap* gameMap, Player* player);
+    //! Server: the tiles the seat can pay for, free ones first, in order, and their total.
+    static std::vector<Tile*> priceTiles(GameMap* gameMap, Player* player, const std::vector<Tile*>& tiles,
+        uint32_t& totalPrice);
+    //! Server: pays and spawns one worker per tile paid for. False only without a worker
+    //! class or when the mana cannot be taken.
+    static bool summonWorkersOnTiles(GameMap* gameMap, Player* player, const std::vector<Tile*>& tiles);
+
+    //! Server: tile count and tiles of askCastSpell, then summonWorkersOnTiles.
+    static bool castSpellSummonWorker(GameMap* gameMap, Player* player, BDPacket& packet);
+    static Spell* getSpellSummonWorkerFromStream(GameMap* gameMap, std::istream& is);
+    static Spell* getSpellSummonWorkerFromPacket(GameMap* gameMap, BDPacket& is);
+};
+
+#endif // BD_SPELLSUMMONWORKER_H
