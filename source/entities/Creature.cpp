@@ -17,6 +17,7 @@
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
 #include "rooms/Room.h"
+#include "rooms/RoomDormitory.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -73,7 +74,7 @@ Creature::Creature(GameMap* gameMap, const CreatureDefinition* definition, Seat*
     {
         setMeshName(mDefinition->getMeshName());
         if (gameMap != nullptr)
-            setName(uniqueCreatureName(*gameMap, mDefinition->getClassName()));
+            setName(gameMap->nextUniqueNameCreature(mDefinition->getClassName()));
         mMaxHP = mDefinition->getMinHp();
         mHp = mMaxHP;
         updateOverlayHealthValue();
@@ -168,7 +169,7 @@ void Creature::addToGameMap(GameMap* gameMap)
 {
     (void)gameMap;
     GameMap* map = getGameMap();
-    registerInMap(*map);
+    map->addCreature(this);
     map->addAnimatedObject(this);
     map->addClientUpkeepEntity(this);
     if (map->isServerGameMap())
@@ -838,13 +839,16 @@ void Creature::removeFromGameMap(GameMap* gameMap)
     GameMap* map = getGameMap();
     fireEntityRemoveFromGameMap();
     removeEntityFromPositionTile();
-    unregisterFromMap(*map);
+    map->removeCreature(this);
     map->removeAnimatedObject(this);
     map->removeClientUpkeepEntity(this);
     if (!map->isServerGameMap())
         return;
     if (mHomeTile != nullptr)
-        releaseHomeBed();
+    {
+        if (RoomDormitory* dormitory = dynamic_cast<RoomDormitory*>(mHomeTile->getCoveringRoom()))
+            dormitory->releaseBed(this);
+    }
     fireRemoveEntityToSeatsWithVision(map);
     map->removeActiveObject(this);
 }

@@ -473,22 +473,12 @@ private:
     //! The arena under a tile decides whether the creature may be dropped there.
     bool arenaAcceptsDrop(Tile* tile);
     void addSlapEffect(uint32_t nbTurns);
-    //! The map's creature registry.
-    void registerInMap(GameMap& map);
-    void unregisterFromMap(GameMap& map);
-    std::string uniqueCreatureName(GameMap& map, const std::string& className) const;
-    //! The dormitory under the home tile gives the bed back.
-    void releaseHomeBed();
     //! One entry per skill of the class, each waiting its cooldown.
     void fillSkillData();
     //! The creature effects of a level line: a tab and the effect's own line each.
     void exportCreatureEffectsToStream(std::ostream& os) const;
     //! One effect of a level line, or null.
     CreatureEffect* loadCreatureEffect(std::istream& is);
-    //! Client: the node scaled for the level.
-    void rescaleForLevel();
-    //! Client: a vision indicator on the tile, or its removal.
-    void showVisionIndicator(Tile* tile, bool show);
 
     bool mParkRequested;
     bool mParked;

@@ -16,6 +16,7 @@ void Creature::createMeshLocal(EntityNotificationReason reason)
     GameEntity::createMeshLocal(reason);
     if (isOnServerMap())
         return;
+    RenderManager::rrCreateCreature(this);
     RenderManager::rrSetObjectAnimationState(this, EntityAnimation::idleAnim, true);
     createWeaponMeshes();
 }
@@ -27,24 +28,33 @@ void Creature::destroyMeshLocal(EntityNotificationReason reason)
     if (isOnServerMap())
         return;
     destroyStatsWindow();
+    RenderManager::rrDestroyCreature(this);
 }
 
 void Creature::createWeaponMeshes()
 {
     if (isOnServerMap())
         return;
+    if (mWeaponL != nullptr)
+        RenderManager::rrCreateWeapon(this, mWeaponL, "L");
+    if (mWeaponR != nullptr)
+        RenderManager::rrCreateWeapon(this, mWeaponR, "R");
 }
 
 void Creature::destroyWeaponMeshes()
 {
     if (isOnServerMap())
         return;
+    if (mWeaponL != nullptr)
+        RenderManager::rrDestroyWeapon(this, "L");
+    if (mWeaponR != nullptr)
+        RenderManager::rrDestroyWeapon(this, "R");
 }
 
 bool Creature::resizeMeshInHand()
 {
     if (!isOnServerMap())
-        rescaleForLevel();
+        RenderManager::rrScaleCreature(this);
     return false;
 }
 
@@ -115,7 +125,7 @@ void Creature::showVisDebugTiles(const std::vector<Tile*>& visibleTiles)
             continue;
         if (std::find(mVisDebugTiles.begin(), mVisDebugTiles.end(), tile) != mVisDebugTiles.end())
             continue;
-        showVisionIndicator(tile, true);
+        RenderManager::rrCreateCreatureVisualDebug(this, tile);
         mVisDebugTiles.push_back(tile);
     }
     for (auto it = mVisDebugTiles.begin(); it != mVisDebugTiles.end();)
@@ -125,7 +135,7 @@ void Creature::showVisDebugTiles(const std::vector<Tile*>& visibleTiles)
             ++it;
             continue;
         }
-        showVisionIndicator(*it, false);
+        RenderManager::rrDestroyCreatureVisualDebug(this, *it);
         it = mVisDebugTiles.erase(it);
     }
 }
@@ -136,6 +146,6 @@ void Creature::hideVisDebugTiles()
         return;
     mVisDebugEnabled = false;
     for (Tile* tile : mVisDebugTiles)
-        showVisionIndicator(tile, false);
+        RenderManager::rrDestroyCreatureVisualDebug(this, tile);
     mVisDebugTiles.clear();
 }

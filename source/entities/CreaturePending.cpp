@@ -24,12 +24,6 @@ BD_PENDING CreatureParticleEffect::CreatureParticleEffect(Creature* creature, co
 BD_PENDING CreatureParticleEffect::~CreatureParticleEffect() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 
 // Links of the creature's own code.
-BD_PENDING void Creature::registerInMap(GameMap&) { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING void Creature::unregisterFromMap(GameMap&) { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING std::string Creature::uniqueCreatureName(GameMap&, const std::string& className) const { BD_LOG_ERR(NOT_IMPLEMENTED); return className; }
-BD_PENDING void Creature::releaseHomeBed() { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING void Creature::rescaleForLevel() { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING void Creature::showVisionIndicator(Tile*, bool) { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::fight() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::fightNaturalEnemy(Creature*) { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::flee() { BD_LOG_ERR(NOT_IMPLEMENTED); }
@@ -38,6 +32,7 @@ BD_PENDING void Creature::removeBrighter() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::setOutline() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 
 // Turn, combat and action stack.
+BD_PENDING void Creature::runActionPasses() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING uint32_t Creature::getActionsStatusFlags() const { return 0; }
 BD_PENDING void Creature::drop(const Ogre::Vector3&) { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING bool Creature::isAttackable(Tile*, Seat*) const { BD_LOG_ERR(NOT_IMPLEMENTED); return false; }

@@ -8,6 +8,7 @@
 #include "game/SkillType.h"
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
+#include "render/RenderManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -267,7 +268,7 @@ void Creature::importFromPacketForUpdate(BDPacket& is)
         BD_LOG_ERR("is >> mSpeedModifier");
 
     if (getIsOnMap())
-        rescaleForLevel();
+        RenderManager::rrScaleCreature(this);
 
     GameMap* map = getGameMap();
     if (seatIdRead && (mSeat == nullptr || mSeat->getId() != seatId))
@@ -319,7 +320,7 @@ void Creature::setupDefinition(GameMap& gameMap, const CreatureDefinition* defau
         }
         resolvedNow = true;
         if (gameMap.isServerGameMap() && getName() == "autoname")
-            setName(uniqueCreatureName(gameMap, mDefinition->getClassName()));
+            setName(gameMap.nextUniqueNameCreature(mDefinition->getClassName()));
     }
 
     if (gameMap.isServerGameMap())

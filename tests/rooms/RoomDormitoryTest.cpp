@@ -179,10 +179,8 @@ TEST_F(RoomDormitoryTest, BedsSurviveALevelRoundTrip)
 {
     RoomDormitory* dorm = buildRoom<RoomDormitory>(rect(1, 1, 3, 2));
     const CreatureDefinition* def = addClass("Troll", "", 2, 1, 2, 1);
-    Creature* troll = addCreature(def, seat(1), 1.0f, 1.0f);
-    Creature* imp = addCreature(addClass("Imp", ""), seat(1), 1.0f, 2.0f);
-    troll->addToGameMap();
-    imp->addToGameMap();
+    Creature* troll = addCreature(def, seat(1), 1.0f, 1.0f, true);
+    Creature* imp = addCreature(addClass("Imp", ""), seat(1), 1.0f, 2.0f, true);
     ASSERT_EQ(tile(2, 1), claim(*dorm, troll, tile(1, 1)));
     ASSERT_EQ(tile(3, 2), claim(*dorm, imp, tile(3, 2)));
 

@@ -137,13 +137,22 @@ protected:
         return def;
     }
 
-    //! A creature of the class at (x, y), known to the map by name (kept by the test).
-    Creature* addCreature(const CreatureDefinition* def, Seat* owner, float x, float y)
+    //! A creature of the class at (x, y). Kept by the test, or registered with the map (which
+    //! then owns it) when onMap.
+    Creature* addCreature(const CreatureDefinition* def, Seat* owner, float x, float y, bool onMap = false)
     {
         auto creature = std::make_unique<Creature>(mMap.get(), def, owner, Ogre::Vector3(x, y, 0.0f));
-        creature->setName(def->getClassName() + std::to_string(mCreatures.size() + 1));
+        creature->setName(def->getClassName() + std::to_string(++mNbCreatures));
         Creature* raw = creature.get();
-        mCreatures.push_back(std::move(creature));
+        if (onMap)
+        {
+            creature.release()->addToGameMap();
+            raw->setPosition(Ogre::Vector3(x, y, 0.0f));
+        }
+        else
+        {
+            mCreatures.push_back(std::move(creature));
+        }
         return raw;
     }
 
@@ -171,6 +180,8 @@ private:
             rooms += entry.first + " " + entry.second + "\n";
         rooms += "[/Rooms]\n";
         mFolder.write("rooms.cfg", rooms);
+        mFolder.write("traps.cfg", "[Traps]\nCannonRange 6\nCannonWorkshopPointsPerTile 1\n"
+            "SpikeWorkshopPointsPerTile 2\nBoulderWorkshopPointsPerTile 3\nWoodenDoorPointsPerTile 4\n[/Traps]\n");
         mConfig.reset(new ConfigManager(mFolder.configPath(), "", mFolder.soundsPath()));
     }
 
@@ -193,6 +204,7 @@ private:
     std::unique_ptr<ConfigManager> mConfig;
     std::unique_ptr<GameMap> mMap;
     std::vector<std::unique_ptr<Creature>> mCreatures;
+    int32_t mNbCreatures = 0;
 };
 }
 
