@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 // GameMap's lines carry the module "GameMap", whichever of its source files logs them.
 #define BD_GAMEMAP_LOG(level, message) BD_LOG_AS("source/gamemap/GameMap.cpp", level, message)
@@ -46,65 +47,63 @@ constexpr uint32_t NB_KINDS = 4;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Search state kept between route searches. Each grid cell holds the number of the search that
-// last met it and the index of its record in that search; records are appended to one array
-// whose room is kept, so nothing is cleared or reallocated per search. A record holds what the
-// walker answered for the cell (asked once per search) and, once the cell is reached, the
-// search values. The open list is a binary heap ordered by f, then by the order in which a
-// record entered the list or was last improved; that is the order of an array kept sorted by
-// decreasing f in which a new or improved record goes in front of every record of equal f, and
-// from whose end the next record is taken. An improved record enters the heap again with its
-// new key; its old entry is recognised by its outdated order number and skipped.
+// Search state kept between route searches. Each grid cell has one record holding the number of
+// the search that last met it, what the walker answered for it (asked once per search) and,
+// once the cell is reached, the search values; nothing is cleared or reallocated per search.
+// The open list returns the entry of least f and, among equal f, the one that entered the list
+// (or whose record was last improved) first. Entries of one f value wait in arrival order in a
+// bucket; a small heap orders the buckets by f. An improved record enters again with a new order
+// number; its old entry is recognised by its outdated number and skipped.
 // ---------------------------------------------------------------------------------------------
+
 struct GameMap::PathSearchState
 {
     static constexpr uint32_t CLOSED = 0xFFFFFFFFu;
-
-    struct Cell
-    {
-        uint32_t mStamp = 0;
-        uint32_t mRecord = 0;
-    };
 
     struct Record
     {
         double mG;
         double mSpeed;
-        //! The cell's tile; null for a cell without tile.
-        Tile* mTile;
-        int32_t mCell;
-        //! Record of the cell this one was reached from; -1 for the start.
+        //! Cell this one was reached from; -1 for the start.
         int32_t mParent;
-        //! Order number of the live heap entry; CLOSED once expanded.
+        //! Order number of the live open-list entry; CLOSED once expanded.
         uint32_t mSeq;
+        uint32_t mStamp;
+        bool mHasTile;
         bool mWall;
         //! The search has reached the cell (g, parent and mSeq are meaningful).
         bool mReached;
     };
 
-    struct HeapEntry
+    struct Entry
     {
-        double mF;
         uint32_t mSeq;
-        int32_t mRecord;
+        int32_t mCell;
     };
 
-    //! Heap order: the entry to expand first is the "largest".
-    struct Later
+    struct Bucket
     {
-        bool operator()(const HeapEntry& a, const HeapEntry& b) const
-        {
-            return b.mF < a.mF || (!(a.mF < b.mF) && b.mSeq < a.mSeq);
-        }
+        double mF = 0.0;
+        std::vector<Entry> mEntries;
+        size_t mHead = 0;
+    };
+
+    //! Heap order of bucket ids: the bucket of least f on top.
+    struct LaterBucket
+    {
+        const std::vector<Bucket>* mBuckets;
+        bool operator()(uint32_t a, uint32_t b) const { return (*mBuckets)[b].mF < (*mBuckets)[a].mF; }
     };
 
     int32_t mSizeX = 0;
     int32_t mSizeY = 0;
     uint32_t mStamp = 0;
     uint32_t mNextSeq = 0;
-    std::vector<Cell> mCells;
     std::vector<Record> mRecords;
-    std::vector<HeapEntry> mHeap;
+    std::vector<Bucket> mBuckets;
+    std::vector<uint32_t> mFreeBuckets;
+    std::vector<uint32_t> mBucketHeap;
+    std::unordered_map<double, uint32_t> mBucketOfF;
 
     void prepare(int32_t sizeX, int32_t sizeY)
     {
@@ -112,58 +111,125 @@ struct GameMap::PathSearchState
         {
             mSizeX = sizeX;
             mSizeY = sizeY;
-            mCells.assign(static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY), Cell());
+            mRecords.assign(static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY), Record());
             mStamp = 0;
         }
         ++mStamp;
         if (mStamp == 0)
         {
             // Stamps wrapped around: forget every old record once.
-            for (Cell& cell : mCells)
-                cell.mStamp = 0;
+            for (Record& record : mRecords)
+                record.mStamp = 0;
             mStamp = 1;
         }
         mNextSeq = 0;
-        mRecords.clear();
-        mHeap.clear();
+        for (uint32_t id : mBucketHeap)
+            releaseBucket(id);
+        mBucketHeap.clear();
+        mBucketOfF.clear();
     }
 
-    //! The record of a cell in this search, made (with the walker's answers) on first request.
-    int32_t recordOf(const GameMap& map, int32_t cellIndex, int32_t x, int32_t y, const PathMover* mover)
+    void releaseBucket(uint32_t id)
     {
-        Cell& cell = mCells[static_cast<size_t>(cellIndex)];
-        if (cell.mStamp == mStamp)
-            return static_cast<int32_t>(cell.mRecord);
-        Record record{0.0, 0.0, map.getTile(x, y), cellIndex, -1, CLOSED, false, false};
-        if (record.mTile != nullptr)
-            mover->getCellForPath(record.mTile, x, y, record.mSpeed, record.mWall);
-        cell.mStamp = mStamp;
-        cell.mRecord = static_cast<uint32_t>(mRecords.size());
-        mRecords.push_back(record);
-        return static_cast<int32_t>(cell.mRecord);
+        for (uint32_t& recent : mRecent)
+        {
+            if (recent == id)
+                recent = NO_BUCKET;
+        }
+        Bucket& bucket = mBuckets[id];
+        bucket.mEntries.clear();
+        bucket.mHead = 0;
+        mFreeBuckets.push_back(id);
     }
 
-    void push(int32_t record, double f)
+    //! The record of a cell in this search, filled with the walker's answers on first request.
+    Record& recordOf(const GameMap& map, int32_t cell, int32_t x, int32_t y, const PathMover* mover)
+    {
+        Record& record = mRecords[static_cast<size_t>(cell)];
+        if (record.mStamp == mStamp)
+            return record;
+        record.mStamp = mStamp;
+        record.mSeq = CLOSED;
+        record.mReached = false;
+        record.mSpeed = 0.0;
+        record.mWall = false;
+        Tile* tile = map.getTile(x, y);
+        record.mHasTile = tile != nullptr;
+        if (tile != nullptr)
+            mover->getCellForPath(tile, x, y, record.mSpeed, record.mWall);
+        return record;
+    }
+
+    void push(int32_t cell, double f)
     {
         const uint32_t seq = mNextSeq++;
-        mRecords[static_cast<size_t>(record)].mSeq = seq;
-        mHeap.push_back({f, seq, record});
-        std::push_heap(mHeap.begin(), mHeap.end(), Later());
+        mRecords[static_cast<size_t>(cell)].mSeq = seq;
+        // Most entries share their f with one of the last few buckets used (a step toward the
+        // destination keeps f, a step away adds to it): look there before the table.
+        uint32_t id = findRecentBucket(f);
+        if (id == NO_BUCKET)
+        {
+            auto found = mBucketOfF.find(f);
+            id = found != mBucketOfF.end() ? found->second : NO_BUCKET;
+        }
+        if (id == NO_BUCKET)
+        {
+            if (mFreeBuckets.empty())
+            {
+                id = static_cast<uint32_t>(mBuckets.size());
+                mBuckets.emplace_back();
+            }
+            else
+            {
+                id = mFreeBuckets.back();
+                mFreeBuckets.pop_back();
+            }
+            mBuckets[id].mF = f;
+            mBucketOfF.emplace(f, id);
+            mBucketHeap.push_back(id);
+            std::push_heap(mBucketHeap.begin(), mBucketHeap.end(), LaterBucket{&mBuckets});
+        }
+        mBuckets[id].mEntries.push_back({seq, cell});
+        mRecent[mRecentNext] = id;
+        mRecentNext = (mRecentNext + 1) % NB_RECENT;
     }
 
-    //! The next open record, closed; -1 when none is left.
+    static constexpr uint32_t NO_BUCKET = 0xFFFFFFFFu;
+    static constexpr uint32_t NB_RECENT = 4;
+    uint32_t mRecent[NB_RECENT] = {NO_BUCKET, NO_BUCKET, NO_BUCKET, NO_BUCKET};
+    uint32_t mRecentNext = 0;
+
+    uint32_t findRecentBucket(double f) const
+    {
+        for (uint32_t id : mRecent)
+        {
+            if (id != NO_BUCKET && mBuckets[id].mF == f)
+                return id;
+        }
+        return NO_BUCKET;
+    }
+
+    //! The next open cell, closed; -1 when none is left.
     int32_t pop()
     {
-        while (!mHeap.empty())
+        while (!mBucketHeap.empty())
         {
-            std::pop_heap(mHeap.begin(), mHeap.end(), Later());
-            const HeapEntry entry = mHeap.back();
-            mHeap.pop_back();
-            Record& record = mRecords[static_cast<size_t>(entry.mRecord)];
+            const uint32_t id = mBucketHeap.front();
+            Bucket& bucket = mBuckets[id];
+            if (bucket.mHead == bucket.mEntries.size())
+            {
+                std::pop_heap(mBucketHeap.begin(), mBucketHeap.end(), LaterBucket{&mBuckets});
+                mBucketHeap.pop_back();
+                mBucketOfF.erase(bucket.mF);
+                releaseBucket(id);
+                continue;
+            }
+            const Entry entry = bucket.mEntries[bucket.mHead++];
+            Record& record = mRecords[static_cast<size_t>(entry.mCell)];
             if (record.mSeq != entry.mSeq)
                 continue;
             record.mSeq = CLOSED;
-            return entry.mRecord;
+            return entry.mCell;
         }
         return -1;
     }
@@ -534,19 +600,18 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
         mPathSearch = std::make_shared<PathSearchState>();
     PathSearchState& state = *mPathSearch;
     state.prepare(sizeX, sizeY);
-    std::vector<PathSearchState::Record>& records = state.mRecords;
     const double groundSpeed = mover->getGroundSpeed();
 
     auto cellIndex = [sizeY](int32_t x, int32_t y) { return x * sizeY + y; };
     auto manhattan = [x2, y2](int32_t x, int32_t y) { return static_cast<double>(std::abs(x2 - x) + std::abs(y2 - y)); };
 
+    const int32_t startCell = cellIndex(x1, y1);
     {
-        const int32_t start = state.recordOf(*this, cellIndex(x1, y1), x1, y1, mover);
-        PathSearchState::Record& r = records[static_cast<size_t>(start)];
+        PathSearchState::Record& r = state.recordOf(*this, startCell, x1, y1, mover);
         r.mReached = true;
         r.mParent = -1;
         r.mG = 0.0;
-        state.push(start, 0.0 + manhattan(x1, y1));
+        state.push(startCell, 0.0 + manhattan(x1, y1));
     }
 
     // Neighbour order: the four sides, then the diagonals, each diagonal only when both sides
@@ -562,33 +627,21 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
         const int32_t current = state.pop();
         if (current < 0)
             break;
-        const PathSearchState::Record currentRecord = records[static_cast<size_t>(current)];
-        const int32_t cx = currentRecord.mCell / sizeY;
-        const int32_t cy = currentRecord.mCell % sizeY;
-        if (currentRecord.mCell == destCell)
+        if (current == destCell)
         {
-            for (int32_t r = current; r >= 0; r = records[static_cast<size_t>(r)].mParent)
-            {
-                const int32_t cell = records[static_cast<size_t>(r)].mCell;
+            for (int32_t cell = current; cell >= 0; cell = state.mRecords[static_cast<size_t>(cell)].mParent)
                 route.push_front(getTile(cell / sizeY, cell % sizeY));
-            }
             return route;
         }
-
-        // The four sides first, their walker answers asked one after the other: the tiles lie
-        // scattered in memory and these reads do not wait on each other.
-        int32_t sideRecords[4];
-        for (int32_t i = 0; i < 4; ++i)
-        {
-            const int32_t nx = cx + DX[i];
-            const int32_t ny = cy + DY[i];
-            sideRecords[i] = (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY)
-                ? -1
-                : state.recordOf(*this, cellIndex(nx, ny), nx, ny, mover);
-        }
+        const PathSearchState::Record currentRecord = state.mRecords[static_cast<size_t>(current)];
+        const int32_t cx = current / sizeY;
+        const int32_t cy = current % sizeY;
 
         // The speed is that of the tile being left; a wall being dug through is left at ground speed.
+        // A diagonal step costs 2 / speed, which is exactly twice 1 / speed in floating point.
         const double leaveSpeed = currentRecord.mWall ? groundSpeed : currentRecord.mSpeed;
+        const double sideCost = 1.0 / leaveSpeed;
+        const double diagonalCost = 2.0 * sideCost;
 
         bool sideOpen[4] = {false, false, false, false};
         for (int32_t i = 0; i < 8; ++i)
@@ -598,22 +651,21 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
             const int32_t nx = cx + DX[i];
             const int32_t ny = cy + DY[i];
             // A diagonal is considered only inside the grid (both its sides are then inside too).
-            const int32_t n = (i < 4) ? sideRecords[i] : state.recordOf(*this, cellIndex(nx, ny), nx, ny, mover);
-            if (n < 0)
+            if (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY)
                 continue;
-            PathSearchState::Record& rec = records[static_cast<size_t>(n)];
-            Tile* neighbour = rec.mTile;
-            if (neighbour == nullptr)
+            const int32_t n = cellIndex(nx, ny);
+            PathSearchState::Record& rec = state.recordOf(*this, n, nx, ny, mover);
+            if (!rec.mHasTile)
                 continue;
-            const bool isOpen = (neighbour == tileStart) || rec.mSpeed > 0.0;
+            const bool isOpen = (n == startCell) || rec.mSpeed > 0.0;
             if (i < 4)
                 sideOpen[i] = isOpen;
-            if (!isOpen && !(throughDiggableTiles && neighbour->isDiggable(seat)))
+            if (!isOpen && !(throughDiggableTiles && getTile(nx, ny)->isDiggable(seat)))
                 continue;
             if (rec.mReached && rec.mSeq == PathSearchState::CLOSED)
                 continue;
 
-            const double stepCost = static_cast<double>(std::abs(DX[i]) + std::abs(DY[i])) / leaveSpeed;
+            const double stepCost = i < 4 ? sideCost : diagonalCost;
             const double g = currentRecord.mG + stepCost;
             if (!rec.mReached)
             {

@@ -161,12 +161,7 @@ void RoomCrypt::doUpkeep()
         body->queueForDeletion();
 
         Seat* seat = getSeat();
-        uint32_t nbLiving = 0;
-        for (const Creature* creature : gameMap->getCreatures())
-        {
-            if (creature->getSeat() == seat && creature->isAlive())
-                ++nbLiving;
-        }
+        const std::size_t nbLiving = gameMap->getCreaturesBySeat(seat).size();
         int32_t pointsForSpawn = roomConfigInt32("CryptPointsForSpawn");
         if (nbLiving >= maxCreaturesPerSeatAbsolute() || mSpawnPoints < pointsForSpawn)
             continue;

@@ -41,21 +41,17 @@ public:
     int32_t countActiveSpots(RoomType roomType) const override
     {
         int32_t count = 0;
-        for (const Room* room : mGameMap.getRooms())
-        {
-            if (room->getSeat() == &mSeat && room->getType() == roomType && room->numCoveredTiles() > 0)
-                count += room->getNumActiveSpots();
-        }
+        for (const Room* room : mGameMap.getRoomsByTypeAndSeat(roomType, &mSeat))
+            count += room->getNumActiveSpots();
         return count;
     }
 
     int32_t countCreaturesOfClass(const std::string& className) const override
     {
         int32_t count = 0;
-        for (const Creature* creature : mGameMap.getCreatures())
+        for (const Creature* creature : mGameMap.getCreaturesBySeat(&mSeat))
         {
-            if (creature->getSeat() == &mSeat && creature->isAlive() && creature->getDefinition() != nullptr
-                && creature->getDefinition()->getClassName() == className)
+            if (creature->getDefinition() != nullptr && creature->getDefinition()->getClassName() == className)
                 ++count;
         }
         return count;

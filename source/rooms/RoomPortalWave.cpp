@@ -42,11 +42,6 @@ uint32_t maxCreaturesPerSeatAbsolute()
     return config != nullptr ? config->getMaxCreaturesPerSeatAbsolute() : 0;
 }
 
-std::string nameOf(const GameEntity* entity)
-{
-    return entity != nullptr ? entity->getName() : std::string("nullptr");
-}
-
 //! A direction of the attack walk: one step along x or y.
 struct Direction
 {
@@ -570,10 +565,8 @@ std::vector<std::pair<Room*, Tile*>> RoomPortalWave::templesToAttackByDistance(T
 {
     std::vector<std::pair<Room*, Tile*>> temples;
     std::vector<float> distances;
-    for (Room* room : getGameMap()->getRooms())
+    for (Room* room : getGameMap()->getRoomsByType(RoomType::dungeonTemple))
     {
-        if (room->getType() != RoomType::dungeonTemple || room->numCoveredTiles() == 0)
-            continue;
         if (std::find(mSeatsToAttack.begin(), mSeatsToAttack.end(), room->getSeat()) == mSeatsToAttack.end())
             continue;
         Tile* centre = room->getCentralTile();
@@ -609,10 +602,8 @@ void RoomPortalWave::searchEnemySeatsInRange()
     };
 
     const int64_t range = mSearchRange;
-    for (Room* room : gameMap->getRooms())
+    for (Room* room : gameMap->getRoomsByType(RoomType::dungeonTemple))
     {
-        if (room->getType() != RoomType::dungeonTemple || room->numCoveredTiles() == 0)
-            continue;
         if (!isEnemySeat(room->getSeat()))
             continue;
         if (range <= 0)
@@ -735,12 +726,7 @@ bool RoomPortalWave::placeCallToWarOnTarget()
         return false;
     }
     GameMap* gameMap = getGameMap();
-    std::vector<Creature*> creatures;
-    for (Creature* creature : gameMap->getCreatures())
-    {
-        if (creature->getSeat() == getSeat() && creature->isAlive())
-            creatures.push_back(creature);
-    }
+    const std::vector<Creature*> creatures = gameMap->getCreaturesBySeat(getSeat());
     if (creatures.empty())
         return false;
     Creature* walker = creatures[Random::uniformUInt(0, static_cast<uint32_t>(creatures.size() - 1))];
@@ -781,15 +767,7 @@ bool RoomPortalWave::chooseDungeonToAttack()
 {
     Seat* seat = getSeat();
     GameMap* gameMap = getGameMap();
-    Creature* worker = nullptr;
-    for (Creature* creature : gameMap->getCreatures())
-    {
-        if (creature->getSeat() == seat && creature->getDefinition() != nullptr && creature->getDefinition()->isWorker())
-        {
-            worker = creature;
-            break;
-        }
-    }
+    Creature* worker = gameMap->getWorkerOfSeat(seat);
     if (worker == nullptr)
         return false;
 

@@ -77,7 +77,9 @@ TEST_F(RoomBaseTest, TileLinesOfALevel)
         EXPECT_EQ(c.covered, room.getCoveredTiles().size());
         EXPECT_EQ(c.destroyed, room.getCoveredTilesDestroyed().size());
         if (c.covered == 1 && c.ok)
+        {
             EXPECT_DOUBLE_EQ(10.0, room.getHP(tile(3, 3)));
+        }
         tile(3, 3)->setCoveringBuilding(nullptr);
     }
 

@@ -148,7 +148,9 @@ TEST_F(RoomBridgeTest, ServerReadingOfARequest)
         EXPECT_EQ(c.ok, BridgeRoomFactory::readBridgeFromPacket(factory, tiles, &mMap, seat(1), stone, packet, false));
         EXPECT_EQ(c.tiles, tiles);
         if (!c.log.empty())
+        {
             EXPECT_TRUE(loggedContaining(LogLevel::warning, c.log) || loggedContaining(LogLevel::critical, c.log)) << c.log;
+        }
     }
 }
 
@@ -232,8 +234,8 @@ TEST_F(RoomBridgeTest, TheLevelLineEndsWithTheCounter)
 
 TEST_F(RoomBridgeTest, ABridgeJoinsItsBanksAndSplitsThemWhenATileGoes)
 {
-    // Flood fill by hand for seat 1's team: ground left 1, right 2; water everywhere 3;
-    // groundLava left 4, right 5; groundWaterLava 6.
+    // Flood fill by hand for seat 1's team (colours above the map's counter): ground left
+    // 101, right 102; water everywhere 103; groundLava left 104, right 105; groundWaterLava 106.
     mMap.initTeamIds();
     Seat* s = seat(1);
     for (int32_t x = 0; x < SIZE; ++x)
@@ -243,10 +245,10 @@ TEST_F(RoomBridgeTest, ABridgeJoinsItsBanksAndSplitsThemWhenATileGoes)
             Tile* t = tile(x, y);
             bool river = x >= 3 && x <= 6;
             bool left = x < 3;
-            t->setFloodFillValue(s, FloodFillType::ground, river ? 0 : (left ? 1 : 2));
-            t->setFloodFillValue(s, FloodFillType::groundWater, 3);
-            t->setFloodFillValue(s, FloodFillType::groundLava, river ? 0 : (left ? 4 : 5));
-            t->setFloodFillValue(s, FloodFillType::groundWaterLava, 6);
+            t->setFloodFillValue(s, FloodFillType::ground, river ? 0 : (left ? 101 : 102));
+            t->setFloodFillValue(s, FloodFillType::groundWater, 103);
+            t->setFloodFillValue(s, FloodFillType::groundLava, river ? 0 : (left ? 104 : 105));
+            t->setFloodFillValue(s, FloodFillType::groundWaterLava, 106);
         }
     }
     for (int32_t y = 0; y < SIZE; ++y)
@@ -269,7 +271,7 @@ TEST_F(RoomBridgeTest, ABridgeJoinsItsBanksAndSplitsThemWhenATileGoes)
     ASSERT_TRUE(row5->removeCoveredTile(tile(4, 5)));
     EXPECT_NE(tile(0, 0)->getFloodFillValue(s, FloodFillType::ground), tile(9, 9)->getFloodFillValue(s, FloodFillType::ground));
     EXPECT_NE(tile(0, 0)->getFloodFillValue(s, FloodFillType::groundLava), tile(9, 9)->getFloodFillValue(s, FloodFillType::groundLava));
-    EXPECT_EQ(3u, tile(4, 5)->getFloodFillValue(s, FloodFillType::groundWater));
+    EXPECT_EQ(103u, tile(4, 5)->getFloodFillValue(s, FloodFillType::groundWater));
     // Tiles still bridged on the left bank's side share its colour.
     EXPECT_EQ(tile(0, 0)->getFloodFillValue(s, FloodFillType::ground), tile(3, 2)->getFloodFillValue(s, FloodFillType::ground));
 }

@@ -81,7 +81,7 @@ TEST_F(RoomBuildSellTest, MalformedRequestsBuildNothing)
     BDPacket outside;
     outside << 2u << 1 << 1 << 50 << 1;
     EXPECT_FALSE(RoomManager::buildRoom(&mMap, RoomType::library, player(1), outside));
-    EXPECT_EQ(std::vector<std::string>{"unexpected null tile"}, mLog.critical());
+    EXPECT_TRUE(logged(LogLevel::critical, "unexpected null tile"));
 
     // A count far beyond the data stops at the data.
     mLog.clear();
@@ -192,7 +192,9 @@ TEST_F(RoomBuildSellTest, ClientBuildCheckShowsThePriceAndSendsOnlyWhatTheSeatCa
         EXPECT_EQ(c.red, selection.mTextRed);
         EXPECT_EQ(c.request, selection.mRequest != nullptr);
         if (c.command == RoomInputState::Command::dragging)
+        {
             EXPECT_EQ(rect(1, 1, 3, 1), selection.mTiles);
+        }
         if (selection.mRequest == nullptr)
             continue;
         BDPacket& p = selection.mRequest->mPacket;

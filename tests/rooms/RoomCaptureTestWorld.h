@@ -61,7 +61,7 @@ public:
     CaptureWorld(const std::vector<std::string>& rows, const std::string& roomParameters,
         const std::vector<int32_t>& teamIds = {1, 2}, const std::string& gameConfig = "")
     {
-        mConfigFolder.replace("rooms.cfg", "[Rooms]\n", "[Rooms]\n" + roomParameters + "\n");
+        mConfigFolder.write("rooms.cfg", "[Rooms]\n" + roomParameters + "\n[/Rooms]\n");
         if (!gameConfig.empty())
             mConfigFolder.replace("global.cfg", "[GameConfig]\n", "[GameConfig]\n" + gameConfig + "\n");
         mConfigFolder.write("creatures.cfg", CREATURE_CLASSES);

@@ -274,6 +274,8 @@ TEST_F(RoomPrisonTest, CaptivesLineIsWrittenReadAndBoundAfterLoading)
     std::ostringstream os;
     prison->exportToStream(os);
     const std::string text = os.str();
+    // Everything up to the captives line, which is the last one.
+    const std::string common = text.substr(0, text.rfind('\n', text.size() - 2) + 1);
     const std::string line = "\n2\t" + first->getName() + "\t" + second->getName() + "\n";
     ASSERT_GE(text.size(), line.size());
     EXPECT_EQ(line, text.substr(text.size() - line.size()));
@@ -284,7 +286,7 @@ TEST_F(RoomPrisonTest, CaptivesLineIsWrittenReadAndBoundAfterLoading)
     ASSERT_EQ(nullptr, first->getSeatPrison());
     prison->removeFromGameMap();
     RoomPrison* loaded = new RoomPrison(&world.map());
-    std::istringstream is(text.substr(0, text.size() - line.size() + 1) + "3\t" + first->getName() + "\tGone_7\t"
+    std::istringstream is(common + "3\t" + first->getName() + "\tGone_7\t"
         + second->getName() + "\n");
     ASSERT_TRUE(loaded->importFromStream(is));
     loaded->addToGameMap();
@@ -303,7 +305,7 @@ TEST_F(RoomPrisonTest, CaptivesLineIsWrittenReadAndBoundAfterLoading)
     for (const auto& c : cases)
     {
         RoomPrison read(other.get());
-        std::istringstream lineIs(text.substr(0, text.size() - line.size() + 1) + c.line);
+        std::istringstream lineIs(common + c.line);
         EXPECT_EQ(c.ok, read.importFromStream(lineIs)) << c.line;
     }
     prison->queueForDeletion();

@@ -126,6 +126,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mMap.createNewMap(SIZE, SIZE));
+        mMap.setAllNeighbors();
         const int32_t teams[] = {1, 2, 1};
         for (int32_t id = 1; id <= 3; ++id)
         {

@@ -172,8 +172,8 @@ TEST_F(RoomTortureTest, VanishingDeviceHandsItsCaptiveToAFreeOneOrLetsItGo)
     EXPECT_EQ(second, spotAt(world, *room, 2, 2).mCreature);
     EXPECT_EQ(world.seat(1), second->getSeatPrison());
 
-    // Losing (1, 1) removes the last device: nowhere to go, the captive is let go.
-    ASSERT_TRUE(room->removeCoveredTile(world.tile(1, 1)));
+    // Losing (3, 3) removes the last device: nowhere to go, the captive is let go.
+    ASSERT_TRUE(room->removeCoveredTile(world.tile(3, 3)));
     room->updateLayout();
     EXPECT_TRUE(room->getTortureSpots().empty());
     EXPECT_EQ(nullptr, second->getSeatPrison());
@@ -189,6 +189,8 @@ TEST_F(RoomTortureTest, CaptivesLineIsWrittenAndBoundAfterLoading)
     std::ostringstream os;
     room->exportToStream(os);
     const std::string text = os.str();
+    // Everything up to the captives line, which is the last one.
+    const std::string common = text.substr(0, text.rfind('\n', text.size() - 2) + 1);
     const std::string line = "\n1\t" + captive->getName() + "\n";
     ASSERT_GE(text.size(), line.size());
     EXPECT_EQ(line, text.substr(text.size() - line.size()));
