@@ -7,11 +7,7 @@
 #include "utils/LogManager.h"
 #include "utils/Random.h"
 
-// INTERIM until the action types land
-#if __has_include("creatureaction/CreatureActionType.h")
 #include "creatureaction/CreatureActionType.h"
-#define BD_HAS_ACTION_TYPES 1
-#endif
 
 #include <istream>
 #include <ostream>
@@ -42,7 +38,6 @@ const std::string& CreatureBehaviourAttackEnemy::getName() const
 
 bool CreatureBehaviourAttackEnemy::processBehaviour(Creature& creature) const
 {
-#ifdef BD_HAS_ACTION_TYPES
     if (creature.isActionInList(CreatureActionType::fight) || creature.isActionInList(CreatureActionType::flee))
         return false;
 
@@ -59,9 +54,4 @@ bool CreatureBehaviourAttackEnemy::processBehaviour(Creature& creature) const
     else
         creature.flee();
     return false;
-#else
-    (void)creature;
-    BD_LOG_ERR("not implemented");
-    return false;
-#endif
 }

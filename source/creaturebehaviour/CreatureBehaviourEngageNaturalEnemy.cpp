@@ -7,11 +7,7 @@
 #include "utils/LogManager.h"
 #include "utils/Random.h"
 
-// INTERIM until the action types land
-#if __has_include("creatureaction/CreatureActionType.h")
 #include "creatureaction/CreatureActionType.h"
-#define BD_HAS_ACTION_TYPES 1
-#endif
 
 #include <istream>
 #include <ostream>
@@ -42,7 +38,6 @@ const std::string& CreatureBehaviourEngageNaturalEnemy::getName() const
 
 bool CreatureBehaviourEngageNaturalEnemy::processBehaviour(Creature& creature) const
 {
-#ifdef BD_HAS_ACTION_TYPES
     if (creature.getMoodLevel() < CreatureMoodLevel::Upset)
         return true;
 
@@ -76,11 +71,6 @@ bool CreatureBehaviourEngageNaturalEnemy::processBehaviour(Creature& creature) c
     creature.fightNaturalEnemy(enemy);
     enemy->fightNaturalEnemy(&creature);
     return false;
-#else
-    (void)creature;
-    BD_LOG_ERR("not implemented");
-    return false;
-#endif
 }
 
 bool CreatureBehaviourEngageNaturalEnemy::isEqual(const CreatureBehaviour& other) const

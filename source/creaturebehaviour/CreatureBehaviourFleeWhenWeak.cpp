@@ -7,11 +7,7 @@
 #include "utils/LogManager.h"
 #include "utils/Random.h"
 
-// INTERIM until the action types land
-#if __has_include("creatureaction/CreatureActionType.h")
 #include "creatureaction/CreatureActionType.h"
-#define BD_HAS_ACTION_TYPES 1
-#endif
 
 #include <istream>
 #include <ostream>
@@ -42,7 +38,6 @@ const std::string& CreatureBehaviourFleeWhenWeak::getName() const
 
 bool CreatureBehaviourFleeWhenWeak::processBehaviour(Creature& creature) const
 {
-#ifdef BD_HAS_ACTION_TYPES
     if (creature.getHP(nullptr) > creature.getMaxHp() * mWeakCoef
         || creature.isActionInList(CreatureActionType::fightFriendly))
         return true;
@@ -68,11 +63,6 @@ bool CreatureBehaviourFleeWhenWeak::processBehaviour(Creature& creature) const
 
     creature.flee();
     return false;
-#else
-    (void)creature;
-    BD_LOG_ERR("not implemented");
-    return false;
-#endif
 }
 
 bool CreatureBehaviourFleeWhenWeak::isEqual(const CreatureBehaviour& other) const

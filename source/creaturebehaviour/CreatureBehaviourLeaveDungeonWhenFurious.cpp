@@ -7,11 +7,7 @@
 #include "utils/LogManager.h"
 #include "utils/Random.h"
 
-// INTERIM until the action types land
-#if __has_include("creatureaction/CreatureActionType.h")
 #include "creatureaction/CreatureActionType.h"
-#define BD_HAS_ACTION_TYPES 1
-#endif
 
 #include <istream>
 #include <ostream>
@@ -42,7 +38,6 @@ const std::string& CreatureBehaviourLeaveDungeonWhenFurious::getName() const
 
 bool CreatureBehaviourLeaveDungeonWhenFurious::processBehaviour(Creature& creature) const
 {
-#ifdef BD_HAS_ACTION_TYPES
     if (creature.getMoodLevel() < CreatureMoodLevel::Furious)
         return true;
 
@@ -52,9 +47,4 @@ bool CreatureBehaviourLeaveDungeonWhenFurious::processBehaviour(Creature& creatu
     BD_LOG_INF("creature=" + creature.getName() + " wants to leave its dungeon");
     creature.leaveDungeon();
     return false;
-#else
-    (void)creature;
-    BD_LOG_ERR("not implemented");
-    return false;
-#endif
 }

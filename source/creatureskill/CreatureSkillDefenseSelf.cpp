@@ -4,14 +4,11 @@
 #include "creatureskill/CreatureSkillSound.h"
 #include "creatureeffect/CreatureEffectDefense.h"
 #include "entities/Creature.h"
+#include "spells/Spell.h"
 #include "entities/Tile.h"
 #include "utils/LogManager.h"
 
-// INTERIM until the action types land
-#if __has_include("creatureaction/CreatureActionType.h")
 #include "creatureaction/CreatureActionType.h"
-#define BD_HAS_ACTION_TYPES 1
-#endif
 
 #include <istream>
 #include <ostream>
@@ -47,19 +44,14 @@ bool CreatureSkillDefenseSelf::canBeUsedBy(const Creature& creature) const
 
 bool CreatureSkillDefenseSelf::tryUseSupport(GameMap& gameMap, Creature& creature) const
 {
-#ifdef BD_HAS_ACTION_TYPES
+    (void)gameMap;
     if (!(creature.isAlive() && creature.isActionInList(CreatureActionType::fight)))
         return false;
 
     creature.addCreatureEffect(new CreatureEffectDefense(static_cast<int32_t>(mEffectDuration), "SpellCreatureDefense", mPhyDef, mMagDef, mEleDef));
     for (Tile* tile : creature.getCoveredTiles())
-        playSkillSound(gameMap, tile, "Defense");
+        Spell::playSpatialSound(tile, "Defense");
     return true;
-#else
-    (void)creature;
-    BD_LOG_ERR("not implemented");
-    return false;
-#endif
 }
 
 bool CreatureSkillDefenseSelf::tryUseFight(GameMap& gameMap, Creature& creature, float range, GameEntity& attackedObject,

@@ -2,15 +2,7 @@
 
 #include "entities/Creature.h"
 #include "entities/Weapon.h"
-#include "gamemap/GameMap.h"
 
-void playSkillSound(GameMap& gameMap, Tile* tile, const std::string& soundFamily)
-{
-    // TODO switch to Spell::playSpatialSound once the spells are in
-    (void)gameMap;
-    (void)tile;
-    (void)soundFamily;
-}
 
 void computeSkillAttack(const Creature& creature, double phyAtk, double phyAtkPerLvl, double magAtk,
     double magAtkPerLvl, double eleAtk, double eleAtkPerLvl, double& physicalDamage, double& magicalDamage,

@@ -1,15 +1,7 @@
 #ifndef BD_CREATURESKILLSOUND_H
 #define BD_CREATURESKILLSOUND_H
 
-#include <string>
-
 class Creature;
-class GameMap;
-class Tile;
-
-//! Plays the spell sound family "Spells/" + soundFamily at the tile for the human players
-//! whose seats see it.
-void playSkillSound(GameMap& gameMap, Tile* tile, const std::string& soundFamily);
 
 //! The damages of an attack skill for the creature: each base value plus the creature's level
 //! times its per-level value, plus the damages of the weapons the creature holds.

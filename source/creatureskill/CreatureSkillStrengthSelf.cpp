@@ -4,14 +4,11 @@
 #include "creatureskill/CreatureSkillSound.h"
 #include "creatureeffect/CreatureEffectStrengthChange.h"
 #include "entities/Creature.h"
+#include "spells/Spell.h"
 #include "entities/Tile.h"
 #include "utils/LogManager.h"
 
-// INTERIM until the action types land
-#if __has_include("creatureaction/CreatureActionType.h")
 #include "creatureaction/CreatureActionType.h"
-#define BD_HAS_ACTION_TYPES 1
-#endif
 
 #include <istream>
 #include <ostream>
@@ -47,19 +44,14 @@ bool CreatureSkillStrengthSelf::canBeUsedBy(const Creature& creature) const
 
 bool CreatureSkillStrengthSelf::tryUseSupport(GameMap& gameMap, Creature& creature) const
 {
-#ifdef BD_HAS_ACTION_TYPES
+    (void)gameMap;
     if (!(creature.isAlive() && creature.isActionInList(CreatureActionType::fight)))
         return false;
 
     creature.addCreatureEffect(new CreatureEffectStrengthChange(static_cast<int32_t>(mEffectDuration), "SpellCreatureStrength", mEffectValue));
     for (Tile* tile : creature.getCoveredTiles())
-        playSkillSound(gameMap, tile, "Heal");
+        Spell::playSpatialSound(tile, "Heal");
     return true;
-#else
-    (void)creature;
-    BD_LOG_ERR("not implemented");
-    return false;
-#endif
 }
 
 bool CreatureSkillStrengthSelf::tryUseFight(GameMap& gameMap, Creature& creature, float range, GameEntity& attackedObject,

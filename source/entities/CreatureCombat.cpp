@@ -2,12 +2,7 @@
 // and the damage it takes.
 #include "entities/Creature.h"
 
-// INTERIM: the turn and combat compile once the actions and rooms have landed.
-#if __has_include("creatureaction/CreatureActionFlee.h")
-#define BD_LIFE_DEPS 1
 #include "creatureaction/CreatureActionFlee.h"
-#endif
-
 #include "creatureskill/CreatureSkill.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/Tile.h"
@@ -22,7 +17,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#ifdef BD_LIFE_DEPS
 namespace
 {
 int32_t squaredDistance(const Tile* tile1, const Tile* tile2)
@@ -329,4 +323,3 @@ double Creature::takeDamage(GameEntity* attacker, double absoluteDamage, double 
     }
     return damageTaken;
 }
-#endif // BD_LIFE_DEPS

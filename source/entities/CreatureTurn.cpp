@@ -1,9 +1,6 @@
 // The creature's server turn, its death, level-up, change of seat and a keeper's drop.
 #include "entities/Creature.h"
 
-// INTERIM: the turn and combat compile once the actions and rooms have landed.
-#if __has_include("creatureaction/CreatureActionClaimGroundTile.h") && __has_include("creatureaction/CreatureActionClaimWallTile.h") && __has_include("creatureaction/CreatureActionDigTile.h") && __has_include("creatureaction/CreatureActionGrabEntity.h") && __has_include("creatureaction/CreatureActionSearchGroundTileToClaim.h") && __has_include("creatureaction/CreatureActionSearchTileToDig.h") && __has_include("creatureaction/CreatureActionSearchWallTileToClaim.h") && __has_include("rooms/FencedRoom.h") && __has_include("rooms/Room.h") && __has_include("rooms/RoomDormitory.h")
-#define BD_LIFE_DEPS 1
 #include "creatureaction/CreatureActionClaimGroundTile.h"
 #include "creatureaction/CreatureActionClaimWallTile.h"
 #include "creatureaction/CreatureActionDigTile.h"
@@ -11,11 +8,6 @@
 #include "creatureaction/CreatureActionSearchGroundTileToClaim.h"
 #include "creatureaction/CreatureActionSearchTileToDig.h"
 #include "creatureaction/CreatureActionSearchWallTileToClaim.h"
-#include "rooms/FencedRoom.h"
-#include "rooms/Room.h"
-#include "rooms/RoomDormitory.h"
-#endif
-
 #include "creaturebehaviour/CreatureBehaviour.h"
 #include "creaturebehaviour/CreatureBehaviourManager.h"
 #include "creatureeffect/CreatureEffect.h"
@@ -30,6 +22,9 @@
 #include "giftboxes/GiftBoxSkill.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "rooms/FencedRoom.h"
+#include "rooms/Room.h"
+#include "rooms/RoomDormitory.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -46,7 +41,6 @@ CreatureParticleEffect::~CreatureParticleEffect()
     delete mEffect;
 }
 
-#ifdef BD_LIFE_DEPS
 namespace
 {
 uint32_t creatureDeathCounterMax()
@@ -609,4 +603,3 @@ void Creature::dropWorkerChoosesJob(Tile& landingTile)
         pushAction(std::make_unique<CreatureActionClaimWallTile>(*this, *wallClaimTile));
     }
 }
-#endif // BD_LIFE_DEPS
