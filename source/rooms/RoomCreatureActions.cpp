@@ -1,20 +1,19 @@
 #include "rooms/Room.h"
 
+#include "creatureaction/CreatureActionSearchJob.h"
+#include "creatureaction/CreatureActionUseRoom.h"
 #include "entities/Creature.h"
-#include "utils/LogManager.h"
+
+#include <memory>
 
 // The actions a room pushes on a creature's stack.
 
 void Room::pushSearchJobAction(Creature* creature, bool forced)
 {
-    (void)creature;
-    (void)forced;
-    BD_LOG_ERR("not implemented");
+    creature->pushAction(std::make_unique<CreatureActionSearchJob>(*creature, forced));
 }
 
 void Room::pushUseRoomAction(Creature* creature, bool forced)
 {
-    (void)creature;
-    (void)forced;
-    BD_LOG_ERR("not implemented");
+    creature->pushAction(std::make_unique<CreatureActionUseRoom>(*creature, *this, forced));
 }

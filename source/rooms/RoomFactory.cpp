@@ -199,7 +199,7 @@ bool RoomFactory::placeRoomOnTiles(const RoomFactory& factory, GameMap* gameMap,
     if (visual != TileVisual::nullTileVisual)
     {
         for (Tile* tile : tiles)
-            tile->setTileVisual(visual); // FIXME pending Tile setter
+            tile->setTileVisual(visual);
     }
 
     std::string name = gameMap->nextUniqueNameRoom(factory.getRoomType());

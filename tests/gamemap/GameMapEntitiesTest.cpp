@@ -1,0 +1,126 @@
+// The map's registry of creatures and rooms, the treasury operations, the goals that judge
+// creatures and rooms, and the turn's creature and room steps.
+#include "../rooms/RoomUseFixture.h"
+
+#include "goals/Goal.h"
+#include "rooms/RoomDungeonTemple.h"
+#include "rooms/RoomManager.h"
+#include "rooms/RoomTreasury.h"
+
+using roomtest::RoomUseTest;
+
+namespace
+{
+class GameMapEntitiesTest : public RoomUseTest
+{
+protected:
+    CreatureDefinition* fighterClass() { return addClass("Fighter", ""); }
+    CreatureDefinition* workerClass() { return addClass("Worker", "", 1, 1, 1, 1, CreatureJob::Worker); }
+
+    bool goalMet(const std::string& keyword, const std::string& arguments, Seat* owner)
+    {
+        std::istringstream is("\t" + arguments + "\n");
+        std::unique_ptr<Goal> goal(Goal::instantiateFromStream(keyword, is));
+        return goal != nullptr && goal->isMet(*owner, map());
+    }
+};
+} // namespace
+
+TEST_F(GameMapEntitiesTest, RegistryLogsAndRefusesUnknownEntities)
+{
+    RoomTreasury* treasury = buildRoom<RoomTreasury>(rect(1, 1, 2, 1));
+    EXPECT_EQ(treasury, map().getBuilding(treasury->getName()));
+    EXPECT_EQ(nullptr, map().getBuilding("nope"));
+    EXPECT_EQ(treasury, map().getEntityFromTypeAndName(GameEntityType::room, treasury->getName()));
+    EXPECT_EQ(nullptr, map().getEntityFromTypeAndName(GameEntityType::trap, treasury->getName()));
+
+    Creature* kept = addCreature(fighterClass(), seat(1), 4, 4);
+    map().removeCreature(kept);
+    EXPECT_EQ(1u, criticalCount("creature name=" + kept->getName()));
+
+    // The next unique room name skips a name a loaded level already holds.
+    std::string next = map().nextUniqueNameRoom(RoomType::treasury);
+    EXPECT_NE(treasury->getName(), next);
+    EXPECT_EQ(nullptr, map().getBuilding(next));
+}
+
+TEST_F(GameMapEntitiesTest, GoldGoesIntoTreasuriesAndLeavesOnlyWhenThere)
+{
+    RoomTreasury* treasury = buildRoom<RoomTreasury>(rect(1, 1, 3, 1));
+    const int32_t storage = treasury->getTotalGoldStorage();
+    ASSERT_GT(storage, 0);
+
+    EXPECT_EQ(0, map().addGoldToSeat(storage / 2, 1));
+    EXPECT_EQ(storage / 2, treasury->getTotalGold());
+    // More than the rooms can hold: the rest comes back; an unknown seat takes nothing.
+    EXPECT_EQ(storage / 2 + 100, map().addGoldToSeat(storage + 100, 1));
+    EXPECT_EQ(storage, treasury->getTotalGold());
+    EXPECT_EQ(250, map().addGoldToSeat(250, 42));
+
+    seat(1)->mGold = storage;
+    EXPECT_FALSE(map().withdrawFromTreasuries(storage + 1, seat(1)));
+    EXPECT_TRUE(map().withdrawFromTreasuries(300, seat(1)));
+    EXPECT_EQ(storage - 300, treasury->getTotalGold());
+
+    // The seat's count is still the last turn's (300 more than the rooms hold now): a price the
+    // rooms cannot pay is refused and nothing is taken.
+    EXPECT_FALSE(map().withdrawFromTreasuries(storage - 100, seat(1)));
+    EXPECT_EQ(storage - 300, treasury->getTotalGold());
+    EXPECT_FALSE(map().withdrawFromTreasuries(10, nullptr));
+}
+
+TEST_F(GameMapEntitiesTest, GoalsJudgeCreaturesAndRooms)
+{
+    CreatureDefinition* fighter = fighterClass();
+    EXPECT_FALSE(goalMet("ProtectDungeonTemple", "", seat(1)));
+    EXPECT_TRUE(goalMet("KillAllEnemies", "", seat(1)));
+
+    RoomDungeonTemple* temple = buildRoom<RoomDungeonTemple>(rect(4, 4, 6, 6));
+    EXPECT_TRUE(goalMet("ProtectDungeonTemple", "", seat(1)));
+    EXPECT_FALSE(goalMet("ProtectDungeonTemple", "", seat(2)));
+    // Seat 3 is the enemy: seat 1's temple stands in its way, not in seat 2's (an ally).
+    EXPECT_FALSE(goalMet("KillAllEnemies", "", seat(3)));
+    EXPECT_TRUE(goalMet("KillAllEnemies", "", seat(2)));
+
+    Creature* enemy = addCreature(fighter, seat(3), 8, 8, true);
+    EXPECT_FALSE(goalMet("KillAllEnemies", "", seat(1)));
+    EXPECT_TRUE(goalMet("ProtectCreature", enemy->getName(), seat(1)));
+    EXPECT_FALSE(goalMet("ProtectCreature", "Nobody", seat(1)));
+    EXPECT_FALSE(goalMet("ProtectCreature", "", seat(1)));
+
+    // A creature without a seat belongs to no ally either.
+    enemy->setSeat(nullptr);
+    EXPECT_FALSE(goalMet("KillAllEnemies", "", seat(1)));
+
+    temple->removeFromGameMap();
+    EXPECT_FALSE(goalMet("ProtectDungeonTemple", "", seat(1)));
+    map().queueEntityForDeletion(temple);
+}
+
+TEST_F(GameMapEntitiesTest, TurnCountsCreaturesRoomsAndGold)
+{
+    CreatureDefinition* fighter = fighterClass();
+    CreatureDefinition* worker = workerClass();
+    addCreature(fighter, seat(1), 8, 8, true);
+    addCreature(worker, seat(1), 8, 7, true);
+    addCreature(worker, seat(1), 7, 7, true);
+    addCreature(fighter, seat(3), 2, 8, true);
+    buildRoom<RoomDungeonTemple>(rect(4, 4, 6, 6));
+    RoomTreasury* treasury = buildRoom<RoomTreasury>(rect(1, 1, 3, 1));
+    treasury->depositGold(700, tile(1, 1));
+
+    map().doMiscUpkeep(0.1);
+
+    EXPECT_EQ(1, seat(1)->mNumCreaturesFighters);
+    EXPECT_EQ(2, seat(1)->mNumCreaturesWorkers);
+    EXPECT_EQ(1, seat(3)->mNumCreaturesFighters);
+    EXPECT_EQ(1u, seat(1)->getNbRooms(RoomType::dungeonTemple));
+    EXPECT_EQ(1u, seat(1)->getNbRooms(RoomType::treasury));
+    EXPECT_EQ(0u, seat(3)->getNbRooms(RoomType::dungeonTemple));
+    EXPECT_EQ(700, seat(1)->mGold);
+    EXPECT_EQ(treasury->getTotalGoldStorage(), seat(1)->mGoldMax);
+    EXPECT_EQ(0, seat(3)->mGold);
+    // Seat 1 has a temple and gains mana; seat 3 has none.
+    EXPECT_GT(seat(1)->mManaDelta, 0.0);
+    EXPECT_EQ(0.0, seat(3)->mManaDelta);
+}
