@@ -32,6 +32,7 @@ BD_PENDING void Creature::removeBrighter() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::setOutline() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 
 // Turn, combat and action stack.
+BD_PENDING void Creature::runActionPasses() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING uint32_t Creature::getActionsStatusFlags() const { return 0; }
 BD_PENDING void Creature::drop(const Ogre::Vector3&) { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING bool Creature::isAttackable(Tile*, Seat*) const { BD_LOG_ERR(NOT_IMPLEMENTED); return false; }
