@@ -212,16 +212,9 @@ void RoomWorkshop::chooseTrapType()
     if (worker == nullptr || mCoveredTiles.empty())
         return;
 
-    std::vector<Building*> traps;
-    for (Trap* trap : gameMap->getTraps())
-    {
-        if (trap->getSeat() == mSeat)
-            traps.push_back(trap);
-    }
-
     // Kits still needed per trap type, by increasing type.
     std::map<uint32_t, int64_t> needed;
-    for (Building* building : gameMap->getReachableBuildings(traps, mCoveredTiles.front(), worker))
+    for (Building* building : gameMap->getReachableBuildingsPerSeat(mSeat, mCoveredTiles.front(), worker))
     {
         if (building->getObjectType() != GameEntityType::trap)
             continue;

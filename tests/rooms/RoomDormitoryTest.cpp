@@ -106,7 +106,7 @@ TEST_F(RoomDormitoryTest, SellingATileOfABedGivesTheWholeBedUp)
     EXPECT_TRUE(dorm->getBeds().empty());
     EXPECT_EQ(nullptr, dorm->getBuildingObjectFromTile(tile(1, 1)));
     EXPECT_EQ(nullptr, owner(*dorm, tile(1, 2)));
-    EXPECT_EQ(7u, dorm->getFreeBedTiles().size()); // 8 covered tiles, all free
+    EXPECT_EQ(8u, dorm->getFreeBedTiles().size()); // the 8 tiles still covered, all free
 
     mLog.clear();
     EXPECT_FALSE(dorm->releaseBed(troll)); // no home any more

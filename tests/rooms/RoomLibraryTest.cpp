@@ -51,20 +51,20 @@ protected:
 
 TEST_F(RoomLibraryTest, FurnitureOnTheSpotsAndNoBookOnAFurnishedTile)
 {
-    makeClaimedWall(2, 5, seat(1)); // a wall spot at (2, 4) toward +y
+    makeClaimedWall(2, 5, seat(1)); // a wall spot at (2, 4) toward +y (the row y + 2 is the room's)
     RoomLibrary* library = buildRoom<RoomLibrary>(rect(1, 1, 3, 4));
     EXPECT_EQ(std::vector<Tile*>{tile(2, 2)}, library->getActiveSpotsCentral());
     BuildingObject* furniture = library->getBuildingObjectFromTile(tile(2, 2));
     ASSERT_NE(nullptr, furniture);
     EXPECT_TRUE(furniture->getMeshName() == "Bookcase" || furniture->getMeshName() == "Podium");
     EXPECT_FLOAT_EQ(2.3f, furniture->getPosition().y);
-    BuildingObject* shelf = library->getBuildingObjectFromTile(tile(2, 3));
+    BuildingObject* shelf = library->getBuildingObjectFromTile(tile(2, 4));
     ASSERT_NE(nullptr, shelf);
     EXPECT_EQ("Bookshelf", shelf->getMeshName());
     EXPECT_EQ(std::vector<Tile*>{tile(2, 2)}, library->getUnusedSpots()); // walls are no work places
 
     // The furnished tile never takes a book, even once its spot is gone.
-    library->removeCoveredTile(tile(1, 1));
+    library->removeCoveredTile(tile(1, 2));
     library->updateLayout();
     EXPECT_TRUE(library->getActiveSpotsCentral().empty());
     EXPECT_TRUE(library->getUnusedSpots().empty());

@@ -4,6 +4,7 @@
 #include "entities/TreasuryObject.h"
 #include "rooms/RoomManager.h"
 #include "rooms/RoomTreasury.h"
+#include "network/ClientNotification.h"
 
 using roomtest::RoomUseTest;
 
@@ -228,4 +229,60 @@ TEST_F(RoomTreasuryTest, FactoriesOfTheUsedRoomKindsAnswerNamesAndPrices)
         EXPECT_EQ(c.price, RoomManager::costPerTile(c.type)) << c.name;
         EXPECT_EQ(c.type, RoomManager::getRoomTypeFromRoomName(c.name));
     }
+}
+
+TEST_F(RoomTreasuryTest, ClientCheckShowsTheFirstTileFreeAndSendsTheRequest)
+{
+    Player* player = seat(1)->getPlayer();
+    map().setLocalPlayer(player);
+    seat(1)->mGold = 150;
+    RoomInputState input;
+    input.mMouseX = 3;
+    input.mMouseY = 1;
+    input.mDragStartX = 3;
+    input.mDragStartY = 1;
+
+    RoomSelection hovering;
+    RoomManager::checkBuildRoom(&map(), RoomType::treasury, input, hovering);
+    EXPECT_EQ("Build Treasury room [0 gold]", hovering.mText);
+    EXPECT_FALSE(hovering.mTextRed);
+    EXPECT_EQ(RoomSelection::Select::rectangle, hovering.mSelect);
+    EXPECT_EQ(nullptr, hovering.mRequest);
+
+    // Three tiles for a seat without treasury: two paid; 150 gold is not enough.
+    input.mDragStartX = 1;
+    input.mCommand = RoomInputState::Command::dragging;
+    RoomSelection dragging;
+    RoomManager::checkBuildRoom(&map(), RoomType::treasury, input, dragging);
+    EXPECT_EQ("Build Treasury room [200 gold]", dragging.mText);
+    EXPECT_TRUE(dragging.mTextRed);
+    EXPECT_EQ(RoomSelection::Select::list, dragging.mSelect);
+    EXPECT_EQ(3u, dragging.mTiles.size());
+
+    seat(1)->mGold = 200;
+    input.mCommand = RoomInputState::Command::validated;
+    RoomSelection released;
+    RoomManager::checkBuildRoom(&map(), RoomType::treasury, input, released);
+    EXPECT_FALSE(released.mTextRed);
+    EXPECT_EQ(3u, released.mTiles.size()); // still selected on release
+    ASSERT_NE(nullptr, released.mRequest);
+    BDPacket packet = released.mRequest->mPacket;
+    int32_t messageType = 0;
+    uint32_t roomType = 0;
+    uint32_t nbTiles = 0;
+    ASSERT_TRUE(packet >> messageType >> roomType >> nbTiles);
+    EXPECT_EQ(static_cast<int32_t>(ClientNotificationType::askBuildRoom), messageType);
+    EXPECT_EQ(3u, roomType);
+    ASSERT_EQ(3u, nbTiles);
+    for (uint32_t i = 0; i < nbTiles; ++i)
+        EXPECT_NE(nullptr, map().tileFromPacket(packet));
+
+    // Once the seat owns a treasury every tile is paid.
+    seat(1)->mNbRooms[static_cast<uint32_t>(RoomType::treasury)] = 1;
+    seat(1)->mGold = 99;
+    input.mCommand = RoomInputState::Command::hovering;
+    RoomSelection paid;
+    RoomManager::checkBuildRoom(&map(), RoomType::treasury, input, paid);
+    EXPECT_EQ("Build Treasury room [100 gold]", paid.mText);
+    EXPECT_TRUE(paid.mTextRed);
 }
