@@ -1,10 +1,11 @@
 #include "entities/TrapEntity.h"
 
-#include "entities/Building.h"
 #include "entities/Tile.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
+#include "traps/Trap.h"
+#include "traps/TrapDoor.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -16,13 +17,13 @@ TrapEntity::TrapEntity(GameMap* gameMap) : PersistentObject(gameMap)
 {
 }
 
-TrapEntity::TrapEntity(GameMap* gameMap, Building& trap, const std::string& meshName, Tile* tile, float rotationAngle,
+TrapEntity::TrapEntity(GameMap* gameMap, Trap& trap, const std::string& meshName, Tile* tile, float rotationAngle,
                        bool hideCoveredTile, float opacity) :
     PersistentObject(gameMap, trap, meshName, tile, rotationAngle, hideCoveredTile, opacity, std::string(), true)
 {
 }
 
-TrapEntity::TrapEntity(GameMap* gameMap, Building& trap, const std::string& meshName, Tile* tile, float rotationAngle,
+TrapEntity::TrapEntity(GameMap* gameMap, Trap& trap, const std::string& meshName, Tile* tile, float rotationAngle,
                        bool hideCoveredTile, float opacity, const std::string& initialAnimationState,
                        bool initialAnimationLoop) :
     PersistentObject(gameMap, trap, meshName, tile, rotationAngle, hideCoveredTile, opacity, initialAnimationState,
@@ -107,7 +108,7 @@ DoorEntity::DoorEntity(GameMap* gameMap) : TrapEntity(gameMap), mTrap(nullptr)
 {
 }
 
-DoorEntity::DoorEntity(GameMap* gameMap, Building& trap, const std::string& meshName, Tile* tile, float rotationAngle,
+DoorEntity::DoorEntity(GameMap* gameMap, Trap& trap, const std::string& meshName, Tile* tile, float rotationAngle,
                        bool hideCoveredTile, float opacity, const std::string& initialAnimationState,
                        bool initialAnimationLoop) :
     TrapEntity(gameMap, trap, meshName, tile, rotationAngle, hideCoveredTile, opacity, initialAnimationState,
@@ -146,9 +147,10 @@ void DoorEntity::slap()
         BD_LOG_ERR("name=" + mName);
         return;
     }
-    if (mTrap->getObjectType() != GameEntityType::trap)
+    TrapDoor* door = mTrap->isDoor() ? dynamic_cast<TrapDoor*>(mTrap) : nullptr;
+    if (door == nullptr)
     {
-        BD_LOG_ERR("name=" + mName + ", type=" + Helper::toString(static_cast<int32_t>(mTrap->getObjectType())));
+        BD_LOG_ERR("name=" + mName + ", trap=" + mTrap->getName());
         return;
     }
     Tile* tile = getPositionTile();
@@ -157,8 +159,7 @@ void DoorEntity::slap()
         BD_LOG_ERR("name=" + mName);
         return;
     }
-    // The door trap's own checks (isDoor) and its toggling of this entity on the tile
-    // come with the trap kinds.
+    door->toggleDoor(this, tile);
 }
 
 void DoorEntity::exportToPacket(BDPacket& os, const Seat* seat) const

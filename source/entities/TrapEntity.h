@@ -5,7 +5,7 @@
 
 #include <vector>
 
-class Building;
+class Trap;
 
 //! Kinds of trap entity in packets.
 enum class TrapEntityType : int32_t
@@ -19,7 +19,7 @@ class TrapEntity : public PersistentObject
 {
 public:
     explicit TrapEntity(GameMap* gameMap);
-    TrapEntity(GameMap* gameMap, Building& trap, const std::string& meshName, Tile* tile, float rotationAngle,
+    TrapEntity(GameMap* gameMap, Trap& trap, const std::string& meshName, Tile* tile, float rotationAngle,
                bool hideCoveredTile, float opacity);
     ~TrapEntity() override = default;
 
@@ -42,7 +42,7 @@ public:
 
 protected:
     //! For kinds that set their own identity.
-    TrapEntity(GameMap* gameMap, Building& trap, const std::string& meshName, Tile* tile, float rotationAngle,
+    TrapEntity(GameMap* gameMap, Trap& trap, const std::string& meshName, Tile* tile, float rotationAngle,
                bool hideCoveredTile, float opacity, const std::string& initialAnimationState,
                bool initialAnimationLoop);
 
@@ -55,7 +55,7 @@ class DoorEntity : public TrapEntity, public GameEntityListener
 {
 public:
     explicit DoorEntity(GameMap* gameMap);
-    DoorEntity(GameMap* gameMap, Building& trap, const std::string& meshName, Tile* tile, float rotationAngle,
+    DoorEntity(GameMap* gameMap, Trap& trap, const std::string& meshName, Tile* tile, float rotationAngle,
                bool hideCoveredTile, float opacity, const std::string& initialAnimationState,
                bool initialAnimationLoop);
     ~DoorEntity() override;
@@ -73,11 +73,11 @@ public:
     bool notifyPickedUp(GameEntity* entity) override;
     bool notifyDropped(GameEntity* entity) override;
 
-    //! The door trap (a Trap); null once it died or left the map.
-    Building* getTrap() const { return mTrap; }
+    //! The door trap; null once it died or left the map.
+    Trap* getTrap() const { return mTrap; }
 
 private:
-    Building* mTrap;
+    Trap* mTrap;
 };
 
 #endif // BD_TRAPENTITY_H

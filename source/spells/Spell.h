@@ -46,6 +46,14 @@ public:
     static void playSpatialSound(Tile* tile, const std::string& soundFamily);
 
 protected:
+    //! Server: the single-tile cast of the kinds that stay on the map: reads the tile, pays
+    //! the price (a spell parameter) and places a new spell of the caster's seat there.
+    static bool castOnTile(GameMap* gameMap, Player* player, BDPacket& packet, const std::string& priceKey,
+        float height, Spell* (*makeSpell)(GameMap*));
+    //! The spell once it read itself; a half-read spell is deleted (null, CRITICAL line).
+    static Spell* readSpell(Spell* spell, std::istream& is);
+    static Spell* readSpell(Spell* spell, BDPacket& is);
+
     int32_t mNbTurns;
 };
 

@@ -214,7 +214,7 @@ TEST_F(ServerMapTest, PersistentObjectIsRememberedUntilTheSeatSeesItGone)
 
 TEST_F(ServerMapTest, TrapEntityIsShownOnlyToSeatsThatKnowTheTrap)
 {
-    TestBuilding trap(&mMap, GameEntityType::trap);
+    TestTrap trap(&mMap);
     trap.setName("Spike_2");
     trap.setSeat(seat(1));
     TrapEntity* entity = new TrapEntity(&mMap, trap, "Spikes", tile(3, 3), 0.0f, false, 1.0f);
@@ -244,7 +244,7 @@ TEST_F(ServerMapTest, TrapEntityIsShownOnlyToSeatsThatKnowTheTrap)
 
 TEST_F(ServerMapTest, DoorFollowsItsTrapAndItsOwnerMaySlapIt)
 {
-    TestBuilding* trap = new TestBuilding(&mMap, GameEntityType::trap);
+    TestTrap* trap = new TestTrap(&mMap);
     trap->setName("Door_1");
     trap->setSeat(seat(1));
     DoorEntity* door = new DoorEntity(&mMap, *trap, "WoodenDoor", tile(2, 4), 90.0f, false, 1.0f, "Open", false);
@@ -306,7 +306,7 @@ TEST_F(ServerMapTest, InTheEditorDestroyedTilesAreLeftOut)
 TEST_F(ServerMapTest, InTheEditorEverySeatSeesTrapEntitiesAndMaySlapDoors)
 {
     mServer.setEditor(true);
-    TestBuilding trap(&mMap, GameEntityType::trap);
+    TestTrap trap(&mMap);
     trap.setName("Door_4");
     trap.setSeat(seat(1));
     DoorEntity* door = new DoorEntity(&mMap, trap, "WoodenDoor", tile(1, 3), 0.0f, false, 1.0f, "Open", false);

@@ -47,7 +47,7 @@ protected:
         mSeat = addSeat(1);
         mRoom = std::make_unique<entitytest::TestBuilding>(mGameMap.get(), GameEntityType::room);
         mRoom->setName("Room_1");
-        mTrap = std::make_unique<entitytest::TestBuilding>(mGameMap.get(), GameEntityType::trap);
+        mTrap = std::make_unique<entitytest::TestTrap>(mGameMap.get());
         mTrap->setName("Trap_1");
     }
 
@@ -142,7 +142,7 @@ protected:
 
     Seat* mSeat = nullptr;
     std::unique_ptr<entitytest::TestBuilding> mRoom;
-    std::unique_ptr<entitytest::TestBuilding> mTrap;
+    std::unique_ptr<entitytest::TestTrap> mTrap;
 };
 
 TEST_F(EntityLoadingTest, EveryKindSurvivesAPacket)

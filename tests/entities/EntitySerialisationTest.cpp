@@ -81,7 +81,7 @@ protected:
         return obj;
     }
 
-    TestBuilding mTrap{&mMap, GameEntityType::trap};
+    TestTrap mTrap{&mMap};
 };
 }
 

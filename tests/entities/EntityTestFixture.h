@@ -11,6 +11,7 @@
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "traps/Trap.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,15 @@ public:
     GameEntityType mType;
     double mPhysicalDefense = 0.0;
     int mLayoutUpdates = 0;
+};
+
+//! A trap kind for tests: the owner of trap entities and doors; it never goes on the map.
+class TestTrap : public Trap
+{
+public:
+    explicit TestTrap(GameMap* gameMap) : Trap(gameMap) {}
+    TrapType getType() const override { return TrapType::spike; }
+    TrapEntity* makeTrapEntity(Tile*) override { return nullptr; }
 };
 
 //! A listener that records what it was told and answers as configured.

@@ -1,0 +1,196 @@
+#include "spells/SpellCreatureCasting.h"
+
+#include "creatureeffect/CreatureEffect.h"
+#include "entities/Creature.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "gamemap/GameMap.h"
+#include "network/BDPacket.h"
+#include "spells/Spell.h"
+#include "utils/ConfigManager.h"
+#include "utils/LogManager.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace SpellCreatureCasting
+{
+SpellKeys keysFor(const std::string& prefix)
+{
+    return SpellKeys{prefix + "Price", prefix + "Duration", prefix + "Value"};
+}
+
+bool castOnOneCreature(GameMap* gameMap, Player* player, BDPacket& packet, TargetSide side, const SpellKeys& keys,
+    const EffectMaker& makeEffect, const std::string& sound)
+{
+    std::string name;
+    if (!(packet >> name))
+        BD_LOG_ERR("packet >> creatureName");
+
+    Creature* creature = gameMap->getCreature(name);
+    if (creature == nullptr)
+    {
+        BD_LOG_ERR("creatureName=" + name);
+        return false;
+    }
+
+    Seat* caster = player->getSeat();
+    bool allied = caster != nullptr && caster->isAlliedSeat(creature->getSeat());
+    if (allied != (side == TargetSide::allied))
+    {
+        BD_LOG_ERR("creatureName=" + name);
+        return false;
+    }
+
+    Tile* tile = creature->getPositionTile();
+    if (tile == nullptr)
+    {
+        BD_LOG_ERR("creatureName=" + name);
+        return false;
+    }
+    if (!creature->isAlive())
+    {
+        BD_LOG_WRN("creatureName=" + name);
+        return false;
+    }
+    if (caster == nullptr || !tile->isClaimedForSeat(caster))
+    {
+        BD_LOG_WRN("Creature=" + name + ", tile=" + Tile::displayAsString(tile));
+        return false;
+    }
+
+    const ConfigManager& config = ConfigManager::getSingleton();
+    int32_t price = config.getSpellConfigInt32(keys.mPrice);
+    if (!caster->takeMana(static_cast<double>(price)))
+        return false;
+
+    uint32_t duration = config.getSpellConfigUInt32(keys.mDuration);
+    double value = config.getSpellConfigDouble(keys.mValue);
+    creature->addCreatureEffect(makeEffect(static_cast<int32_t>(duration), value));
+    if (!sound.empty())
+        Spell::playSpatialSound(tile, sound);
+    return true;
+}
+
+namespace
+{
+//! The area tests of one named creature; null (after its log line) when it is refused.
+//! The first heal target fixes the side of the whole cast.
+Creature* checkAreaTarget(GameMap* gameMap, Seat* caster, const std::string& name, AreaKind kind,
+    int32_t& healSide)
+{
+    Creature* creature = gameMap->getCreature(name);
+    if (creature == nullptr)
+    {
+        BD_LOG_ERR("creatureName=" + name);
+        return nullptr;
+    }
+    bool allied = caster != nullptr && caster->isAlliedSeat(creature->getSeat());
+    if (kind == AreaKind::explosion && allied)
+    {
+        BD_LOG_WRN("creatureName=" + name);
+        return nullptr;
+    }
+
+    Tile* tile = creature->getPositionTile();
+    if (tile == nullptr)
+    {
+        if (kind == AreaKind::heal)
+            BD_LOG_ERR("creatureName=" + name);
+        else
+            BD_LOG_WRN("creatureName=" + name);
+        return nullptr;
+    }
+    if (!creature->isAlive())
+    {
+        BD_LOG_WRN("creatureName=" + name);
+        return nullptr;
+    }
+    if (caster == nullptr || !tile->isClaimedForSeat(caster))
+    {
+        BD_LOG_INF("WARNING : " + name + ", tile=" + Tile::displayAsString(tile));
+        return nullptr;
+    }
+    if (kind == AreaKind::explosion)
+        return creature;
+
+    if (!creature->isHurt())
+    {
+        BD_LOG_INF("WARNING : " + name + " is not hurt. Heal cannot be cast on it");
+        return nullptr;
+    }
+    int32_t side = allied ? 1 : 0;
+    if (healSide < 0)
+        healSide = side;
+    else if (healSide != side)
+    {
+        BD_LOG_ERR("creatureName=" + name);
+        return nullptr;
+    }
+    return creature;
+}
+}
+
+bool castOnCreatures(GameMap* gameMap, Player* player, BDPacket& packet, AreaKind kind, const SpellKeys& keys,
+    const EffectMaker& makeEffect)
+{
+    uint32_t nbCreatures = 0;
+    if (!(packet >> nbCreatures))
+        BD_LOG_ERR("packet >> nbCreatures");
+
+    Seat* caster = player->getSeat();
+    std::vector<Creature*> targets;
+    int32_t healSide = -1;
+    for (uint32_t i = 0; i < nbCreatures; ++i)
+    {
+        std::string name;
+        if (!(packet >> name))
+        {
+            // Nothing more can be read from the message.
+            BD_LOG_ERR("packet >> creatureName");
+            break;
+        }
+        Creature* creature = checkAreaTarget(gameMap, caster, name, kind, healSide);
+        if (creature != nullptr)
+            targets.push_back(creature);
+    }
+    if (targets.empty() || caster == nullptr)
+        return false;
+
+    const ConfigManager& config = ConfigManager::getSingleton();
+    int32_t price = config.getSpellConfigInt32(keys.mPrice);
+    if (price > 0)
+    {
+        // As many targets as the mana pays for, in message order.
+        int64_t affordable = static_cast<int64_t>(caster->getMana()) / price;
+        if (static_cast<int64_t>(targets.size()) > affordable)
+            targets.resize(static_cast<std::size_t>(std::max<int64_t>(affordable, 0)));
+        if (targets.empty())
+            return false;
+        if (!caster->takeMana(static_cast<double>(price) * static_cast<double>(targets.size())))
+            return false;
+    }
+
+    uint32_t duration = config.getSpellConfigUInt32(keys.mDuration);
+    double value = config.getSpellConfigDouble(keys.mValue);
+    std::vector<Tile*> soundTiles;
+    for (Creature* creature : targets)
+    {
+        creature->addCreatureEffect(makeEffect(static_cast<int32_t>(duration), value));
+        if (kind != AreaKind::heal)
+            continue;
+        Tile* tile = creature->getPositionTile();
+        if (tile == nullptr)
+        {
+            BD_LOG_ERR("creature=" + creature->getName() + " on nullptr tile");
+            continue;
+        }
+        if (std::find(soundTiles.begin(), soundTiles.end(), tile) == soundTiles.end())
+            soundTiles.push_back(tile);
+    }
+    for (Tile* tile : soundTiles)
+        Spell::playSpatialSound(tile, "Heal");
+    return true;
+}
+}
