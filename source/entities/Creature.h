@@ -337,9 +337,6 @@ public:
     void destroyWeaponMeshes();
     void destroyStatsWindow();
     bool closeStatsWindow(const CEGUI::EventArgs& e);
-    void addBrighter();
-    void removeBrighter();
-    void setOutline();
 
     // ---- accessors ----
 
