@@ -1,8 +1,11 @@
 #include "TrapTestWorld.h"
 
+#include "entities/CraftedTrap.h"
 #include "entities/TrapEntity.h"
 #include "network/ClientNotification.h"
 #include "traps/Trap.h"
+#include "rooms/Room.h"
+#include "rooms/RoomManager.h"
 #include "traps/TrapManager.h"
 
 #include <gtest/gtest.h>
@@ -358,4 +361,164 @@ TEST_F(TrapTest, EditorLineOfThreeColumnsReadsAsAFullTile)
     EXPECT_TRUE(mWorld.log().contains(LogLevel::critical, "Error while building a trap from the stream"));
     EXPECT_EQ(mWorld.tile(3, 1)->getCoveringBuilding(), a.get());
     mWorld.tile(3, 1)->setCoveringBuilding(nullptr);
+}
+
+namespace
+{
+//! A treasury of the seat on the tiles holding the gold, which the seat's count shows.
+void giveGold(TrapTestWorld& world, Player* player, const std::vector<Tile*>& tiles, int32_t gold)
+{
+    ASSERT_TRUE(RoomManager::buildRoomOnTiles(world.mapPtr(), RoomType::treasury, player, tiles, true));
+    world.map().addGoldToSeat(gold, player->getSeat()->getId());
+    player->getSeat()->mGold = gold;
+}
+
+int32_t goldInRooms(TrapTestWorld& world, const Seat* seat)
+{
+    int32_t gold = 0;
+    for (Room* room : world.map().getRooms())
+    {
+        if (room->getSeat() == seat)
+            gold += room->getTotalGold();
+    }
+    return gold;
+}
+
+BDPacket tileList(const std::vector<std::pair<int32_t, int32_t>>& tiles)
+{
+    BDPacket packet;
+    packet << static_cast<uint32_t>(tiles.size());
+    for (const auto& t : tiles)
+        packet << t.first << t.second;
+    return packet;
+}
+}
+
+TEST_F(TrapTest, BuildRequestSkipsTilesItMayNotBuildOnAndChargesTheRest)
+{
+    Player* player = mWorld.addPlayer(owner());
+    giveGold(mWorld, player, {mWorld.tile(4, 2), mWorld.tile(5, 2)}, 1000);
+
+    // Not enough gold in the seat's count: nothing taken, nothing built.
+    owner()->mGold = 100;
+    BDPacket poor = tileList({{1, 1}});
+    EXPECT_FALSE(TrapManager::buildTrap(mWorld.mapPtr(), TrapType::cannon, player, poor));
+    EXPECT_EQ(goldInRooms(mWorld, owner()), 1000);
+
+    // A tile off the map ends the request.
+    owner()->mGold = 1000;
+    BDPacket offMap = tileList({{1, 1}, {40, 1}});
+    EXPECT_FALSE(TrapManager::buildTrap(mWorld.mapPtr(), TrapType::cannon, player, offMap));
+    EXPECT_TRUE(mWorld.map().getTraps().empty());
+
+    // The enemy's tile, a wall, a tile given twice and a treasury tile are skipped.
+    mWorld.log().clear();
+    BDPacket mixed = tileList({{1, 1}, {1, 3}, {0, 0}, {2, 1}, {1, 1}, {4, 2}});
+    ASSERT_TRUE(TrapManager::buildTrap(mWorld.mapPtr(), TrapType::cannon, player, mixed));
+    ASSERT_EQ(mWorld.map().getTraps().size(), 1u);
+    EXPECT_EQ(mWorld.map().getTraps()[0]->getCoveredTiles(), (std::vector<Tile*>{mWorld.tile(1, 1), mWorld.tile(2, 1)}));
+    EXPECT_EQ(goldInRooms(mWorld, owner()), 700);
+    for (const char* skipped : {"tile=[1,3], seatId=1", "tile=[0,0], seatId=1", "tile=[1,1], seatId=1",
+             "tile=[4,2], seatId=1"})
+        EXPECT_TRUE(mWorld.log().contains(LogLevel::critical, skipped)) << skipped;
+}
+
+TEST_F(TrapTest, WorkerBringsAKitToTheFirstFreeTileAndArmsItOnArrival)
+{
+    Tile* first = mWorld.tile(1, 1);
+    Tile* second = mWorld.tile(2, 1);
+    ScriptedTrap* trap = placeScripted({first, second}, 0, -1);
+    CraftedTrap* kit = new CraftedTrap(mWorld.mapPtr(), "Workshop_1", TrapType::cannon);
+    kit->addToGameMap(mWorld.mapPtr());
+    kit->setPosition(Ogre::Vector3(3.0f, 2.0f, 0.0f));
+    CraftedTrap* otherKit = new CraftedTrap(mWorld.mapPtr(), "Workshop_1", TrapType::spike);
+    otherKit->addToGameMap(mWorld.mapPtr());
+    otherKit->setPosition(Ogre::Vector3(3.0f, 2.0f, 0.0f));
+
+    EXPECT_TRUE(trap->hasCarryEntitySpot(kit));
+    EXPECT_FALSE(trap->hasCarryEntitySpot(otherKit));
+    mWorld.log().clear();
+    EXPECT_EQ(trap->askSpotForCarriedEntity(otherKit), nullptr);
+    EXPECT_TRUE(mWorld.log().contains(LogLevel::critical, "Trap=Cannon_1, entity=" + otherKit->getName()));
+
+    EXPECT_EQ(trap->askSpotForCarriedEntity(kit), first);
+    EXPECT_EQ(trap->getNbNeededCraftedTrap(), 1u);
+
+    // Stopped on the way: the kit stays where it was put down and the tile is free again.
+    Creature* worker = mWorld.addCreature(owner(), 3, 1);
+    trap->notifyCarryingStateChanged(worker, kit);
+    EXPECT_EQ(trap->getNbNeededCraftedTrap(), 2u);
+    EXPECT_FALSE(trap->isActivated(first));
+
+    // Delivered: the kit is used up and the tile armed.
+    EXPECT_EQ(trap->askSpotForCarriedEntity(kit), first);
+    worker->setPosition(Ogre::Vector3(1.0f, 1.0f, 0.0f));
+    kit->setPosition(Ogre::Vector3(1.0f, 1.0f, 0.0f));
+    trap->notifyCarryingStateChanged(worker, kit);
+    EXPECT_TRUE(trap->isActivated(first));
+    EXPECT_TRUE(kit->getIsQueuedForDeletion());
+    EXPECT_FALSE(first->hasEntity(kit));
+    EXPECT_EQ(trap->getNbNeededCraftedTrap(), 1u);
+}
+
+TEST(TrapSaleTest, SaleRefundsHalfThePricePerTileToItsOwnerOnly)
+{
+    TrapTestWorld world({"#######", "#.....#", "#.....#", "#######"}, {1, 1}, {{"SpikeCostPerTile", "75"}});
+    Seat* owner = world.seat(1);
+    Seat* ally = world.seat(2);
+    owner->addAlliedSeat(ally);
+    ally->addAlliedSeat(owner);
+    Player* player = world.addPlayer(owner);
+    Player* allyPlayer = world.addPlayer(ally);
+    world.claim(owner, 1, 1, 5, 2);
+    for (Tile* t : world.map().rectangularRegion(1, 1, 5, 2))
+        t->notifyVision(owner, GameMapType::gameMap);
+    giveGold(world, player, {world.tile(4, 2), world.tile(5, 2)}, 0);
+    ASSERT_TRUE(TrapManager::buildTrapOnTiles(world.mapPtr(), TrapType::spike, owner,
+        {world.tile(1, 1), world.tile(2, 1)}, true));
+    Trap* trap = world.map().getTraps().at(0);
+
+    BDPacket byAlly = tileList({{1, 1}});
+    TrapManager::sellTrapTiles(world.mapPtr(), allyPlayer->getSeat(), byAlly);
+    EXPECT_EQ(trap->numCoveredTiles(), 2u);
+
+    world.server().mSentNow.clear();
+    BDPacket sale = tileList({{1, 1}, {2, 1}, {3, 1}});
+    TrapManager::sellTrapTiles(world.mapPtr(), owner, sale);
+    EXPECT_EQ(goldInRooms(world, owner), 74);
+    EXPECT_EQ(trap->numCoveredTiles(), 0u);
+    EXPECT_EQ(world.tile(1, 1)->getCoveringBuilding(), nullptr);
+    EXPECT_EQ(trap->getBuildingObjectFromTile(world.tile(1, 1)), nullptr);
+    EXPECT_EQ(world.server().mSentNow.size(), 2u) << "one refreshTiles at once to each human seat that sees the tiles";
+
+    // Empty and forgotten by every human seat, the trap leaves the map at its next upkeep.
+    trap->doUpkeep();
+    EXPECT_TRUE(world.map().getTraps().empty());
+}
+
+TEST_F(TrapTest, EditorBuildTurnsTheTilesIntoClaimedGroundOfTheChosenSeat)
+{
+    GameMapWorld::paint(mWorld.tile(1, 2), 'G');
+    GameMapWorld::paint(mWorld.tile(2, 2), '~');
+    mWorld.server().setEditor(true);
+    BDPacket packet;
+    packet << int32_t(2);
+    BDPacket tiles = tileList({{1, 2}, {2, 2}});
+    packet.append(tiles.getData(), tiles.getDataSize());
+    ASSERT_TRUE(TrapManager::buildTrapEditor(mWorld.mapPtr(), TrapType::boulder, packet));
+
+    EXPECT_EQ(mWorld.tile(1, 2)->getType(), TileType::gold);
+    EXPECT_EQ(mWorld.tile(2, 2)->getType(), TileType::dirt);
+    for (Tile* tile : {mWorld.tile(1, 2), mWorld.tile(2, 2)})
+    {
+        EXPECT_DOUBLE_EQ(tile->getFullness(), 0.0);
+        EXPECT_EQ(tile->getSeat(), enemy());
+        ASSERT_NE(tile->getCoveringTrap(), nullptr);
+        EXPECT_TRUE(static_cast<Trap*>(tile->getCoveringTrap())->isActivated(tile));
+    }
+
+    BDPacket noSeat;
+    noSeat << int32_t(9);
+    EXPECT_FALSE(TrapManager::buildTrapEditor(mWorld.mapPtr(), TrapType::boulder, noSeat));
+    EXPECT_TRUE(mWorld.log().contains(LogLevel::critical, "seatId=9"));
 }
