@@ -137,11 +137,13 @@ TEST_F(RoomLibraryTest, ClassWithoutLibraryAffinityWorksForNothing)
     const std::string line = "name=" + library->getName() + ", creature=" + troll->getName()
         + ", creatureRoomAffinityType=0";
     EXPECT_EQ(1u, criticalCount(line));
+    std::vector<std::string> modules;
     for (const auto& logged : mLog.lines())
     {
         if (logged.message == line)
-            EXPECT_EQ("RoomLibrary", logged.module);
+            modules.push_back(logged.module);
     }
+    EXPECT_EQ(std::vector<std::string>{"RoomLibrary"}, modules);
 }
 
 TEST_F(RoomLibraryTest, WorkerAwayFromItsSpotIsSentThere)
