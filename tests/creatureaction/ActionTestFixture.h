@@ -2,12 +2,14 @@
 #define BD_TEST_CREATUREACTION_ACTIONTESTFIXTURE_H
 
 #include "../entities/EntityTestFixture.h"
+#include "../utils/ConfigManagerTestSupport.h"
 
 #include "creatureaction/CreatureAction.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/MovableGameEntity.h"
 #include "rooms/Room.h"
+#include "utils/ConfigManager.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,25 @@ public:
 class ActionTest : public ServerMapTest
 {
 protected:
+    //! The configuration of the fixtures, for the whole suite (tiles read their worker limits
+    //! from it, also while a test's map is destroyed).
+    static void SetUpTestSuite()
+    {
+        if (ConfigManager::getSingletonPtr() != nullptr)
+            return;
+        sConfigFolder = new ConfigTest::ConfigFolder();
+        sConfig = new ConfigManager(sConfigFolder->configPath(), std::string(), sConfigFolder->soundsPath());
+    }
+    static void TearDownTestSuite()
+    {
+        delete sConfig;
+        sConfig = nullptr;
+        delete sConfigFolder;
+        sConfigFolder = nullptr;
+    }
+    static inline ConfigTest::ConfigFolder* sConfigFolder = nullptr;
+    static inline ConfigManager* sConfig = nullptr;
+
     void SetUp() override
     {
         ServerMapTest::SetUp();
