@@ -136,7 +136,7 @@ bool CreatureActionFight::fightStep(Creature& creature, GameEntity* attackedEnti
     // Walk at most two tiles toward the tile to attack from, then choose again.
     std::list<Tile*> path;
     if (attackFromTile != nullptr)
-        path = creature.getGameMap()->pathBetweenTiles(myTile, attackFromTile, &creature, creature.getSeat(), false);
+        path = creature.getGameMap()->pathFromEntity(&creature, attackFromTile, false);
     if (path.empty())
     {
         BD_LOG_AS(logSourcePath, LogLevel::critical,

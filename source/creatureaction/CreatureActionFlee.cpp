@@ -48,11 +48,8 @@ bool CreatureActionFlee::handleFlee(Creature& creature, int32_t nbTurns)
 
     GameMap* gameMap = creature.getGameMap();
     std::vector<Building*> temples;
-    for (Room* room : gameMap->getRooms())
-    {
-        if (room->getType() == RoomType::dungeonTemple && room->getSeat() == creature.getSeat() && room->numCoveredTiles() > 0)
-            temples.push_back(room);
-    }
+    for (Room* room : gameMap->getRoomsByTypeAndSeat(RoomType::dungeonTemple, creature.getSeat()))
+        temples.push_back(room);
     std::vector<Building*> reachable = gameMap->getReachableBuildings(temples, myTile, &creature);
     if (reachable.empty())
     {
@@ -64,7 +61,7 @@ bool CreatureActionFlee::handleFlee(Creature& creature, int32_t nbTurns)
     Tile* templeTile = reachable[static_cast<std::size_t>(index)]->getCoveredTile(0);
     std::list<Tile*> path;
     if (templeTile != nullptr)
-        path = gameMap->pathBetweenTiles(myTile, templeTile, &creature, creature.getSeat(), false);
+        path = gameMap->pathFromEntity(&creature, templeTile, false);
     if (path.size() <= FLEE_WALK_TILES)
     {
         // Near the temple already, or no way there.

@@ -5,33 +5,8 @@
 #include "entities/Creature.h"
 #include "entities/Tile.h"
 #include "gamemap/GameMap.h"
-#include "rooms/Room.h"
-#include "traps/Trap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
-
-namespace
-{
-//! The rooms, then the traps, of the seat that still have hit points and whose first
-//! covered tile the creature can reach from the tile.
-std::vector<Building*> reachableBuildingsOfSeat(Creature& creature, Tile* startTile)
-{
-    GameMap* gameMap = creature.getGameMap();
-    Seat* seat = creature.getSeat();
-    std::vector<Building*> buildings;
-    for (Room* room : gameMap->getRooms())
-    {
-        if (room->getSeat() == seat && room->getHP(nullptr) > 0.0)
-            buildings.push_back(room);
-    }
-    for (Trap* trap : gameMap->getTraps())
-    {
-        if (trap->getSeat() == seat && trap->getHP(nullptr) > 0.0)
-            buildings.push_back(trap);
-    }
-    return gameMap->getReachableBuildings(buildings, startTile, &creature);
-}
-}
 
 CreatureActionGrabEntity::CreatureActionGrabEntity(Creature& creature, GameEntity& entityToCarry) :
     CreatureAction(creature), mEntityToCarry(&entityToCarry)
@@ -90,7 +65,7 @@ bool CreatureActionGrabEntity::handleGrabEntity(Creature& creature, GameEntity*&
 
     GameMap* gameMap = creature.getGameMap();
     std::vector<Tile*> candidates;
-    for (Building* building : reachableBuildingsOfSeat(creature, myTile))
+    for (Building* building : gameMap->getReachableBuildingsPerSeat(creature.getSeat(), myTile, &creature))
     {
         if (!building->hasCarryEntitySpot(entity))
             continue;

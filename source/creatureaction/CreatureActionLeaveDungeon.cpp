@@ -45,11 +45,8 @@ bool CreatureActionLeaveDungeon::handleLeaveDungeon(Creature& creature)
 
     GameMap* gameMap = creature.getGameMap();
     std::vector<Building*> portals;
-    for (Room* room : gameMap->getRooms())
-    {
-        if (room->getType() == RoomType::portal && room->getSeat() == seat && room->numCoveredTiles() > 0)
-            portals.push_back(room);
-    }
+    for (Room* room : gameMap->getRoomsByTypeAndSeat(RoomType::portal, seat))
+        portals.push_back(room);
     std::vector<Building*> reachable = gameMap->getReachableBuildings(portals, myTile, &creature);
     if (reachable.empty())
     {

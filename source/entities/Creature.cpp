@@ -1,6 +1,8 @@
 #include "entities/Creature.h"
 
 #include "creatureaction/CreatureAction.h"
+#include "creatureaction/CreatureActionFight.h"
+#include "creatureaction/CreatureActionFlee.h"
 #include "creatureeffect/CreatureEffect.h"
 #include "creatureeffect/CreatureEffectManager.h"
 #include "creatureeffect/CreatureEffectSlap.h"
@@ -21,6 +23,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/Random.h"
 
 #include <algorithm>
 #include <locale>
@@ -226,6 +229,14 @@ void Creature::notifyEndWalk()
     if (mParkRequested)
         mParked = true;
     MovableGameEntity::notifyEndWalk();
+}
+
+void Creature::correctDestination(Ogre::Vector2& destination)
+{
+    if (destination.x > 0.0f)
+        destination.x += static_cast<float>(Random::uniformDouble(-0.3, 0.3));
+    if (destination.y > 0.0f)
+        destination.y += static_cast<float>(Random::uniformDouble(-0.3, 0.3));
 }
 
 void Creature::update(float timeSinceLastFrame)
@@ -831,6 +842,34 @@ void Creature::stopAndClearActions()
 {
     clearDestinations(EntityAnimation::idleAnim, true, true);
     clearActionQueue();
+}
+
+// ---- orders ----
+
+void Creature::fight()
+{
+    stopAndClearActions();
+    const bool koEnemy = mSeat != nullptr && mSeat->getKoCreatures();
+    pushAction(std::make_unique<CreatureActionFight>(*this, nullptr, koEnemy, true));
+}
+
+void Creature::fightNaturalEnemy(Creature* enemy)
+{
+    if (getPositionTile() == nullptr)
+    {
+        BD_LOG_ERR("name=" + getName() + ", pos=" + Helper::toString(mPosition));
+        return;
+    }
+    if (isActionInList(CreatureActionType::fight))
+        return;
+    stopAndClearActions();
+    pushAction(std::make_unique<CreatureActionFight>(*this, enemy, false, true));
+}
+
+void Creature::flee()
+{
+    stopAndClearActions();
+    pushAction(std::make_unique<CreatureActionFlee>(*this));
 }
 
 void Creature::removeFromGameMap(GameMap* gameMap)

@@ -171,6 +171,8 @@ public:
     void fireAddEntity(Seat* seat, bool async, EntityNotificationReason reason) override;
     void fireRemoveEntity(Seat* seat, EntityNotificationReason reason) override;
     void notifyEndWalk() override;
+    //! Each positive coordinate of a walk destination moves by up to 0.3 at random.
+    void correctDestination(Ogre::Vector2& destination) override;
     //! Per frame: movement and animation, then vision debug and overlay.
     void update(float timeSinceLastFrame) override;
     //! Speed on the position tile (1.0 and a CRITICAL line without one).

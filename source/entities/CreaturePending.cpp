@@ -24,9 +24,6 @@ BD_PENDING CreatureParticleEffect::CreatureParticleEffect(Creature* creature, co
 BD_PENDING CreatureParticleEffect::~CreatureParticleEffect() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 
 // Links of the creature's own code.
-BD_PENDING void Creature::fight() { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING void Creature::fightNaturalEnemy(Creature*) { BD_LOG_ERR(NOT_IMPLEMENTED); }
-BD_PENDING void Creature::flee() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::addBrighter() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::removeBrighter() { BD_LOG_ERR(NOT_IMPLEMENTED); }
 BD_PENDING void Creature::setOutline() { BD_LOG_ERR(NOT_IMPLEMENTED); }

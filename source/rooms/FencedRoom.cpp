@@ -10,44 +10,18 @@
 #include <cstdlib>
 #include <iterator>
 
-namespace
-{
-//! Whether the tile is covered by a room of that kind and seat.
-bool isCoveredByRoomOf(const Tile* tile, RoomType type, const Seat* seat)
-{
-    if (tile == nullptr)
-        return false;
-    const Room* room = dynamic_cast<const Room*>(tile->getCoveringRoom());
-    return room != nullptr && room->getType() == type && room->getSeat() == seat;
-}
-}
-
 FencedRoom::FencedRoom(GameMap* gameMap) : Room(gameMap)
 {
 }
 
 void FencedRoom::updateFenceTiles()
 {
-    // Inner: all eight neighbours covered by a room of this kind and of the seat of the
-    // room covering the tile itself.
+    // Inner: all eight neighbours covered by rooms of this kind and of the seat of the room
+    // covering the tile itself.
     mInnerTiles.clear();
     for (Tile* tile : mCoveredTiles)
     {
-        const Room* cover = dynamic_cast<const Room*>(tile->getCoveringRoom());
-        if (cover == nullptr)
-            continue;
-        bool inner = true;
-        for (int32_t dx = -1; dx <= 1 && inner; ++dx)
-        {
-            for (int32_t dy = -1; dy <= 1 && inner; ++dy)
-            {
-                if (dx == 0 && dy == 0)
-                    continue;
-                Tile* neighbour = mGameMap->getTile(tile->getX() + dx, tile->getY() + dy);
-                inner = isCoveredByRoomOf(neighbour, getType(), cover->getSeat());
-            }
-        }
-        if (inner)
+        if (tile->countNeighboursOfBuilding(getType()) == 8)
             mInnerTiles.push_back(tile);
     }
     std::sort(mInnerTiles.begin(), mInnerTiles.end(), compareTileIdentity);

@@ -494,7 +494,7 @@ void Room::absorbNeighbourRooms()
     bool absorbed = false;
     for (Tile* tile : bordering)
     {
-        Room* room = dynamic_cast<Room*>(tile->getCoveringRoom());
+        Room* room = tile->getCoveringRoom();
         if (room == nullptr || room == this || room->getSeat() != mSeat || room->getType() != getType())
             continue;
         absorbRoom(room);

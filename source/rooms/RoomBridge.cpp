@@ -40,7 +40,7 @@ bool touchesClaimedTile(const Tile* tile, const Seat* seat, bool groundOnly)
 
 bool holdsBridgeOnServer(const Tile* tile)
 {
-    const Room* room = dynamic_cast<const Room*>(tile->getCoveringRoom());
+    const Room* room = tile->getCoveringRoom();
     return room != nullptr && room->isBridge();
 }
 }

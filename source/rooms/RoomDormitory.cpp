@@ -8,7 +8,7 @@
 #include "entities/Tile.h"
 #include "gamemap/GameMap.h"
 #include "rooms/RoomManager.h"
-#include "utils/ConfigManager.h"
+#include "rooms/RoomParams.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
@@ -33,7 +33,7 @@ public:
     const std::string& getNameReadable() const override { return DORMITORY_NAME_READABLE; }
     int32_t getCostPerTile() const override
     {
-        return ConfigManager::getSingleton().getRoomConfigInt32("DormitoryCostPerTile");
+        return RoomParams::getInt32("DormitoryCostPerTile");
     }
     Room* createRoom(GameMap* gameMap) const override { return new RoomDormitory(gameMap); }
 };

@@ -8,7 +8,7 @@
 #include "entities/Tile.h"
 #include "gamemap/GameMap.h"
 #include "rooms/RoomManager.h"
-#include "utils/ConfigManager.h"
+#include "rooms/RoomParams.h"
 #include "utils/LogManager.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ public:
     const std::string& getNameReadable() const override { return HATCHERY_NAME_READABLE; }
     int32_t getCostPerTile() const override
     {
-        return ConfigManager::getSingleton().getRoomConfigInt32("HatcheryCostPerTile");
+        return RoomParams::getInt32("HatcheryCostPerTile");
     }
     Room* createRoom(GameMap* gameMap) const override { return new RoomHatchery(gameMap); }
 };
@@ -74,7 +74,7 @@ void RoomHatchery::doUpkeep()
         return;
 
     ++mChickenSpawnCounter;
-    if (mChickenSpawnCounter < ConfigManager::getSingleton().getRoomConfigUInt32("HatcheryChickenSpawnRate"))
+    if (mChickenSpawnCounter < RoomParams::getUInt32("HatcheryChickenSpawnRate"))
         return;
 
     for (Tile* spot : mActiveSpotsCentral)

@@ -8,8 +8,8 @@
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "rooms/RoomManager.h"
+#include "rooms/RoomParams.h"
 #include "rooms/RoomWorkSpots.h"
-#include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
 
@@ -35,12 +35,18 @@ public:
     const std::string& getNameReadable() const override { return LIBRARY_NAME_READABLE; }
     int32_t getCostPerTile() const override
     {
-        return ConfigManager::getSingleton().getRoomConfigInt32("LibraryCostPerTile");
+        return RoomParams::getInt32("LibraryCostPerTile");
     }
     Room* createRoom(GameMap* gameMap) const override { return new RoomLibrary(gameMap); }
 };
 
 RoomFactoryRegistration<RoomLibraryFactory> registration;
+
+//! CRITICAL lines of the shared work-spot steps, under this kind\'s log module.
+void logCritical(const std::string& text)
+{
+    BD_LOG_ERR(text);
+}
 
 bool seatIsResearching(const Seat* seat)
 {
@@ -158,7 +164,8 @@ bool RoomLibrary::addCreatureUsingRoom(Creature* creature)
         return false;
     }
     mCreaturesSpots[creature] = spot;
-    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot");
+    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot",
+        logCritical);
     return true;
 }
 
@@ -178,8 +185,7 @@ void RoomLibrary::removeCreatureUsingRoom(Creature* creature)
 bool RoomLibrary::useRoom(Creature* creature, bool forced)
 {
     (void)forced;
-    ConfigManager& config = ConfigManager::getSingleton();
-    const int32_t pointsPerBook = config.getRoomConfigInt32("LibrarySkillPointsBook");
+    const int32_t pointsPerBook = RoomParams::getInt32("LibrarySkillPointsBook");
 
     auto it = mCreaturesSpots.find(creature);
     if (it == mCreaturesSpots.end() || it->second == nullptr)
@@ -190,17 +196,17 @@ bool RoomLibrary::useRoom(Creature* creature, bool forced)
     Tile* spot = it->second;
 
     BuildingObject* furniture = nullptr;
-    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, furniture))
+    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, furniture, logCritical))
         return false;
 
     const Ogre::Vector3& objectPos = furniture->getPosition();
     const Ogre::Vector3& creaturePos = creature->getPosition();
     RoomWorkSpots::playWorkAnimations(*creature, *furniture, objectPos.x - creaturePos.x, objectPos.y - creaturePos.y);
 
-    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature);
-    const int32_t gained = RoomWorkSpots::truncateToInt32(config.getRoomConfigDouble("LibraryPointsPerWork") * efficiency);
-    RoomWorkSpots::applyWorkCosts(*creature, config.getRoomConfigDouble("LibraryWakefulnessPerWork"),
-        config.getRoomConfigUInt32("LibraryCooldownWorkMin"), config.getRoomConfigUInt32("LibraryCooldownWorkMax"));
+    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature, logCritical);
+    const int32_t gained = RoomWorkSpots::truncateToInt32(RoomParams::getDouble("LibraryPointsPerWork") * efficiency);
+    RoomWorkSpots::applyWorkCosts(*creature, RoomParams::getDouble("LibraryWakefulnessPerWork"),
+        RoomParams::getUInt32("LibraryCooldownWorkMin"), RoomParams::getUInt32("LibraryCooldownWorkMax"));
 
     mSkillPoints = RoomWorkSpots::truncateToInt32(static_cast<double>(mSkillPoints) + static_cast<double>(gained));
     if (mSkillPoints < pointsPerBook)

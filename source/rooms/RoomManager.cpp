@@ -262,7 +262,7 @@ void sellTiles(GameMap* gameMap, Seat* seat, bool editor, BDPacket& packet, std:
             BD_LOG_ERR("tile=" + Tile::displayAsString(nullptr));
             continue;
         }
-        Room* room = dynamic_cast<Room*>(tile->getCoveringRoom());
+        Room* room = tile->getCoveringRoom();
         if (room == nullptr || (!editor && !room->canSeatSellBuilding(seat)))
             continue;
         if (!room->removeCoveredTile(tile))

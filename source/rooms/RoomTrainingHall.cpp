@@ -5,8 +5,8 @@
 #include "entities/Tile.h"
 #include "gamemap/GameMap.h"
 #include "rooms/RoomManager.h"
+#include "rooms/RoomParams.h"
 #include "rooms/RoomWorkSpots.h"
-#include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
@@ -31,12 +31,18 @@ public:
     const std::string& getNameReadable() const override { return TRAINING_HALL_NAME_READABLE; }
     int32_t getCostPerTile() const override
     {
-        return ConfigManager::getSingleton().getRoomConfigInt32("TrainHallCostPerTile");
+        return RoomParams::getInt32("TrainHallCostPerTile");
     }
     Room* createRoom(GameMap* gameMap) const override { return new RoomTrainingHall(gameMap); }
 };
 
 RoomFactoryRegistration<RoomTrainingHallFactory> registration;
+
+//! CRITICAL lines of the shared work-spot steps, under this kind\'s log module.
+void logCritical(const std::string& text)
+{
+    BD_LOG_ERR(text);
+}
 }
 
 RoomTrainingHall::RoomTrainingHall(GameMap* gameMap) :
@@ -115,7 +121,7 @@ bool RoomTrainingHall::canAcceptCreature(Creature* creature)
 {
     if (creature == nullptr || mUnusedDummies.empty())
         return false;
-    return creature->getLevel() < ConfigManager::getSingleton().getRoomConfigUInt32("TrainHallMaxTrainingLevel");
+    return creature->getLevel() < RoomParams::getUInt32("TrainHallMaxTrainingLevel");
 }
 
 void RoomTrainingHall::giveDummyTo(Creature* creature)
@@ -124,7 +130,8 @@ void RoomTrainingHall::giveDummyTo(Creature* creature)
     if (dummy == nullptr)
         return;
     mCreaturesDummies[creature] = dummy;
-    RoomWorkSpots::walkToWorkPosition(*creature, *dummy, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToDummy");
+    RoomWorkSpots::walkToWorkPosition(*creature, *dummy, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToDummy",
+        logCritical);
 }
 
 bool RoomTrainingHall::addCreatureUsingRoom(Creature* creature)
@@ -172,20 +179,19 @@ bool RoomTrainingHall::useRoom(Creature* creature, bool forced)
     Tile* dummyTile = it->second;
 
     BuildingObject* dummy = nullptr;
-    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *dummyTile, WORK_OFFSET_X, WORK_OFFSET_Y, dummy))
+    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *dummyTile, WORK_OFFSET_X, WORK_OFFSET_Y, dummy, logCritical))
         return false;
 
     const Ogre::Vector3& dummyPos = dummy->getPosition();
     const Ogre::Vector3& creaturePos = creature->getPosition();
     RoomWorkSpots::playWorkAnimations(*creature, *dummy, dummyPos.x - creaturePos.x, dummyPos.y - creaturePos.y);
 
-    ConfigManager& config = ConfigManager::getSingleton();
-    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature);
+    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature, logCritical);
     const double nbWallSpots = static_cast<double>(mNumActiveSpots) - static_cast<double>(mActiveSpotsCentral.size());
-    const double wallBonus = config.getRoomConfigDouble("TrainHallBonusWallActiveSpot") * nbWallSpots + 1.0;
-    creature->receiveExp(config.getRoomConfigDouble("TrainHallXpPerAttack") * efficiency * wallBonus);
-    RoomWorkSpots::applyWorkCosts(*creature, config.getRoomConfigDouble("TrainHallWakefulnessPerAttack"),
-        config.getRoomConfigUInt32("TrainHallCooldownHitMin"), config.getRoomConfigUInt32("TrainHallCooldownHitMax"));
+    const double wallBonus = RoomParams::getDouble("TrainHallBonusWallActiveSpot") * nbWallSpots + 1.0;
+    creature->receiveExp(RoomParams::getDouble("TrainHallXpPerAttack") * efficiency * wallBonus);
+    RoomWorkSpots::applyWorkCosts(*creature, RoomParams::getDouble("TrainHallWakefulnessPerAttack"),
+        RoomParams::getUInt32("TrainHallCooldownHitMin"), RoomParams::getUInt32("TrainHallCooldownHitMax"));
     return false;
 }
 

@@ -8,7 +8,7 @@
 #include "gamemap/GameMap.h"
 #include "network/ClientNotification.h"
 #include "rooms/RoomManager.h"
-#include "utils/ConfigManager.h"
+#include "rooms/RoomParams.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
@@ -30,7 +30,7 @@ public:
     const std::string& getNameReadable() const override { return TREASURY_NAME_READABLE; }
     int32_t getCostPerTile() const override
     {
-        return ConfigManager::getSingleton().getRoomConfigInt32("TreasuryCostPerTile");
+        return RoomParams::getInt32("TreasuryCostPerTile");
     }
 
     //! As the common check, but the first treasury tile of a seat is free and the tiles stay

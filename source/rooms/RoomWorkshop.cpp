@@ -7,11 +7,11 @@
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "rooms/RoomManager.h"
+#include "rooms/RoomParams.h"
 #include "rooms/RoomWorkSpots.h"
 #include "traps/Trap.h"
 #include "traps/TrapManager.h"
 #include "traps/TrapType.h"
-#include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
 
@@ -38,12 +38,18 @@ public:
     const std::string& getNameReadable() const override { return WORKSHOP_NAME_READABLE; }
     int32_t getCostPerTile() const override
     {
-        return ConfigManager::getSingleton().getRoomConfigInt32("WorkshopCostPerTile");
+        return RoomParams::getInt32("WorkshopCostPerTile");
     }
     Room* createRoom(GameMap* gameMap) const override { return new RoomWorkshop(gameMap); }
 };
 
 RoomFactoryRegistration<RoomWorkshopFactory> registration;
+
+//! CRITICAL lines of the shared work-spot steps, under this kind\'s log module.
+void logCritical(const std::string& text)
+{
+    BD_LOG_ERR(text);
+}
 }
 
 TileData* RoomWorkshopTileData::cloneTileData() const
@@ -159,7 +165,8 @@ bool RoomWorkshop::addCreatureUsingRoom(Creature* creature)
         return false;
     }
     mCreaturesSpots[creature] = spot;
-    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot");
+    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot",
+        logCritical);
     return true;
 }
 
@@ -188,7 +195,7 @@ bool RoomWorkshop::useRoom(Creature* creature, bool forced)
     Tile* spot = it->second;
 
     BuildingObject* machine = nullptr;
-    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, machine))
+    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, machine, logCritical))
         return false;
 
     const Ogre::Vector3& objectPos = machine->getPosition();
@@ -196,12 +203,11 @@ bool RoomWorkshop::useRoom(Creature* creature, bool forced)
     RoomWorkSpots::playWorkAnimations(*creature, *machine, objectPos.x - creaturePos.x - 1.0f,
         objectPos.y - creaturePos.y + 1.0f);
 
-    ConfigManager& config = ConfigManager::getSingleton();
-    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature);
-    const int32_t gained = RoomWorkSpots::truncateToInt32(config.getRoomConfigDouble("WorkshopPointsPerWork") * efficiency);
+    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature, logCritical);
+    const int32_t gained = RoomWorkSpots::truncateToInt32(RoomParams::getDouble("WorkshopPointsPerWork") * efficiency);
     mWorkshopPoints = RoomWorkSpots::truncateToInt32(static_cast<double>(mWorkshopPoints) + static_cast<double>(gained));
-    RoomWorkSpots::applyWorkCosts(*creature, config.getRoomConfigDouble("WorkshopWakefulnessPerWork"),
-        config.getRoomConfigUInt32("WorkshopCooldownWorkMin"), config.getRoomConfigUInt32("WorkshopCooldownWorkMax"));
+    RoomWorkSpots::applyWorkCosts(*creature, RoomParams::getDouble("WorkshopWakefulnessPerWork"),
+        RoomParams::getUInt32("WorkshopCooldownWorkMin"), RoomParams::getUInt32("WorkshopCooldownWorkMax"));
     return false;
 }
 

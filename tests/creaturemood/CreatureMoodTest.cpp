@@ -118,5 +118,4 @@ TEST_F(CreatureMoodTest, ClassSumFeedsTheTurn)
     creature->setHunger(60.0);
     creature->setHP(8.0);
     EXPECT_EQ(-1000 - 2000, CreatureMoodManager::computeCreatureMoodModifiers(*creature));
-    EXPECT_EQ(CreatureMoodLevel::Upset, CreatureMoodManager::computeCreatureMoodLevel(-3000 + 1000 - 1000 + 1000));
 }

@@ -158,7 +158,7 @@ TEST_F(CreatureCombatTest, NearestTargetWinsAndTheFirstOnEqualDistance)
 TEST_F(CreatureCombatTest, WithoutUsableSkillADangerousEnemyIsWatchedFromTheIdleDistance)
 {
     CreatureDefinition* caster = makeClass("Caster", CreatureJob::Fighter, {"Melee\t5\t0\t1\t3\t0\t0\t0\t0\t0", "", ""});
-    Creature* creature = spawn(caster, 1, 4, 1);
+    Creature* creature = spawn(caster, 1, 4, 2);
     Creature* enemy = spawn(mFighter, 2, 4, 6);
     see(creature);
     ASSERT_GT(creature->getSkillData()[0].mCooldown, 0);

@@ -6,12 +6,15 @@
 // turn, combat, moods, behaviours, effects and skills.
 
 #include "EntityTestFixture.h"
+#include "../utils/ConfigManagerTestSupport.h"
 
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/Tile.h"
+#include "utils/ConfigManager.h"
 #include "utils/Random.h"
 
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -35,6 +38,7 @@ protected:
     void SetUp() override
     {
         Random::setSeed(7);
+        mConfig.reset(new ConfigManager(mConfigFolder.configPath(), "", mConfigFolder.soundsPath()));
         ASSERT_TRUE(mMap.createNewMap(SIZE, SIZE));
         for (int32_t x = 0; x < SIZE; ++x)
             for (int32_t y = 0; y < SIZE; ++y)
@@ -87,7 +91,7 @@ protected:
         Creature* creature = new Creature(&mMap, def, seat(seatId),
             Ogre::Vector3(static_cast<float>(x), static_cast<float>(y), 0.0f));
         creature->addToGameMap();
-        creature->setPosition(creature->getPosition());
+        creature->addEntityToPositionTile();
         return creature;
     }
 
@@ -95,6 +99,8 @@ protected:
     void see(Creature* creature) { creature->computeVisibleTiles(); }
 
     LogCapture mLog;
+    ConfigTest::ConfigFolder mConfigFolder;
+    std::unique_ptr<ConfigManager> mConfig;
     RecordingServer mServer;
     GameMap mMap{true, GameMapType::gameMap};
     std::vector<Seat*> mSeats;

@@ -242,4 +242,70 @@ TEST_F(CreaturePresenceTest, HandRulesForPickupSlapAndDrop)
     mServer.setEditor(false);
     knight->removeEntityFromPositionTile();
 }
+
+TEST_F(CreaturePresenceTest, VisionDebugOnServerAndIndicatorsOnClient)
+{
+    auto knight = make(mKnight, seat(1), "Knight1");
+    knight->addEntityToPositionTile();
+    knight->refreshVisDebug();
+    EXPECT_TRUE(knight->getVisDebugEnabled());
+    std::vector<RecordingServer::Sent> sent = mServer.flush();
+    ASSERT_EQ(std::vector<ServerNotificationType>{ServerNotificationType::refreshCreatureVisDebug}, types(sent));
+    EXPECT_EQ(nullptr, sent[0].player);
+    EXPECT_EQ("Knight1", readField<std::string>(sent[0].fields));
+    EXPECT_TRUE(readField<bool>(sent[0].fields));
+    EXPECT_EQ(knight->getVisibleTiles().size(), readField<uint32_t>(sent[0].fields));
+    EXPECT_FALSE(knight->getVisibleTiles().empty());
+
+    knight->stopVisDebug();
+    sent = mServer.flush();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("Knight1", readField<std::string>(sent[0].fields));
+    EXPECT_FALSE(readField<bool>(sent[0].fields));
+    EXPECT_FALSE(knight->getVisDebugEnabled());
+    knight->removeEntityFromPositionTile();
+
+    // Client: indicators follow the list received; the same list changes nothing.
+    GameMap clientMap(false, GameMapType::gameMap);
+    ASSERT_TRUE(clientMap.createNewMap(4, 4));
+    Creature mirror(&clientMap);
+    std::vector<Tile*> seen = {clientMap.getTile(0, 0), clientMap.getTile(1, 0)};
+    mirror.showVisDebugTiles(seen);
+    EXPECT_EQ(seen, mirror.getVisDebugTiles());
+    mirror.showVisDebugTiles(seen);
+    EXPECT_EQ(seen, mirror.getVisDebugTiles());
+    mirror.showVisDebugTiles({clientMap.getTile(1, 0), clientMap.getTile(2, 2)});
+    EXPECT_EQ((std::vector<Tile*>{clientMap.getTile(1, 0), clientMap.getTile(2, 2)}), mirror.getVisDebugTiles());
+    mirror.hideVisDebugTiles();
+    EXPECT_TRUE(mirror.getVisDebugTiles().empty());
+    EXPECT_FALSE(mirror.getVisDebugEnabled());
+}
+
+TEST_F(CreaturePresenceTest, StatsTextShowsTheLinesOfTheJob)
+{
+    auto knight = make(mKnight, seat(1), "Knight1");
+    auto imp = make(mImp, seat(1), "Imp1");
+    const std::string fighterText = knight->getStatsText();
+    const std::string workerText = imp->getStatsText();
+    EXPECT_NE(std::string::npos, fighterText.find("\nWakefulness: 100\nHunger: 0\n"));
+    EXPECT_EQ(std::string::npos, fighterText.find("Dig rate: "));
+    EXPECT_NE(std::string::npos, workerText.find("\nDig rate: "));
+    EXPECT_NE(std::string::npos, workerText.find("\nDance rate: "));
+    EXPECT_EQ(std::string::npos, workerText.find("Wakefulness: "));
+    EXPECT_NE(std::string::npos, fighterText.find("Weapons:\n - Left: none\n - Right: none\nDefense (P/M/E): 3 / 1.5 / 1.5\n"));
+    EXPECT_EQ(0u, fighterText.find("[font='MedievalSharp-12'][colour='CCBBBBFF']Characteristics"
+                                   "[font='MedievalSharp-10'][colour='FFFFFFFF']\nLevel: 1\n"));
+    EXPECT_NE(std::string::npos, fighterText.find("\nSeat and team IDs: 1 / 1\nPosition: (2,2,0)\nActions:\n"
+                                                  "Destinations:\nMood: "));
+}
+
+TEST_F(CreaturePresenceTest, OrdersNeedAPositionTile)
+{
+    auto knight = std::make_unique<Creature>(&mMap, mKnight, seat(1), Ogre::Vector3(-20, -20, 0));
+    knight->setName("Knight1");
+    mLog.clear();
+    knight->fightNaturalEnemy(nullptr);
+    ASSERT_EQ(1u, mLog.critical().size());
+    EXPECT_EQ(0u, mLog.critical()[0].find("name=Knight1, pos="));
+}
 }

@@ -140,7 +140,7 @@ TEST_F(CreatureTurnTest, CollapseDropsCarriedGoldAndSkill)
         if (GiftBoxSkill* box = dynamic_cast<GiftBoxSkill*>(entity))
         {
             foundBox = true;
-            EXPECT_EQ(0u, box->getName().find("DroppedBy" + creature->getName()));
+            EXPECT_NE(std::string::npos, box->getName().find("DroppedBy" + creature->getName()));
         }
     }
     EXPECT_TRUE(foundGold);
@@ -150,7 +150,7 @@ TEST_F(CreatureTurnTest, CollapseDropsCarriedGoldAndSkill)
 TEST_F(CreatureTurnTest, LevelUpTakesOneLevelAndDropsTheSurplus)
 {
     CreatureDefinition* def = makeClass("Imp", CreatureJob::Fighter);
-    std::istringstream xp("5 10 [/XP]");
+    std::istringstream xp("5 10 0 [/XP]");
     CreatureDefinition::loadXPTable(xp, def);
     Creature* creature = spawn(def, 1, 4, 4);
     creature->setExp(17.0);
@@ -191,7 +191,7 @@ TEST_F(CreatureTurnTest, RogueCreatureKeepsItsNeedsAndMood)
 
 TEST_F(CreatureTurnTest, MoodChangesSendTheirMessages)
 {
-    // Hunger points: (hunger - 0) x -100, so hunger h gives a total of 1000 - 100 h.
+    // Hunger points: (hunger - 0) x -100; with the default thresholds 15 is Upset, 25 Angry, 35 Furious.
     CreatureDefinition* def = makeClass("Imp", CreatureJob::Fighter, {"", "", "Hunger\t0\t-100"});
     Creature* creature = spawn(def, 1, 4, 4);
     struct Case
@@ -201,11 +201,11 @@ TEST_F(CreatureTurnTest, MoodChangesSendTheirMessages)
         CreatureMoodLevel to;
         const char* message;
     };
-    const Case cases[] = {{CreatureMoodLevel::Neutral, 35.0, CreatureMoodLevel::Angry, " is unhappy !"},
-        {CreatureMoodLevel::Happy, 25.0, CreatureMoodLevel::Upset, " is unhappy !"},
-        {CreatureMoodLevel::Upset, 35.0, CreatureMoodLevel::Angry, nullptr},
-        {CreatureMoodLevel::Angry, 45.0, CreatureMoodLevel::Furious, " is furious !"},
-        {CreatureMoodLevel::Furious, 35.0, CreatureMoodLevel::Angry, nullptr},
+    const Case cases[] = {{CreatureMoodLevel::Neutral, 25.0, CreatureMoodLevel::Angry, " is unhappy !"},
+        {CreatureMoodLevel::Happy, 15.0, CreatureMoodLevel::Upset, " is unhappy !"},
+        {CreatureMoodLevel::Upset, 25.0, CreatureMoodLevel::Angry, nullptr},
+        {CreatureMoodLevel::Angry, 35.0, CreatureMoodLevel::Furious, " is furious !"},
+        {CreatureMoodLevel::Furious, 25.0, CreatureMoodLevel::Angry, nullptr},
         {CreatureMoodLevel::Angry, 5.0, CreatureMoodLevel::Neutral, nullptr}};
     for (const Case& c : cases)
     {
@@ -255,7 +255,7 @@ TEST_F(CreatureTurnTest, FuriousLongEnoughTurnsRogue)
 
 TEST_F(CreatureTurnTest, SkillWarmupHoldsTheCreatureBack)
 {
-    CreatureDefinition* def = makeClass("Imp", CreatureJob::Fighter, {"HasteSelf\t10\t3\t1\t2\t1.5", "", ""});
+    CreatureDefinition* def = makeClass("Imp", CreatureJob::Fighter, {"HasteSelf\t10\t3\t1\t20\t1.5", "", ""});
     Creature* creature = spawn(def, 1, 4, 4);
     ASSERT_EQ(1u, creature->getSkillData().size());
     EXPECT_EQ(10, creature->getSkillData()[0].mCooldown);

@@ -11,7 +11,7 @@ using namespace roomtest;
 namespace
 {
 //! Row 2 from x = 0: claimed ground (0..2), water (3, 4), lava (5), water (6), claimed ground
-//! (7..9). Stone bridges cost 10 per tile, wooden ones 5.
+//! (7..9). Stone bridges cost 10 per tile, wooden ones 5 (the fixture's configuration).
 class RoomBridgeTest : public RoomMapTest
 {
 protected:
@@ -60,7 +60,6 @@ protected:
         return bridge;
     }
 
-    ScopedRoomConfig mConfig{"StoneBridgeCostPerTile 10\nWoodenBridgeCostPerTile 5\n"};
     int32_t mCount = 0;
 };
 }

@@ -118,6 +118,28 @@ private:
     const RoomFactory* mPrevious = nullptr;
 };
 
+//! A configuration whose rooms file holds the given lines, for the kinds that read prices.
+class ScopedRoomConfig
+{
+public:
+    explicit ScopedRoomConfig(const std::string& roomLines)
+    {
+        mFolder.write("rooms.cfg", "[Rooms]\n" + roomLines + "[/Rooms]\n");
+        mConfig = std::make_unique<ConfigManager>(mFolder.configPath(), mFolder.userPath() + "config.cfg",
+                                                  mFolder.soundsPath());
+    }
+
+private:
+    ConfigTest::ConfigFolder mFolder;
+    std::unique_ptr<ConfigManager> mConfig;
+};
+
+//! The price keys of every kind (the real kinds read them whenever a tile is sent).
+inline const char* ALL_ROOM_PRICES = "DormitoryCostPerTile 20\nTreasuryCostPerTile 25\nWorkshopCostPerTile 30\n"
+    "TrainHallCostPerTile 35\nLibraryCostPerTile 40\nHatcheryCostPerTile 45\nCryptCostPerTile 50\n"
+    "PrisonCostPerTile 55\nWoodenBridgeCostPerTile 5\nStoneBridgeCostPerTile 10\nArenaCostPerTile 60\n"
+    "CasinoCostPerTile 65\nTortureCostPerTile 70\n";
+
 //! A server map of 10 x 10 claimed ground tiles: seats 1 and 3 (team 1, human and
 //! computer) and seat 2 (team 2, human). Messages go through a recording server.
 class RoomMapTest : public ::testing::Test
@@ -203,25 +225,10 @@ protected:
 
     static constexpr int32_t SIZE = 10;
     LogCapture mLog;
+    ScopedRoomConfig mConfig{ALL_ROOM_PRICES};
     RecordingServer mServer;
     GameMap mMap{true, GameMapType::gameMap};
     std::vector<Seat*> mSeats;
-};
-
-//! A configuration whose rooms file holds the given lines, for the kinds that read prices.
-class ScopedRoomConfig
-{
-public:
-    explicit ScopedRoomConfig(const std::string& roomLines)
-    {
-        mFolder.write("rooms.cfg", "[Rooms]\n" + roomLines + "[/Rooms]\n");
-        mConfig = std::make_unique<ConfigManager>(mFolder.configPath(), mFolder.userPath() + "config.cfg",
-                                                  mFolder.soundsPath());
-    }
-
-private:
-    ConfigTest::ConfigFolder mFolder;
-    std::unique_ptr<ConfigManager> mConfig;
 };
 
 //! A tile list as a request body: count, then x and y of each.

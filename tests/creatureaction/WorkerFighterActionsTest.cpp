@@ -1,0 +1,192 @@
+// Digging, claiming, grabbing, carrying, fighting and fleeing.
+#include "ActionTestFixture.h"
+
+#include "creatureaction/CreatureActionCarryEntity.h"
+#include "creatureaction/CreatureActionDigTile.h"
+#include "creatureaction/CreatureActionFight.h"
+#include "creatureaction/CreatureActionFlee.h"
+#include "creatureaction/CreatureActionGrabEntity.h"
+#include "entities/TreasuryObject.h"
+#include "utils/Helper.h"
+
+using namespace actiontest;
+
+namespace
+{
+class DigTest : public ActionTest
+{
+protected:
+    //! A worker of seat 1 parked on (2, 2), digging the marked wall (3, 2) of the given kind.
+    Creature* startDig(TileType type, double fullness)
+    {
+        Tile* wall = tile(3, 2);
+        wall->setType(type);
+        wall->setFullness(fullness);
+        wall->computeTileVisual();
+        wall->setMarkedForDigging(true, player(1));
+        Creature* worker = addCreature(mWorker, seat(1), 2, 2);
+        worker->pushAction(std::make_unique<CreatureActionDigTile>(*worker, *wall, *tile(2, 2)));
+        worker->setParked(true);
+        return worker;
+    }
+};
+}
+
+TEST_F(DigTest, GoldDugIsCarriedTruncatedAndCountedForTheSeat)
+{
+    Creature* worker = startDig(TileType::gold, 50.0);
+    EXPECT_FALSE(step(*worker));
+    // 0.3 fullness x 5 gold = 1.5, truncated.
+    EXPECT_EQ(1, worker->getGoldCarried());
+    EXPECT_EQ(1, seat(1)->getGoldMined());
+    EXPECT_DOUBLE_EQ(0.3 * 0.075 + 0.3 * 0.05, worker->getExp());
+    EXPECT_NE(nullptr, worker->getDigEffect());
+    EXPECT_EQ(CreatureActionType::digTile, worker->peekAction()->getType());
+
+    // Unmarked: the action gives up and lets the creature act again; the effect goes.
+    tile(3, 2)->setMarkedForDigging(false, player(1));
+    EXPECT_TRUE(step(*worker));
+    EXPECT_TRUE(worker->getActions().empty());
+    EXPECT_EQ(nullptr, worker->getDigEffect());
+    EXPECT_FALSE(worker->getParked());
+}
+
+TEST_F(DigTest, DirtGivesNoGoldAndTheLastPortionOpensTheTile)
+{
+    Creature* worker = startDig(TileType::dirt, 0.2);
+    EXPECT_FALSE(step(*worker));
+    EXPECT_EQ(0, worker->getGoldCarried());
+    EXPECT_DOUBLE_EQ(0.3 * 0.075 + 2.5, worker->getExp());
+    EXPECT_FALSE(tile(3, 2)->isFullTile());
+    // The dig action is gone and the worker walks onto the opened tile.
+    ASSERT_EQ(1u, worker->getActions().size());
+    EXPECT_EQ(CreatureActionType::walkToTile, worker->peekAction()->getType());
+    EXPECT_EQ(Ogre::Vector2(3, 2), worker->getWalkQueue().back());
+}
+
+TEST_F(DigTest, FullPurseIsDroppedAndCarriedToATreasuryWithRoom)
+{
+    // No treasury: the pile stays and the keeper is told.
+    Creature* worker = startDig(TileType::gold, 50.0);
+    worker->setGoldCarried(9);
+    mServer.flush();
+    EXPECT_FALSE(step(*worker));
+    EXPECT_EQ(0, worker->getGoldCarried());
+    ASSERT_EQ(1u, tile(2, 2)->numEntitiesByType(GameEntityType::treasuryObject));
+    EXPECT_TRUE(chatSent(player(1), "No treasury available. You should build a bigger one."));
+    EXPECT_EQ(CreatureActionType::digTile, worker->peekAction()->getType());
+
+    // A treasury of the seat with room: the worker goes to carry the pile there.
+    TestRoom* treasury = addRoom(RoomType::treasury, seat(1), {tile(0, 0)});
+    treasury->mGoldStorage = 100;
+    worker->setGoldCarried(9);
+    EXPECT_TRUE(step(*worker));
+    ASSERT_EQ(CreatureActionType::grabEntity, worker->peekAction()->getType());
+    EXPECT_EQ(nullptr, worker->getDigEffect());
+    GameEntity* pile = static_cast<CreatureActionGrabEntity*>(worker->peekAction())->getEntityToCarry();
+    ASSERT_NE(nullptr, pile);
+    // The new gold joined the pile already lying there.
+    EXPECT_EQ(20, static_cast<TreasuryObject*>(pile)->getGoldValue());
+    EXPECT_TRUE(pile->getCarryLock());
+}
+
+TEST_F(ActionTest, GrabbedEntityIsCarriedToTheBuildingAndHandedOver)
+{
+    TestRoom* room = addRoom(RoomType::treasury, seat(1), {tile(0, 0)});
+    room->mAcceptsCarried = true;
+    TreasuryObject* pile = new TreasuryObject(&mMap, 30);
+    pile->addToGameMap();
+    pile->setPosition(Ogre::Vector3(4, 4, 0));
+    Creature* worker = addCreature(mWorker, seat(1), 4, 4);
+    worker->pushAction(std::make_unique<CreatureActionGrabEntity>(*worker, *pile));
+    EXPECT_TRUE(pile->getCarryLock());
+
+    // On the pile's tile the grab turns into a carry toward the room.
+    EXPECT_TRUE(step(*worker));
+    ASSERT_EQ(CreatureActionType::carryEntity, worker->peekAction()->getType());
+    EXPECT_EQ(pile, worker->getCarriedEntity());
+    EXPECT_TRUE(pile->getCarryLock());
+    EXPECT_TRUE(step(*worker));
+    EXPECT_EQ(CreatureActionType::walkToTile, worker->peekAction()->getType());
+
+    // Arrived: the pile is put down where the worker stands and the room gets it.
+    worker->clearDestinations(EntityAnimation::idleAnim, true, true);
+    worker->popAction();
+    worker->setPosition(Ogre::Vector3(0, 0, 0));
+    EXPECT_FALSE(step(*worker));
+    EXPECT_TRUE(worker->getActions().empty());
+    EXPECT_EQ(nullptr, worker->getCarriedEntity());
+    EXPECT_FALSE(pile->getCarryLock());
+    EXPECT_EQ(tile(0, 0), pile->getPositionTile());
+    ASSERT_EQ(1u, room->mHandedOver.size());
+    EXPECT_EQ(pile, room->mHandedOver[0]);
+}
+
+TEST_F(ActionTest, EntityPickedUpDuringTheCarryIsLetGo)
+{
+    TestRoom* room = addRoom(RoomType::treasury, seat(1), {tile(0, 0)});
+    room->mAcceptsCarried = true;
+    TreasuryObject* pile = new TreasuryObject(&mMap, 30);
+    pile->addToGameMap();
+    pile->setPosition(Ogre::Vector3(4, 4, 0));
+    Creature* worker = addCreature(mWorker, seat(1), 4, 4);
+    worker->pushAction(std::make_unique<CreatureActionCarryEntity>(*worker, *pile, *room));
+    ASSERT_EQ(tile(0, 0), static_cast<CreatureActionCarryEntity*>(worker->peekAction())->getTileDest());
+
+    pile->firePickupEntity(player(1));
+    EXPECT_TRUE(logged("creature=" + worker->getName() + " is releasing picked carried " + pile->getName()
+                       + ", pos=" + Helper::toString(worker->getPosition())));
+    EXPECT_EQ(nullptr, worker->getCarriedEntity());
+    EXPECT_FALSE(pile->getCarryLock());
+
+    mLog.clear();
+    EXPECT_FALSE(step(*worker));
+    EXPECT_TRUE(worker->getActions().empty());
+    ASSERT_EQ(1u, mLog.critical().size());
+    EXPECT_EQ("creature=" + worker->getName(), mLog.critical()[0]);
+    // The room is told that nothing arrives.
+    ASSERT_EQ(1u, room->mHandedOver.size());
+    EXPECT_EQ(nullptr, room->mHandedOver[0]);
+}
+
+TEST_F(ActionTest, GrabOfALostEntityPopsWithoutActing)
+{
+    TreasuryObject* pile = new TreasuryObject(&mMap, 30);
+    pile->addToGameMap();
+    pile->setPosition(Ogre::Vector3(4, 4, 0));
+    Creature* worker = addCreature(mWorker, seat(1), 1, 1);
+    worker->pushAction(std::make_unique<CreatureActionGrabEntity>(*worker, *pile));
+    // Below another action, the grab still hears that the pile left the map.
+    worker->pushAction(std::make_unique<CreatureActionFlee>(*worker));
+    pile->removeFromGameMap();
+    EXPECT_FALSE(pile->getCarryLock());
+    worker->popAction();
+    EXPECT_FALSE(step(*worker));
+    EXPECT_TRUE(worker->getActions().empty());
+    pile->queueForDeletion();
+}
+
+TEST_F(ActionTest, FightAgainstADeadTargetEndsAndLetsTheActionBelowRun)
+{
+    Creature* fighter = addCreature(mFighter, seat(1), 1, 1);
+    Creature* enemy = addCreature(mFighter, seat(2), 2, 1);
+    fighter->pushAction(std::make_unique<CreatureActionFlee>(*fighter));
+    fighter->pushAction(std::make_unique<CreatureActionFight>(*fighter, enemy, false, true));
+    enemy->setHP(0.0);
+    EXPECT_TRUE(step(*fighter));
+    EXPECT_EQ(CreatureActionType::flee, fighter->peekAction()->getType());
+
+    // A lost target is forgotten at once.
+    fighter->pushAction(std::make_unique<CreatureActionFight>(*fighter, enemy, false, true));
+    enemy->fireEntityDead();
+    EXPECT_EQ(nullptr, static_cast<CreatureActionFight*>(fighter->peekAction())->getAttackedEntity());
+    fighter->clearActionQueue();
+}
+
+TEST_F(ActionTest, FlightWithoutVisibleEnemiesEndsAtOnce)
+{
+    Creature* fighter = addCreature(mFighter, seat(1), 1, 1);
+    fighter->pushAction(std::make_unique<CreatureActionFlee>(*fighter));
+    EXPECT_TRUE(step(*fighter));
+    EXPECT_TRUE(fighter->getActions().empty());
+}
