@@ -108,7 +108,7 @@ bool CreatureActionEatChicken::handleEatChicken(Creature& creature, ChickenEntit
     const int32_t dy = chickenTile->getY() - myTile->getY();
     if (dx * dx + dy * dy > 1)
     {
-        std::list<Tile*> path = creature.getGameMap()->pathBetweenTiles(myTile, chickenTile, &creature, creature.getSeat(), false);
+        std::list<Tile*> path = creature.getGameMap()->pathFromEntity(&creature, chickenTile, false);
         if (path.empty())
         {
             BD_LOG_ERR("creature=" + creature.getName() + " posTile=" + Tile::displayAsString(myTile)

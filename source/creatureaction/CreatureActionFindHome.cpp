@@ -32,7 +32,7 @@ bool CreatureActionFindHome::handleFindHome(Creature& creature, bool forced)
     }
 
     Seat* seat = creature.getSeat();
-    Room* roomHere = static_cast<Room*>(myTile->getCoveringRoom());
+    Room* roomHere = myTile->getCoveringRoom();
     if (roomHere != nullptr && roomHere->getSeat() != nullptr && roomHere->getSeat()->isSameSeat(seat)
         && roomHere->getType() == RoomType::dormitory)
     {
@@ -48,7 +48,7 @@ bool CreatureActionFindHome::handleFindHome(Creature& creature, bool forced)
         {
             if (oldHome != nullptr)
             {
-                Room* oldRoom = static_cast<Room*>(oldHome->getCoveringRoom());
+                Room* oldRoom = oldHome->getCoveringRoom();
                 if (oldRoom != nullptr && oldRoom->getType() == RoomType::dormitory)
                     static_cast<RoomDormitory*>(oldRoom)->releaseBed(&creature);
             }

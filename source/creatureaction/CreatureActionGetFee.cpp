@@ -39,7 +39,7 @@ bool CreatureActionGetFee::handleGetFee(Creature& creature)
         return false;
     }
 
-    Room* roomHere = static_cast<Room*>(myTile->getCoveringRoom());
+    Room* roomHere = myTile->getCoveringRoom();
     if (roomHere != nullptr && roomHere->getSeat() == seat)
     {
         int32_t taken = roomHere->withdrawGold(creature.getGoldFee());

@@ -6,8 +6,6 @@
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "gamemap/GameMap.h"
-#include "rooms/Room.h"
-#include "traps/Trap.h"
 #include "utils/LogManager.h"
 #include "utils/Random.h"
 
@@ -45,19 +43,7 @@ bool CreatureActionSearchEntityToCarry::handleSearchEntityToCarry(Creature& crea
     }
 
     GameMap* gameMap = creature.getGameMap();
-    // The seat's rooms and traps with a covered tile the worker can reach.
-    std::vector<Building*> buildings;
-    for (Room* room : gameMap->getRooms())
-    {
-        if (room->getSeat() == creature.getSeat())
-            buildings.push_back(room);
-    }
-    for (Trap* trap : gameMap->getTraps())
-    {
-        if (trap->getSeat() == creature.getSeat())
-            buildings.push_back(trap);
-    }
-    std::vector<Building*> destinations = gameMap->getReachableBuildings(buildings, myTile, &creature);
+    std::vector<Building*> destinations = gameMap->getReachableBuildingsPerSeat(creature.getSeat(), myTile, &creature);
     std::vector<GameEntity*> entities
         = gameMap->getVisibleCarryableEntities(&creature, creature.getTilesWithinSightRadius());
 

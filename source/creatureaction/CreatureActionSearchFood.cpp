@@ -113,7 +113,7 @@ bool CreatureActionSearchFood::handleSearchFood(Creature& creature, bool forced)
         return true;
     }
 
-    Room* room = static_cast<Room*>(chosen->getCoveringRoom());
+    Room* room = chosen->getCoveringRoom();
     if (room == nullptr || room->getType() != RoomType::hatchery)
     {
         BD_LOG_ERR("creature=" + creature.getName() + ", tile=" + Tile::displayAsString(chosen));

@@ -93,7 +93,7 @@ bool CreatureActionSearchJob::handleSearchJob(Creature& creature, bool forced)
     if (forced)
     {
         // Put into a room: only that room, and only when the class works there.
-        Room* room = static_cast<Room*>(myTile->getCoveringRoom());
+        Room* room = myTile->getCoveringRoom();
         for (const CreatureRoomAffinity& affinity : def->getRoomAffinities())
         {
             if (room == nullptr || room->getType() != affinity.mRoomType || affinity.mEfficiency <= 0.0
@@ -120,7 +120,7 @@ bool CreatureActionSearchJob::handleSearchJob(Creature& creature, bool forced)
         if (affinity.mLikeness <= 0)
             continue;
 
-        Room* here = static_cast<Room*>(myTile->getCoveringRoom());
+        Room* here = myTile->getCoveringRoom();
         if (here != nullptr && here->getType() == affinity.mRoomType && here->getSeat() != nullptr
             && here->getSeat()->isSameSeat(seat))
         {

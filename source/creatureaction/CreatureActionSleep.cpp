@@ -46,7 +46,7 @@ bool CreatureActionSleep::handleSleep(Creature& creature, int32_t nbTurnsActive)
 
     if (nbTurnsActive == 0)
     {
-        Room* room = static_cast<Room*>(homeTile->getCoveringRoom());
+        Room* room = homeTile->getCoveringRoom();
         if (room == nullptr || room->getType() != RoomType::dormitory)
         {
             BD_LOG_ERR("creature=" + creature.getName() + ", wrong sleep tile on " + Tile::displayAsString(homeTile));

@@ -370,15 +370,42 @@ void Tile::fillWithEntities(std::vector<GameEntity*>& entities, SelectionEntityW
     case SelectionEntityWanted::creatureAliveOrDead:
     case SelectionEntityWanted::creatureAliveInOwnedPrison:
     case SelectionEntityWanted::creatureAliveEnemyAttackable:
-        // The creature selections test the creature model (alive, hurt, prison); no
-        // creature can stand on a tile before it exists.
-        return;
+        break;
     default:
         if (wrongValue.first())
             BD_LOG_ERR("Wrong SelectionEntityWanted int=" + std::to_string(static_cast<int32_t>(entityWanted)));
         return;
     }
-    (void)player;
+    const Seat* playerSeat = player != nullptr ? player->getSeat() : nullptr;
+    auto creatureMatches = [&](GameEntity* entity) -> bool {
+        if (entity->getObjectType() != GameEntityType::creature)
+            return false;
+        Creature* creature = static_cast<Creature*>(entity);
+        const Seat* seat = creature->getSeat();
+        const bool allied = seat != nullptr && playerSeat != nullptr && playerSeat->isAlliedSeat(seat);
+        switch (entityWanted)
+        {
+        case SelectionEntityWanted::creatureAliveOwned:
+            return seat != nullptr && seat == playerSeat && creature->isAlive();
+        case SelectionEntityWanted::creatureAliveOwnedHurt:
+            return seat != nullptr && seat == playerSeat && creature->isAlive() && creature->isHurt();
+        case SelectionEntityWanted::creatureAliveAllied:
+            return allied && creature->isAlive();
+        case SelectionEntityWanted::creatureAliveEnemy:
+            return seat != nullptr && !allied && creature->isAlive();
+        case SelectionEntityWanted::creatureAlive:
+            return creature->isAlive();
+        case SelectionEntityWanted::creatureAliveOrDead:
+            return true;
+        case SelectionEntityWanted::creatureAliveInOwnedPrison:
+            return creature->isAlive() && creature->getSeatPrison() != nullptr && creature->getSeatPrison() == playerSeat;
+        case SelectionEntityWanted::creatureAliveEnemyAttackable:
+            return seat != nullptr && !allied && creature->isAlive()
+                && creature->isAttackable(const_cast<Tile*>(this), const_cast<Seat*>(playerSeat));
+        default:
+            return false;
+        }
+    };
 
     for (GameEntity* entity : mEntities)
     {
@@ -395,7 +422,7 @@ void Tile::fillWithEntities(std::vector<GameEntity*>& entities, SelectionEntityW
         case SelectionEntityWanted::treasuryObject:
             matches = entity->getObjectType() == GameEntityType::treasuryObject;
             break;
-        default: break;
+        default: matches = creatureMatches(entity); break;
         }
         if (!matches)
             continue;

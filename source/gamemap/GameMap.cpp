@@ -1,5 +1,6 @@
 #include "gamemap/GameMap.h"
 
+#include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/GameEntityType.h"
 #include "entities/GameEntity.h"
@@ -13,6 +14,9 @@
 #include "game/SkillType.h"
 #include "gamemap/MapHandler.h"
 #include "goals/Goal.h"
+#include "rooms/Room.h"
+#include "spells/Spell.h"
+#include "traps/Trap.h"
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
 #include "utils/ConfigManager.h"
@@ -663,16 +667,29 @@ void GameMap::initTeamIds()
 
 void GameMap::createAllEntities()
 {
-    if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+    const ConfigManager* config = ConfigManager::getSingletonPtr();
+    if (config != nullptr)
     {
         mTileSet = config->getTileSet(mTileSetName);
         mTileSetHighMap = config->getTileSetHighMap(mTileSetName);
     }
+    const CreatureDefinition* defaultWorker = config != nullptr ? config->getCreatureDefinitionDefaultWorker() : nullptr;
 
     if (mIsServerGameMap)
     {
         for (RenderedMovableEntity* entity : mRenderedMovableEntities)
             entity->setPosition(entity->getPosition());
+        for (Room* room : mRooms)
+            room->updateLayout(this);
+        for (Spell* spell : mSpells)
+            spell->setPosition(spell->getPosition());
+        for (Trap* trap : mTraps)
+            trap->updateLayout();
+        for (Creature* creature : mCreatures)
+        {
+            creature->setupDefinition(*this, defaultWorker);
+            creature->setPosition(creature->getPosition());
+        }
     }
     else
     {
@@ -690,10 +707,25 @@ void GameMap::createAllEntities()
             entity->createMesh(static_cast<EntityNotificationReason>(mGameMapType));
             entity->setPosition(entity->getPosition());
         }
+        for (Creature* creature : mCreatures)
+        {
+            creature->setupDefinition(*this, defaultWorker);
+            creature->createMesh(EntityNotificationReason::gameMap);
+            creature->setPosition(creature->getPosition());
+        }
         for (MapLight* mapLight : mMapLights)
         {
             mapLight->createMesh(EntityNotificationReason::gameMap);
             mapLight->setPosition(mapLight->getPosition());
+        }
+        for (Room* room : mRooms)
+            room->createMesh(EntityNotificationReason::gameMap);
+        for (Trap* trap : mTraps)
+            trap->createMesh(EntityNotificationReason::gameMap);
+        for (Spell* spell : mSpells)
+        {
+            spell->createMesh(EntityNotificationReason::gameMap);
+            spell->setPosition(spell->getPosition());
         }
     }
 

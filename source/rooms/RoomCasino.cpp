@@ -290,7 +290,7 @@ bool RoomCasino::useRoom(Creature* user, bool forced)
     const float squaredDistance = dx * dx + dy * dy;
     if (static_cast<double>(squaredDistance) > 0.4)
     {
-        std::list<Tile*> path = getGameMap()->pathBetweenTiles(creature.getPositionTile(), tableTile, &creature, creature.getSeat(), false);
+        std::list<Tile*> path = getGameMap()->pathFromEntity(&creature, tableTile, false);
         std::vector<Ogre::Vector2> positions;
         MovableGameEntity::tilePathToPositions(path, positions, true);
         positions.push_back(place);

@@ -42,6 +42,12 @@ public:
 
 RoomFactoryRegistration<RoomLibraryFactory> registration;
 
+//! CRITICAL lines of the shared work-spot steps, under this kind\'s log module.
+void logCritical(const std::string& text)
+{
+    BD_LOG_ERR(text);
+}
+
 bool seatIsResearching(const Seat* seat)
 {
     return seat != nullptr && seat->getPlayer() != nullptr && seat->getCurrentSkill() != nullptr;
@@ -158,7 +164,8 @@ bool RoomLibrary::addCreatureUsingRoom(Creature* creature)
         return false;
     }
     mCreaturesSpots[creature] = spot;
-    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot");
+    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot",
+        logCritical);
     return true;
 }
 
@@ -189,14 +196,14 @@ bool RoomLibrary::useRoom(Creature* creature, bool forced)
     Tile* spot = it->second;
 
     BuildingObject* furniture = nullptr;
-    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, furniture))
+    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, furniture, logCritical))
         return false;
 
     const Ogre::Vector3& objectPos = furniture->getPosition();
     const Ogre::Vector3& creaturePos = creature->getPosition();
     RoomWorkSpots::playWorkAnimations(*creature, *furniture, objectPos.x - creaturePos.x, objectPos.y - creaturePos.y);
 
-    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature);
+    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature, logCritical);
     const int32_t gained = RoomWorkSpots::truncateToInt32(RoomParams::getDouble("LibraryPointsPerWork") * efficiency);
     RoomWorkSpots::applyWorkCosts(*creature, RoomParams::getDouble("LibraryWakefulnessPerWork"),
         RoomParams::getUInt32("LibraryCooldownWorkMin"), RoomParams::getUInt32("LibraryCooldownWorkMax"));

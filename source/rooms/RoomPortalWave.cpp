@@ -23,9 +23,6 @@
 #include <memory>
 #include <ostream>
 
-// INTERIM until the spell bodies land
-#define BD_HAS_SPELL_BODIES 0
-
 namespace
 {
 const std::string PORTAL_WAVE_NAME = "PortalWave";
@@ -749,7 +746,6 @@ bool RoomPortalWave::placeCallToWarOnTarget()
         if (spell->getSpellType() == SpellType::callToWar)
             return true;
     }
-#if BD_HAS_SPELL_BODIES
     SpellCallToWar* spell = new SpellCallToWar(gameMap);
     spell->setSeat(getSeat());
     spell->addToGameMap();
@@ -757,9 +753,6 @@ bool RoomPortalWave::placeCallToWarOnTarget()
         0.0f);
     spell->createMesh(EntityNotificationReason::gameMap);
     spell->setPosition(position);
-#else
-    BD_LOG_ERR("not implemented");
-#endif
     return true;
 }
 

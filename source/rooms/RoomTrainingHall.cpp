@@ -37,6 +37,12 @@ public:
 };
 
 RoomFactoryRegistration<RoomTrainingHallFactory> registration;
+
+//! CRITICAL lines of the shared work-spot steps, under this kind\'s log module.
+void logCritical(const std::string& text)
+{
+    BD_LOG_ERR(text);
+}
 }
 
 RoomTrainingHall::RoomTrainingHall(GameMap* gameMap) :
@@ -124,7 +130,8 @@ void RoomTrainingHall::giveDummyTo(Creature* creature)
     if (dummy == nullptr)
         return;
     mCreaturesDummies[creature] = dummy;
-    RoomWorkSpots::walkToWorkPosition(*creature, *dummy, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToDummy");
+    RoomWorkSpots::walkToWorkPosition(*creature, *dummy, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToDummy",
+        logCritical);
 }
 
 bool RoomTrainingHall::addCreatureUsingRoom(Creature* creature)
@@ -172,14 +179,14 @@ bool RoomTrainingHall::useRoom(Creature* creature, bool forced)
     Tile* dummyTile = it->second;
 
     BuildingObject* dummy = nullptr;
-    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *dummyTile, WORK_OFFSET_X, WORK_OFFSET_Y, dummy))
+    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *dummyTile, WORK_OFFSET_X, WORK_OFFSET_Y, dummy, logCritical))
         return false;
 
     const Ogre::Vector3& dummyPos = dummy->getPosition();
     const Ogre::Vector3& creaturePos = creature->getPosition();
     RoomWorkSpots::playWorkAnimations(*creature, *dummy, dummyPos.x - creaturePos.x, dummyPos.y - creaturePos.y);
 
-    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature);
+    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature, logCritical);
     const double nbWallSpots = static_cast<double>(mNumActiveSpots) - static_cast<double>(mActiveSpotsCentral.size());
     const double wallBonus = RoomParams::getDouble("TrainHallBonusWallActiveSpot") * nbWallSpots + 1.0;
     creature->receiveExp(RoomParams::getDouble("TrainHallXpPerAttack") * efficiency * wallBonus);

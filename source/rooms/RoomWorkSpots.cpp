@@ -7,7 +7,6 @@
 #include "gamemap/GameMap.h"
 #include "rooms/Room.h"
 #include "utils/Helper.h"
-#include "utils/LogManager.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -26,7 +25,8 @@ Tile* takeRandomSpot(std::vector<Tile*>& spots)
     return spot;
 }
 
-void walkToWorkPosition(Creature& creature, Tile& spot, float offsetX, float offsetY, const std::string& emptyPathText)
+void walkToWorkPosition(Creature& creature, Tile& spot, float offsetX, float offsetY, const std::string& emptyPathText,
+    const CriticalLog& log)
 {
     const Ogre::Vector2 workPosition(static_cast<float>(spot.getX()) + offsetX, static_cast<float>(spot.getY()) + offsetY);
     const Ogre::Vector3& position = creature.getPosition();
@@ -38,7 +38,7 @@ void walkToWorkPosition(Creature& creature, Tile& spot, float offsetX, float off
         false);
     if (path.empty())
     {
-        BD_LOG_ERR(emptyPathText);
+        log(emptyPathText);
         return;
     }
 
@@ -49,13 +49,13 @@ void walkToWorkPosition(Creature& creature, Tile& spot, float offsetX, float off
 }
 
 bool reachWorkTile(Room& room, Creature& creature, Tile& spot, float offsetX, float offsetY,
-    BuildingObject*& object)
+    BuildingObject*& object, const CriticalLog& log)
 {
     object = nullptr;
     Tile* positionTile = creature.getPositionTile();
     if (positionTile == nullptr)
     {
-        BD_LOG_ERR("room=" + room.getName() + ", creature=" + creature.getName() + ", pos="
+        log("room=" + room.getName() + ", creature=" + creature.getName() + ", pos="
             + Helper::toString(creature.getPosition()));
         return false;
     }
@@ -63,7 +63,7 @@ bool reachWorkTile(Room& room, Creature& creature, Tile& spot, float offsetX, fl
     BuildingObject* spotObject = room.getBuildingObjectFromTile(&spot);
     if (spotObject == nullptr)
     {
-        BD_LOG_ERR("unexpected null building object");
+        log("unexpected null building object");
         return false;
     }
 
@@ -72,7 +72,7 @@ bool reachWorkTile(Room& room, Creature& creature, Tile& spot, float offsetX, fl
     Tile* workTile = room.getGameMap()->getTile(workX, workY);
     if (workTile == nullptr)
     {
-        BD_LOG_ERR("room=" + room.getName() + ", creature=" + creature.getName());
+        log("room=" + room.getName() + ", creature=" + creature.getName());
         return false;
     }
     if (positionTile != workTile)
@@ -93,7 +93,7 @@ void playWorkAnimations(Creature& creature, BuildingObject& object, float dirX, 
     object.setAnimationState("Triggered", false, Ogre::Vector3::ZERO, true);
 }
 
-double workEfficiency(const Room& room, const Creature& creature)
+double workEfficiency(const Room& room, const Creature& creature, const CriticalLog& log)
 {
     const CreatureDefinition* def = creature.getDefinition();
     if (def == nullptr)
@@ -101,7 +101,7 @@ double workEfficiency(const Room& room, const Creature& creature)
     const CreatureRoomAffinity& affinity = def->getRoomAffinity(room.getType());
     if (affinity.mRoomType != room.getType())
     {
-        BD_LOG_ERR("name=" + room.getName() + ", creature=" + creature.getName() + ", creatureRoomAffinityType="
+        log("name=" + room.getName() + ", creature=" + creature.getName() + ", creatureRoomAffinityType="
             + Helper::toString(static_cast<uint32_t>(affinity.mRoomType)));
     }
     return affinity.mEfficiency;

@@ -7,6 +7,7 @@
 #include "rooms/RoomType.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,26 +18,30 @@ class Tile;
 
 namespace RoomWorkSpots
 {
+//! Writes a CRITICAL line from the calling kind's own source file (its log module).
+using CriticalLog = std::function<void(const std::string&)>;
+
 //! Takes a uniformly drawn tile out of the list (the others keep their order); null when empty.
 Tile* takeRandomSpot(std::vector<Tile*>& spots);
 
 //! Walks the creature to (spot x + offsetX, spot y + offsetY) along a path to the spot tile,
 //! unless it stands there already; logs emptyPathText when no path leads there.
-void walkToWorkPosition(Creature& creature, Tile& spot, float offsetX, float offsetY, const std::string& emptyPathText);
+void walkToWorkPosition(Creature& creature, Tile& spot, float offsetX, float offsetY, const std::string& emptyPathText,
+    const CriticalLog& log);
 
 //! The work step of a creature at its spot: the creature's position tile, the spot's object
 //! and the work tile at the rounded work position are checked (each failure logged as the
 //! kinds' texts say); a creature away from the work tile is sent there. True when it stands
 //! on the work tile; the object is then set.
 bool reachWorkTile(Room& room, Creature& creature, Tile& spot, float offsetX, float offsetY,
-    BuildingObject*& object);
+    BuildingObject*& object, const CriticalLog& log);
 
 //! The creature strikes toward the direction (normalised) and the object shows its reaction.
 void playWorkAnimations(Creature& creature, BuildingObject& object, float dirX, float dirY);
 
 //! The efficiency of the creature's class in the room's kind; a class whose affinity is not
 //! of that kind works at the efficiency it has (0 without one), after a CRITICAL line.
-double workEfficiency(const Room& room, const Creature& creature);
+double workEfficiency(const Room& room, const Creature& creature, const CriticalLog& log);
 
 //! Lowers the wakefulness (not below 0) and sets a job cooldown drawn between the bounds.
 void applyWorkCosts(Creature& creature, double wakefulnessLoss, uint32_t cooldownMin, uint32_t cooldownMax);

@@ -44,6 +44,12 @@ public:
 };
 
 RoomFactoryRegistration<RoomWorkshopFactory> registration;
+
+//! CRITICAL lines of the shared work-spot steps, under this kind\'s log module.
+void logCritical(const std::string& text)
+{
+    BD_LOG_ERR(text);
+}
 }
 
 TileData* RoomWorkshopTileData::cloneTileData() const
@@ -159,7 +165,8 @@ bool RoomWorkshop::addCreatureUsingRoom(Creature* creature)
         return false;
     }
     mCreaturesSpots[creature] = spot;
-    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot");
+    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot",
+        logCritical);
     return true;
 }
 
@@ -188,7 +195,7 @@ bool RoomWorkshop::useRoom(Creature* creature, bool forced)
     Tile* spot = it->second;
 
     BuildingObject* machine = nullptr;
-    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, machine))
+    if (!RoomWorkSpots::reachWorkTile(*this, *creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, machine, logCritical))
         return false;
 
     const Ogre::Vector3& objectPos = machine->getPosition();
@@ -196,7 +203,7 @@ bool RoomWorkshop::useRoom(Creature* creature, bool forced)
     RoomWorkSpots::playWorkAnimations(*creature, *machine, objectPos.x - creaturePos.x - 1.0f,
         objectPos.y - creaturePos.y + 1.0f);
 
-    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature);
+    const double efficiency = RoomWorkSpots::workEfficiency(*this, *creature, logCritical);
     const int32_t gained = RoomWorkSpots::truncateToInt32(RoomParams::getDouble("WorkshopPointsPerWork") * efficiency);
     mWorkshopPoints = RoomWorkSpots::truncateToInt32(static_cast<double>(mWorkshopPoints) + static_cast<double>(gained));
     RoomWorkSpots::applyWorkCosts(*creature, RoomParams::getDouble("WorkshopWakefulnessPerWork"),

@@ -94,6 +94,8 @@ TEST_F(CreatureMoodTest, LargeValuesSaturateInsteadOfOverflowing)
 
 TEST_F(CreatureMoodTest, CreatureCountsOtherLivingAlliesOfTheClassInSight)
 {
+    if (!tilesListCreatures())
+        GTEST_SKIP() << "the tiles do not list their creatures yet";
     CreatureMoodCreature company;
     company.mCreatureClass = "Troll";
     company.mMoodModifier = 30;

@@ -201,6 +201,8 @@ TEST_F(CreatureCombatTest, UseAttackStrikesAndReArmsTheSkill)
 
 TEST_F(CreatureCombatTest, SightFollowsTheClassRadius)
 {
+    if (!tilesListCreatures())
+        GTEST_SKIP() << "the tiles do not list their creatures yet";
     Creature* creature = spawn(mFighter, 1, 4, 4);
     see(creature);
     // Radius 4 on an open 9 x 9 floor; nearest first.

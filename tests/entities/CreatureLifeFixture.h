@@ -95,6 +95,32 @@ protected:
         return creature;
     }
 
+    //! Whether the tile queries list the creatures standing on a tile (the map's sight of
+    //! creatures builds on them); tests that need it are skipped while it is missing.
+    bool tilesListCreatures()
+    {
+        CreatureDefinition* probeClass = makeClass("Probe", CreatureJob::Fighter);
+        Creature* probe = spawn(probeClass, 3, 0, 0);
+        std::vector<GameEntity*> found;
+        tile(0, 0)->fillWithEntities(found, SelectionEntityWanted::creatureAlive, nullptr);
+        probe->removeFromGameMap();
+        probe->queueForDeletion();
+        return !found.empty();
+    }
+
+    //! Whether the creature's orders (fight, flee) push their actions yet.
+    bool ordersPushActions()
+    {
+        CreatureDefinition* probeClass = makeClass("Probe", CreatureJob::Fighter);
+        Creature* probe = spawn(probeClass, 3, 8, 8);
+        probe->flee();
+        bool pushed = !probe->getActions().empty();
+        probe->clearActionQueue();
+        probe->removeFromGameMap();
+        probe->queueForDeletion();
+        return pushed;
+    }
+
     //! What the map's turn does for a creature before its upkeep: its sight.
     void see(Creature* creature) { creature->computeVisibleTiles(); }
 

@@ -23,6 +23,7 @@ bool logged(const LogCapture& log, const std::string& text)
     return false;
 }
 
+//! The mood and loyalty chat lines sent since the last flush.
 std::vector<std::string> chatLines(RecordingServer& server)
 {
     std::vector<std::string> texts;
@@ -32,7 +33,13 @@ std::vector<std::string> chatLines(RecordingServer& server)
             continue;
         std::string text;
         sent.fields >> text;
-        texts.push_back(text);
+        // Only the mood and loyalty lines; the actions tell the owner other things.
+        for (const char* end : {" is unhappy !", " is furious !", " is not under your control anymore !"})
+        {
+            const std::string suffix(end);
+            if (text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+                texts.push_back(text);
+        }
     }
     return texts;
 }

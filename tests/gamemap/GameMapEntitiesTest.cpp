@@ -2,10 +2,14 @@
 // creatures and rooms, and the turn's creature and room steps.
 #include "../rooms/RoomUseFixture.h"
 
+#include "gamemap/MapHandler.h"
 #include "goals/Goal.h"
 #include "rooms/RoomDungeonTemple.h"
 #include "rooms/RoomManager.h"
+#include "rooms/RoomPortal.h"
 #include "rooms/RoomTreasury.h"
+#include "traps/TrapCannon.h"
+#include "traps/TrapType.h"
 
 using roomtest::RoomUseTest;
 
@@ -123,4 +127,45 @@ TEST_F(GameMapEntitiesTest, TurnCountsCreaturesRoomsAndGold)
     // Seat 1 has a temple and gains mana; seat 3 has none.
     EXPECT_GT(seat(1)->mManaDelta, 0.0);
     EXPECT_EQ(0.0, seat(3)->mManaDelta);
+}
+
+TEST_F(GameMapEntitiesTest, RoomsAndTrapsReadBackByteIdentical)
+{
+    buildRoom<RoomDungeonTemple>(rect(4, 4, 6, 6));
+    RoomTreasury* treasury = buildRoom<RoomTreasury>(rect(1, 1, 3, 1));
+    treasury->depositGold(420, tile(2, 1));
+    buildRoom<RoomPortal>(rect(7, 7, 9, 9), seat(3));
+    TrapCannon* cannon = new TrapCannon(&map());
+    cannon->setupTrap(map().nextUniqueNameTrap(TrapType::cannon), seat(1), {tile(8, 2), tile(8, 3)});
+    cannon->addToGameMap();
+
+    for (Seat* s : map().getSeats())
+    {
+        s->mFaction = "Barrowfolk";
+        s->mColorId = "1";
+        s->mPlayerType = "AI";
+    }
+    TestSupport::TempDir dir;
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(dir.path() + "w1.level", map()));
+    const std::string written = TestSupport::readFile(dir.path() + "w1.level");
+    EXPECT_NE(std::string::npos, written.find("[Room]")) << written;
+    EXPECT_NE(std::string::npos, written.find("[Trap]")) << written;
+
+    GameMap readBack(true, GameMapType::gameMap);
+    ASSERT_TRUE(readBack.loadLevel(dir.path() + "w1.level")) << [this] {
+        std::string all;
+        for (const auto& line : mLog.lines())
+            if (line.level >= static_cast<int32_t>(LogLevel::warning))
+                all += line.message + "\n";
+        return all;
+    }();
+    readBack.createAllEntities();
+    EXPECT_EQ(3u, readBack.getRooms().size());
+    EXPECT_EQ(1u, readBack.getTraps().size());
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(dir.path() + "w2.level", readBack));
+    // The seats' knowledge blocks belong to seats with a player, which a level read alone has
+    // not: the tiles, rooms, traps and every later section compare.
+    const std::string rewritten = TestSupport::readFile(dir.path() + "w2.level");
+    ASSERT_NE(std::string::npos, written.find("[Tiles]"));
+    EXPECT_EQ(written.substr(written.find("[Tiles]")), rewritten.substr(rewritten.find("[Tiles]")));
 }

@@ -3,6 +3,8 @@
 
 #include "GameMapWorld.h"
 
+#include "rooms/RoomDungeonTemple.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -98,9 +100,10 @@ TEST_F(GameMapTurnTest, ManaGrowsByLastTurnsClaimedTilesPlusFiftyUpToTheMaximum)
     GameMap& map = world.map();
     Seat* seat = world.seat(1);
     world.addPlayer(seat, true);
-    // The seat's room counts say it has a dungeon temple.
-    ASSERT_LT(static_cast<size_t>(RoomType::dungeonTemple), seat->mNbRooms.size());
-    seat->mNbRooms[static_cast<size_t>(RoomType::dungeonTemple)] = 1;
+    // The seat has a dungeon temple (the turn recounts the rooms).
+    RoomDungeonTemple* temple = new RoomDungeonTemple(&map);
+    temple->setupRoom(map.nextUniqueNameRoom(RoomType::dungeonTemple), seat, {world.tile(3, 0)});
+    temple->addToGameMap();
     seat->mMana = 0.0;
     for (int32_t x = 0; x < 4; ++x)
         world.tile(x, 0)->claimTile(seat);

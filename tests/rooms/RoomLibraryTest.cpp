@@ -134,8 +134,16 @@ TEST_F(RoomLibraryTest, ClassWithoutLibraryAffinityWorksForNothing)
     EXPECT_EQ(0, library->getSkillPoints());
     EXPECT_DOUBLE_EQ(0.0, troll->getWakefulness());
     EXPECT_EQ(3, troll->getJobCooldown());
-    EXPECT_EQ(1u, criticalCount("name=" + library->getName() + ", creature=" + troll->getName()
-        + ", creatureRoomAffinityType=0"));
+    const std::string line = "name=" + library->getName() + ", creature=" + troll->getName()
+        + ", creatureRoomAffinityType=0";
+    EXPECT_EQ(1u, criticalCount(line));
+    std::vector<std::string> modules;
+    for (const auto& logged : mLog.lines())
+    {
+        if (logged.message == line)
+            modules.push_back(logged.module);
+    }
+    EXPECT_EQ(std::vector<std::string>{"RoomLibrary"}, modules);
 }
 
 TEST_F(RoomLibraryTest, WorkerAwayFromItsSpotIsSentThere)

@@ -6,6 +6,8 @@
 
 #include "entities/PersistentObject.h"
 #include "rooms/RoomPortalWave.h"
+#include "spells/Spell.h"
+#include "spells/SpellType.h"
 
 #include <gtest/gtest.h>
 
@@ -375,4 +377,30 @@ TEST_F(RoomPortalWaveTest, WorkersAreGivenThePathToTheNearestTempleAndItIsKeptWh
     const auto& listeners = temple->getGameEntityListeners();
     EXPECT_EQ(listeners.end(), std::find(listeners.begin(), listeners.end(), portal));
     temple->queueForDeletion();
+}
+
+TEST_F(RoomPortalWaveTest, CallToWarGoesToTheNearestReachableTempleOnceOnTheMap)
+{
+    CaptureWorld world(floorRows(15, 5), "");
+    RoomPortalWave* portal = world.buildRoom<RoomPortalWave>(world.seat(2), 1, 1, 3, 3);
+    world.buildRoom<TestTemple>(world.seat(1), 12, 1, 13, 3);
+    TestTemple* nearest = world.buildRoom<TestTemple>(world.seat(1), 7, 1, 8, 3);
+    portal->searchEnemySeatsInRange();
+    portal->pickSeatsToAttack();
+
+    // No creature of the seat: nothing to lead.
+    EXPECT_FALSE(portal->placeCallToWarOnTarget());
+    EXPECT_TRUE(world.map().getSpells().empty());
+
+    world.addCreature("Knight", world.seat(2), 2, 2);
+    EXPECT_TRUE(portal->placeCallToWarOnTarget());
+    ASSERT_EQ(1u, world.map().getSpells().size());
+    Spell* spell = world.map().getSpells().front();
+    EXPECT_EQ(SpellType::callToWar, spell->getSpellType());
+    EXPECT_EQ(world.seat(2), spell->getSeat());
+    EXPECT_EQ(nearest->getCentralTile(), spell->getPositionTile());
+
+    // One banner on the map is enough.
+    EXPECT_TRUE(portal->placeCallToWarOnTarget());
+    EXPECT_EQ(1u, world.map().getSpells().size());
 }

@@ -121,7 +121,10 @@ TEST_F(RoomWorkshopTest, WorkAddsPointsAndTheUpkeepCraftsKitsOnFreeTiles)
     EXPECT_EQ(seat(1), kits[0]->getSeat());
     EXPECT_NE(tile(2, 2), kits[0]->getPositionTile()); // never on the machine's tile
     EXPECT_EQ(1, workshop->getWorkshopPoints()); // the rest carries over
-    EXPECT_EQ(TrapType::spike, workshop->getTrapType()); // chosen again at once: one kit still missing
+    EXPECT_EQ(TrapType::nullTrapType, workshop->getTrapType()); // the next upkeep chooses again
+    workshop->doUpkeep();
+    EXPECT_EQ(TrapType::spike, workshop->getTrapType()); // one kit is still missing
+    EXPECT_EQ(1u, kitsIn(*workshop).size());
 }
 
 TEST_F(RoomWorkshopTest, TooManyKitsLyingHereStopTheCrafting)
