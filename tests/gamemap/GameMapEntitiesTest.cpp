@@ -2,7 +2,10 @@
 // creatures and rooms, and the turn's creature and room steps.
 #include "../rooms/RoomUseFixture.h"
 
+#include "entities/EntityLoading.h"
+#include "entities/TreasuryObject.h"
 #include "gamemap/MapHandler.h"
+#include "network/BDPacket.h"
 #include "goals/Goal.h"
 #include "rooms/RoomDungeonTemple.h"
 #include "rooms/RoomManager.h"
@@ -168,4 +171,54 @@ TEST_F(GameMapEntitiesTest, RoomsAndTrapsReadBackByteIdentical)
     const std::string rewritten = TestSupport::readFile(dir.path() + "w2.level");
     ASSERT_NE(std::string::npos, written.find("[Tiles]"));
     EXPECT_EQ(written.substr(written.find("[Tiles]")), rewritten.substr(rewritten.find("[Tiles]")));
+}
+
+TEST_F(GameMapEntitiesTest, GoldPileOnATreasuryPoursIntoIt)
+{
+    RoomTreasury* treasury = buildRoom<RoomTreasury>(rect(1, 1, 3, 1));
+    TreasuryObject* pile = new TreasuryObject(&map(), 300);
+    pile->addToGameMap();
+    pile->setPosition(Ogre::Vector3(2.0f, 1.0f, 0.0f));
+    pile->doUpkeep();
+    EXPECT_EQ(300, treasury->getTotalGold());
+    EXPECT_EQ(0u, tile(2, 1)->numEntitiesByType(GameEntityType::treasuryObject));
+}
+
+TEST_F(GameMapEntitiesTest, TileViewGivesTheOwnRoomsRefundPrice)
+{
+    buildRoom<RoomTreasury>(rect(1, 1, 2, 1));
+    buildRoom<RoomTreasury>(rect(5, 5, 5, 5), seat(3));
+    auto recordOf = [](Seat* viewer, Tile* t) {
+        viewer->updateTileStateForSeat(t, false);
+        BDPacket packet;
+        viewer->exportTileToPacket(packet, t, false);
+        TileSeatRecord record;
+        EXPECT_TRUE(record.importFromPacket(packet));
+        return record;
+    };
+    const TileSeatRecord own = recordOf(seat(1), tile(1, 1));
+    EXPECT_TRUE(own.mIsRoom);
+    EXPECT_EQ(static_cast<uint32_t>(RoomManager::costPerTile(RoomType::treasury) / 2), own.mRefundPriceRoom);
+    EXPECT_FALSE(own.mHasBridge);
+    const TileSeatRecord other = recordOf(seat(1), tile(5, 5));
+    EXPECT_EQ(0u, other.mRefundPriceRoom);
+}
+
+TEST_F(GameMapEntitiesTest, CreaturesTravelThroughEntityLoading)
+{
+    Creature* creature = addCreature(fighterClass(), seat(1), 4, 4, true);
+    BDPacket packet;
+    creature->exportHeadersToPacket(packet);
+    creature->exportToPacket(packet, seat(1));
+    std::unique_ptr<GameEntity> received(EntityLoading::getGameEntityFromPacket(&map(), packet));
+    ASSERT_NE(nullptr, received);
+    EXPECT_EQ(GameEntityType::creature, received->getObjectType());
+    EXPECT_EQ(creature->getName(), received->getName());
+
+    std::ostringstream line;
+    creature->exportToStream(line);
+    std::istringstream in(line.str());
+    std::unique_ptr<GameEntity> read(EntityLoading::getGameEntityFromStream(&map(), GameEntityType::creature, in));
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(creature->getName(), read->getName());
 }
