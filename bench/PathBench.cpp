@@ -12,6 +12,7 @@
 #include <boost/graph/astar_search.hpp>
 
 #include <cstdint>
+#include <malloc.h>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -321,6 +322,10 @@ void BM_PlainSearch(benchmark::State& state)
 
 void BM_BoostAstar(benchmark::State& state)
 {
+    // Boost's search allocates its per-vertex maps at every call; keep those allocations on the
+    // heap so that it does not pay fresh pages each time (its best case, whatever ran before).
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     World& w = world();
     std::vector<Vertex> predecessors(boost::num_vertices(w.mGraph));
     std::vector<double> distances(boost::num_vertices(w.mGraph));
