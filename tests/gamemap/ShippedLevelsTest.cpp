@@ -1,10 +1,13 @@
 // The levels shipped under data/levels/ load with the game's own configuration, give every seat
 // its temple, portal and workers, and read back unchanged after a write.
+#include "../game/GameTestSupport.h"
 #include "../network/LogCapture.h"
 #include "../support/TestSupport.h"
 
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "gamemap/MapHandler.h"
@@ -87,4 +90,71 @@ TEST(ShippedLevelsTest, EveryLevelLoadsWithTemplesPortalsAndWorkers)
         EXPECT_EQ(fromTiles(TestSupport::readFile(dir.path() + "first.level")),
             fromTiles(TestSupport::readFile(dir.path() + "second.level")));
     }
+}
+
+// A skirmish level played headless for a while: every seat has a player, turns run as the
+// server runs them, and the workers start digging and claiming on their own.
+TEST(ShippedLevelsTest, SkirmishLevelPlaysTurnsOnItsOwn)
+{
+    networktest::LogCapture log;
+    TestSupport::TempDir dir;
+    boost::filesystem::create_directories(dir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", dir.path() + "config.cfg", dir.path() + "sounds/");
+    GameTest::TestServer server;
+
+    GameMap map(true, GameMapType::gameMap);
+    ASSERT_TRUE(map.loadLevel(std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level"));
+    for (Seat* seat : map.getSeats())
+    {
+        if (seat->getId() == 0)
+            continue;
+        Player* player = new Player(&map, seat->getId());
+        player->setNickname("player" + std::to_string(seat->getId()));
+        player->setIsHuman(seat->getId() == 1);
+        ASSERT_TRUE(map.addPlayer(player));
+        seat->setPlayer(player);
+        player->setSeat(seat);
+    }
+    // What the server does at launch: the map's start, then the tiles' seats and the alliances.
+    map.initTeamIds();
+    map.createAllEntities();
+    for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+        for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+            map.getTile(x, y)->setSeats(map.getSeats());
+    for (Seat* a : map.getSeats())
+        for (Seat* b : map.getSeats())
+            if (a != b && a->isAlliedSeat(b))
+                a->addAlliedSeat(b);
+    map.setGamePaused(false);
+    map.setTurnNumber(0);
+
+    const uint32_t claimedBefore = [&] {
+        uint32_t n = 0;
+        for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+            for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+                n += map.getTile(x, y)->isClaimed() ? 1 : 0;
+        return n;
+    }();
+    for (int64_t turn = 1; turn <= 120; ++turn)
+    {
+        map.setTurnNumber(turn);
+        map.updateAnimations(1.0f / 1.4f);
+        map.updateTilesForNewTurn(true);
+        map.doTurn(1.0 / 1.4);
+        map.fireRefreshEntities();
+        map.processDeletionQueue();
+        server.clearNotificationQueue();
+    }
+    uint32_t claimedAfter = 0;
+    for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+    {
+        for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+        {
+            claimedAfter += map.getTile(x, y)->isClaimed() ? 1 : 0;
+        }
+    }
+    // Nothing is marked for digging: the workers claim the walls around their dungeon.
+    EXPECT_GT(claimedAfter, claimedBefore);
+    EXPECT_GE(map.getCreatures().size(), 6u);
+    EXPECT_TRUE(log.critical().empty()) << ::testing::PrintToString(log.critical());
 }
