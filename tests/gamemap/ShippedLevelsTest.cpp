@@ -135,8 +135,13 @@ TEST(ShippedLevelsTest, SkirmishLevelPlaysTurnsOnItsOwn)
                 n += map.getTile(x, y)->isClaimed() ? 1 : 0;
         return n;
     }();
+    // After a few turns (once it sees them) seat 1's keeper marks three dirt walls by its
+    // dungeon for digging.
+    const std::vector<Tile*> marked = {map.getTile(8, 7), map.getTile(9, 7), map.getTile(10, 7)};
     for (int64_t turn = 1; turn <= 120; ++turn)
     {
+        if (turn == 5)
+            map.getSeatById(1)->getPlayer()->markTilesForDigging(true, marked, false);
         map.setTurnNumber(turn);
         map.updateAnimations(1.0f / 1.4f);
         map.updateTilesForNewTurn(true);
@@ -153,7 +158,9 @@ TEST(ShippedLevelsTest, SkirmishLevelPlaysTurnsOnItsOwn)
             claimedAfter += map.getTile(x, y)->isClaimed() ? 1 : 0;
         }
     }
-    // Nothing is marked for digging: the workers claim the walls around their dungeon.
+    // The marked walls are dug out; the workers claim ground and walls on their own.
+    for (Tile* tile : marked)
+        EXPECT_EQ(0.0, tile->getFullness()) << Tile::displayAsString(tile);
     EXPECT_GT(claimedAfter, claimedBefore);
     EXPECT_GE(map.getCreatures().size(), 6u);
     EXPECT_TRUE(log.critical().empty()) << ::testing::PrintToString(log.critical());
