@@ -9,6 +9,7 @@
 #include "network/ClientNotification.h"
 #include "network/ServerNotification.h"
 #include "rooms/Room.h"
+#include "utils/FactoryTable.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -19,16 +20,10 @@
 namespace
 {
 //! Created on first use, so that it exists whatever order the kinds' files register in.
-std::vector<const RoomFactory*>& factories()
+FactoryTable<RoomFactory, RoomType>& factories()
 {
-    static std::vector<const RoomFactory*> table(NB_ROOM_TYPES, nullptr);
+    static FactoryTable<RoomFactory, RoomType> table(NB_ROOM_TYPES, __FILE__);
     return table;
-}
-
-void logOutOfTable(RoomType type)
-{
-    BD_LOG_ERR("type=" + Helper::toString(static_cast<uint32_t>(type)) + ", factories.size="
-               + Helper::toString(static_cast<uint32_t>(factories().size())));
 }
 }
 
@@ -72,43 +67,17 @@ void RoomSelection::showText(const std::string& text, bool red)
 
 void RoomManager::registerFactory(const RoomFactory* factory)
 {
-    RoomType type = factory->getRoomType();
-    uint32_t index = static_cast<uint32_t>(type);
-    std::vector<const RoomFactory*>& table = factories();
-    if (index >= table.size())
-    {
-        logOutOfTable(type);
-        return;
-    }
-    table[index] = factory;
+    factories().add(factory, factory->getRoomType());
 }
 
 void RoomManager::unregisterFactory(const RoomFactory* factory)
 {
-    // The entry is emptied in place: moving the later entries down would leave every
-    // later kind at the wrong index.
-    std::vector<const RoomFactory*>& table = factories();
-    for (const RoomFactory*& entry : table)
-    {
-        if (entry == factory)
-        {
-            entry = nullptr;
-            return;
-        }
-    }
-    BD_LOG_ERR("Trying to unregister unknown factory=" + factory->getName());
+    factories().remove(factory);
 }
 
 const RoomFactory* RoomManager::getFactory(RoomType type)
 {
-    uint32_t index = static_cast<uint32_t>(type);
-    std::vector<const RoomFactory*>& table = factories();
-    if (index >= table.size() || table[index] == nullptr)
-    {
-        logOutOfTable(type);
-        return nullptr;
-    }
-    return table[index];
+    return factories().get(type);
 }
 
 const std::string& RoomManager::emptyName()
@@ -179,7 +148,7 @@ int32_t RoomManager::costPerTile(RoomType type)
 
 RoomType RoomManager::getRoomTypeFromRoomName(const std::string& name)
 {
-    for (const RoomFactory* factory : factories())
+    for (const RoomFactory* factory : factories().entries())
     {
         if (factory != nullptr && factory->getName() == name)
             return factory->getRoomType();

@@ -3,6 +3,7 @@
 
 #include "entities/TileVisual.h"
 #include "rooms/RoomType.h"
+#include "utils/FactoryRegistration.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -213,22 +214,6 @@ public:
 //! and deletes it at exit. A kind's source file holds one static instance:
 //!   static RoomFactoryRegistration<RoomDormitoryFactory> registration;
 template<typename FactoryT>
-class RoomFactoryRegistration
-{
-public:
-    RoomFactoryRegistration() : mFactory(new FactoryT()) { RoomManager::registerFactory(mFactory); }
-    ~RoomFactoryRegistration()
-    {
-        RoomManager::unregisterFactory(mFactory);
-        delete mFactory;
-    }
-    RoomFactoryRegistration(const RoomFactoryRegistration&) = delete;
-    RoomFactoryRegistration& operator=(const RoomFactoryRegistration&) = delete;
-
-    const FactoryT* get() const { return mFactory; }
-
-private:
-    FactoryT* mFactory;
-};
+using RoomFactoryRegistration = FactoryRegistration<RoomManager, FactoryT>;
 
 #endif // BD_ROOMMANAGER_H

@@ -4,6 +4,7 @@
 #include "network/ClientNotification.h"
 #include "spells/Spell.h"
 #include "utils/ConfigManager.h"
+#include "utils/FactoryTable.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -13,9 +14,9 @@
 
 namespace
 {
-std::vector<const SpellFactory*>& getFactories()
+FactoryTable<SpellFactory, SpellType>& getFactories()
 {
-    static std::vector<const SpellFactory*> factories(NB_SPELL_TYPES, nullptr);
+    static FactoryTable<SpellFactory, SpellType> factories(NB_SPELL_TYPES, __FILE__);
     return factories;
 }
 
@@ -24,41 +25,17 @@ const std::string EMPTY_STRING;
 
 const SpellFactory* SpellManager::getFactory(SpellType type)
 {
-    const std::vector<const SpellFactory*>& factories = getFactories();
-    uint32_t index = static_cast<uint32_t>(type);
-    if (index >= factories.size() || factories[index] == nullptr)
-    {
-        BD_LOG_ERR("type=" + Helper::toString(index) + ", factories.size="
-                   + Helper::toString(static_cast<uint32_t>(factories.size())));
-        return nullptr;
-    }
-    return factories[index];
+    return getFactories().get(type);
 }
 
 void SpellManager::registerFactory(const SpellFactory* factory)
 {
-    std::vector<const SpellFactory*>& factories = getFactories();
-    uint32_t index = static_cast<uint32_t>(factory->getSpellType());
-    if (index >= factories.size())
-    {
-        BD_LOG_ERR("type=" + Helper::toString(index) + ", factories.size="
-                   + Helper::toString(static_cast<uint32_t>(factories.size())));
-        return;
-    }
-    factories[index] = factory;
+    getFactories().add(factory, factory->getSpellType());
 }
 
 void SpellManager::unregisterFactory(const SpellFactory* factory)
 {
-    std::vector<const SpellFactory*>& factories = getFactories();
-    auto it = std::find(factories.begin(), factories.end(), factory);
-    if (it == factories.end())
-    {
-        BD_LOG_ERR("Trying to unregister unknown factory=" + factory->getName());
-        return;
-    }
-    // The slot empties; the other kinds keep their indexes.
-    *it = nullptr;
+    getFactories().remove(factory);
 }
 
 bool SpellManager::castSpell(GameMap* gameMap, SpellType type, Player* player, BDPacket& packet)

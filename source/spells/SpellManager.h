@@ -2,6 +2,7 @@
 #define BD_SPELLMANAGER_H
 
 #include "spells/SpellType.h"
+#include "utils/FactoryRegistration.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -62,23 +63,8 @@ public:
     static const SpellFactory* getFactory(SpellType type);
 };
 
-//! Owns one kind's factory from static construction to exit: registers it when built,
-//! unregisters and deletes it when destroyed.
+//! Owns one kind's factory from static construction to exit (see FactoryRegistration).
 template<typename Factory>
-class SpellFactoryRegistration
-{
-public:
-    SpellFactoryRegistration() : mFactory(new Factory()) { SpellManager::registerFactory(mFactory); }
-    ~SpellFactoryRegistration()
-    {
-        SpellManager::unregisterFactory(mFactory);
-        delete mFactory;
-    }
-    SpellFactoryRegistration(const SpellFactoryRegistration&) = delete;
-    SpellFactoryRegistration& operator=(const SpellFactoryRegistration&) = delete;
-
-private:
-    Factory* mFactory;
-};
+using SpellFactoryRegistration = FactoryRegistration<SpellManager, Factory>;
 
 #endif // BD_SPELLMANAGER_H

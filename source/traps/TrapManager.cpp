@@ -10,6 +10,7 @@
 #include "network/ServerNotification.h"
 #include "traps/Trap.h"
 #include "utils/ConfigManager.h"
+#include "utils/FactoryTable.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -19,9 +20,9 @@
 
 namespace
 {
-std::vector<const TrapFactory*>& getFactories()
+FactoryTable<TrapFactory, TrapType>& getFactories()
 {
-    static std::vector<const TrapFactory*> factories(NB_TRAP_TYPES, nullptr);
+    static FactoryTable<TrapFactory, TrapType> factories(NB_TRAP_TYPES, __FILE__);
     return factories;
 }
 
@@ -235,41 +236,17 @@ void TrapFactory::sendTilesToSeats(GameMap* gameMap, const std::vector<Tile*>& t
 
 const TrapFactory* TrapManager::getFactory(TrapType type)
 {
-    const std::vector<const TrapFactory*>& factories = getFactories();
-    uint32_t index = static_cast<uint32_t>(type);
-    if (index >= factories.size() || factories[index] == nullptr)
-    {
-        BD_LOG_ERR("type=" + Helper::toString(index) + ", factories.size="
-                   + Helper::toString(static_cast<uint32_t>(factories.size())));
-        return nullptr;
-    }
-    return factories[index];
+    return getFactories().get(type);
 }
 
 void TrapManager::registerFactory(const TrapFactory* factory)
 {
-    std::vector<const TrapFactory*>& factories = getFactories();
-    uint32_t index = static_cast<uint32_t>(factory->getTrapType());
-    if (index >= factories.size())
-    {
-        BD_LOG_ERR("type=" + Helper::toString(index) + ", factories.size="
-                   + Helper::toString(static_cast<uint32_t>(factories.size())));
-        return;
-    }
-    factories[index] = factory;
+    getFactories().add(factory, factory->getTrapType());
 }
 
 void TrapManager::unregisterFactory(const TrapFactory* factory)
 {
-    std::vector<const TrapFactory*>& factories = getFactories();
-    auto it = std::find(factories.begin(), factories.end(), factory);
-    if (it == factories.end())
-    {
-        BD_LOG_ERR("Trying to unregister unknown factory=" + factory->getName());
-        return;
-    }
-    // The slot empties; the other kinds keep their indexes.
-    *it = nullptr;
+    getFactories().remove(factory);
 }
 
 bool TrapManager::buildTrap(GameMap* gameMap, TrapType type, Player* player, BDPacket& packet)

@@ -2,6 +2,7 @@
 #define BD_TRAPMANAGER_H
 
 #include "traps/TrapType.h"
+#include "utils/FactoryRegistration.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -105,23 +106,8 @@ public:
     static const TrapFactory* getFactory(TrapType type);
 };
 
-//! Owns one kind's factory from static construction to exit: registers it when built,
-//! unregisters and deletes it when destroyed.
+//! Owns one kind's factory from static construction to exit (see FactoryRegistration).
 template<typename Factory>
-class TrapFactoryRegistration
-{
-public:
-    TrapFactoryRegistration() : mFactory(new Factory()) { TrapManager::registerFactory(mFactory); }
-    ~TrapFactoryRegistration()
-    {
-        TrapManager::unregisterFactory(mFactory);
-        delete mFactory;
-    }
-    TrapFactoryRegistration(const TrapFactoryRegistration&) = delete;
-    TrapFactoryRegistration& operator=(const TrapFactoryRegistration&) = delete;
-
-private:
-    Factory* mFactory;
-};
+using TrapFactoryRegistration = FactoryRegistration<TrapManager, Factory>;
 
 #endif // BD_TRAPMANAGER_H
