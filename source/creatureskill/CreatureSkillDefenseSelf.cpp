@@ -1,13 +1,8 @@
 #include "creatureskill/CreatureSkillDefenseSelf.h"
 
 #include "creatureskill/CreatureSkillManager.h"
-#include "creatureskill/CreatureSkillSound.h"
 #include "creatureeffect/CreatureEffectDefense.h"
 #include "entities/Creature.h"
-#include "spells/Spell.h"
-#include "entities/Tile.h"
-#include "utils/LogManager.h"
-
 #include "creatureaction/CreatureActionType.h"
 
 #include <istream>
@@ -37,55 +32,33 @@ const std::string& CreatureSkillDefenseSelf::getSkillName() const
     return SKILL_NAME;
 }
 
-bool CreatureSkillDefenseSelf::canBeUsedBy(const Creature& creature) const
+bool CreatureSkillDefenseSelf::isWorthUsing(const Creature& creature) const
 {
-    return creature.getLevel() >= mLevelMin;
+    return creature.isActionInList(CreatureActionType::fight);
 }
 
-bool CreatureSkillDefenseSelf::tryUseSupport(GameMap& gameMap, Creature& creature) const
+CreatureEffect* CreatureSkillDefenseSelf::createEffect() const
 {
-    (void)gameMap;
-    if (!(creature.isAlive() && creature.isActionInList(CreatureActionType::fight)))
-        return false;
-
-    creature.addCreatureEffect(new CreatureEffectDefense(static_cast<int32_t>(mEffectDuration), "SpellCreatureDefense", mPhyDef, mMagDef, mEleDef));
-    for (Tile* tile : creature.getCoveredTiles())
-        Spell::playSpatialSound(tile, "Defense");
-    return true;
-}
-
-bool CreatureSkillDefenseSelf::tryUseFight(GameMap& gameMap, Creature& creature, float range, GameEntity& attackedObject,
-    Tile* attackedTile, bool ko, bool notifyPlayerIfHit) const
-{
-    (void)gameMap;
-    (void)creature;
-    (void)range;
-    (void)attackedObject;
-    (void)attackedTile;
-    (void)ko;
-    (void)notifyPlayerIfHit;
-    return false;
+    return new CreatureEffectDefense(static_cast<int32_t>(mEffectDuration), "SpellCreatureDefense", mPhyDef, mMagDef, mEleDef);
 }
 
 bool CreatureSkillDefenseSelf::isEqual(const CreatureSkill& other) const
 {
-    if (!CreatureSkill::isEqual(other))
+    if (!CreatureSkillSelf::isEqual(other))
         return false;
     const CreatureSkillDefenseSelf& o = static_cast<const CreatureSkillDefenseSelf&>(other);
-    return mLevelMin == o.mLevelMin && mEffectDuration == o.mEffectDuration && mPhyDef == o.mPhyDef && mMagDef == o.mMagDef && mEleDef == o.mEleDef;
+    return mPhyDef == o.mPhyDef && mMagDef == o.mMagDef && mEleDef == o.mEleDef;
 }
 
 void CreatureSkillDefenseSelf::getFormatString(std::string& format) const
 {
-    CreatureSkill::getFormatString(format);
-    format += "\tLevelMin\tEffectDuration\tPhyDef\tMagDef\tEleDef";
+    CreatureSkillSelf::getFormatString(format);
+    format += "\tPhyDef\tMagDef\tEleDef";
 }
 
 void CreatureSkillDefenseSelf::exportToStream(std::ostream& os) const
 {
-    CreatureSkill::exportToStream(os);
-    os << "\t" << mLevelMin;
-    os << "\t" << mEffectDuration;
+    CreatureSkillSelf::exportToStream(os);
     os << "\t" << mPhyDef;
     os << "\t" << mMagDef;
     os << "\t" << mEleDef;
@@ -93,9 +66,9 @@ void CreatureSkillDefenseSelf::exportToStream(std::ostream& os) const
 
 bool CreatureSkillDefenseSelf::importFromStream(std::istream& is)
 {
-    if (!CreatureSkill::importFromStream(is))
+    if (!CreatureSkillSelf::importFromStream(is))
         return false;
-    if (!(is >> CreatureSkillCount{mLevelMin} >> CreatureSkillCount{mEffectDuration} >> mPhyDef >> mMagDef >> mEleDef))
+    if (!(is >> mPhyDef >> mMagDef >> mEleDef))
         return false;
     return true;
 }

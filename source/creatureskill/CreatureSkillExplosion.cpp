@@ -1,14 +1,7 @@
 #include "creatureskill/CreatureSkillExplosion.h"
 
 #include "creatureskill/CreatureSkillManager.h"
-#include "creatureskill/CreatureSkillSound.h"
 #include "creatureeffect/CreatureEffectExplosion.h"
-#include "entities/Creature.h"
-#include "entities/Tile.h"
-#include "utils/LogManager.h"
-
-#include <istream>
-#include <ostream>
 
 namespace
 {
@@ -34,72 +27,12 @@ const std::string& CreatureSkillExplosion::getSkillName() const
     return SKILL_NAME;
 }
 
-bool CreatureSkillExplosion::canBeUsedBy(const Creature& creature) const
+CreatureEffect* CreatureSkillExplosion::createEffect() const
 {
-    return creature.getLevel() >= mLevelMin;
+    return new CreatureEffectExplosion(static_cast<int32_t>(mEffectDuration), "SpellCreatureExplosion", mEffectValue);
 }
 
-double CreatureSkillExplosion::getRangeMax(const Creature& creature, const GameEntity& target) const
+const char* CreatureSkillExplosion::logSource() const
 {
-    (void)creature;
-    if (target.getObjectType() != GameEntityType::creature)
-        return 0.0;
-    return mRangeMax;
-}
-
-bool CreatureSkillExplosion::tryUseSupport(GameMap& gameMap, Creature& creature) const
-{
-    (void)gameMap;
-    (void)creature;
-    return false;
-}
-
-bool CreatureSkillExplosion::tryUseFight(GameMap& gameMap, Creature& creature, float range, GameEntity& attackedObject,
-    Tile* attackedTile, bool ko, bool notifyPlayerIfHit) const
-{
-    (void)gameMap;
-    (void)range;
-    (void)ko;
-    (void)notifyPlayerIfHit;
-    if (attackedObject.getObjectType() != GameEntityType::creature)
-    {
-        BD_LOG_ERR("creature=" + creature.getName() + ", attackedObject=" + attackedObject.getName()
-            + ", attackedTile=" + Tile::displayAsString(attackedTile));
-        return false;
-    }
-    Creature& target = static_cast<Creature&>(attackedObject);
-    target.addCreatureEffect(new CreatureEffectExplosion(static_cast<int32_t>(mEffectDuration), "SpellCreatureExplosion", mEffectValue));
-    return true;
-}
-
-bool CreatureSkillExplosion::isEqual(const CreatureSkill& other) const
-{
-    if (!CreatureSkill::isEqual(other))
-        return false;
-    const CreatureSkillExplosion& o = static_cast<const CreatureSkillExplosion&>(other);
-    return mRangeMax == o.mRangeMax && mLevelMin == o.mLevelMin && mEffectDuration == o.mEffectDuration && mEffectValue == o.mEffectValue;
-}
-
-void CreatureSkillExplosion::getFormatString(std::string& format) const
-{
-    CreatureSkill::getFormatString(format);
-    format += "\tRangeMax\tLevelMin\tEffectDuration\tEffectValue";
-}
-
-void CreatureSkillExplosion::exportToStream(std::ostream& os) const
-{
-    CreatureSkill::exportToStream(os);
-    os << "\t" << mRangeMax;
-    os << "\t" << mLevelMin;
-    os << "\t" << mEffectDuration;
-    os << "\t" << mEffectValue;
-}
-
-bool CreatureSkillExplosion::importFromStream(std::istream& is)
-{
-    if (!CreatureSkill::importFromStream(is))
-        return false;
-    if (!(is >> mRangeMax >> CreatureSkillCount{mLevelMin} >> CreatureSkillCount{mEffectDuration} >> mEffectValue))
-        return false;
-    return true;
+    return __FILE__;
 }

@@ -1,25 +1,18 @@
 #ifndef BD_CREATURESKILLHEALSELF_H
 #define BD_CREATURESKILLHEALSELF_H
 
-#include "creatureskill/CreatureSkill.h"
+#include "creatureskill/CreatureSkillSelf.h"
 
-class CreatureSkillHealSelf : public CreatureSkill
+class CreatureSkillHealSelf : public CreatureSkillSelfValue
 {
 public:
     const std::string& getSkillName() const override;
-    bool canBeUsedBy(const Creature& creature) const override;
-    bool tryUseSupport(GameMap& gameMap, Creature& creature) const override;
-    bool tryUseFight(GameMap& gameMap, Creature& creature, float range, GameEntity& attackedObject,
-        Tile* attackedTile, bool ko, bool notifyPlayerIfHit) const override;
     CreatureSkill* clone() const override { return new CreatureSkillHealSelf(*this); }
-    bool isEqual(const CreatureSkill& other) const override;
-    void getFormatString(std::string& format) const override;
-    void exportToStream(std::ostream& os) const override;
-    bool importFromStream(std::istream& is) override;
 
-    uint32_t mLevelMin = 0;
-    uint32_t mEffectDuration = 0;
-    double mEffectValue = 0.0;
+protected:
+    bool isWorthUsing(const Creature& creature) const override;
+    CreatureEffect* createEffect() const override;
+    const char* soundName() const override { return "Heal"; }
 };
 
 #endif // BD_CREATURESKILLHEALSELF_H

@@ -21,21 +21,13 @@
 
 namespace
 {
-const std::string DORMITORY_NAME = "Dormitory";
-const std::string DORMITORY_NAME_READABLE = "Dormitory room";
-
-class RoomDormitoryFactory : public RoomFactory
+class RoomDormitoryFactory : public ParamPricedRoomFactory<RoomDormitory>
 {
 public:
-    RoomType getRoomType() const override { return RoomType::dormitory; }
-    TileVisual getTileVisual() const override { return TileVisual::dormitoryRoom; }
-    const std::string& getName() const override { return DORMITORY_NAME; }
-    const std::string& getNameReadable() const override { return DORMITORY_NAME_READABLE; }
-    int32_t getCostPerTile() const override
+    RoomDormitoryFactory() : ParamPricedRoomFactory(RoomType::dormitory, TileVisual::dormitoryRoom,
+        "Dormitory", "Dormitory room", "DormitoryCostPerTile")
     {
-        return RoomParams::getInt32("DormitoryCostPerTile");
     }
-    Room* createRoom(GameMap* gameMap) const override { return new RoomDormitory(gameMap); }
 };
 
 RoomFactoryRegistration<RoomDormitoryFactory> registration;

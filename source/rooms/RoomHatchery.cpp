@@ -16,21 +16,13 @@
 
 namespace
 {
-const std::string HATCHERY_NAME = "Hatchery";
-const std::string HATCHERY_NAME_READABLE = "Hatchery room";
-
-class RoomHatcheryFactory : public RoomFactory
+class RoomHatcheryFactory : public ParamPricedRoomFactory<RoomHatchery>
 {
 public:
-    RoomType getRoomType() const override { return RoomType::hatchery; }
-    TileVisual getTileVisual() const override { return TileVisual::hatcheryRoom; }
-    const std::string& getName() const override { return HATCHERY_NAME; }
-    const std::string& getNameReadable() const override { return HATCHERY_NAME_READABLE; }
-    int32_t getCostPerTile() const override
+    RoomHatcheryFactory() : ParamPricedRoomFactory(RoomType::hatchery, TileVisual::hatcheryRoom,
+        "Hatchery", "Hatchery room", "HatcheryCostPerTile")
     {
-        return RoomParams::getInt32("HatcheryCostPerTile");
     }
-    Room* createRoom(GameMap* gameMap) const override { return new RoomHatchery(gameMap); }
 };
 
 RoomFactoryRegistration<RoomHatcheryFactory> registration;

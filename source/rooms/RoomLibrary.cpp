@@ -19,25 +19,17 @@
 
 namespace
 {
-const std::string LIBRARY_NAME = "Library";
-const std::string LIBRARY_NAME_READABLE = "Library room";
-
 //! Where a creature stands to work, relative to its spot: just in front of the furniture.
 constexpr float WORK_OFFSET_X = 0.0f;
 constexpr float WORK_OFFSET_Y = -0.3f;
 
-class RoomLibraryFactory : public RoomFactory
+class RoomLibraryFactory : public ParamPricedRoomFactory<RoomLibrary>
 {
 public:
-    RoomType getRoomType() const override { return RoomType::library; }
-    TileVisual getTileVisual() const override { return TileVisual::libraryRoom; }
-    const std::string& getName() const override { return LIBRARY_NAME; }
-    const std::string& getNameReadable() const override { return LIBRARY_NAME_READABLE; }
-    int32_t getCostPerTile() const override
+    RoomLibraryFactory() : ParamPricedRoomFactory(RoomType::library, TileVisual::libraryRoom,
+        "Library", "Library room", "LibraryCostPerTile")
     {
-        return RoomParams::getInt32("LibraryCostPerTile");
     }
-    Room* createRoom(GameMap* gameMap) const override { return new RoomLibrary(gameMap); }
 };
 
 RoomFactoryRegistration<RoomLibraryFactory> registration;
@@ -120,24 +112,7 @@ void RoomLibrary::removeSpotObject(ActiveSpotPlace place, Tile* tile)
     if (place != ActiveSpotPlace::central)
         return;
 
-    for (const auto& entry : mCreaturesSpots)
-    {
-        if (entry.second == tile)
-        {
-            // Ending its use-room action gives the spot back through removeCreatureUsingRoom.
-            Creature* worker = entry.first;
-            worker->clearActionQueue();
-            break;
-        }
-    }
-
-    auto it = std::find(mUnusedSpots.begin(), mUnusedSpots.end(), tile);
-    if (it == mUnusedSpots.end())
-    {
-        BD_LOG_ERR("name=" + getName() + ", tile=" + Tile::displayAsString(tile));
-        return;
-    }
-    mUnusedSpots.erase(it);
+    RoomWorkSpots::dropSpot(*this, tile, mCreaturesSpots, mUnusedSpots, true, logCritical);
 }
 
 bool RoomLibrary::canAcceptCreature(Creature* creature)
@@ -155,31 +130,20 @@ bool RoomLibrary::addCreatureUsingRoom(Creature* creature)
     if (!Room::addCreatureUsingRoom(creature))
         return false;
 
-    Tile* spot = RoomWorkSpots::takeRandomSpot(mUnusedSpots);
-    if (spot == nullptr)
+    if (!RoomWorkSpots::assignSpot(*this, *creature, mUnusedSpots, mCreaturesSpots, WORK_OFFSET_X, WORK_OFFSET_Y,
+            logCritical))
     {
         // Only a kind that admits without a free spot gets here.
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
         Room::removeCreatureUsingRoom(creature);
         return false;
     }
-    mCreaturesSpots[creature] = spot;
-    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot",
-        logCritical);
     return true;
 }
 
 void RoomLibrary::removeCreatureUsingRoom(Creature* creature)
 {
     Room::removeCreatureUsingRoom(creature);
-    auto it = mCreaturesSpots.find(creature);
-    if (it == mCreaturesSpots.end() || it->second == nullptr)
-    {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + (creature != nullptr ? creature->getName() : std::string("nullptr")));
-        return;
-    }
-    mUnusedSpots.push_back(it->second);
-    mCreaturesSpots.erase(it);
+    RoomWorkSpots::releaseSpot(*this, creature, mUnusedSpots, mCreaturesSpots, logCritical);
 }
 
 bool RoomLibrary::useRoom(Creature* creature, bool forced)
@@ -259,22 +223,13 @@ void RoomLibrary::doUpkeep()
 
 void RoomLibrary::absorbRoom(Room* room)
 {
-    if (room == nullptr)
+    if (room == nullptr || !RoomWorkSpots::canAbsorb(*this, *room, logCritical))
         return;
-    if (room->getType() != getType())
-    {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(room->getType()));
-        return;
-    }
 
     Room::absorbRoom(room);
     RoomLibrary* other = static_cast<RoomLibrary*>(room);
-    mUnusedSpots.insert(mUnusedSpots.end(), other->mUnusedSpots.begin(), other->mUnusedSpots.end());
-    other->mUnusedSpots.clear();
-    if (!other->mCreaturesSpots.empty())
-        BD_LOG_ERR("room=" + getName() + ", roomAbs=" + other->getName());
+    RoomWorkSpots::takeOverSpots(*this, *other, mUnusedSpots, other->mUnusedSpots, other->mCreaturesSpots,
+        logCritical);
 }
 
 void RoomLibrary::exportToStream(std::ostream& os) const

@@ -15,25 +15,17 @@
 
 namespace
 {
-const std::string TRAINING_HALL_NAME = "TrainingHall";
-const std::string TRAINING_HALL_NAME_READABLE = "Training hall room";
-
 //! Where a creature stands to hit its dummy: just in front of it.
 constexpr float WORK_OFFSET_X = 0.0f;
 constexpr float WORK_OFFSET_Y = -0.3f;
 
-class RoomTrainingHallFactory : public RoomFactory
+class RoomTrainingHallFactory : public ParamPricedRoomFactory<RoomTrainingHall>
 {
 public:
-    RoomType getRoomType() const override { return RoomType::trainingHall; }
-    TileVisual getTileVisual() const override { return TileVisual::trainingHallRoom; }
-    const std::string& getName() const override { return TRAINING_HALL_NAME; }
-    const std::string& getNameReadable() const override { return TRAINING_HALL_NAME_READABLE; }
-    int32_t getCostPerTile() const override
+    RoomTrainingHallFactory() : ParamPricedRoomFactory(RoomType::trainingHall, TileVisual::trainingHallRoom,
+        "TrainingHall", "Training hall room", "TrainHallCostPerTile")
     {
-        return RoomParams::getInt32("TrainHallCostPerTile");
     }
-    Room* createRoom(GameMap* gameMap) const override { return new RoomTrainingHall(gameMap); }
 };
 
 RoomFactoryRegistration<RoomTrainingHallFactory> registration;
@@ -99,22 +91,8 @@ void RoomTrainingHall::removeSpotObject(ActiveSpotPlace place, Tile* tile)
 {
     Room::removeSpotObject(place, tile);
 
-    for (const auto& entry : mCreaturesDummies)
-    {
-        if (entry.second == tile)
-        {
-            // Ending its use-room action gives the dummy back through removeCreatureUsingRoom.
-            Creature* trainee = entry.first;
-            trainee->clearActionQueue();
-            break;
-        }
-    }
-
-    auto it = std::find(mUnusedDummies.begin(), mUnusedDummies.end(), tile);
-    if (it != mUnusedDummies.end())
-        mUnusedDummies.erase(it);
-    else if (place == ActiveSpotPlace::central)
-        BD_LOG_ERR("name=" + getName() + ", tile=" + Tile::displayAsString(tile));
+    RoomWorkSpots::dropSpot(*this, tile, mCreaturesDummies, mUnusedDummies, place == ActiveSpotPlace::central,
+        logCritical);
 }
 
 bool RoomTrainingHall::canAcceptCreature(Creature* creature)
@@ -236,20 +214,11 @@ void RoomTrainingHall::assignDummies()
 
 void RoomTrainingHall::absorbRoom(Room* room)
 {
-    if (room == nullptr)
+    if (room == nullptr || !RoomWorkSpots::canAbsorb(*this, *room, logCritical))
         return;
-    if (room->getType() != getType())
-    {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(room->getType()));
-        return;
-    }
 
     Room::absorbRoom(room);
     RoomTrainingHall* other = static_cast<RoomTrainingHall*>(room);
-    mUnusedDummies.insert(mUnusedDummies.end(), other->mUnusedDummies.begin(), other->mUnusedDummies.end());
-    other->mUnusedDummies.clear();
-    if (!other->mCreaturesDummies.empty())
-        BD_LOG_ERR("room=" + getName() + ", roomAbs=" + other->getName());
+    RoomWorkSpots::takeOverSpots(*this, *other, mUnusedDummies, other->mUnusedDummies, other->mCreaturesDummies,
+        logCritical);
 }

@@ -6,6 +6,7 @@
 #include "entities/Tile.h"
 #include "gamemap/GameMap.h"
 #include "rooms/Room.h"
+#include "rooms/RoomManager.h"
 #include "utils/Helper.h"
 #include "utils/Random.h"
 
@@ -130,5 +131,72 @@ uint32_t placesLeft(int32_t nbActiveSpots, std::size_t nbUsed)
 {
     const int64_t left = static_cast<int64_t>(nbActiveSpots) - static_cast<int64_t>(nbUsed);
     return left > 0 ? static_cast<uint32_t>(left) : 0;
+}
+
+void dropSpot(const Room& room, Tile* tile, const std::map<Creature*, Tile*>& creaturesSpots,
+    std::vector<Tile*>& unusedSpots, bool logMissing, const CriticalLog& log)
+{
+    for (const auto& entry : creaturesSpots)
+    {
+        if (entry.second == tile)
+        {
+            Creature* user = entry.first;
+            user->clearActionQueue();
+            break;
+        }
+    }
+
+    auto it = std::find(unusedSpots.begin(), unusedSpots.end(), tile);
+    if (it != unusedSpots.end())
+        unusedSpots.erase(it);
+    else if (logMissing)
+        log("name=" + room.getName() + ", tile=" + Tile::displayAsString(tile));
+}
+
+bool assignSpot(const Room& room, Creature& creature, std::vector<Tile*>& unusedSpots,
+    std::map<Creature*, Tile*>& creaturesSpots, float offsetX, float offsetY, const CriticalLog& log)
+{
+    Tile* spot = takeRandomSpot(unusedSpots);
+    if (spot == nullptr)
+    {
+        log("room=" + room.getName() + ", creature=" + creature.getName());
+        return false;
+    }
+    creaturesSpots[&creature] = spot;
+    walkToWorkPosition(creature, *spot, offsetX, offsetY, "unexpected empty pathToSpot", log);
+    return true;
+}
+
+void releaseSpot(const Room& room, Creature* creature, std::vector<Tile*>& unusedSpots,
+    std::map<Creature*, Tile*>& creaturesSpots, const CriticalLog& log)
+{
+    auto it = creaturesSpots.find(creature);
+    if (it == creaturesSpots.end() || it->second == nullptr)
+    {
+        log("room=" + room.getName() + ", creature=" + (creature != nullptr ? creature->getName() : std::string("nullptr")));
+        return;
+    }
+    unusedSpots.push_back(it->second);
+    creaturesSpots.erase(it);
+}
+
+bool canAbsorb(const Room& room, const Room& other, const CriticalLog& log)
+{
+    if (other.getType() == room.getType())
+        return true;
+    log("Trying to merge incompatible rooms: " + room.getName() + ", type="
+        + RoomManager::getRoomNameFromRoomType(room.getType()) + ", with " + other.getName() + ", type="
+        + RoomManager::getRoomNameFromRoomType(other.getType()));
+    return false;
+}
+
+void takeOverSpots(const Room& room, const Room& other, std::vector<Tile*>& unusedSpots,
+    std::vector<Tile*>& otherUnusedSpots, const std::map<Creature*, Tile*>& otherCreaturesSpots,
+    const CriticalLog& log)
+{
+    unusedSpots.insert(unusedSpots.end(), otherUnusedSpots.begin(), otherUnusedSpots.end());
+    otherUnusedSpots.clear();
+    if (!otherCreaturesSpots.empty())
+        log("room=" + room.getName() + ", roomAbs=" + other.getName());
 }
 }

@@ -22,25 +22,17 @@
 
 namespace
 {
-const std::string WORKSHOP_NAME = "Workshop";
-const std::string WORKSHOP_NAME_READABLE = "Workshop room";
-
 //! Where a creature stands to work: beside the machine, toward +x.
 constexpr float WORK_OFFSET_X = 0.7f;
 constexpr float WORK_OFFSET_Y = 0.0f;
 
-class RoomWorkshopFactory : public RoomFactory
+class RoomWorkshopFactory : public ParamPricedRoomFactory<RoomWorkshop>
 {
 public:
-    RoomType getRoomType() const override { return RoomType::workshop; }
-    TileVisual getTileVisual() const override { return TileVisual::workshopRoom; }
-    const std::string& getName() const override { return WORKSHOP_NAME; }
-    const std::string& getNameReadable() const override { return WORKSHOP_NAME_READABLE; }
-    int32_t getCostPerTile() const override
+    RoomWorkshopFactory() : ParamPricedRoomFactory(RoomType::workshop, TileVisual::workshopRoom,
+        "Workshop", "Workshop room", "WorkshopCostPerTile")
     {
-        return RoomParams::getInt32("WorkshopCostPerTile");
     }
-    Room* createRoom(GameMap* gameMap) const override { return new RoomWorkshop(gameMap); }
 };
 
 RoomFactoryRegistration<RoomWorkshopFactory> registration;
@@ -122,24 +114,7 @@ void RoomWorkshop::removeSpotObject(ActiveSpotPlace place, Tile* tile)
     if (data != nullptr)
         data->mCanHaveCraftedTrap = true;
 
-    for (const auto& entry : mCreaturesSpots)
-    {
-        if (entry.second == tile)
-        {
-            // Ending its use-room action gives the spot back through removeCreatureUsingRoom.
-            Creature* worker = entry.first;
-            worker->clearActionQueue();
-            break;
-        }
-    }
-
-    auto it = std::find(mUnusedSpots.begin(), mUnusedSpots.end(), tile);
-    if (it == mUnusedSpots.end())
-    {
-        BD_LOG_ERR("name=" + getName() + ", tile=" + Tile::displayAsString(tile));
-        return;
-    }
-    mUnusedSpots.erase(it);
+    RoomWorkSpots::dropSpot(*this, tile, mCreaturesSpots, mUnusedSpots, true, logCritical);
 }
 
 bool RoomWorkshop::canAcceptCreature(Creature* creature)
@@ -157,30 +132,20 @@ bool RoomWorkshop::addCreatureUsingRoom(Creature* creature)
     if (!Room::addCreatureUsingRoom(creature))
         return false;
 
-    Tile* spot = RoomWorkSpots::takeRandomSpot(mUnusedSpots);
-    if (spot == nullptr)
+    if (!RoomWorkSpots::assignSpot(*this, *creature, mUnusedSpots, mCreaturesSpots, WORK_OFFSET_X, WORK_OFFSET_Y,
+            logCritical))
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
+        // Only a kind that admits without a free spot gets here.
         Room::removeCreatureUsingRoom(creature);
         return false;
     }
-    mCreaturesSpots[creature] = spot;
-    RoomWorkSpots::walkToWorkPosition(*creature, *spot, WORK_OFFSET_X, WORK_OFFSET_Y, "unexpected empty pathToSpot",
-        logCritical);
     return true;
 }
 
 void RoomWorkshop::removeCreatureUsingRoom(Creature* creature)
 {
     Room::removeCreatureUsingRoom(creature);
-    auto it = mCreaturesSpots.find(creature);
-    if (it == mCreaturesSpots.end() || it->second == nullptr)
-    {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + (creature != nullptr ? creature->getName() : std::string("nullptr")));
-        return;
-    }
-    mUnusedSpots.push_back(it->second);
-    mCreaturesSpots.erase(it);
+    RoomWorkSpots::releaseSpot(*this, creature, mUnusedSpots, mCreaturesSpots, logCritical);
 }
 
 bool RoomWorkshop::useRoom(Creature* creature, bool forced)
@@ -310,22 +275,13 @@ void RoomWorkshop::doUpkeep()
 
 void RoomWorkshop::absorbRoom(Room* room)
 {
-    if (room == nullptr)
+    if (room == nullptr || !RoomWorkSpots::canAbsorb(*this, *room, logCritical))
         return;
-    if (room->getType() != getType())
-    {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(room->getType()));
-        return;
-    }
 
     Room::absorbRoom(room);
     RoomWorkshop* other = static_cast<RoomWorkshop*>(room);
-    mUnusedSpots.insert(mUnusedSpots.end(), other->mUnusedSpots.begin(), other->mUnusedSpots.end());
-    other->mUnusedSpots.clear();
-    if (!other->mCreaturesSpots.empty())
-        BD_LOG_ERR("room=" + getName() + ", roomAbs=" + other->getName());
+    RoomWorkSpots::takeOverSpots(*this, *other, mUnusedSpots, other->mUnusedSpots, other->mCreaturesSpots,
+        logCritical);
 }
 
 void RoomWorkshop::exportToStream(std::ostream& os) const
