@@ -1,5 +1,7 @@
 #include "rooms/RoomCrypt.h"
 
+#include "rooms/RoomCommon.h"
+
 #include "entities/BuildingObject.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
@@ -31,32 +33,6 @@ constexpr int32_t SPIDER_NB_TURNS_TO_LIVE = 10;
 //! The death counter a rotting body is held at, so that it does not leave the map while
 //! it rots (a corpse leaves once the counter reaches the game's limit; a worker's at 1).
 constexpr uint32_t ROTTING_BODY_DEATH_COUNTER = 2;
-//! Chat line kind of creature events.
-constexpr int32_t EVENT_MESSAGE_CREATURES = 2;
-
-int32_t roomConfigInt32(const std::string& key)
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getRoomConfigInt32(key) : 0;
-}
-
-double roomConfigDouble(const std::string& key)
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getRoomConfigDouble(key) : 0.0;
-}
-
-std::string roomConfigString(const std::string& key)
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getRoomConfigString(key) : std::string();
-}
-
-uint32_t maxCreaturesPerSeatAbsolute()
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getMaxCreaturesPerSeatAbsolute() : 0;
-}
 
 //! Whether the creature is still one of the map's creatures (the pointer is only compared).
 bool isCreatureOfMap(const GameMap* gameMap, const Creature* creature)
@@ -75,22 +51,9 @@ int32_t addPoints(int32_t points, double gain)
         return 0;
     return static_cast<int32_t>(sum);
 }
-
-void sendCreatureChat(Seat* seat, const std::string& text)
-{
-    if (seat == nullptr)
-        return;
-    Player* player = seat->getPlayer();
-    if (player == nullptr || !player->getIsHuman() || player->getHasLost())
-        return;
-    ServerNotification* notification = new ServerNotification(ServerNotificationType::chatServer, player);
-    notification->mPacket << text << EVENT_MESSAGE_CREATURES;
-    if (BDServer* server = BDServer::getSingletonPtr())
-        server->queueServerNotification(notification);
-    else
-        delete notification;
-}
 } // namespace
+
+using namespace RoomCommon;
 
 RoomCrypt::RoomCrypt(GameMap* gameMap) : Room(gameMap), mSpawnPoints(0)
 {

@@ -1,5 +1,7 @@
 #include "rooms/RoomPortal.h"
 
+#include "rooms/RoomCommon.h"
+
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/PersistentObject.h"
@@ -25,12 +27,6 @@ const std::string PORTAL_NAME = "Portal";
 const std::string PORTAL_NAME_READABLE = "Portal room";
 
 RoomFactoryRegistration<RoomPortalFactory> registration;
-
-uint32_t roomConfigUInt32(const std::string& key)
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getRoomConfigUInt32(key) : 0;
-}
 
 //! What the spawn conditions ask of a seat's dungeon, answered from the game map.
 class PortalSpawnView : public SpawnSeatView
@@ -64,6 +60,8 @@ private:
     const Seat& mSeat;
 };
 } // namespace
+
+using namespace RoomCommon;
 
 RoomPortal::RoomPortal(GameMap* gameMap) :
     Room(gameMap),

@@ -1,5 +1,7 @@
 #include "rooms/RoomPortalWave.h"
 
+#include "rooms/RoomCommon.h"
+
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/PersistentObject.h"
@@ -33,12 +35,6 @@ RoomFactoryRegistration<RoomPortalWaveFactory> registration;
 //! Chat line kind of seat events.
 constexpr int32_t EVENT_MESSAGE_SEAT = 1;
 
-uint32_t maxCreaturesPerSeatAbsolute()
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getMaxCreaturesPerSeatAbsolute() : 0;
-}
-
 //! A direction of the attack walk: one step along x or y.
 struct Direction
 {
@@ -71,6 +67,8 @@ struct ObstacleRecord
     bool mSide1Tried;
 };
 } // namespace
+
+using namespace RoomCommon;
 
 RoomPortalWave::RoomPortalWave(GameMap* gameMap) :
     Room(gameMap),

@@ -1,5 +1,7 @@
 #include "rooms/RoomPrison.h"
 
+#include "rooms/RoomCommon.h"
+
 #include "creatureaction/CreatureActionUseRoom.h"
 #include "entities/BuildingObject.h"
 #include "entities/Creature.h"
@@ -28,57 +30,12 @@ const std::string PRISON_NAME_READABLE = "Prison room";
 
 RoomFactoryRegistration<RoomPrisonFactory> registration;
 
-//! Chat line kind of creature events.
-constexpr int32_t EVENT_MESSAGE_CREATURES = 2;
-
-int32_t roomConfigInt32(const std::string& key)
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getRoomConfigInt32(key) : 0;
-}
-
-double roomConfigDouble(const std::string& key)
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getRoomConfigDouble(key) : 0.0;
-}
-
-std::string roomConfigString(const std::string& key)
-{
-    ConfigManager* config = ConfigManager::getSingletonPtr();
-    return config != nullptr ? config->getRoomConfigString(key) : std::string();
-}
-
 void queueNotification(ServerNotification* notification)
 {
     if (BDServer* server = BDServer::getSingletonPtr())
         server->queueServerNotification(notification);
     else
         delete notification;
-}
-
-void sendCreatureChat(Seat* seat, const std::string& text)
-{
-    if (seat == nullptr)
-        return;
-    Player* player = seat->getPlayer();
-    if (player == nullptr || !player->getIsHuman() || player->getHasLost())
-        return;
-    ServerNotification* notification = new ServerNotification(ServerNotificationType::chatServer, player);
-    notification->mPacket << text << EVENT_MESSAGE_CREATURES;
-    queueNotification(notification);
-}
-
-//! The creature's stack is replaced by a forced use of the room (which admits it).
-void holdInRoom(Creature* creature, Room& room)
-{
-    creature->clearActionQueue();
-    creature->pushAction(std::make_unique<CreatureActionUseRoom>(*creature, room, true));
-}
-
-std::string nameOf(const GameEntity* entity)
-{
-    return entity != nullptr ? entity->getName() : std::string("nullptr");
 }
 
 bool contains(const std::vector<Tile*>& tiles, const Tile* tile)
@@ -97,6 +54,8 @@ bool hasCreatureOn(const std::vector<Tile*>& tiles)
 }
 } // namespace
 
+using namespace RoomCommon;
+
 RoomPrison::RoomPrison(GameMap* gameMap) : FencedRoom(gameMap)
 {
     setMeshName("PrisonGround");
@@ -106,21 +65,7 @@ RoomPrison::~RoomPrison() = default;
 
 std::vector<Creature*> RoomPrison::getCaptives() const
 {
-    std::vector<Creature*> captives;
-    if (getSeat() == nullptr)
-        return captives;
-    for (Tile* tile : mCoveredTiles)
-    {
-        for (GameEntity* entity : tile->getEntitiesInTile())
-        {
-            if (entity->getObjectType() != GameEntityType::creature)
-                continue;
-            Creature* creature = static_cast<Creature*>(entity);
-            if (creature->getSeatPrison() == getSeat())
-                captives.push_back(creature);
-        }
-    }
-    return captives;
+    return RoomCommon::getCaptives(mCoveredTiles, getSeat());
 }
 
 void RoomPrison::forgetVanishedPending()
@@ -185,59 +130,20 @@ void RoomPrison::doUpkeep()
 
 void RoomPrison::restoreSeatsVision()
 {
-    GameMap* gameMap = getGameMap();
-    for (const std::string& name : mLoadedCaptiveNames)
-    {
-        Creature* creature = gameMap->getCreature(name);
-        if (creature == nullptr)
-        {
-            BD_LOG_ERR("creatureName=" + name);
-            continue;
-        }
-        holdInRoom(creature, *this);
-    }
-    mLoadedCaptiveNames.clear();
+    RoomCommon::restoreCaptives(*this, mLoadedCaptiveNames, __FILE__);
 }
 
 void RoomPrison::exportToStream(std::ostream& os) const
 {
     Room::exportToStream(os);
-    std::vector<Creature*> captives = getCaptives();
-    os << captives.size();
-    for (const Creature* creature : captives)
-        os << "\t" << creature->getName();
-    os << "\n";
+    RoomCommon::exportCaptives(os, getCaptives());
 }
 
 bool RoomPrison::importFromStream(std::istream& is)
 {
     if (!Room::importFromStream(is))
         return false;
-    // The captives line alone: a wrong count cannot swallow the lines after it.
-    std::string line;
-    if (!std::getline(is, line))
-    {
-        BD_LOG_ERR("is >> nbCaptives room=" + getName());
-        return false;
-    }
-    std::istringstream captivesLine(line);
-    uint32_t nbCaptives = 0;
-    if (!(captivesLine >> nbCaptives))
-    {
-        BD_LOG_ERR("is >> nbCaptives room=" + getName());
-        return false;
-    }
-    for (uint32_t i = 0; i < nbCaptives; ++i)
-    {
-        std::string name;
-        if (!(captivesLine >> name))
-        {
-            BD_LOG_ERR("is >> name room=" + getName());
-            return false;
-        }
-        mLoadedCaptiveNames.push_back(name);
-    }
-    return true;
+    return RoomCommon::importCaptives(is, *this, mLoadedCaptiveNames, __FILE__);
 }
 
 int32_t RoomPrison::fenceKindForTile(const Tile* tile, const std::vector<Tile*>& fenceTiles,
