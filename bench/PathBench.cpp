@@ -33,14 +33,14 @@ public:
     void build(GameMap& map)
     {
         mSpeeds.assign(SIZE * SIZE, 0.0);
-        mWalls.assign(SIZE * SIZE, false);
+        mWalls.assign(SIZE * SIZE, 0);
         for (int x = 0; x < SIZE; ++x)
         {
             for (int y = 0; y < SIZE; ++y)
             {
                 Tile* tile = map.getTile(x, y);
                 mSpeeds[x * SIZE + y] = mSource.getMoveSpeedOnTile(tile);
-                mWalls[x * SIZE + y] = tile->getFullness() != 0.0;
+                mWalls[x * SIZE + y] = tile->getFullness() != 0.0 ? 1 : 0;
             }
         }
     }
@@ -53,13 +53,13 @@ public:
     void getCellForPath(Tile*, int32_t x, int32_t y, double& speed, bool& wall) const override
     {
         speed = mSpeeds[x * SIZE + y];
-        wall = mWalls[x * SIZE + y];
+        wall = mWalls[x * SIZE + y] != 0;
     }
 
 private:
     const TerrainMover& mSource;
     std::vector<double> mSpeeds;
-    std::vector<bool> mWalls;
+    std::vector<uint8_t> mWalls;
 };
 
 using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
