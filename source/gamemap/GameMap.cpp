@@ -83,13 +83,7 @@ void GameMap::clearAllGameMap()
     clearWeapons();
     removeAllTraps(false);
 
-    std::vector<MapLight*> mapLights = mMapLights;
-    for (MapLight* mapLight : mapLights)
-    {
-        mapLight->removeFromGameMap(this);
-        mapLight->queueForDeletion(this, EntityNotificationReason::gameMap);
-    }
-    mMapLights.clear();
+    removeAndQueueAll(mMapLights, true);
 
     removeAllRooms();
     removeAllRenderedMovableEntities(true);
@@ -239,15 +233,7 @@ void GameMap::removeClientUpkeepEntity(GameEntity* entity)
 
 void GameMap::removeAllRenderedMovableEntities(bool destroyMesh)
 {
-    EntityNotificationReason reason =
-        destroyMesh ? EntityNotificationReason::gameMap : EntityNotificationReason::draggableTileContainer;
-    std::vector<RenderedMovableEntity*> entities = mRenderedMovableEntities;
-    for (RenderedMovableEntity* entity : entities)
-    {
-        entity->removeFromGameMap(this);
-        entity->queueForDeletion(this, reason);
-    }
-    mRenderedMovableEntities.clear();
+    removeAndQueueAll(mRenderedMovableEntities, destroyMesh);
 }
 
 // ---- Deferred deletion -------------------------------------------------------------------

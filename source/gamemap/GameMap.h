@@ -404,6 +404,21 @@ protected:
     template<typename T>
     static bool removeFirst(std::vector<T*>& list, const T* entity);
 
+    //! Every entity of the list leaves the map (a copy is walked) and is queued for deletion;
+    //! destroyMesh picks the scene objects' destruction; then the list is emptied.
+    template<typename T>
+    void removeAndQueueAll(std::vector<T*>& list, bool destroyMesh)
+    {
+        const std::vector<T*> copy = list;
+        for (T* entity : copy)
+        {
+            entity->removeFromGameMap(this);
+            entity->queueForDeletion(this, destroyMesh ? EntityNotificationReason::gameMap
+                                                       : EntityNotificationReason::draggableTileContainer);
+        }
+        list.clear();
+    }
+
     //! The GameMap part of clearAll, also run by the destructor.
     void clearAllGameMap();
 

@@ -36,18 +36,6 @@ std::string seatIdText(const Seat* seat)
     return seat == nullptr ? std::string("null") : Helper::toString(seat->getId());
 }
 
-//! Queues each member of a copy of the list for deletion after it left the map.
-template<typename T>
-void removeAndQueueAll(GameMap* gameMap, std::vector<T*> copy, bool destroyMesh)
-{
-    for (T* entity : copy)
-    {
-        entity->removeFromGameMap(gameMap);
-        entity->queueForDeletion(gameMap, destroyMesh ? EntityNotificationReason::gameMap
-                                                      : EntityNotificationReason::draggableTileContainer);
-    }
-}
-
 bool hasAction(const Creature* creature, std::initializer_list<CreatureActionType> types)
 {
     for (const auto& action : creature->getActions())
@@ -149,26 +137,22 @@ void GameMap::removeSpell(Spell* spell)
 
 void GameMap::removeAllRooms()
 {
-    removeAndQueueAll(this, mRooms, true);
-    mRooms.clear();
+    removeAndQueueAll(mRooms, true);
 }
 
 void GameMap::removeAllTraps(bool destroyMesh)
 {
-    removeAndQueueAll(this, mTraps, destroyMesh);
-    mTraps.clear();
+    removeAndQueueAll(mTraps, destroyMesh);
 }
 
 void GameMap::removeAllCreatures()
 {
-    removeAndQueueAll(this, mCreatures, true);
-    mCreatures.clear();
+    removeAndQueueAll(mCreatures, true);
 }
 
 void GameMap::removeAllSpells()
 {
-    removeAndQueueAll(this, mSpells, true);
-    mSpells.clear();
+    removeAndQueueAll(mSpells, true);
 }
 
 // ---- Unique names ------------------------------------------------------------------------
