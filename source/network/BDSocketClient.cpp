@@ -123,6 +123,13 @@ void BDSocketClient::disconnect(bool keepReplay)
     mReplayFilename.clear();
 }
 
+bool BDSocketClient::hasReplayEnded() const
+{
+    if (mSource != SocketClientSource::replay)
+        return false;
+    return !mReplayInput.is_open() || mPendingTime == -2 || (mPendingTime == -1 && mReplayInput.eof());
+}
+
 void BDSocketClient::processClientSocketMessages(int32_t budgetMs)
 {
     BD_LOG_INF("void BDSocketClient::processClientSocketMessages(int miliseconds)");
@@ -152,7 +159,9 @@ bool BDSocketClient::processOneMessage(int32_t budgetMs)
                 // A record cut short by the end of the file, or one too short to hold a
                 // message type, is corrupt: the playback ends there rather than handing a
                 // part of a message to the handler.
-                if (mPendingTime >= 0 && (!mReplayInput || mPendingPacket.getDataSize() < sizeof(int32_t)))
+                const bool headerRead = mPendingTime >= 0 || static_cast<bool>(mReplayInput);
+                if (headerRead
+                    && (mPendingTime < 0 || !mReplayInput || mPendingPacket.getDataSize() < sizeof(int32_t)))
                 {
                     BD_LOG_ERR("Corrupt replay record at time " + Helper::toString(mPendingTime));
                     mPendingTime = -2;

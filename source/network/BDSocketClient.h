@@ -55,6 +55,9 @@ public:
     virtual bool replay(const std::string& replayFilePath);
 
     bool isConnected() const { return mSource != SocketClientSource::none; }
+    //! True while playing a replay that has nothing more to deliver (its end, a corrupt
+    //! record, or a file that could not be opened).
+    bool hasReplayEnded() const;
     SocketClientSource getSource() const { return mSource; }
 
     //! Handles every message that is ready within the budget (ms; 0 waits without limit),
