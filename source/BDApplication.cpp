@@ -1,6 +1,12 @@
 #include "BDApplication.h"
 
+#include "modes/InputManager.h"
+#include "modes/ModeManager.h"
+#include "network/BDClient.h"
 #include "network/BDServer.h"
+#include "render/BDFrameListener.h"
+#include "render/Gui.h"
+#include "render/TextRenderer.h"
 #include "render/RenderManager.h"
 #include "sound/MusicPlayer.h"
 #include "sound/SoundEffectsManager.h"
@@ -249,9 +255,20 @@ int BDApplication::runClient()
     auto musicPlayer = std::make_unique<MusicPlayer>(resources.getMusicPath(), resources.listMusicResources());
     auto soundEffects = std::make_unique<SoundEffectsManager>();
     auto server = std::make_unique<BDServer>();
+    auto client = std::make_unique<BDClient>();
     auto renderManager = std::make_unique<RenderManager>(overlaySystem.get());
 
     Ogre::MaterialManager::getSingleton().setActiveScheme(Ogre::RTShader::ShaderGenerator::DEFAULT_SCHEME_NAME);
+
+    auto gui = std::make_unique<Gui>(soundEffects.get(), resources.getCeguiLogFile(), renderWindow);
+    auto textRenderer = std::make_unique<TextRenderer>();
+    textRenderer->addTextBox("DebugMessages", welcomeText, 840, 30, 50, 70, Ogre::ColourValue::Green);
+    textRenderer->addTextBox(pointerInfoBox, "", 0, 0, 200, 50, Ogre::ColourValue::White);
+
+    auto frameListener
+        = std::make_unique<BDFrameListener>(resources.getConfigPath() + "mainmenuscene.cfg", renderWindow, gui.get());
+    root->addFrameListener(frameListener.get());
+    ScopeExit frameListenerRegistration([&] { root->removeFrameListener(frameListener.get()); });
 
     // Main loop: every pending window event, then one frame.
     try
@@ -265,22 +282,24 @@ int BDApplication::runClient()
                 if (event.type == sf::Event::Closed)
                 {
                     BD_LOG_INF("Requested window close ....");
-                    running = false;
+                    frameListener->requestExit();
                     break;
                 }
                 if (event.type == sf::Event::Resized)
                 {
                     renderWindow->resize(event.size.width, event.size.height);
-                    renderWindow->windowMovedOrResized();
+                    frameListener->windowResized(renderWindow);
                 }
+                ModeManager* modeManager = frameListener->getModeManager();
+                if (modeManager != nullptr)
+                    modeManager->getInputManager().handleEvent(event);
             }
-            if (ExitSignal::requested())
+            if (ExitSignal::requested() && !frameListener->isExitRequested())
             {
                 BD_LOG_INF("Exit requested by signal");
-                running = false;
+                frameListener->requestExit();
             }
-            if (!root->renderOneFrame())
-                running = false;
+            running = root->renderOneFrame();
             window->display();
         }
     }
@@ -290,12 +309,18 @@ int BDApplication::runClient()
         throw;
     }
 
+    BD_LOG_INF("Disconnecting client...");
+    client->disconnect(false);
     BD_LOG_INF("Stopping server...");
-
+    frameListenerRegistration.release();
     resolver.release();
     shaderGenerator.release();
     renderTarget.release();
+    frameListener.reset();
+    textRenderer.reset();
+    gui.reset();
     renderManager.reset();
+    client.reset();
     server.reset();
     soundEffects.reset();
     musicPlayer.reset();
