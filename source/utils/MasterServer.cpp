@@ -16,13 +16,6 @@
 
 namespace
 {
-// The service answers a few short lines per game: a reply above this size is not one
-// of its replies and is dropped rather than read on.
-constexpr std::size_t MAX_REPLY_BYTES = 1024 * 1024;
-// Limits of one exchange: the connection, then the whole reply.
-const sf::Time CONNECT_TIMEOUT = sf::seconds(5.0f);
-const sf::Time REPLY_TIMEOUT = sf::seconds(10.0f);
-
 const std::pair<char, char> ESCAPES[] = { { '_', '0' }, { '\n', '1' }, { ';', '2' }, { '&', '3' } };
 
 struct HttpReply
@@ -198,8 +191,10 @@ bool parseReply(const std::string& raw, HttpReply& reply)
 //! One HTTP/1.0 exchange; false when the server cannot be reached, does not answer in
 //! time, answers too much or answers something that is not HTTP.
 bool httpRequest(const std::string& serverUrl, const std::string& method, const std::string& path,
-    const std::string& body, HttpReply& reply)
+    const std::string& body, HttpReply& reply, const MasterServer::Limits& limits)
 {
+    const sf::Time connectTimeout = sf::milliseconds(limits.mConnectTimeoutMs);
+    const sf::Time replyTimeout = sf::milliseconds(limits.mReplyTimeoutMs);
     HttpTarget target;
     if (!parseServerUrl(serverUrl, target))
     {
@@ -211,7 +206,7 @@ bool httpRequest(const std::string& serverUrl, const std::string& method, const 
         return false;
 
     sf::TcpSocket socket;
-    if (socket.connect(address, target.mPort, CONNECT_TIMEOUT) != sf::Socket::Done)
+    if (socket.connect(address, target.mPort, connectTimeout) != sf::Socket::Done)
         return false;
 
     std::string request = method + " " + target.mPathPrefix + path + " HTTP/1.0\r\n";
@@ -240,7 +235,7 @@ bool httpRequest(const std::string& serverUrl, const std::string& method, const 
             continue;
         if (status != sf::Socket::NotReady)
             return false;
-        if (clock.getElapsedTime() >= REPLY_TIMEOUT)
+        if (clock.getElapsedTime() >= replyTimeout)
             return false;
         sf::sleep(sf::milliseconds(5));
     }
@@ -249,7 +244,7 @@ bool httpRequest(const std::string& serverUrl, const std::string& method, const 
     char buffer[4096];
     for (;;)
     {
-        const sf::Time left = REPLY_TIMEOUT - clock.getElapsedTime();
+        const sf::Time left = replyTimeout - clock.getElapsedTime();
         if (left <= sf::Time::Zero || !selector.wait(left))
         {
             BD_LOG_WRN("The master server did not answer in time");
@@ -260,7 +255,9 @@ bool httpRequest(const std::string& serverUrl, const std::string& method, const 
         if (status == sf::Socket::Done || status == sf::Socket::Partial)
         {
             raw.append(buffer, received);
-            if (raw.size() > MAX_REPLY_BYTES)
+            // The service answers a few short lines per game: anything longer is not
+            // one of its replies and is dropped rather than read on.
+            if (raw.size() > limits.mMaxReplyBytes)
             {
                 BD_LOG_WRN("The master server's reply is too long, dropped");
                 return false;
@@ -352,10 +349,11 @@ std::string unescapeField(const std::string& str)
     return result;
 }
 
-bool listGames(const std::string& serverUrl, const std::string& version, std::vector<MasterServerGame>& games)
+bool listGames(
+    const std::string& serverUrl, const std::string& version, std::vector<MasterServerGame>& games, const Limits& limits)
 {
     HttpReply reply;
-    if (!httpRequest(serverUrl, "GET", "/get_csv.php", std::string(), reply) || reply.mStatus != 200)
+    if (!httpRequest(serverUrl, "GET", "/get_csv.php", std::string(), reply, limits) || reply.mStatus != 200)
         return false;
 
     std::istringstream body(reply.mBody);
@@ -380,12 +378,12 @@ bool listGames(const std::string& serverUrl, const std::string& version, std::ve
 }
 
 bool announceGame(const std::string& serverUrl, const std::string& version, const std::string& creator, int32_t port,
-    const std::string& label, const std::string& descr, std::string& uuid)
+    const std::string& label, const std::string& descr, std::string& uuid, const Limits& limits)
 {
     const std::string body = "bdVersion=" + escapeField(version) + "&creator=" + escapeField(creator)
         + "&port=" + Helper::toString(port) + "&label=" + escapeField(label) + "&descr=" + escapeField(descr);
     HttpReply reply;
-    if (!httpRequest(serverUrl, "POST", "/announce.php", body, reply) || reply.mStatus != 200)
+    if (!httpRequest(serverUrl, "POST", "/announce.php", body, reply, limits) || reply.mStatus != 200)
         return false;
 
     std::string answer = reply.mBody;
@@ -397,11 +395,11 @@ bool announceGame(const std::string& serverUrl, const std::string& version, cons
     return true;
 }
 
-bool updateGameStatus(const std::string& serverUrl, const std::string& uuid, int32_t status)
+bool updateGameStatus(const std::string& serverUrl, const std::string& uuid, int32_t status, const Limits& limits)
 {
     const std::string body = "uuid=" + uuid + "&status=" + Helper::toString(status);
     HttpReply reply;
-    return httpRequest(serverUrl, "POST", "/update.php", body, reply) && reply.mStatus == 200;
+    return httpRequest(serverUrl, "POST", "/update.php", body, reply, limits) && reply.mStatus == 200;
 }
 
 bool listGames(const std::string& version, std::vector<MasterServerGame>& games)

@@ -1,6 +1,7 @@
 #ifndef BD_MASTERSERVER_H
 #define BD_MASTERSERVER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,11 +36,23 @@ bool announceGame(const std::string& version, const std::string& creator, int32_
 //! Reports the status of an announced game; true when the server answered 200.
 bool updateGameStatus(const std::string& uuid, int32_t status);
 
+//! Bounds of one exchange.
+struct Limits
+{
+    int32_t mConnectTimeoutMs = 5000;
+    //! From the connection to the end of the reply.
+    int32_t mReplyTimeoutMs = 10000;
+    //! Status line, headers and body together.
+    std::size_t mMaxReplyBytes = 1024 * 1024;
+};
+
 //! The same calls on an explicit server address (same forms as MasterServerUrl).
-bool listGames(const std::string& serverUrl, const std::string& version, std::vector<MasterServerGame>& games);
+bool listGames(const std::string& serverUrl, const std::string& version, std::vector<MasterServerGame>& games,
+    const Limits& limits = Limits());
 bool announceGame(const std::string& serverUrl, const std::string& version, const std::string& creator, int32_t port,
-    const std::string& label, const std::string& descr, std::string& uuid);
-bool updateGameStatus(const std::string& serverUrl, const std::string& uuid, int32_t status);
+    const std::string& label, const std::string& descr, std::string& uuid, const Limits& limits = Limits());
+bool updateGameStatus(const std::string& serverUrl, const std::string& uuid, int32_t status,
+    const Limits& limits = Limits());
 
 //! '_' -> "_0", line feed -> "_1", ';' -> "_2", '&' -> "_3".
 std::string escapeField(const std::string& str);
