@@ -335,6 +335,11 @@ public:
     void updateStatsWindow(const std::string& txt);
     void createWeaponMeshes();
     void destroyWeaponMeshes();
+    //! Client: outlines the creature in its seat's colour (once its mesh exists).
+    void setOutline();
+    //! Client: highlights the creature under the mouse, and takes the highlight away.
+    void addBrighter();
+    void removeBrighter();
     void destroyStatsWindow();
     bool closeStatsWindow(const CEGUI::EventArgs& e);
 

@@ -31,6 +31,21 @@ void Creature::destroyMeshLocal(EntityNotificationReason reason)
     RenderManager::rrDestroyCreature(this);
 }
 
+void Creature::setOutline()
+{
+    RenderManager::rrSetEntityOutline(this);
+}
+
+void Creature::addBrighter()
+{
+    RenderManager::rrAddBrighter(this);
+}
+
+void Creature::removeBrighter()
+{
+    RenderManager::rrRemoveBrighter(this);
+}
+
 void Creature::createWeaponMeshes()
 {
     if (isOnServerMap())

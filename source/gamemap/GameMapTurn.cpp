@@ -10,6 +10,7 @@
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
+#include "network/BDClient.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
 #include "rooms/Room.h"
@@ -291,7 +292,16 @@ void GameMap::updateAnimations(float timeSinceLastFrame)
 
 void GameMap::setGamePaused(bool gamePaused)
 {
-    // Here, once the client exists: pausing banks the time of the client's running game
-    // clock and stops it, resuming restarts a stopped clock.
     mIsPaused = gamePaused;
+    // The client's game clock stops with its map: pausing banks the running time, resuming
+    // restarts it.
+    if (mIsServerGameMap)
+        return;
+    if (BDClient* client = BDClient::getSingletonPtr())
+    {
+        if (gamePaused)
+            client->pauseGameClock();
+        else
+            client->resumeGameClock();
+    }
 }
