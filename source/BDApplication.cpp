@@ -1,15 +1,117 @@
 #include "BDApplication.h"
 
+#include "modes/InputManager.h"
+#include "modes/ModeManager.h"
+#include "network/BDClient.h"
+#include "network/BDServer.h"
+#include "render/BDFrameListener.h"
+#include "render/Gui.h"
+#include "render/TextRenderer.h"
+#include "render/RenderManager.h"
+#include "sound/MusicPlayer.h"
+#include "sound/SoundEffectsManager.h"
+#include "utils/ConfigManager.h"
+#include "utils/ExitSignal.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/Random.h"
 #include "utils/ResourceManager.h"
+#include "utils/StackTracePrint.h"
 
+#include <Bites/OgreSGTechniqueResolverListener.h>
+#include <CEGUI/Exceptions.h>
+#include <OgreException.h>
+#include <OgreLogManager.h>
+#include <OgreMaterialManager.h>
+#include <OgreOverlaySystem.h>
+#include <OgreRTShaderSystem.h>
+#include <OgreRenderWindow.h>
+#include <OgreResourceGroupManager.h>
+#include <OgreRoot.h>
+#include <OISException.h>
+#include <SFML/Audio/Music.hpp>
+#include <SFML/Window/Event.hpp>
+#include <SFML/Window/VideoMode.hpp>
+#include <SFML/Window/Window.hpp>
+
+#include <boost/exception/exception.hpp>
+
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <sstream>
 
 const std::string BDApplication::version = "0.7.1";
 const std::string BDApplication::versionKey = "Barrowdeep_Version:" + BDApplication::version;
 const std::string BDApplication::welcomeText = "Welcome to Barrowdeep\tVersion:  " + BDApplication::version;
 const std::string BDApplication::pointerInfoBox = "pointerInfo";
 double BDApplication::turnsPerSecond = 1.4;
+
+namespace
+{
+//! Runs a clean-up when the scope ends, also when an exception leaves it; release()
+//! runs it earlier.
+class ScopeExit
+{
+public:
+    explicit ScopeExit(std::function<void()> action)
+        : mAction(std::move(action))
+    {
+    }
+    ~ScopeExit() { release(); }
+    void release()
+    {
+        if (mAction)
+        {
+            std::function<void()> action = std::move(mAction);
+            mAction = nullptr;
+            action();
+        }
+    }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    std::function<void()> mAction;
+};
+
+//! Logs the exception being handled as the one that ended the main loop.
+void logMainLoopException()
+{
+    const std::string end = " has broken the main sfml loop";
+    try
+    {
+        throw;
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        BD_LOG_ERR(std::string("a CEGUI exception ") + e.what() + end);
+    }
+    catch (const Ogre::Exception& e)
+    {
+        BD_LOG_ERR(std::string("an Ogre exception ") + e.what() + end);
+    }
+    catch (const OIS::Exception& e)
+    {
+        BD_LOG_ERR(std::string("an OIS exception ") + e.what() + " " + Helper::toString(static_cast<int32_t>(e.eType))
+            + " " + Helper::toString(static_cast<int32_t>(e.eLine)) + " " + (e.eFile != nullptr ? e.eFile : "") + " "
+            + (e.eText != nullptr ? e.eText : "") + end);
+    }
+    catch (const boost::exception& e)
+    {
+        const std::exception* standard = dynamic_cast<const std::exception*>(&e);
+        BD_LOG_ERR(std::string("a boost exception ") + (standard != nullptr ? standard->what() : "") + end);
+    }
+    catch (const std::exception& e)
+    {
+        BD_LOG_ERR(std::string("a std exception ") + e.what() + end);
+    }
+    catch (...)
+    {
+        BD_LOG_ERR("an unkown exception" + end);
+    }
+}
+}
 
 int BDApplication::run(const boost::program_options::variables_map& options)
 {
@@ -21,19 +123,216 @@ int BDApplication::run(const boost::program_options::variables_map& options)
     logManager.addSink(std::make_unique<LogSinkFile>(resourceManager.getLogFile()));
     BD_LOG_INF("Barrowdeep version " + version);
 
+    // The crash report goes to the user folder and into the log from now on.
+    StackTracePrint::setCrashFile(resourceManager.getUserDataPath() + "crash.log");
+    StackTracePrint::setLogFile(resourceManager.getLogFile());
+    ScopeExit crashLog([] { StackTracePrint::setLogFile(std::string()); });
+
+    ExitSignal::install();
+    ScopeExit signals([] { ExitSignal::uninstall(); });
+
     if (resourceManager.isServerMode())
         return runDedicatedServer();
     return runClient();
 }
 
+std::pair<uint32_t, uint32_t> BDApplication::windowSizeFromSetting(const std::string& videoMode)
+{
+    std::istringstream stream(videoMode);
+    stream.imbue(std::locale::classic());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    char separator = 0;
+    stream >> width;
+    if (stream)
+        stream >> separator >> height;
+    if (!stream)
+        height = 0;
+    if (width < 800)
+        width = 800;
+    if (height < 600)
+        height = 600;
+    return { width, height };
+}
+
+bool BDApplication::isFullScreen(const std::string& fullScreenSetting, uint32_t width, uint32_t height)
+{
+    return fullScreenSetting == "Yes" && sf::VideoMode(width, height, 32).isValid();
+}
+
 int BDApplication::runDedicatedServer()
 {
-    BD_LOG_ERR("The dedicated server is not available in this build yet");
+    BD_LOG_INF("Initializing");
+    Random::seedFromTime();
+    ResourceManager& resources = ResourceManager::getSingleton();
+    ConfigManager configManager(resources.getConfigPath(), std::string(), resources.getSoundPath());
+
+    BD_LOG_INF("Launching server");
+    BD_LOG_ERR("Could not start server !!!");
     return 1;
+}
+
+Ogre::RenderWindow* BDApplication::createRenderWindow(sf::Window& window, Ogre::Root& root, const std::string& title,
+    uint32_t width, uint32_t height, bool fullScreen)
+{
+    // Ogre draws with the SFML window's GL context, which is current on this thread; the
+    // SFML window keeps the buffer swap.
+    window.setActive(true);
+    Ogre::NameValuePairList params;
+    params["currentGLContext"] = "true";
+    params["externalGLControl"] = "true";
+    return root.createRenderWindow(title, width, height, fullScreen, &params);
 }
 
 int BDApplication::runClient()
 {
-    BD_LOG_WRN("The game client is not available in this build yet");
+    // The window system is X11: without a display the window cannot open.
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0')
+    {
+        BD_LOG_WRN("No display: the game window cannot open. Run a dedicated server with --server <level>");
+        return 1;
+    }
+
+    {
+        // Starts the audio device before anything else uses it.
+        sf::Music warmUp;
+    }
+    Random::seedFromTime();
+    ResourceManager& resources = ResourceManager::getSingleton();
+
+    // Ogre's own log goes to a file only, not to the console.
+    auto ogreLog = std::make_unique<Ogre::LogManager>();
+    ogreLog->createLog(resources.getUserDataPath() + "Ogre.log", true, false, false);
+
+    BD_LOG_INF("Creating OGRE::Root instance; Plugins path: " + resources.getPluginsPath());
+    auto root = std::make_unique<Ogre::Root>(resources.getPluginsPath(), "", "");
+    auto configManager
+        = std::make_unique<ConfigManager>(resources.getConfigPath(), resources.getUserCfgFile(), resources.getSoundPath());
+    if (!configManager->setupRenderSystem(*root))
+        return 0;
+
+    auto overlaySystem = std::make_unique<Ogre::OverlaySystem>();
+    const std::string title = "Barrowdeep " + version;
+
+    BD_LOG_INF("Creating window...");
+    const std::pair<uint32_t, uint32_t> size
+        = windowSizeFromSetting(configManager->getUserSetting(1, "Video Mode", "800 x 600", false));
+    const bool fullScreen = isFullScreen(configManager->getUserSetting(1, "Full Screen", "No", false), size.first, size.second);
+    sf::ContextSettings context;
+    context.depthBits = 24;
+    context.stencilBits = 8;
+    context.majorVersion = 3;
+    context.minorVersion = 3;
+    auto window = std::make_unique<sf::Window>(sf::VideoMode(size.first, size.second, sf::VideoMode::getDesktopMode().bitsPerPixel),
+        title, fullScreen ? sf::Style::Fullscreen : sf::Style::Default, context);
+    window->setPosition(sf::Vector2i(0, 0));
+    window->setMouseCursorVisible(false);
+
+    root->initialise(false, "OGRE Render Window");
+    Ogre::RenderWindow* renderWindow = createRenderWindow(*window, *root, title, size.first, size.second, fullScreen);
+    ScopeExit renderTarget([&] { root->destroyRenderTarget(renderWindow); });
+    renderWindow->setVisible(true);
+
+    resources.addOgreResourceLocations();
+
+    // The shader generator's own library, from Ogre's media folder.
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    const std::string media = BD_OGRE_MEDIA_DIR;
+    for (const char* folder : { "/ShadowVolume", "/RTShaderLib/materials", "/RTShaderLib/GLSL" })
+        groups.addResourceLocation(media + folder, "FileSystem", Ogre::ResourceGroupManager::INTERNAL_RESOURCE_GROUP_NAME);
+
+    if (!Ogre::RTShader::ShaderGenerator::initialize())
+    {
+        BD_LOG_ERR("FATAL:Failed to initialize the Real Time Shader System, exiting");
+        return 0;
+    }
+    ScopeExit shaderGenerator([] { Ogre::RTShader::ShaderGenerator::destroy(); });
+    auto techniqueResolver
+        = std::make_unique<OgreBites::SGTechniqueResolverListener>(Ogre::RTShader::ShaderGenerator::getSingletonPtr());
+    Ogre::MaterialManager::getSingleton().addListener(techniqueResolver.get());
+    ScopeExit resolver([&] {
+        Ogre::MaterialManager::getSingleton().removeListener(techniqueResolver.get());
+        techniqueResolver.reset();
+    });
+
+    groups.initialiseAllResourceGroups();
+
+    auto musicPlayer = std::make_unique<MusicPlayer>(resources.getMusicPath(), resources.listMusicResources());
+    auto soundEffects = std::make_unique<SoundEffectsManager>();
+    auto server = std::make_unique<BDServer>();
+    auto client = std::make_unique<BDClient>();
+    auto renderManager = std::make_unique<RenderManager>(overlaySystem.get());
+
+    Ogre::MaterialManager::getSingleton().setActiveScheme(Ogre::RTShader::ShaderGenerator::DEFAULT_SCHEME_NAME);
+
+    auto gui = std::make_unique<Gui>(soundEffects.get(), resources.getCeguiLogFile(), renderWindow);
+    auto textRenderer = std::make_unique<TextRenderer>();
+    textRenderer->addTextBox("DebugMessages", welcomeText, 840, 30, 50, 70, Ogre::ColourValue::Green);
+    textRenderer->addTextBox(pointerInfoBox, "", 0, 0, 200, 50, Ogre::ColourValue::White);
+
+    auto frameListener
+        = std::make_unique<BDFrameListener>(resources.getConfigPath() + "mainmenuscene.cfg", renderWindow, gui.get());
+    root->addFrameListener(frameListener.get());
+    ScopeExit frameListenerRegistration([&] { root->removeFrameListener(frameListener.get()); });
+
+    // Main loop: every pending window event, then one frame.
+    try
+    {
+        bool running = true;
+        while (running)
+        {
+            sf::Event event;
+            while (window->pollEvent(event))
+            {
+                if (event.type == sf::Event::Closed)
+                {
+                    BD_LOG_INF("Requested window close ....");
+                    frameListener->requestExit();
+                    break;
+                }
+                if (event.type == sf::Event::Resized)
+                {
+                    renderWindow->resize(event.size.width, event.size.height);
+                    frameListener->windowResized(renderWindow);
+                }
+                ModeManager* modeManager = frameListener->getModeManager();
+                if (modeManager != nullptr)
+                    modeManager->getInputManager().handleEvent(event);
+            }
+            if (ExitSignal::requested() && !frameListener->isExitRequested())
+            {
+                BD_LOG_INF("Exit requested by signal");
+                frameListener->requestExit();
+            }
+            running = root->renderOneFrame();
+            window->display();
+        }
+    }
+    catch (...)
+    {
+        logMainLoopException();
+        throw;
+    }
+
+    BD_LOG_INF("Disconnecting client...");
+    client->disconnect(false);
+    BD_LOG_INF("Stopping server...");
+    frameListenerRegistration.release();
+    resolver.release();
+    shaderGenerator.release();
+    renderTarget.release();
+    frameListener.reset();
+    textRenderer.reset();
+    gui.reset();
+    renderManager.reset();
+    client.reset();
+    server.reset();
+    soundEffects.reset();
+    musicPlayer.reset();
+    window.reset();
+    overlaySystem.reset();
+    configManager.reset();
+    root.reset();
     return 0;
 }

@@ -3,10 +3,22 @@
 
 #include <boost/program_options/variables_map.hpp>
 
+#include <cstdint>
 #include <string>
+#include <utility>
+
+namespace Ogre
+{
+class RenderWindow;
+class Root;
+}
+namespace sf
+{
+class Window;
+}
 
 //! Start-up of the program: the process-wide services in their fixed order, then the
-//! dedicated server or the client.
+//! dedicated server or the client with its window and main loop.
 class BDApplication
 {
 public:
@@ -14,14 +26,26 @@ public:
     static const std::string versionKey;
     static const std::string welcomeText;
     static const std::string pointerInfoBox;
+    //! Server turns per second; a client takes the server's value when accepted.
     static double turnsPerSecond;
 
-    //! Runs the program with the parsed command line; returns the process exit status.
+    //! Runs the program with the parsed command line; returns the process exit status
+    //! (0 for an orderly end, 1 when the dedicated server could not run its game).
     int run(const boost::program_options::variables_map& options);
+
+    //! Window size of a "Video Mode" setting ("1024 x 768"): width, one separator, height;
+    //! anything after is ignored; at least 800 x 600.
+    static std::pair<uint32_t, uint32_t> windowSizeFromSetting(const std::string& videoMode);
+    //! Full screen only for exactly "Yes" and a size the display supports.
+    static bool isFullScreen(const std::string& fullScreenSetting, uint32_t width, uint32_t height);
 
 private:
     int runDedicatedServer();
     int runClient();
+
+    //! The Ogre render window drawn into the SFML window's GL context.
+    static Ogre::RenderWindow* createRenderWindow(sf::Window& window, Ogre::Root& root, const std::string& title,
+        uint32_t width, uint32_t height, bool fullScreen);
 };
 
 #endif // BD_BDAPPLICATION_H

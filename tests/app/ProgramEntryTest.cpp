@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include <stdlib.h>
+
 using TestSupport::runProgram;
 
 namespace
@@ -68,10 +70,13 @@ TEST(ProgramEntryTest, RunsRotateTheLogAndWriteTheLineFormat)
 {
     TestSupport::TempDir dir;
     const std::string ud = dir.path() + "user/";
+    // Without a display the client road logs why it cannot open its window and fails.
+    ::unsetenv("DISPLAY");
     for (int run = 0; run < 4; ++run)
     {
         const TestSupport::RunResult r = runProgram(EXE, { "--appData", ud }, dir.path());
-        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("No display")) << r.err;
     }
     for (const char* name : { "barrowdeep.log", "barrowdeep.log.1", "barrowdeep.log.2", "barrowdeep.log.3" })
         EXPECT_TRUE(TestSupport::fileExists(ud + name)) << name;

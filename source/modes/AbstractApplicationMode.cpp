@@ -1,0 +1,163 @@
+#include "modes/AbstractApplicationMode.h"
+
+#include "modes/InputManager.h"
+#include "modes/ModeManager.h"
+#include "network/BDServer.h"
+
+#include <CEGUI/GUIContext.h>
+#include <CEGUI/System.h>
+
+namespace
+{
+//! The GUI context the defaults inject into; null while CEGUI is not running.
+CEGUI::GUIContext* defaultContext()
+{
+    CEGUI::System* system = CEGUI::System::getSingletonPtr();
+    if (system == nullptr)
+        return nullptr;
+    return &system->getDefaultGUIContext();
+}
+
+CEGUI::MouseButton toCeguiButton(OIS::MouseButtonID id)
+{
+    switch (id)
+    {
+    case OIS::MB_Left:
+        return CEGUI::LeftButton;
+    case OIS::MB_Right:
+        return CEGUI::RightButton;
+    case OIS::MB_Middle:
+        return CEGUI::MiddleButton;
+    case OIS::MB_Button3:
+        return CEGUI::X1Button;
+    case OIS::MB_Button4:
+        return CEGUI::X2Button;
+    default:
+        return CEGUI::NoButton;
+    }
+}
+}
+
+AbstractApplicationMode::AbstractApplicationMode(ModeManager* modeManager, ModeType modeType)
+    : mModeManager(modeManager)
+    , mModeType(modeType)
+{
+}
+
+AbstractApplicationMode::~AbstractApplicationMode()
+{
+    for (CEGUI::Event::Connection& connection : mEventConnections)
+        connection->disconnect();
+    mEventConnections.clear();
+}
+
+bool AbstractApplicationMode::mouseMoved(const OIS::MouseEvent& arg)
+{
+    CEGUI::GUIContext* context = defaultContext();
+    if (context != nullptr && arg.state.Z.rel != 0)
+        context->injectMouseWheelChange(static_cast<float>(arg.state.Z.rel) * 0.01f);
+    return injectMousePosition(arg.state.X.abs, arg.state.Y.abs);
+}
+
+bool AbstractApplicationMode::mousePressed(const OIS::MouseEvent&, OIS::MouseButtonID id)
+{
+    CEGUI::GUIContext* context = defaultContext();
+    if (context == nullptr)
+        return true;
+    return context->injectMouseButtonDown(toCeguiButton(id));
+}
+
+bool AbstractApplicationMode::mouseReleased(const OIS::MouseEvent&, OIS::MouseButtonID id)
+{
+    CEGUI::GUIContext* context = defaultContext();
+    if (context == nullptr)
+        return true;
+    return context->injectMouseButtonUp(toCeguiButton(id));
+}
+
+void AbstractApplicationMode::handleHudButton(int)
+{
+}
+
+bool AbstractApplicationMode::injectMousePosition(int32_t x, int32_t y)
+{
+    CEGUI::GUIContext* context = defaultContext();
+    if (context == nullptr)
+        return true;
+    return context->injectMousePosition(static_cast<float>(x), static_cast<float>(y));
+}
+
+bool AbstractApplicationMode::injectMouseWheel(const sf::Event::MouseWheelScrollEvent& arg)
+{
+    CEGUI::GUIContext* context = defaultContext();
+    if (context == nullptr)
+        return true;
+    return context->injectMouseWheelChange(arg.delta * 0.01f);
+}
+
+void AbstractApplicationMode::handleCameraBookmarkKey(OIS::KeyCode)
+{
+}
+
+KeyboardHandle* AbstractApplicationMode::getKeyboardState()
+{
+    return mModeManager->getInputManager().getKeyboard();
+}
+
+void AbstractApplicationMode::deactivate()
+{
+}
+
+void AbstractApplicationMode::takeInputFocus()
+{
+    mModeManager->getInputManager().setInputFocus(this);
+}
+
+bool AbstractApplicationMode::isConnected()
+{
+    BDServer* server = BDServer::getSingletonPtr();
+    if (server != nullptr && server->isConnected())
+        return true;
+    return false;
+}
+
+void AbstractApplicationMode::onFrameStarted(const Ogre::FrameEvent&)
+{
+}
+
+void AbstractApplicationMode::onFrameEnded(const Ogre::FrameEvent&)
+{
+}
+
+bool AbstractApplicationMode::goBack()
+{
+    mModeManager->requestPreviousMode();
+    return true;
+}
+
+void AbstractApplicationMode::addChatMessage(const ChatMessage&)
+{
+}
+
+bool AbstractApplicationMode::keyPressed(const OIS::KeyEvent& arg)
+{
+    CEGUI::GUIContext* context = defaultContext();
+    if (context == nullptr)
+        return true;
+    context->injectChar(arg.text);
+    context->injectKeyDown(static_cast<CEGUI::Key::Scan>(arg.key));
+    return true;
+}
+
+bool AbstractApplicationMode::keyReleased(const OIS::KeyEvent& arg)
+{
+    CEGUI::GUIContext* context = defaultContext();
+    if (context == nullptr)
+        return true;
+    return context->injectKeyUp(static_cast<CEGUI::Key::Scan>(arg.key));
+}
+
+void AbstractApplicationMode::addEventConnection(const CEGUI::Event::Connection& connection)
+{
+    mEventConnections.push_back(connection);
+}

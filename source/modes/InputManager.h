@@ -1,0 +1,113 @@
+#ifndef BD_INPUTMANAGER_H
+#define BD_INPUTMANAGER_H
+
+#include "utils/Singleton.h"
+
+#include <OgreQuaternion.h>
+#include <OgreVector.h>
+#include <OISKeyboard.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace Ogre
+{
+class RenderWindow;
+class SceneNode;
+}
+namespace sf
+{
+class Event;
+}
+
+class AbstractApplicationMode;
+class GameEntity;
+class SFMLToOISListener;
+enum class SelectionEntityWanted : int32_t;
+
+//! Where a pointer-aimed action stands: the pointer moves with no button held, a drag is
+//! under way, or the button was released.
+enum class InputCommandState : int32_t
+{
+    infoOnly = 0,
+    building = 1,
+    validated = 2
+};
+
+//! Stands for the keyboard: the live key state is read from the window system.
+class KeyboardHandle
+{
+};
+
+//! The client's input state shared by the in-game and editor screens, and the entry of
+//! window events into the input road. One instance, held by the ModeManager.
+class InputManager : public Singleton<InputManager>
+{
+public:
+    static constexpr int NB_BOOKMARKS = 10;
+
+    //! The window's size starts the mouse state (0 x 0 without a window).
+    explicit InputManager(Ogre::RenderWindow* renderWindow);
+    ~InputManager();
+
+    //! Hands one window event to the listener; its answer.
+    bool handleEvent(const sf::Event& event);
+
+    //! True when the modifier's key is down on the live keyboard: Shift (1), Ctrl (16)
+    //! or Alt (256), either side; false for any other value.
+    static bool isModifierDown(const KeyboardHandle* keyboard, OIS::Keyboard::Modifier modifier);
+
+    //! Camera bookmark of a digit key (KC_1 is bookmark 0 ... KC_0 bookmark 9): with
+    //! store, keeps the node's position and orientation and its first child's
+    //! orientation; otherwise puts back a kept bookmark. False when nothing was done.
+    bool handleCameraBookmarkKey(OIS::KeyCode key, bool store, Ogre::SceneNode* cameraNode);
+
+    SFMLToOISListener& getListener() { return *mListener; }
+    KeyboardHandle* getKeyboard() const { return mKeyboard.get(); }
+    //! Makes the mode the receiver of every following event.
+    void setInputFocus(AbstractApplicationMode* mode);
+    AbstractApplicationMode* getCurrentListener() const { return mCurrentListener; }
+
+    // The state below is read and written directly by the screens.
+    bool mBookmarkSet[NB_BOOKMARKS];
+    Ogre::Vector3 mBookmarkPosition[NB_BOOKMARKS];
+    Ogre::Quaternion mBookmarkOrientation[NB_BOOKMARKS];
+    Ogre::Quaternion mBookmarkChildOrientation[NB_BOOKMARKS];
+
+    //! Left or right button held over the map; middle button held (the camera follows).
+    bool mLMouseDown;
+    bool mRMouseDown;
+    bool mMMouseDown;
+    //! The last press went to a GUI window: its release is not applied to the map.
+    bool mMouseDownOnCEGUIWindow;
+    //! Editor: a grabbed tile container is being dragged.
+    bool mContainerDragged;
+    //! Where the ray through the cursor meets the ground (x and y are map coordinates).
+    Ogre::Vector3 mMouseGroundPosition;
+    //! Editor: where the ray met the container's box at the press.
+    Ogre::Vector3 mGrabPoint;
+    //! Tile under the mouse.
+    int32_t mXPos;
+    int32_t mYPos;
+    //! Drag start tile: follows the tile under the mouse while the left button is up.
+    int32_t mLStartDragX;
+    int32_t mLStartDragY;
+    //! Editor: drag start of the right button, seat of the brushes, grab offset.
+    int32_t mRStartDragX;
+    int32_t mRStartDragY;
+    int32_t mSeatIdSelected;
+    float mGrabOffsetX;
+    float mGrabOffsetY;
+    InputCommandState mCommandState;
+    //! Entity drawn brighter under the mouse (not owned, may be null).
+    GameEntity* mEntityHovered;
+    //! The kind of entity the cursor picks out (7 at start).
+    SelectionEntityWanted mHoverKind;
+
+private:
+    std::unique_ptr<KeyboardHandle> mKeyboard;
+    AbstractApplicationMode* mCurrentListener;
+    std::unique_ptr<SFMLToOISListener> mListener;
+};
+
+#endif // BD_INPUTMANAGER_H

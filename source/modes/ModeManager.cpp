@@ -1,0 +1,101 @@
+#include "modes/ModeManager.h"
+
+#include "modes/AbstractApplicationMode.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+
+ModeManager::ModeManager(Ogre::RenderWindow* renderWindow, Gui* gui)
+    : mCurrentMode(nullptr)
+    , mInputManager(std::make_unique<InputManager>(renderWindow))
+    , mGui(gui)
+    , mRequestedModeType(ModeType::none)
+    , mRequestedPush(false)
+{
+    requestMode(ModeType::menuMain, true);
+}
+
+ModeManager::~ModeManager()
+{
+    mPreviousModeTypes.clear();
+    mInputManager.reset();
+    delete mCurrentMode;
+    mCurrentMode = nullptr;
+}
+
+ModeType ModeManager::getCurrentModeType() const
+{
+    if (mCurrentMode == nullptr)
+        return ModeType::none;
+    return mCurrentMode->getModeType();
+}
+
+void ModeManager::requestMode(ModeType type, bool push)
+{
+    mRequestedModeType = type;
+    mRequestedPush = push;
+}
+
+void ModeManager::requestPreviousMode()
+{
+    if (mPreviousModeTypes.empty())
+    {
+        mRequestedModeType = ModeType::menuMain;
+        return;
+    }
+    mRequestedModeType = mPreviousModeTypes.back();
+    mPreviousModeTypes.pop_back();
+    mRequestedPush = false;
+}
+
+void ModeManager::update(const Ogre::FrameEvent& evt)
+{
+    switchModeIfRequested();
+    if (mCurrentMode != nullptr)
+        mCurrentMode->onFrameStarted(evt);
+}
+
+AbstractApplicationMode* ModeManager::createMode(ModeType type)
+{
+    // The screens are added here as they are written.
+    BD_LOG_WRN("No screen of mode type=" + Helper::toString(static_cast<int32_t>(type)) + " in this build");
+    return nullptr;
+}
+
+void ModeManager::switchModeIfRequested()
+{
+    if (mRequestedModeType == ModeType::none)
+        return;
+    if (mCurrentMode != nullptr && mCurrentMode->getModeType() == mRequestedModeType)
+        return;
+
+    bool hasPrevious = false;
+    ModeType previousType = ModeType::none;
+    if (mCurrentMode != nullptr)
+    {
+        hasPrevious = true;
+        previousType = mCurrentMode->getModeType();
+        AbstractApplicationMode* oldMode = mCurrentMode;
+        oldMode->deactivate();
+        mCurrentMode = nullptr;
+        // The old screen goes before the new one is built: some screens hold single
+        // instances (the console window) that both would create.
+        delete oldMode;
+    }
+
+    const ModeType type = mRequestedModeType;
+    AbstractApplicationMode* newMode = createMode(type);
+
+    if (type == ModeType::menuMain)
+    {
+        mPreviousModeTypes.clear();
+        hasPrevious = false;
+    }
+
+    mCurrentMode = newMode;
+    if (mCurrentMode != nullptr)
+        mCurrentMode->activate();
+
+    if (hasPrevious && mRequestedPush)
+        mPreviousModeTypes.push_back(previousType);
+    mRequestedModeType = ModeType::none;
+}

@@ -1,0 +1,339 @@
+#include "network/BDSocketClient.h"
+
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+
+#include <SFML/Network/IpAddress.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+BDSocketClient::BDSocketClient() :
+    mGameTimeAccumulated(sf::Time::Zero),
+    mIsGameClockRunning(false),
+    mSource(SocketClientSource::none),
+    mPlayer(nullptr),
+    mLastTurnAck(-1),
+    mPendingTime(-1),
+    mSizeBytes{0, 0, 0, 0},
+    mSizeBytesReceived(0),
+    mReceiveExpected(0),
+    mReceiveBroken(false)
+{
+}
+
+void BDSocketClient::resetReceiveState()
+{
+    mSizeBytesReceived = 0;
+    mReceiveBuffer.clear();
+    mReceiveExpected = 0;
+    mReceiveBroken = false;
+}
+
+BDSocketClient::~BDSocketClient() = default;
+
+void BDSocketClient::restartGameClock()
+{
+    mGameClock.restart();
+    mGameTimeAccumulated = sf::Time::Zero;
+    mIsGameClockRunning = true;
+}
+
+int32_t BDSocketClient::getGameTimeMs() const
+{
+    sf::Time total = mGameTimeAccumulated;
+    if (mIsGameClockRunning)
+        total += mGameClock.getElapsedTime();
+    return total.asMilliseconds();
+}
+
+void BDSocketClient::pauseGameClock()
+{
+    if (!mIsGameClockRunning)
+        return;
+    mGameTimeAccumulated += mGameClock.getElapsedTime();
+    mIsGameClockRunning = false;
+}
+
+void BDSocketClient::resumeGameClock()
+{
+    if (mIsGameClockRunning)
+        return;
+    mGameClock.restart();
+    mIsGameClockRunning = true;
+}
+
+bool BDSocketClient::connect(const std::string& host, int32_t port, int32_t timeout, const std::string& replayFilePath)
+{
+    mSource = SocketClientSource::none;
+
+    // A port outside 1..65535 cannot be reached; SFML would silently wrap it.
+    sf::Socket::Status status = sf::Socket::Error;
+    if (port > 0 && port <= 65535)
+    {
+        mSocket.setBlocking(true);
+        status = mSocket.connect(sf::IpAddress(host), static_cast<unsigned short>(port),
+            sf::milliseconds(timeout));
+    }
+    if (status != sf::Socket::Done)
+    {
+        BD_LOG_ERR("Could not connect to distant server status=" + Helper::toString(static_cast<int32_t>(status)));
+        mSocket.disconnect();
+        return false;
+    }
+
+    mSelector.add(mSocket);
+    resetReceiveState();
+    BD_LOG_INF("Connected to server successfully");
+
+    mReplayFilename = replayFilePath;
+    if (mReplayOutput.is_open())
+        mReplayOutput.close();
+    mReplayOutput.clear();
+    mReplayOutput.open(replayFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
+
+    restartGameClock();
+    mSource = SocketClientSource::socket;
+    return true;
+}
+
+bool BDSocketClient::replay(const std::string& replayFilePath)
+{
+    BD_LOG_INF("Reading replay from file " + replayFilePath);
+    if (mReplayInput.is_open())
+        mReplayInput.close();
+    mReplayInput.clear();
+    mReplayInput.open(replayFilePath, std::ios::binary | std::ios::in);
+    mPendingTime = -1;
+
+    restartGameClock();
+    mSource = SocketClientSource::replay;
+    return true;
+}
+
+void BDSocketClient::disconnect(bool keepReplay)
+{
+    mPendingTime = -1;
+    const SocketClientSource source = mSource;
+    mSource = SocketClientSource::none;
+    switch (source)
+    {
+        case SocketClientSource::none:
+            return;
+        case SocketClientSource::replay:
+            mReplayInput.close();
+            mReplayInput.clear();
+            return;
+        case SocketClientSource::socket:
+            break;
+    }
+
+    mSelector.clear();
+    mSocket.disconnect();
+    resetReceiveState();
+    mReplayOutput.close();
+    mReplayOutput.clear();
+    if (!keepReplay && !mReplayFilename.empty())
+        std::remove(mReplayFilename.c_str());
+    mReplayFilename.clear();
+}
+
+bool BDSocketClient::hasReplayEnded() const
+{
+    if (mSource != SocketClientSource::replay)
+        return false;
+    return !mReplayInput.is_open() || mPendingTime == -2 || (mPendingTime == -1 && mReplayInput.eof());
+}
+
+void BDSocketClient::processClientSocketMessages(int32_t budgetMs)
+{
+    BD_LOG_INF("void BDSocketClient::processClientSocketMessages(int miliseconds)");
+    while (mSource != SocketClientSource::none && processOneMessage(budgetMs))
+    {
+    }
+}
+
+bool BDSocketClient::processOneMessage(int32_t budgetMs)
+{
+    switch (mSource)
+    {
+        case SocketClientSource::socket:
+            if (!mSelector.wait(sf::milliseconds(budgetMs)))
+                return false;
+            if (!mSelector.isReady(mSocket))
+                return false;
+            break;
+
+        case SocketClientSource::replay:
+        {
+            if (!mReplayInput.is_open() || mReplayInput.eof())
+                return false;
+            if (mPendingTime == -1)
+            {
+                mPendingTime = mPendingPacket.readFromStream(mReplayInput);
+                // A record cut short by the end of the file, or one too short to hold a
+                // message type, is corrupt: the playback ends there rather than handing a
+                // part of a message to the handler.
+                const bool headerRead = mPendingTime >= 0 || static_cast<bool>(mReplayInput);
+                if (headerRead
+                    && (mPendingTime < 0 || !mReplayInput || mPendingPacket.getDataSize() < sizeof(int32_t)))
+                {
+                    BD_LOG_ERR("Corrupt replay record at time " + Helper::toString(mPendingTime));
+                    mPendingTime = -2;
+                }
+            }
+            if (mPendingTime < 0)
+                return false;
+            if (mPendingTime >= getGameTimeMs())
+                return false;
+            break;
+        }
+
+        case SocketClientSource::none:
+            return false;
+    }
+
+    BDPacket packet;
+    const SocketClientStatus status = receive(packet);
+    if (status == SocketClientStatus::notReady)
+        return false; // only a part of the message has arrived; the rest comes later
+    if (status != SocketClientStatus::done)
+    {
+        handleServerDisconnect();
+        return false;
+    }
+
+    ServerNotificationType type = ServerNotificationType::loadLevel;
+    if (!(packet >> type))
+    {
+        // Without a type nothing of the message can be read; handing it on as type 0
+        // would rebuild the map from nothing.
+        BD_LOG_ERR("packetReceived >> serverCommand");
+        return true;
+    }
+    return processMessage(type, packet);
+}
+
+SocketClientStatus BDSocketClient::receive(BDPacket& packet)
+{
+    switch (mSource)
+    {
+        case SocketClientSource::none:
+            BD_LOG_ERR("Unexpected null server mode");
+            return SocketClientStatus::failed;
+
+        case SocketClientSource::socket:
+        {
+            const SocketClientStatus status = receiveFromSocket(packet);
+            if (status == SocketClientStatus::done && mReplayOutput.is_open())
+                packet.writeToStream(getGameTimeMs(), mReplayOutput);
+            return status;
+        }
+
+        case SocketClientSource::replay:
+            if (!mPendingPacket)
+                BD_LOG_ERR("mPendingPacket != 0");
+            packet.clear();
+            packet.append(mPendingPacket.getData(), mPendingPacket.getDataSize());
+            mPendingTime = -1;
+            return SocketClientStatus::done;
+    }
+    return SocketClientStatus::failed;
+}
+
+SocketClientStatus BDSocketClient::receiveFromSocket(BDPacket& packet)
+{
+    // The framing is SFML's own (a big-endian uint32 size, then the body), read here by
+    // hand so that a peer can neither make us reserve an unbounded buffer nor hold the
+    // thread with half a message: what has arrived is kept until the rest comes.
+    if (mReceiveBroken)
+        return SocketClientStatus::failed;
+
+    const bool wasBlocking = mSocket.isBlocking();
+    mSocket.setBlocking(false);
+    sf::Socket::Status status = sf::Socket::Done;
+    SocketClientStatus result = SocketClientStatus::notReady;
+    while (true)
+    {
+        std::size_t received = 0;
+        if (mSizeBytesReceived < sizeof(mSizeBytes))
+        {
+            status = mSocket.receive(mSizeBytes + mSizeBytesReceived, sizeof(mSizeBytes) - mSizeBytesReceived, received);
+            if (status != sf::Socket::Done)
+                break;
+            mSizeBytesReceived += received;
+            if (mSizeBytesReceived < sizeof(mSizeBytes))
+                continue;
+            const uint32_t size = (static_cast<uint32_t>(mSizeBytes[0]) << 24)
+                | (static_cast<uint32_t>(mSizeBytes[1]) << 16) | (static_cast<uint32_t>(mSizeBytes[2]) << 8)
+                | static_cast<uint32_t>(mSizeBytes[3]);
+            if (size > MAX_PACKET_SIZE)
+            {
+                BD_LOG_ERR("Refused a message of " + Helper::toString(size) + " bytes");
+                mReceiveBroken = true;
+                result = SocketClientStatus::failed;
+                break;
+            }
+            mReceiveExpected = size;
+            mReceiveBuffer.clear();
+        }
+
+        if (mReceiveBuffer.size() < mReceiveExpected)
+        {
+            char chunk[4096];
+            const std::size_t wanted = std::min(sizeof(chunk), mReceiveExpected - mReceiveBuffer.size());
+            status = mSocket.receive(chunk, wanted, received);
+            if (status != sf::Socket::Done)
+                break;
+            mReceiveBuffer.insert(mReceiveBuffer.end(), chunk, chunk + received);
+            continue;
+        }
+
+        packet.clear();
+        if (!mReceiveBuffer.empty())
+            packet.append(mReceiveBuffer.data(), mReceiveBuffer.size());
+        mSizeBytesReceived = 0;
+        mReceiveBuffer.clear();
+        mReceiveExpected = 0;
+        result = SocketClientStatus::done;
+        break;
+    }
+    mSocket.setBlocking(wasBlocking);
+
+    if (result != SocketClientStatus::notReady)
+        return result;
+    if (status == sf::Socket::NotReady || status == sf::Socket::Partial)
+        return SocketClientStatus::notReady;
+    if (status == sf::Socket::Disconnected)
+        BD_LOG_WRN("Socket disconnected");
+    else
+        BD_LOG_ERR("Could not receive data from client status=" + Helper::toString(static_cast<int32_t>(status)));
+    return SocketClientStatus::failed;
+}
+
+SocketClientStatus BDSocketClient::send(const BDPacket& packet)
+{
+    if (mSource != SocketClientSource::socket)
+        return SocketClientStatus::done;
+
+    // SFML's send takes a non-const packet (its onSend hook may transform it); ours does not.
+    sf::Packet copy = packet.getPacket();
+    const sf::Socket::Status status = mSocket.send(copy);
+    if (status != sf::Socket::Done)
+    {
+        BD_LOG_ERR("Could not send data from client status=" + Helper::toString(static_cast<int32_t>(status)));
+        return SocketClientStatus::failed;
+    }
+    return SocketClientStatus::done;
+}
+
+bool BDSocketClient::processMessage(ServerNotificationType type, BDPacket& packet)
+{
+    (void)type;
+    (void)packet;
+    return false;
+}
+
+void BDSocketClient::handleServerDisconnect()
+{
+}

@@ -1,0 +1,134 @@
+#ifndef BD_BDSOCKETCLIENT_H
+#define BD_BDSOCKETCLIENT_H
+
+#include "network/BDPacket.h"
+#include "network/ServerNotificationType.h"
+
+#include <SFML/Network/SocketSelector.hpp>
+#include <SFML/Network/TcpSocket.hpp>
+#include <SFML/System/Clock.hpp>
+#include <SFML/System/Time.hpp>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class Player;
+
+//! Where a socket client's messages come from.
+enum class SocketClientSource : int32_t
+{
+    none = 0,
+    socket = 1,
+    replay = 2
+};
+
+//! Result of receive and send.
+enum class SocketClientStatus : int32_t
+{
+    done = 0,
+    notReady = 1,
+    failed = 2
+};
+
+//! One message source with its own game clock: a TCP connection to a server (whose
+//! packets are also recorded into a replay file) or a replay file played back as the
+//! game clock reaches each record's time. The server uses the same class as its
+//! per-client connection object: there it only carries the socket, the player, the
+//! hand-shake state and the last acknowledged turn.
+class BDSocketClient
+{
+public:
+    //! Largest message body accepted from a peer (a level of the largest map fits many
+    //! times over); a longer announced size breaks the connection.
+    static constexpr uint32_t MAX_PACKET_SIZE = 32u * 1024u * 1024u;
+
+    BDSocketClient();
+    //! Releases streams and socket; does not disconnect.
+    virtual ~BDSocketClient();
+
+    BDSocketClient(const BDSocketClient&) = delete;
+    BDSocketClient& operator=(const BDSocketClient&) = delete;
+
+    //! Ends the source; unless keepReplay, the replay being recorded is removed.
+    virtual void disconnect(bool keepReplay);
+    //! Connects to host:port within timeout ms and records into replayFilePath (an
+    //! unopenable path records nothing). False (source none) when the connection fails.
+    virtual bool connect(const std::string& host, int32_t port, int32_t timeout, const std::string& replayFilePath);
+    //! Plays the replay file back (an unopenable file delivers nothing).
+    virtual bool replay(const std::string& replayFilePath);
+
+    bool isConnected() const { return mSource != SocketClientSource::none; }
+    //! True while playing a replay that has nothing more to deliver (its end, a corrupt
+    //! record, or a file that could not be opened).
+    bool hasReplayEnded() const;
+    SocketClientSource getSource() const { return mSource; }
+
+    //! Handles every message that is ready within the budget (ms; 0 waits without limit),
+    //! until a handler asks to stop.
+    void processClientSocketMessages(int32_t budgetMs);
+    //! Waits for and handles one message; false when none came or the handler said stop.
+    bool processOneMessage(int32_t budgetMs);
+
+    //! One whole message: done, notReady while only a part of it has arrived (the part is
+    //! kept for the next call), failed when the peer left or broke the framing.
+    SocketClientStatus receive(BDPacket& packet);
+    SocketClientStatus send(const BDPacket& packet);
+
+    //! Game time in ms: the time banked before the last stop plus the running clock.
+    int32_t getGameTimeMs() const;
+    //! The client map's pause and resume: bank and stop, restart.
+    void pauseGameClock();
+    void resumeGameClock();
+    bool isGameClockRunning() const { return mIsGameClockRunning; }
+
+    Player* getPlayer() const { return mPlayer; }
+
+    // ---- server side: the per-client connection --------------------------------------
+    sf::TcpSocket& getSocket() { return mSocket; }
+    void setSource(SocketClientSource source) { mSource = source; }
+    void setPlayer(Player* player) { mPlayer = player; }
+    const std::string& getState() const { return mState; }
+    void setState(const std::string& state) { mState = state; }
+    int64_t getLastTurnAck() const { return mLastTurnAck; }
+    void setLastTurnAck(int64_t turn) { mLastTurnAck = turn; }
+
+protected:
+    //! Applies one message; true lets the caller handle the next one. Here: false.
+    virtual bool processMessage(ServerNotificationType type, BDPacket& packet);
+    //! A receive failed. Here: nothing.
+    virtual void handleServerDisconnect();
+
+    //! Restarts the game clock from zero, running.
+    void restartGameClock();
+
+    sf::Clock mGameClock;
+    sf::Time mGameTimeAccumulated;
+    bool mIsGameClockRunning;
+    SocketClientSource mSource;
+    sf::SocketSelector mSelector;
+    sf::TcpSocket mSocket;
+    Player* mPlayer;
+    int64_t mLastTurnAck;
+    std::string mState;
+    std::ifstream mReplayInput;
+    std::ofstream mReplayOutput;
+    BDPacket mPendingPacket;
+    int32_t mPendingTime;
+    std::string mReplayFilename;
+
+private:
+    //! Reads what the socket has of the current message without blocking.
+    SocketClientStatus receiveFromSocket(BDPacket& packet);
+    void resetReceiveState();
+
+    // The message being received: its 4-byte big-endian size, then its body.
+    unsigned char mSizeBytes[4];
+    std::size_t mSizeBytesReceived;
+    std::vector<char> mReceiveBuffer;
+    std::size_t mReceiveExpected;
+    bool mReceiveBroken;
+};
+
+#endif // BD_BDSOCKETCLIENT_H

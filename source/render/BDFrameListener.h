@@ -1,0 +1,153 @@
+#ifndef BD_BDFRAMELISTENER_H
+#define BD_BDFRAMELISTENER_H
+
+#include "utils/FrameRateCap.h"
+#include "utils/Singleton.h"
+#include "utils/Subject.h"
+
+#include <Bites/OgreWindowEventUtilities.h>
+#include <OgreFrameListener.h>
+#include <OgreRenderQueueListener.h>
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DraggableTileContainer;
+class GameMap;
+class Gui;
+class ModeManager;
+class RenderManager;
+
+namespace OIS
+{
+class MouseEvent;
+}
+
+namespace Ogre
+{
+class Camera;
+class RenderWindow;
+}
+
+//! The client's per-frame driver: Ogre calls it around every rendered frame, and it runs
+//! the GUI, the current mode, music, animations, the client map, the game clock, the debug
+//! text and the network step in a fixed order. It owns the client's GameMap and the
+//! ModeManager, fires a ClockTick (minutes, seconds) once per second of game time, and
+//! draws the GUI from the render queue. Main thread only.
+class BDFrameListener : public Ogre::FrameListener,
+                        public OgreBites::WindowEventListener,
+                        public Ogre::RenderQueueListener,
+                        public Subject,
+                        public Singleton<BDFrameListener>
+{
+public:
+    //! Needs the RenderManager; creates the client map and the mode manager, sets the
+    //! scene up and loads the main-menu scene file.
+    BDFrameListener(const std::string& mainMenuSceneFile, Ogre::RenderWindow* renderWindow, Gui* gui);
+    ~BDFrameListener() override;
+
+    // ---- Ogre callbacks ----
+
+    //! The current mode's frame-start hook; refreshes the smoke picture without overlays.
+    bool frameStarted(const Ogre::FrameEvent& evt) override;
+    //! The per-frame order; false ends the rendering loop.
+    bool frameRenderingQueued(const Ogre::FrameEvent& evt) override;
+    //! The current mode's frame-end hook.
+    bool frameEnded(const Ogre::FrameEvent& evt) override;
+    //! Clears the depth buffer before groups 50 and 101 and draws the GUI before 101.
+    void renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String& invocation,
+                            bool& skipThisInvocation) override;
+    //! Tells the GUI the new display size.
+    void windowResized(Ogre::RenderWindow* renderWindow) override;
+
+    // ---- for the rest of the client ----
+
+    //! The next frame runs the shut-down and ends the loop.
+    void requestExit() { mExitRequested = true; }
+    bool isExitRequested() const { return mExitRequested; }
+    //! The shut-down: disconnects the client, stops the local server's messages, empties
+    //! the client map and leaves the window's listeners.
+    void exitApplication();
+
+    void loadMainMenuScene(const std::string& sceneFile);
+    void startMainMenuScene();
+    void stopMainMenuScene();
+    bool isMainMenuSceneActive() const { return mIsMainMenuSceneActive; }
+
+    //! Scene objects of a game (the level has been loaded on the client).
+    void initGameRenderer();
+    //! Removes them again (back to the main menu).
+    void clearGameRenderer();
+
+    //! The active camera (the camera of the window's main viewport), null when none.
+    Ogre::Camera* getActiveCamera() const;
+    float getActiveCameraNearClipDistance() const;
+    float getActiveCameraFarClipDistance() const;
+    void setActiveCameraNearClipDistance(float distance);
+    void setActiveCameraFarClipDistance(float distance);
+
+    //! Where the ray from the active camera through the GUI cursor meets the plane
+    //! z = height; false when it does not.
+    bool findWorldPositionFromMouse(const OIS::MouseEvent& arg, Ogre::Vector3& point, Ogre::Real height = 0.0);
+    //! Where that ray meets the container's bounding box; false when it does not.
+    bool findWorldPositionFromMouseOnBox(const OIS::MouseEvent& arg, Ogre::Vector3& point,
+                                         const DraggableTileContainer* container);
+    //! The same ray through the viewport point (x, y), each in 0 .. 1 from the top-left.
+    bool findWorldPositionFromViewport(float viewportX, float viewportY, Ogre::Vector3& point,
+                                       Ogre::Real height) const;
+
+    //! Writes the debug text into the text box "DebugMessages".
+    void printDebugInfo();
+    //! The debug text for the current state.
+    std::string buildDebugText() const;
+    //! "h:m:s" of a game time in milliseconds, plain decimals ("1:2:3" for 3723000).
+    static std::string formatElapsedTime(int32_t gameTimeMs);
+
+    //! Sets the game clock from the client's game time and fires ClockTick when the
+    //! seconds value changed since the last call.
+    void updateGameClock(int32_t gameTimeMs);
+    int32_t getGameTimeMinutes() const { return mGameTimeMinutes; }
+    int32_t getGameTimeSeconds() const { return mGameTimeSeconds; }
+
+    GameMap* getClientGameMap() const { return mGameMap; }
+    ModeManager* getModeManager() const { return mModeManager; }
+    RenderManager* getRenderManager() const { return mRenderManager; }
+    Ogre::RenderWindow* getRenderWindow() const { return mRenderWindow; }
+    Gui* getGui() const { return mGui; }
+    FrameRateCap& getFrameRateCap() { return mFrameRateCap; }
+
+    bool getShowDebugInfo() const { return mShowDebugInfo; }
+    void setShowDebugInfo(bool show) { mShowDebugInfo = show; }
+    void toggleShowDebugInfo() { mShowDebugInfo = !mShowDebugInfo; }
+
+    //! Seconds that an event message stays in the game screen's event text.
+    float getEventMaxTimeDisplay() const { return mEventMaxTimeDisplay; }
+    void setEventMaxTimeDisplay(float seconds) { mEventMaxTimeDisplay = seconds; }
+
+    bool isInitialized() const { return mInitialized; }
+
+private:
+    void notifyDisplaySize(Ogre::RenderWindow* renderWindow);
+
+    RenderManager* mRenderManager;
+    int32_t mLastClockSecond = 0;
+    bool mInitialized = false;
+    //! Scratch list of frameStarted: which creature overlays were visible.
+    std::vector<bool> mOverlayWasVisible;
+    Ogre::RenderWindow* mRenderWindow;
+    Gui* mGui;
+    GameMap* mGameMap = nullptr;
+    ModeManager* mModeManager = nullptr;
+    bool mShowDebugInfo = false;
+    bool mContinue = true;
+    float mEventMaxTimeDisplay = 20.0f;
+    bool mExitRequested = false;
+    FrameRateCap mFrameRateCap;
+    bool mIsMainMenuSceneActive = false;
+    int32_t mGameTimeSeconds = 0;
+    int32_t mGameTimeMinutes = 0;
+};
+
+#endif // BD_BDFRAMELISTENER_H

@@ -1,0 +1,145 @@
+#ifndef BD_GUI_H
+#define BD_GUI_H
+
+#include <CEGUI/InputEvent.h>
+#include <OISMouse.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class SoundEffectsManager;
+
+namespace CEGUI
+{
+class Window;
+}
+
+namespace Ogre
+{
+class RenderWindow;
+}
+
+//! The screens of the GUI: one root window (sheet) each, loaded at start-up. Value 10 has
+//! no sheet.
+enum class GuiSheet : int32_t
+{
+    dummyWindow = 0,
+    advertisment = 1,
+    menuMain = 2,
+    menuSkirmish = 3,
+    menuMultiplayerClient = 4,
+    menuMultiplayerServer = 5,
+    menuMasterServerJoin = 6,
+    menuEditorNew = 7,
+    menuEditorLoad = 8,
+    modeEditor = 9,
+    modeGame = 11,
+    menuReplay = 12,
+    menuLoad = 13,
+    menuConfigureSeats = 14,
+    windowConsole = 15
+};
+
+//! Starts CEGUI on the game's render window with the game's skin, loads every screen's
+//! layout into its sheet and shows one sheet at a time. Main thread only.
+class Gui
+{
+public:
+    //! Initialises CEGUI (its log goes to ceguiLogFile), loads "BDSkin.scheme" and every
+    //! layout. The GUI library's exceptions (a missing scheme or layout) go to the caller.
+    Gui(SoundEffectsManager* soundEffectsManager, const std::string& ceguiLogFile, Ogre::RenderWindow* renderWindow);
+    //! Destroys the whole CEGUI system (every window with it).
+    ~Gui();
+
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    //! The sheet's root window, null when the sheet has none.
+    CEGUI::Window* getGuiSheet(GuiSheet sheet);
+    //! Makes the sheet the root of the default GUI context (an empty root for a value
+    //! without a sheet).
+    void loadGuiSheet(GuiSheet sheet);
+
+    //! OIS ids 0 to 4 map to CEGUI's left, right, middle, X1 and X2; others to no button.
+    static CEGUI::MouseButton convertButton(OIS::MouseButtonID buttonId);
+
+    //! Shared handler of every push button: plays the interface click. Returns true.
+    bool playButtonClickSound(const CEGUI::EventArgs& e);
+
+    //! The layout file of a sheet ("" for the dummy sheet and for values without one).
+    static std::string layoutFileName(GuiSheet sheet);
+
+    // Window paths relative to their sheet's root window.
+
+    // Game and editor screens
+    static const std::string fighterButton;
+    static const std::string workerButton;
+    static const std::string destroyRoomButton;
+    static const std::string destroyTrapButton;
+    static const std::string miniMap;
+
+    // Game screen
+    static const std::string gameMainTabControl;
+    static const std::string gameCreaturesDisplay;
+    static const std::string gameGoldDisplay;
+    static const std::string gameManaDisplay;
+    static const std::string gameTerritoryDisplay;
+    static const std::string gameObjectivesText;
+    static const std::string gameConfirmExit;
+    static const std::string gameConfirmExitYes;
+    static const std::string gameConfirmExitNo;
+
+    // Editor screen
+    static const std::string editorMainTabControl;
+    static const std::string editorPortalButton;
+    static const std::string editorTempleButton;
+    static const std::string editorClaimedButton;
+    static const std::string editorDirtButton;
+    static const std::string editorGemButton;
+    static const std::string editorGoldButton;
+    static const std::string editorLavaButton;
+    static const std::string editorRockButton;
+    static const std::string editorWaterButton;
+    static const std::string editorMapLightButton;
+    static const std::string editorCreatureSpawnDisplay;
+    static const std::string editorPositionDisplay;
+    static const std::string editorFullnessDisplay;
+    static const std::string editorSeatIdDisplay;
+
+    // Editor level menus
+    static const std::string editorMenuBackButton;
+    static const std::string editorMenuLaunchButton;
+    static const std::string editorMenuLevelSelect;
+    static const std::string editorMenuLevelTypeSelect;
+    static const std::string editorMenuLoadingText;
+
+    // Multiplayer menus
+    static const std::string multiplayerBackButton;
+    static const std::string multiplayerClientButton;
+    static const std::string multiplayerServerButton;
+    static const std::string multiplayerIpEdit;
+    static const std::string multiplayerNickEdit;
+    static const std::string multiplayerLevelSelect;
+    static const std::string multiplayerLoadingText;
+
+    // Replay menu
+    static const std::string replayBackButton;
+    static const std::string replayDeleteButton;
+    static const std::string replayLaunchButton;
+    static const std::string replaySelect;
+    static const std::string replayLoadingText;
+
+    // Skirmish menu
+    static const std::string skirmishBackButton;
+    static const std::string skirmishLaunchButton;
+    static const std::string skirmishLevelSelect;
+    static const std::string skirmishLevelTypeSelect;
+    static const std::string skirmishLoadingText;
+
+private:
+    std::map<GuiSheet, CEGUI::Window*> mSheets;
+    SoundEffectsManager* mSoundEffectsManager;
+};
+
+#endif // BD_GUI_H
