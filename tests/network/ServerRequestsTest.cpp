@@ -127,6 +127,8 @@ protected:
 
     void TearDown() override
     {
+        // As the server stops: the copy (which shares the map's seats) goes before the map.
+        request(mSocket1, ClientNotificationType::editorAskDeleteDraggableTileContainer);
         mServer->map().clearAll();
         mServer.reset();
     }
@@ -414,10 +416,14 @@ TEST_F(ServerRequestsTest, PickUpAndDropOwnWorker)
 
 TEST_F(ServerRequestsTest, ResearchSettingsChatAndSubscriptions)
 {
+    // The seat has done the first tier: the next one may be queued, a skill two tiers up not.
     request(mSocket1, ClientNotificationType::askSetSkillTree,
-        Body() << 2u << static_cast<int32_t>(SkillType::roomDormitory) << static_cast<int32_t>(SkillType::roomHatchery));
-    const std::vector<SkillType> pending = seat(1)->getSkillPending();
-    EXPECT_FALSE(pending.empty());
+        Body() << 2u << static_cast<int32_t>(SkillType::roomWorkshop) << static_cast<int32_t>(SkillType::trapDoorWooden));
+    const std::vector<SkillType> queued = {SkillType::roomWorkshop, SkillType::trapDoorWooden};
+    EXPECT_EQ(queued, seat(1)->getSkillPending());
+    request(mSocket1, ClientNotificationType::askSetSkillTree,
+        Body() << 1u << static_cast<int32_t>(SkillType::roomTorture));
+    EXPECT_EQ(queued, seat(1)->getSkillPending());
 
     request(mSocket1, ClientNotificationType::askSetPlayerSettings, Body() << true);
     EXPECT_TRUE(seat(1)->getKoCreatures());
@@ -535,4 +541,38 @@ TEST_F(ServerRequestsTest, EditorEditsTilesAndEntities)
     EXPECT_EQ(ServerNotificationType::pingDeleteDraggableTileContainer, mServer->getQueuedNotifications()[0]->mType);
     request(mSocket1, ClientNotificationType::editorAskDeleteDraggableTileContainer);
     EXPECT_EQ(1u, mServer->getQueuedNotifications().size());
+}
+
+// A room goes into the copy container and back: built by the editor, revealed into the copy,
+// removed from the map, then pasted from the copy one tile further along x.
+TEST_F(ServerRequestsTest, EditorCopiesRoomsThroughTheContainer)
+{
+    mServer->setMode(ServerMode::editor);
+    Tile* tile = buildable(1).front();
+    const int32_t x = tile->getX();
+    const int32_t y = tile->getY();
+    request(mSocket1, ClientNotificationType::editorAskBuildRoom,
+        Body() << static_cast<uint32_t>(RoomType::treasury) << 1 << 1u << x << y);
+    ASSERT_NE(nullptr, tile->getCoveringRoom());
+
+    request(mSocket1, ClientNotificationType::editorAskCreateDraggableTileContainer,
+        Body() << 3 << 3 << (x - 1) << (y - 1) << 0 << 0 << 2 << 2);
+    ASSERT_NE(nullptr, mServer->container());
+    request(mSocket1, ClientNotificationType::editorAskRevealRooms,
+        Body() << static_cast<uint32_t>(x) << static_cast<uint32_t>(y) << static_cast<uint32_t>(x)
+               << static_cast<uint32_t>(y));
+    ASSERT_EQ(1u, mServer->container()->getRooms().size());
+    EXPECT_NE(nullptr, mServer->container()->getTile(1, 1)->getCoveringRoom());
+
+    request(mSocket1, ClientNotificationType::editorAskDestroyRoomTiles, Body() << 1u << x << y);
+    map().processDeletionQueue();
+    EXPECT_EQ(nullptr, tile->getCoveringRoom());
+
+    request(mSocket1, ClientNotificationType::editorAskMoveDeltaDraggableTileContainer, Body() << 1 << 0);
+    request(mSocket1, ClientNotificationType::editorAskCopyRoom);
+    EXPECT_EQ(nullptr, tile->getCoveringRoom());
+    Room* pasted = map().getTile(x + 1, y)->getCoveringRoom();
+    ASSERT_NE(nullptr, pasted);
+    EXPECT_EQ(RoomType::treasury, pasted->getType());
+    EXPECT_EQ(seat(1), pasted->getSeat());
 }
