@@ -264,3 +264,42 @@ TEST(ClientMalformedTest, ShortAndNoisyMessagesAreRefusedWithoutHarm)
     EXPECT_EQ(fresh.mMap->getMapSizeX(), 5);
 }
 }
+
+namespace
+{
+// The framing is read by hand: a message that arrives in pieces is assembled over several
+// calls, and an announced size beyond the bound breaks the connection without allocating.
+TEST(ClientFramingTest, PartialMessagesWaitAndOversizedOnesAreRefused)
+{
+    ClientWorld w;
+    w.connect();
+
+    ServerNotification level = makeLoadLevel(4, 3, "", {});
+    sf::Packet& wire = level.mPacket.getPacket();
+    std::string framed;
+    const uint32_t size = static_cast<uint32_t>(wire.getDataSize());
+    framed.push_back(static_cast<char>(size >> 24));
+    framed.push_back(static_cast<char>(size >> 16));
+    framed.push_back(static_cast<char>(size >> 8));
+    framed.push_back(static_cast<char>(size));
+    framed.append(static_cast<const char*>(wire.getData()), wire.getDataSize());
+
+    // The first half: nothing is handled and the client does not call it a disconnection.
+    w.mServer.sendRaw(framed.substr(0, framed.size() / 2));
+    w.mClient->processClientSocketMessages(50);
+    EXPECT_TRUE(w.mClient->mHandled.empty());
+    EXPECT_TRUE(w.mClient->mEventTexts.empty());
+    w.mServer.sendRaw(framed.substr(framed.size() / 2));
+    ASSERT_TRUE(w.mClient->waitForHandled(1));
+    EXPECT_EQ(w.mMap->getMapSizeX(), 4);
+    w.mServer.expect(ClientNotificationType::levelOK);
+
+    // A size of 4 GiB - 1 is refused and the connection counts as lost.
+    w.mServer.sendRaw(std::string("\xff\xff\xff\xff\x00\x00\x00\x01", 8));
+    sf::Clock clock;
+    while (w.mClient->mEventTexts.empty() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+        w.mClient->processClientSocketMessages(50);
+    EXPECT_EQ(w.mClient->mEventTexts, std::vector<std::string>({"A player disconnected."}));
+    EXPECT_EQ(w.mClient->mHandled.size(), 1u);
+}
+}

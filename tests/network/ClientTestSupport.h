@@ -99,6 +99,13 @@ public:
 
     void send(BDPacket& packet) { ASSERT_EQ(mSocket.send(packet.getPacket()), sf::Socket::Done); }
     void send(ServerNotification& notification) { send(notification.mPacket); }
+    //! Bytes as they are, outside any framing.
+    void sendRaw(const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        ASSERT_EQ(mSocket.send(bytes.data(), bytes.size(), sent), sf::Socket::Done);
+        ASSERT_EQ(sent, bytes.size());
+    }
 
     //! The next message of the client, positioned after its type (bounded wait).
     bool receive(ClientNotificationType& type, BDPacket& packet)
