@@ -1,5 +1,7 @@
 #include "gamemap/GameMap.h"
 
+#include "ai/AIManager.h"
+
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/GameEntityType.h"
@@ -75,6 +77,7 @@ bool GameMap::isInEditorMode() const
 
 void GameMap::clearAllGameMap()
 {
+    clearAIList();
     if (mGameMapType != GameMapType::gameMap)
         return;
 

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <iosfwd>
 #include <list>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+class AIManager;
 class Building;
 class Creature;
 class CreatureDefinition;
@@ -36,6 +38,7 @@ enum class FloodFillType : int32_t;
 enum class SpellType : uint32_t;
 enum class TrapType : uint32_t;
 enum class GameEntityType : int32_t;
+enum class KeeperAIType : int32_t;
 enum class SelectionEntityWanted : int32_t;
 
 //! Which tiles of a rectangle a player may act on (spell targets).
@@ -190,6 +193,15 @@ public:
     int32_t nextSeatId(int32_t seatId) const;
     const std::vector<Seat*>& getWinnerSeats() const { return mWinnerSeats; }
     const std::vector<int32_t>& getTeamIds() const { return mTeamIds; }
+
+    // ---- Computer keepers (ai/AIManager.cpp) ------------------------------------------------
+    //! Gives the player a computer keeper of the type; false (logged) for an unknown type.
+    bool assignAI(Player& player, KeeperAIType type);
+    //! Every computer keeper's turn, after the map's turn.
+    bool doPlayerAITurn(double timeSinceLastTurn);
+    //! Deletes the keepers (they refer to the players); clearAll runs it.
+    void clearAIList();
+    AIManager& getAIManager();
 
     // ---- Ever-visited tiles --------------------------------------------------------------
     //! Sizes the per-tile seat bits for width x height tiles and nbBits seat ids (refused
@@ -474,6 +486,7 @@ protected:
     const TileSetHighMap* mTileSetHighMap = nullptr;
     std::string mTileSetName;
     std::mt19937 mGenerator{42};
+    std::unique_ptr<AIManager> mAiManager;
 };
 
 template<typename T>

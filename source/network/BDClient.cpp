@@ -1,13 +1,62 @@
 #include "network/BDClient.h"
 
 #include "BDApplication.h"
+#include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
+#include "entities/EntityLoading.h"
+#include "entities/GameEntity.h"
+#include "entities/GameEntityType.h"
+#include "entities/MovableGameEntity.h"
+#include "entities/RenderedMovableEntity.h"
+#include "entities/Tile.h"
+#include "entities/TileVisual.h"
+#include "entities/Weapon.h"
 #include "game/Player.h"
+#include "game/Seat.h"
+#include "game/SkillType.h"
+#include "gamemap/DraggableTileContainer.h"
+#include "gamemap/GameMap.h"
+#include "modes/AbstractApplicationMode.h"
+#include "modes/ModeManager.h"
+#include "network/BDServer.h"
+#include "network/ChatMessage.h"
 #include "network/ClientNotification.h"
 #include "network/EventMessage.h"
 #include "network/ServerNotification.h"
+#include "render/RenderManager.h"
+#include "sound/MusicPlayer.h"
+#include "sound/SoundEffectsManager.h"
+#include "spells/SpellType.h"
+#include "traps/Trap.h"
+#include "traps/TrapManager.h"
+#include "traps/TrapType.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
 
-BDClient::BDClient() : mGameMap(nullptr)
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+std::string str(int32_t value)
+{
+    return Helper::toString(value);
+}
+
+std::string str(GameEntityType type)
+{
+    return Helper::toString(static_cast<int32_t>(type));
+}
+
+// A list is read until its count or until the packet runs out, so a count announced
+// by the peer never makes the loop outlive the data.
+bool stillReading(const BDPacket& packet, uint32_t index, uint32_t count)
+{
+    return index < count && static_cast<bool>(packet);
+}
+}
+
+BDClient::BDClient() : mGameMap(nullptr), mModeManager(nullptr), mEditorContainer(nullptr)
 {
 }
 
@@ -16,12 +65,16 @@ BDClient::~BDClient()
     for (ClientNotification* notification : mClientNotificationQueue)
         delete notification;
     mClientNotificationQueue.clear();
+    deleteEditorContainer();
 }
 
 std::string BDClient::helloVersionText()
 {
     return "Barrowdeep V " + BDApplication::version;
 }
+
+// ---------------------------------------------------------------------------------------
+// Connection and request queue
 
 bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, const std::string& replayFilePath)
 {
@@ -95,13 +148,50 @@ void BDClient::sendNow(ClientNotification& notification)
     send(notification.mPacket);
 }
 
+void BDClient::deleteEditorContainer()
+{
+    if (mEditorContainer == nullptr)
+        return;
+    mEditorContainer->clearAll();
+    delete mEditorContainer;
+    mEditorContainer = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Screens
+
+int32_t BDClient::getCurrentModeType() const
+{
+    if (mModeManager == nullptr)
+        return -1;
+    return static_cast<int32_t>(mModeManager->getCurrentModeType());
+}
+
+void BDClient::requestMode(int32_t modeType)
+{
+    if (mModeManager != nullptr)
+        mModeManager->requestMode(static_cast<ModeType>(modeType), true);
+}
+
+void BDClient::showChatMessage(const ChatMessage& message)
+{
+    if (mModeManager == nullptr)
+        return;
+    if (AbstractApplicationMode* mode = mModeManager->getCurrentMode())
+        mode->addChatMessage(message);
+}
+
+void BDClient::startGameView(const Ogre::Vector3& cameraPosition)
+{
+    // The frame listener prepares the game scene and places the camera here once it
+    // offers those operations.
+    (void)cameraPosition;
+}
+
 void BDClient::addEventMessage(EventMessage* message)
 {
-    const int32_t mode = getCurrentModeType();
-    if (mode == MODE_GAME || mode == MODE_EDITOR)
-    {
-        // The game and editor screens keep their events; until they exist nothing shows it.
-    }
+    // The game and editor screens keep their events; until they exist no screen takes
+    // one, so every event is dropped like on the other screens.
     delete message;
 }
 
@@ -113,23 +203,1348 @@ void BDClient::handleServerDisconnect()
     addEventMessage(new EventMessage(text, EventMessageType::help));
 }
 
-int32_t BDClient::getCurrentModeType() const
-{
-    return -1;
-}
-
-void BDClient::requestMode(int32_t modeType)
-{
-    (void)modeType;
-}
+// ---------------------------------------------------------------------------------------
+// Server messages
 
 bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
 {
-    (void)type;
-    (void)packet;
     if (mGameMap == nullptr)
         return false;
+
     BD_LOG_INF("processMessage type=" + ServerNotification::typeToString(type));
-    BD_LOG_ERR("not implemented");
+
+    switch (type)
+    {
+        case ServerNotificationType::loadLevel:
+            return handleLoadLevel(packet);
+        case ServerNotificationType::pickNick:
+            return handlePickNick(packet);
+        case ServerNotificationType::startGameMode:
+            return handleStartGameMode(packet);
+        case ServerNotificationType::turnStarted:
+            return handleTurnStarted(packet);
+        case ServerNotificationType::clientAccepted:
+            handleClientAccepted(packet);
+            return true;
+
+        case ServerNotificationType::addPlayers:
+        case ServerNotificationType::removePlayers:
+        case ServerNotificationType::clientRejected:
+        case ServerNotificationType::seatConfigurationRefresh:
+        case ServerNotificationType::playerConfigChange:
+            handleLobbyMessage(type, packet);
+            return true;
+
+        case ServerNotificationType::newMap:
+            // The copy container shares the map's seats and the local player goes with
+            // the map's players: neither may outlive them.
+            deleteEditorContainer();
+            mPlayer = nullptr;
+            mGameMap->setLocalPlayer(nullptr);
+            mGameMap->clearAll();
+            return true;
+
+        case ServerNotificationType::addClass:
+        {
+            CreatureDefinition* def = new CreatureDefinition();
+            if (!CreatureDefinition::importFromPacket(packet, *def))
+            {
+                BD_LOG_ERR("packetReceived >> tempClass");
+                delete def;
+                return true;
+            }
+            mGameMap->addCreatureDefinition(def);
+            return true;
+        }
+
+        case ServerNotificationType::chat:
+            handleChat(packet);
+            return true;
+        case ServerNotificationType::chatServer:
+            handleChatServer(packet);
+            return true;
+
+        case ServerNotificationType::playerFighting:
+        case ServerNotificationType::playerNoMoreFighting:
+        case ServerNotificationType::refreshPlayerSeat:
+        case ServerNotificationType::skillTree:
+        case ServerNotificationType::skillsDone:
+        case ServerNotificationType::setPlayerSettings:
+        case ServerNotificationType::setSpellCooldown:
+        case ServerNotificationType::playerEvents:
+        case ServerNotificationType::displayText:
+            handlePlayerMessage(type, packet);
+            return true;
+
+        case ServerNotificationType::playSpatialSound:
+        case ServerNotificationType::playRelativeSound:
+            handleSoundMessage(type, packet);
+            return true;
+
+        case ServerNotificationType::animatedObjectSetWalkPath:
+        case ServerNotificationType::setObjectAnimationState:
+        case ServerNotificationType::entityPickedUp:
+        case ServerNotificationType::entityDropped:
+        case ServerNotificationType::entityTeleported:
+        case ServerNotificationType::entitySlapped:
+        case ServerNotificationType::addEntity:
+        case ServerNotificationType::removeEntity:
+        case ServerNotificationType::entitiesRefresh:
+        case ServerNotificationType::orientEntity:
+        case ServerNotificationType::setEntityOpacity:
+        case ServerNotificationType::notifyCreatureInfo:
+        case ServerNotificationType::refreshCreatureVisDebug:
+        case ServerNotificationType::carryEntity:
+        case ServerNotificationType::releaseCarriedEntity:
+            handleEntityMessage(type, packet);
+            return true;
+
+        case ServerNotificationType::notifyTileInfo:
+        case ServerNotificationType::restoreEverVisitedTiles:
+        case ServerNotificationType::refreshSeatVisDebug:
+        case ServerNotificationType::markTiles:
+        case ServerNotificationType::refreshTiles:
+        case ServerNotificationType::refreshVisibleTiles:
+            handleTileMessage(type, packet);
+            return true;
+
+        case ServerNotificationType::pingCreateAllEntities:
+        case ServerNotificationType::pingCreateDraggableTileContainer:
+        case ServerNotificationType::pingDeleteDraggableTileContainer:
+        case ServerNotificationType::pingEditorAskSetRoundedPositionDraggableTileContainer:
+        case ServerNotificationType::revealTiles:
+        case ServerNotificationType::revealTraps:
+            handleEditorMessage(type, packet);
+            return true;
+
+        default:
+            BD_LOG_ERR("Unknown server command:" + str(static_cast<int32_t>(type)));
+            return true;
+    }
+}
+
+bool BDClient::handleLoadLevel(BDPacket& packet)
+{
+    std::string bdVersion;
+    if (!(packet >> bdVersion))
+        BD_LOG_ERR("packetReceived >> bdVersion");
+
+    int32_t mapSizeX = 0;
+    int32_t mapSizeY = 0;
+    if (!(packet >> mapSizeX))
+        BD_LOG_ERR("packetReceived >> mapSizeX");
+    if (!(packet >> mapSizeY))
+        BD_LOG_ERR("packetReceived >> mapSizeY");
+    if (!mGameMap->createNewMap(mapSizeX, mapSizeY))
+        return false;
+
+    if (!(packet >> mLevelFilename))
+        BD_LOG_ERR("packetReceived >> mLevelFilename");
+    mGameMap->setLevelName(mLevelFilename);
+
+    std::string text;
+    if (!(packet >> text))
+        BD_LOG_ERR("packetReceived >> str");
+    mGameMap->setLevelDescription(text);
+    if (!(packet >> text))
+        BD_LOG_ERR("packetReceived >> str");
+    mGameMap->setLevelMusic(text);
+    if (!(packet >> text))
+        BD_LOG_ERR("packetReceived >> str");
+    mGameMap->setLevelFightMusic(text);
+    if (!(packet >> text))
+        BD_LOG_ERR("packetReceived >> str");
+    if (text.empty())
+        text = "Default";
+    mGameMap->setTileSetName(text);
+
+    int32_t nb = 0;
+    if (!(packet >> nb))
+        BD_LOG_ERR("packetReceived >> nb");
+    for (int32_t i = 0; i < nb && packet; ++i)
+    {
+        Seat* seat = new Seat(mGameMap);
+        if (!seat->importFromPacket(packet))
+        {
+            BD_LOG_ERR("seat->importFromPacket(packetReceived)");
+            delete seat;
+            break;
+        }
+        if (!mGameMap->addSeat(seat))
+        {
+            BD_LOG_ERR("Couldn't add seat id=" + str(seat->getId()));
+            delete seat;
+        }
+    }
+
+    nb = 0;
+    if (!(packet >> nb))
+        BD_LOG_ERR("packetReceived >> nb");
+    for (int32_t i = 0; i < nb && packet; ++i)
+    {
+        CreatureDefinition* def = new CreatureDefinition();
+        if (!CreatureDefinition::importFromPacket(packet, *def))
+        {
+            BD_LOG_ERR("packetReceived >> def");
+            delete def;
+            break;
+        }
+        mGameMap->addCreatureDefinition(def);
+    }
+
+    nb = 0;
+    if (!(packet >> nb))
+        BD_LOG_ERR("packetReceived >> nb");
+    for (int32_t i = 0; i < nb && packet; ++i)
+    {
+        Weapon* weapon = new Weapon();
+        if (!Weapon::importFromPacket(packet, *weapon))
+        {
+            BD_LOG_ERR("packetReceived >> def");
+            delete weapon;
+            break;
+        }
+        mGameMap->addWeapon(weapon);
+    }
+
+    struct TileGroup
+    {
+        TileType type;
+        TileVisual visual;
+    };
+    static const TileGroup groups[] = {
+        {TileType::gold, TileVisual::goldFull},
+        {TileType::rock, TileVisual::rockFull},
+        {TileType::gem, TileVisual::gemFull},
+        {TileType::water, TileVisual::waterGround},
+        {TileType::lava, TileVisual::lavaGround},
+    };
+    for (const TileGroup& group : groups)
+    {
+        nb = 0;
+        if (!(packet >> nb))
+            BD_LOG_ERR("packetReceived >> nb");
+        for (int32_t i = 0; i < nb && packet; ++i)
+        {
+            int32_t x = 0;
+            int32_t y = 0;
+            if (!(packet >> x >> y))
+                break;
+            Tile* tile = mGameMap->getTile(x, y);
+            if (tile == nullptr)
+                continue;
+            tile->setType(group.type);
+            tile->setTileVisual(group.visual);
+        }
+    }
+
+    mGameMap->setAllNeighbors();
+
+    ClientNotification levelOK(ClientNotificationType::levelOK);
+    sendNow(levelOK);
     return true;
+}
+
+bool BDClient::handlePickNick(BDPacket& packet)
+{
+    ServerMode serverMode = ServerMode::none;
+    if (!(packet >> serverMode))
+        BD_LOG_ERR("packetReceived >> serverMode");
+
+    ClientNotification setNick(ClientNotificationType::setNick);
+    setNick.mPacket << mGameMap->getLocalPlayerNick();
+    sendNow(setNick);
+
+    switch (serverMode)
+    {
+        case ServerMode::singlePlayer:
+        case ServerMode::multiPlayer:
+        case ServerMode::loadedGame:
+            requestMode(MODE_CONFIGURE_SEATS);
+            break;
+        case ServerMode::editor:
+            break;
+        default:
+            BD_LOG_ERR("Unknown server mode=" + str(static_cast<int32_t>(serverMode)));
+            break;
+    }
+    return mSource != SocketClientSource::replay;
+}
+
+bool BDClient::handleStartGameMode(BDPacket& packet)
+{
+    int32_t seatId = 0;
+    if (!(packet >> seatId))
+        BD_LOG_ERR("packetReceived >> seatId");
+    for (Player* player : mGameMap->getPlayers())
+    {
+        if (player->getSeat() == nullptr || player->getSeat()->getId() != seatId)
+            continue;
+        mPlayer = player;
+        mGameMap->setLocalPlayer(player);
+    }
+
+    ServerMode serverMode = ServerMode::none;
+    if (!(packet >> serverMode))
+        BD_LOG_ERR("packetReceived >> serverMode");
+
+    BD_LOG_INF("Starting game map");
+    restartGameClock();
+
+    mGameMap->setGamePaused(false);
+    mGameMap->createAllEntities();
+
+    switch (serverMode)
+    {
+        case ServerMode::singlePlayer:
+        case ServerMode::multiPlayer:
+        case ServerMode::loadedGame:
+            requestMode(MODE_GAME);
+            break;
+        case ServerMode::editor:
+            requestMode(MODE_EDITOR);
+            break;
+        default:
+            BD_LOG_ERR("Unknown server mode=" + str(static_cast<int32_t>(serverMode)));
+            break;
+    }
+
+    Seat* seat = mGameMap->getSeatById(seatId);
+    if (seat == nullptr)
+    {
+        BD_LOG_ERR("seatId=" + str(seatId));
+        return true;
+    }
+    startGameView(Ogre::Vector3(static_cast<Ogre::Real>(seat->mStartingX),
+        static_cast<Ogre::Real>(std::max(seat->mStartingY - 7, 0)), 16.0f));
+    return mSource != SocketClientSource::replay;
+}
+
+void BDClient::handleClientAccepted(BDPacket& packet)
+{
+    double turnsPerSecond = BDApplication::turnsPerSecond;
+    if (!(packet >> turnsPerSecond))
+        BD_LOG_ERR("packetReceived >> BDApplication::turnsPerSecond");
+    // A rate of 0 or less (or not a number) would stop every timer that divides by it.
+    else if (std::isfinite(turnsPerSecond) && turnsPerSecond > 0.0)
+        BDApplication::turnsPerSecond = turnsPerSecond;
+    else
+        BD_LOG_ERR("Refused turnsPerSecond=" + Helper::toString(turnsPerSecond));
+
+    int32_t nbPlayers = 0;
+    if (!(packet >> nbPlayers))
+        BD_LOG_ERR("packetReceived >> nbPlayers");
+
+    for (int32_t i = 0; i < nbPlayers; ++i)
+    {
+        std::string nick;
+        int32_t playerId = 0;
+        int32_t seatId = 0;
+        int32_t teamId = 0;
+        if (!(packet >> nick >> playerId >> seatId >> teamId))
+        {
+            BD_LOG_ERR("packetReceived >> nick >> playerId >> seatId >> teamId");
+            break;
+        }
+        Player* player = new Player(mGameMap, playerId);
+        player->setNickname(nick);
+        mGameMap->addPlayer(player);
+
+        Seat* seat = mGameMap->getSeatById(seatId);
+        if (seat == nullptr)
+        {
+            BD_LOG_ERR("unexpected null seat id=" + str(seatId));
+            break;
+        }
+        seat->setPlayer(player);
+        seat->setTeamId(teamId);
+    }
+}
+
+bool BDClient::handleTurnStarted(BDPacket& packet)
+{
+    int64_t turnNum = 0;
+    if (!(packet >> turnNum))
+        BD_LOG_ERR("packetReceived >> turnNum");
+
+    const std::string nick = (mPlayer != nullptr) ? mPlayer->getNickname() : mGameMap->getLocalPlayerNick();
+    BD_LOG_INF("Client (" + nick + ") received turnStarted=" + Helper::toString(turnNum));
+
+    mGameMap->setTurnNumber(turnNum);
+
+    ClientNotification ack(ClientNotificationType::ackNewTurn);
+    ack.mPacket << turnNum;
+    sendNow(ack);
+
+    return turnNum != 0;
+}
+
+void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
+{
+    const int32_t mode = getCurrentModeType();
+    switch (type)
+    {
+        case ServerNotificationType::addPlayers:
+        case ServerNotificationType::removePlayers:
+        {
+            if (mode != MODE_CONFIGURE_SEATS)
+            {
+                BD_LOG_ERR("Wrong mode " + str(mode));
+                return;
+            }
+            uint32_t nbPlayers = 0;
+            if (!(packet >> nbPlayers))
+                BD_LOG_ERR("packetReceived >> nbPlayers");
+            for (uint32_t i = 0; stillReading(packet, i, nbPlayers); ++i)
+            {
+                // The seat lobby screen lists the players; until it exists they are only read.
+                if (type == ServerNotificationType::addPlayers)
+                {
+                    std::string nick;
+                    int32_t id = 0;
+                    if (!(packet >> nick >> id))
+                        BD_LOG_ERR("packetReceived >> nick >> id");
+                }
+                else
+                {
+                    int32_t id = 0;
+                    if (!(packet >> id))
+                        BD_LOG_ERR("packetReceived >> id");
+                }
+            }
+            return;
+        }
+
+        case ServerNotificationType::clientRejected:
+            if (mode != MODE_CONFIGURE_SEATS)
+            {
+                BD_LOG_ERR("Wrong mode type=" + str(mode));
+                return;
+            }
+            // The lobby's back action: leave without keeping the replay and go back.
+            disconnect(false);
+            if (mModeManager != nullptr)
+                mModeManager->requestPreviousMode();
+            return;
+
+        case ServerNotificationType::seatConfigurationRefresh:
+        case ServerNotificationType::playerConfigChange:
+        default:
+            // Read and applied by the seat lobby screen; ignored elsewhere.
+            return;
+    }
+}
+
+void BDClient::handleChat(BDPacket& packet)
+{
+    std::string playerNick;
+    std::string chatMsg;
+    int32_t seatId = 0;
+    if (!(packet >> playerNick >> chatMsg >> seatId))
+        BD_LOG_ERR("packetReceived >> playerNick >> chatMsg >> seatId");
+    Seat* seat = mGameMap->getSeatById(seatId);
+    ChatMessage message(playerNick, chatMsg, seat);
+    showChatMessage(message);
+}
+
+void BDClient::handleChatServer(BDPacket& packet)
+{
+    std::string evtMsg;
+    EventMessageType type = EventMessageType::help;
+    if (!(packet >> evtMsg >> type))
+        BD_LOG_ERR("packetReceived >> evtMsg >> type");
+    addEventMessage(new EventMessage(evtMsg, type));
+}
+
+void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet)
+{
+    Seat* localSeat = (mPlayer != nullptr) ? mPlayer->getSeat() : nullptr;
+
+    switch (type)
+    {
+        case ServerNotificationType::playerFighting:
+        {
+            int32_t playerFightingId = 0;
+            if (!(packet >> playerFightingId))
+                BD_LOG_ERR("packetReceived >> playerFightingId");
+            const bool isLocal = mPlayer != nullptr && mPlayer->getId() == playerFightingId;
+            addEventMessage(new EventMessage(isLocal ? "You are under attack!" : "An ally is under attack!",
+                EventMessageType::seat));
+            const std::string& fightMusic = mGameMap->getLevelFightMusicFile();
+            if (!fightMusic.empty())
+                if (MusicPlayer* music = MusicPlayer::getSingletonPtr())
+                    music->play(fightMusic);
+            return;
+        }
+
+        case ServerNotificationType::playerNoMoreFighting:
+            if (MusicPlayer* music = MusicPlayer::getSingletonPtr())
+                music->play(mGameMap->getLevelMusicFile());
+            return;
+
+        case ServerNotificationType::refreshPlayerSeat:
+        {
+            if (localSeat == nullptr)
+            {
+                BD_LOG_ERR("refreshPlayerSeat without a local seat");
+                return;
+            }
+            if (!localSeat->importFromPacketForUpdate(packet))
+                BD_LOG_ERR("getPlayer()->getSeat()->importFromPacketForUpdate(packetReceived)");
+            std::string goalsString;
+            if (!(packet >> goalsString))
+                BD_LOG_ERR("packetReceived >> goalsString");
+            // The game screen shows the objectives and resources once it exists.
+            return;
+        }
+
+        case ServerNotificationType::skillTree:
+        case ServerNotificationType::skillsDone:
+        {
+            uint32_t nbItems = 0;
+            if (!(packet >> nbItems))
+                BD_LOG_ERR("packetReceived >> nbItems");
+            std::vector<SkillType> skills;
+            for (uint32_t i = 0; stillReading(packet, i, nbItems); ++i)
+            {
+                SkillType skill = SkillType::nullSkillType;
+                if (!(packet >> skill))
+                {
+                    BD_LOG_ERR("packetReceived >> skill");
+                    break;
+                }
+                skills.push_back(skill);
+            }
+            if (localSeat == nullptr)
+            {
+                BD_LOG_ERR("No local seat for the skills");
+                return;
+            }
+            if (type == ServerNotificationType::skillTree)
+                localSeat->setSkillTree(skills);
+            else
+                localSeat->setSkillsDone(skills);
+            return;
+        }
+
+        case ServerNotificationType::setPlayerSettings:
+        {
+            bool koCreatures = false;
+            if (!(packet >> koCreatures))
+                BD_LOG_ERR("packetReceived >> koCreatures");
+            if (localSeat != nullptr)
+                localSeat->setPlayerSettings(koCreatures);
+            return;
+        }
+
+        case ServerNotificationType::setSpellCooldown:
+        {
+            uint32_t spellType = 0;
+            uint32_t cooldown = 0;
+            if (!(packet >> spellType >> cooldown))
+                BD_LOG_ERR("packetReceived >> spellType >> cooldown");
+            if (mPlayer != nullptr)
+                mPlayer->setSpellCooldownTurns(static_cast<SpellType>(spellType), cooldown);
+            return;
+        }
+
+        case ServerNotificationType::playerEvents:
+        {
+            uint32_t nbItems = 0;
+            if (!(packet >> nbItems))
+                BD_LOG_ERR("packetReceived >> nbItems");
+            std::vector<PlayerEvent*> events;
+            for (uint32_t i = 0; stillReading(packet, i, nbItems); ++i)
+            {
+                PlayerEvent* event = PlayerEvent::getPlayerEventFromPacket(mGameMap, packet);
+                if (event == nullptr)
+                    break;
+                events.push_back(event);
+            }
+            if (mPlayer != nullptr)
+                mPlayer->updateEvents(events);
+            else
+                for (PlayerEvent* event : events)
+                    delete event;
+            return;
+        }
+
+        case ServerNotificationType::displayText:
+        {
+            const int32_t mode = getCurrentModeType();
+            if (mode != MODE_GAME && mode != MODE_EDITOR)
+            {
+                BD_LOG_ERR("Wrong mode " + str(mode));
+                return;
+            }
+            std::string text;
+            if (!(packet >> text))
+                BD_LOG_ERR("packetReceived >> text");
+            // Shown in red by the game or editor screen's text box once they exist.
+            return;
+        }
+
+        default:
+            return;
+    }
+}
+
+void BDClient::handleSoundMessage(ServerNotificationType type, BDPacket& packet)
+{
+    std::string family;
+    if (type == ServerNotificationType::playSpatialSound)
+    {
+        int32_t xPos = 0;
+        int32_t yPos = 0;
+        if (!(packet >> family >> xPos >> yPos))
+            BD_LOG_ERR("packetReceived >> family >> xPos >> yPos");
+        if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
+            sounds->playSpatialSound(family, static_cast<float>(xPos), static_cast<float>(yPos), 2.5f);
+        return;
+    }
+    if (!(packet >> family))
+        BD_LOG_ERR("packetReceived >> family");
+    if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
+        sounds->playRelativeSound(family);
+}
+
+// ---------------------------------------------------------------------------------------
+// Entities, tiles and the editor's copy container
+
+GameMap* BDClient::mapForKind(uint32_t nt) const
+{
+    if (nt == static_cast<uint32_t>(GameMapType::gameMap))
+        return mGameMap;
+    if (getCurrentModeType() != MODE_EDITOR)
+        return nullptr;
+    return mEditorContainer;
+}
+
+bool BDClient::readTileList(GameMap& map, BDPacket& packet, std::vector<Tile*>& tiles, const char* countText)
+{
+    uint32_t nbTiles = 0;
+    if (!(packet >> nbTiles))
+    {
+        BD_LOG_ERR(countText);
+        return false;
+    }
+    for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        if (!(packet >> x >> y))
+            break;
+        if (Tile* tile = map.getTile(x, y))
+            tiles.push_back(tile);
+    }
+    return static_cast<bool>(packet);
+}
+
+void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet)
+{
+    switch (type)
+    {
+        case ServerNotificationType::animatedObjectSetWalkPath:
+        {
+            bool walkDistortion = false;
+            std::string objName;
+            std::string walkAnim;
+            std::string endAnim;
+            if (!(packet >> walkDistortion >> objName >> walkAnim >> endAnim))
+                BD_LOG_ERR("packetReceived >> walkDistortion >> objName >> walkAnim >> endAnim");
+            bool loopEndAnim = false;
+            bool playIdleWhenAnimationEnds = false;
+            uint32_t nbDest = 0;
+            if (!(packet >> loopEndAnim >> playIdleWhenAnimationEnds >> nbDest))
+                BD_LOG_ERR("packetReceived >> loopEndAnim >> playIdleWhenAnimationEnds >> nbDest");
+            MovableGameEntity* obj = mGameMap->getAnimatedObject(objName);
+            if (obj == nullptr)
+            {
+                BD_LOG_ERR("objName=" + objName);
+                return;
+            }
+            std::vector<Ogre::Vector2> path;
+            for (uint32_t i = 0; stillReading(packet, i, nbDest); ++i)
+            {
+                Ogre::Vector2 dest;
+                if (!(packet >> dest))
+                {
+                    BD_LOG_ERR("packetReceived >> dest");
+                    break;
+                }
+                if (walkDistortion)
+                    obj->correctDestination(dest);
+                path.push_back(dest);
+            }
+            obj->setWalkPath(walkAnim, endAnim, loopEndAnim, playIdleWhenAnimationEnds, path, walkDistortion);
+            return;
+        }
+
+        case ServerNotificationType::setObjectAnimationState:
+        {
+            std::string objName;
+            std::string animState;
+            bool loop = false;
+            bool playIdleWhenAnimationEnds = false;
+            bool shouldSetWalkDirection = false;
+            if (!(packet >> objName >> animState >> loop >> playIdleWhenAnimationEnds >> shouldSetWalkDirection))
+                BD_LOG_ERR("packetReceived >> objName >> animState >> loop >> playIdleWhenAnimationEnds >> "
+                           "shouldSetWalkDirection");
+            MovableGameEntity* obj = mGameMap->getAnimatedObject(objName);
+            if (obj == nullptr)
+            {
+                BD_LOG_ERR("objName=" + objName + ", state=" + animState);
+                return;
+            }
+            if (shouldSetWalkDirection)
+            {
+                Ogre::Vector3 walkDirection;
+                if (!(packet >> walkDirection))
+                    BD_LOG_ERR("packetReceived >> walkDirection");
+                obj->setWalkDirection(walkDirection);
+            }
+            obj->setAnimationState(animState, loop, Ogre::Vector3::ZERO, playIdleWhenAnimationEnds);
+            return;
+        }
+
+        case ServerNotificationType::entityPickedUp:
+        {
+            int32_t seatId = 0;
+            GameEntityType entityType = GameEntityType::none;
+            std::string entityName;
+            if (!(packet >> seatId >> entityType >> entityName))
+                BD_LOG_ERR("packetReceived >> seatId >> entityType >> entityName");
+            Player* player = mGameMap->getPlayerBySeatId(seatId);
+            if (player == nullptr)
+            {
+                BD_LOG_ERR("seatId=" + str(seatId));
+                return;
+            }
+            GameEntity* entity = mGameMap->getEntityFromTypeAndName(entityType, entityName);
+            if (entity == nullptr)
+            {
+                BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + entityName);
+                return;
+            }
+            player->pickUpEntity(entity);
+            return;
+        }
+
+        case ServerNotificationType::entityDropped:
+        {
+            int32_t seatId = 0;
+            if (!(packet >> seatId))
+                BD_LOG_ERR("packetReceived >> seatId");
+            Seat* localSeat = (mPlayer != nullptr) ? mPlayer->getSeat() : nullptr;
+            if (localSeat == nullptr || localSeat->getId() != seatId)
+            {
+                BD_LOG_ERR("seatId=" + str(seatId));
+                return;
+            }
+            Tile* tile = mGameMap->tileFromPacket(packet);
+            if (tile == nullptr)
+                return;
+            // The hand may have been emptied meanwhile; dropping from an empty hand would
+            // index past it.
+            if (mPlayer->numObjectsInHand() == 0)
+            {
+                BD_LOG_ERR("entityDropped with an empty hand");
+                return;
+            }
+            mPlayer->dropHand(tile, 0);
+            return;
+        }
+
+        case ServerNotificationType::entityTeleported:
+        {
+            std::string objName;
+            Ogre::Vector3 dest;
+            if (!(packet >> objName >> dest))
+                BD_LOG_ERR("packetReceived >> objName >> dest");
+            if (MovableGameEntity* obj = mGameMap->getAnimatedObject(objName))
+                obj->setPosition(dest, obj->getGameMap());
+            return;
+        }
+
+        case ServerNotificationType::entitySlapped:
+            // The keeper hand's slap animation is played by the renderer once it offers it.
+            return;
+
+        case ServerNotificationType::addEntity:
+        {
+            uint32_t nt = 0;
+            packet >> nt;
+            GameMap* map = mapForKind(nt);
+            if (map == nullptr)
+                return;
+            GameEntity* entity = EntityLoading::getGameEntityFromPacket(map, packet);
+            if (entity == nullptr)
+            {
+                BD_LOG_ERR("addEntity: Entity is NULL");
+                return;
+            }
+            const EntityNotificationReason reason = static_cast<EntityNotificationReason>(nt);
+            entity->addToGameMap(map);
+            entity->createMesh(reason);
+            entity->restoreVisualState();
+            entity->setPosition(entity->getPosition(), map);
+            return;
+        }
+
+        case ServerNotificationType::removeEntity:
+        {
+            GameEntityType entityType = GameEntityType::none;
+            std::string entityName;
+            uint32_t nt = 0;
+            if (!(packet >> entityType >> entityName >> nt))
+                BD_LOG_ERR("packetReceived >> entityType >> entityName >> nt");
+            GameMap* map = mapForKind(nt);
+            if (map == nullptr)
+                return;
+            GameEntity* entity = map->getEntityFromTypeAndName(entityType, entityName);
+            if (entity == nullptr)
+            {
+                BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + entityName);
+                return;
+            }
+            entity->removeEntityFromPositionTile(map);
+            entity->removeFromGameMap(map);
+            entity->queueForDeletion(map, static_cast<EntityNotificationReason>(nt));
+            return;
+        }
+
+        case ServerNotificationType::entitiesRefresh:
+        {
+            uint32_t nbEntities = 0;
+            if (!(packet >> nbEntities))
+                BD_LOG_ERR("packetReceived >> nbEntities");
+            for (uint32_t i = 0; stillReading(packet, i, nbEntities); ++i)
+            {
+                GameEntityType entityType = GameEntityType::none;
+                std::string entityName;
+                if (!(packet >> entityType))
+                    BD_LOG_ERR("packetReceived >> entityType");
+                if (!(packet >> entityName))
+                    BD_LOG_ERR("packetReceived >> entityName");
+                if (!packet)
+                    return;
+                GameEntity* entity = mGameMap->getEntityFromTypeAndName(entityType, entityName);
+                if (entity == nullptr)
+                {
+                    // Its fields cannot be skipped: the rest waits for the next refresh.
+                    BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + entityName);
+                    return;
+                }
+                entity->importFromPacketForUpdate(packet);
+            }
+            return;
+        }
+
+        case ServerNotificationType::orientEntity:
+        {
+            std::string entityName;
+            Ogre::Vector3 vv;
+            if (!(packet >> entityName))
+                BD_LOG_ERR("packetReceived >> entityName");
+            if (!(packet >> vv))
+                BD_LOG_ERR("packetReceived >> vv");
+            RenderedMovableEntity* entity = mGameMap->getRenderedMovableEntity(entityName);
+            if (entity == nullptr)
+            {
+                BD_LOG_ERR("MovableGameEntity pointer equal to nullptr: entityName=" + entityName);
+                return;
+            }
+            RenderManager::rrOrientEntityToward(entity, vv);
+            return;
+        }
+
+        case ServerNotificationType::setEntityOpacity:
+        {
+            std::string entityName;
+            float opacity = 1.0f;
+            if (!(packet >> entityName >> opacity))
+                BD_LOG_ERR("packetReceived >> entityName >> opacity");
+            RenderedMovableEntity* entity = mGameMap->getRenderedMovableEntity(entityName);
+            if (entity == nullptr)
+            {
+                BD_LOG_ERR("entityName=" + entityName);
+                return;
+            }
+            entity->setMeshOpacity(opacity);
+            return;
+        }
+
+        case ServerNotificationType::notifyCreatureInfo:
+        {
+            std::string name;
+            std::string infos;
+            if (!(packet >> name >> infos))
+                BD_LOG_ERR("packetReceived >> name >> infos");
+            Creature* creature = mGameMap->getCreature(name);
+            if (creature == nullptr)
+            {
+                BD_LOG_ERR("name=" + name);
+                return;
+            }
+            creature->updateStatsWindow(infos);
+            return;
+        }
+
+        case ServerNotificationType::refreshCreatureVisDebug:
+        {
+            std::string name;
+            bool isDebugVisibleTilesActive = false;
+            if (!(packet >> name >> isDebugVisibleTilesActive))
+                BD_LOG_ERR("packetReceived >> name >> isDebugVisibleTilesActive");
+            Creature* creature = mGameMap->getCreature(name);
+            if (creature == nullptr)
+            {
+                BD_LOG_ERR("name=" + name);
+                return;
+            }
+            if (!isDebugVisibleTilesActive)
+            {
+                creature->hideVisDebugTiles();
+                return;
+            }
+            std::vector<Tile*> tiles;
+            readTileList(*mGameMap, packet, tiles, "packetReceived >> nbTiles");
+            creature->showVisDebugTiles(tiles);
+            return;
+        }
+
+        case ServerNotificationType::carryEntity:
+        case ServerNotificationType::releaseCarriedEntity:
+        {
+            std::string carrierName;
+            GameEntityType entityType = GameEntityType::none;
+            std::string carriedName;
+            Ogre::Vector3 pos;
+            if (type == ServerNotificationType::carryEntity)
+            {
+                if (!(packet >> carrierName >> entityType >> carriedName))
+                    BD_LOG_ERR("packetReceived >> carrierName >> entityType >> carriedName");
+            }
+            else if (!(packet >> carrierName >> entityType >> carriedName >> pos))
+                BD_LOG_ERR("packetReceived >> carrierName >> entityType >> carriedName >> pos");
+
+            Creature* carrier = mGameMap->getCreature(carrierName);
+            if (carrier == nullptr)
+            {
+                BD_LOG_ERR("carrierName=" + carrierName);
+                return;
+            }
+            GameEntity* carried = mGameMap->getEntityFromTypeAndName(entityType, carriedName);
+            if (carried == nullptr)
+            {
+                BD_LOG_ERR("entityType=" + str(entityType) + ", carriedName=" + carriedName);
+                return;
+            }
+            if (type == ServerNotificationType::carryEntity)
+            {
+                carried->removeEntityFromPositionTile();
+                RenderManager::rrCarryEntity(carrier, carried);
+            }
+            else
+            {
+                RenderManager::rrReleaseCarriedEntity(carrier, carried);
+                carried->setPosition(pos, carried->getGameMap());
+            }
+            return;
+        }
+
+        default:
+            return;
+    }
+}
+
+void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
+{
+    switch (type)
+    {
+        case ServerNotificationType::notifyTileInfo:
+        {
+            int32_t xx = 0;
+            int32_t yy = 0;
+            std::string infos;
+            if (!(packet >> xx >> yy >> infos))
+                BD_LOG_ERR("packetReceived >> xx >> yy >> infos");
+            Tile* tile = mGameMap->getTile(xx, yy);
+            if (tile == nullptr)
+            {
+                BD_LOG_ERR("name=" + str(xx) + " " + str(yy));
+                return;
+            }
+            tile->updateStatsWindow(infos);
+            return;
+        }
+
+        case ServerNotificationType::restoreEverVisitedTiles:
+        {
+            uint32_t nbTiles = 0;
+            if (!(packet >> nbTiles))
+                BD_LOG_ERR("packetReceived >> nbTiles");
+            for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
+            {
+                uint32_t xx = 0;
+                uint32_t yy = 0;
+                if (!(packet >> xx >> yy))
+                {
+                    BD_LOG_ERR("packetReceived >> xx >> yy");
+                    break;
+                }
+                Tile* tile = mGameMap->getTile(static_cast<int32_t>(xx), static_cast<int32_t>(yy));
+                if (tile == nullptr)
+                    continue;
+                // Seen before: the revealed flag only, with the current vision kept and
+                // no notifyTileRevealed (the server already knows).
+                const bool hasVision = tile->getLocalPlayerHasVision();
+                tile->setLocalPlayerHasVision(true);
+                tile->setLocalPlayerHasVision(hasVision);
+            }
+            return;
+        }
+
+        case ServerNotificationType::refreshSeatVisDebug:
+        {
+            int32_t seatId = 0;
+            bool isDebugVisibleTilesActive = false;
+            if (!(packet >> seatId >> isDebugVisibleTilesActive))
+                BD_LOG_ERR("packetReceived >> seatId >> isDebugVisibleTilesActive");
+            Seat* seat = mGameMap->getSeatById(seatId);
+            if (seat == nullptr)
+            {
+                BD_LOG_ERR("seatId=" + str(seatId));
+                return;
+            }
+            if (!isDebugVisibleTilesActive)
+            {
+                seat->stopVisualDebugTiles();
+                return;
+            }
+            std::vector<Tile*> tiles;
+            readTileList(*mGameMap, packet, tiles, "packetReceived >> nbTiles");
+            seat->displayVisualDebugTiles(tiles);
+            return;
+        }
+
+        case ServerNotificationType::markTiles:
+        {
+            bool digSet = false;
+            uint32_t nbTiles = 0;
+            if (!(packet >> digSet >> nbTiles))
+                BD_LOG_ERR("packetReceived >> digSet >> nbTiles");
+            if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
+                sounds->playRelativeSound("Interface/PickSelector");
+            for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
+            {
+                int32_t x = 0;
+                int32_t y = 0;
+                if (!(packet >> x >> y))
+                    break;
+                Tile* tile = mGameMap->getTile(x, y);
+                if (tile == nullptr)
+                    continue;
+                tile->setMarkedForDigging(digSet, mPlayer);
+                tile->refreshMesh(EntityNotificationReason::gameMap);
+            }
+            return;
+        }
+
+        case ServerNotificationType::refreshTiles:
+        {
+            uint32_t nbTiles = 0;
+            uint32_t nt = 0;
+            if (!(packet >> nbTiles))
+                BD_LOG_ERR("packetReceived >> nbTiles");
+            if (!(packet >> nt))
+                BD_LOG_ERR("packetReceived >> nt");
+            GameMap* map = mapForKind(nt);
+            if (map == nullptr)
+                return;
+            std::vector<Tile*> tiles;
+            for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
+            {
+                int32_t x = 0;
+                int32_t y = 0;
+                if (!(packet >> x >> y))
+                    break;
+                Tile* tile = map->getTile(x, y);
+                if (tile == nullptr)
+                {
+                    // A tile outside the map still carries its fields: read them into a
+                    // scratch tile so that the next tile starts where it should.
+                    Tile scratch(map, x, y);
+                    scratch.importFromPacketForUpdate(packet);
+                    continue;
+                }
+                tile->importFromPacketForUpdate(packet);
+                tiles.push_back(tile);
+            }
+            map->refreshBorderingTilesOf(tiles, static_cast<EntityNotificationReason>(nt));
+            return;
+        }
+
+        case ServerNotificationType::refreshVisibleTiles:
+        {
+            uint32_t nt = 0;
+            if (!(packet >> nt))
+                BD_LOG_ERR("packetReceived >> nt");
+            GameMap* map = mapForKind(nt);
+            if (map == nullptr)
+                return;
+            const EntityNotificationReason reason = static_cast<EntityNotificationReason>(nt);
+            for (bool visible : {true, false})
+            {
+                uint32_t nbTiles = 0;
+                if (!(packet >> nbTiles))
+                    BD_LOG_ERR("packetReceived >> nbTiles");
+                for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
+                {
+                    int32_t x = 0;
+                    int32_t y = 0;
+                    if (!(packet >> x >> y))
+                        break;
+                    Tile* tile = map->getTile(x, y);
+                    if (tile == nullptr)
+                        continue;
+                    const bool firstSight = visible && !tile->getLocalPlayerRevealed();
+                    tile->setLocalPlayerHasVision(visible);
+                    if (firstSight)
+                    {
+                        ClientNotification* notification =
+                            new ClientNotification(ClientNotificationType::notifyTileRevealed);
+                        notification->mPacket << x << y;
+                        queueClientNotification(notification);
+                    }
+                    tile->refreshMesh(reason, map);
+                }
+            }
+            return;
+        }
+
+        default:
+            return;
+    }
+}
+
+void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet)
+{
+    const bool inEditor = getCurrentModeType() == MODE_EDITOR;
+    switch (type)
+    {
+        case ServerNotificationType::pingCreateAllEntities:
+            if (inEditor && mEditorContainer != nullptr)
+                mEditorContainer->createAllEntities();
+            return;
+
+        case ServerNotificationType::pingCreateDraggableTileContainer:
+        {
+            int32_t sizeX = 0;
+            int32_t sizeY = 0;
+            int32_t posX = 0;
+            int32_t posY = 0;
+            int32_t minX = 0;
+            int32_t minY = 0;
+            int32_t maxX = 0;
+            int32_t maxY = 0;
+            if (!(packet >> sizeX))
+                BD_LOG_ERR("packetReceived >> sizeX");
+            if (!(packet >> sizeY))
+                BD_LOG_ERR("packetReceived >> sizeY");
+            if (!(packet >> posX))
+                BD_LOG_ERR("packetReceived >> posX");
+            if (!(packet >> posY))
+                BD_LOG_ERR("packetReceived >> posY");
+            if (!(packet >> minX))
+                BD_LOG_ERR("packetReceived >> TileMarkerMinX");
+            if (!(packet >> minY))
+                BD_LOG_ERR("packetReceived >> TileMarkerMinY");
+            if (!(packet >> maxX))
+                BD_LOG_ERR("packetReceived >> TileMarkerMaxX");
+            if (!(packet >> maxY))
+                BD_LOG_ERR("packetReceived >> TileMarkerMaxY");
+            if (!inEditor || mEditorContainer != nullptr)
+                return;
+            // The grid is sized by the server's numbers: the same bound as a map.
+            if (sizeX < 1 || sizeY < 1 || sizeX > GameMap::MAX_MAP_SIZE || sizeY > GameMap::MAX_MAP_SIZE)
+            {
+                BD_LOG_ERR("Refused container size " + str(sizeX) + "x" + str(sizeY));
+                return;
+            }
+
+            DraggableTileContainer* container = new DraggableTileContainer(false);
+            if (!container->allocateMapMemory(sizeX, sizeY))
+            {
+                delete container;
+                return;
+            }
+            mEditorContainer = container;
+            container->setTileSetName(std::string());
+            for (int32_t y = 0; y < sizeY; ++y)
+            {
+                for (int32_t x = 0; x < sizeX; ++x)
+                {
+                    Tile* tile = new Tile(container, x, y, TileType::dirt, 100.0);
+                    tile->setName("Tile_" + str(x) + "_" + str(y));
+                    if (!container->addTile(tile))
+                        delete tile;
+                }
+            }
+            container->setPosition(static_cast<float>(posX), static_cast<float>(posY));
+            for (Seat* seat : mGameMap->getSeats())
+                container->addSeat(seat);
+
+            ClientNotification* revealTiles = new ClientNotification(ClientNotificationType::editorAskRevealTiles);
+            revealTiles->mPacket << static_cast<uint32_t>(minX) << static_cast<uint32_t>(minY);
+            queueClientNotification(revealTiles);
+            ClientNotification* revealTraps = new ClientNotification(ClientNotificationType::editorAskRevealTraps);
+            revealTraps->mPacket << static_cast<uint32_t>(minX) << static_cast<uint32_t>(minY)
+                                 << static_cast<uint32_t>(maxX) << static_cast<uint32_t>(maxY);
+            queueClientNotification(revealTraps);
+            ClientNotification* revealRooms = new ClientNotification(ClientNotificationType::editorAskRevealRooms);
+            revealRooms->mPacket << static_cast<uint32_t>(minX) << static_cast<uint32_t>(minY)
+                                 << static_cast<uint32_t>(maxX) << static_cast<uint32_t>(maxY);
+            queueClientNotification(revealRooms);
+            queueClientNotification(ClientNotificationType::createAllEntities);
+            return;
+        }
+
+        case ServerNotificationType::pingDeleteDraggableTileContainer:
+            if (inEditor)
+                deleteEditorContainer();
+            return;
+
+        case ServerNotificationType::pingEditorAskSetRoundedPositionDraggableTileContainer:
+        {
+            float posX = 0.0f;
+            float posY = 0.0f;
+            float offsetX = 0.0f;
+            float offsetY = 0.0f;
+            if (!(packet >> posX))
+                BD_LOG_ERR("packetReceived >> posX");
+            if (!(packet >> posY))
+                BD_LOG_ERR("packetReceived >> posY");
+            if (!(packet >> offsetX))
+                BD_LOG_ERR("packetReceived >> offsetX");
+            if (!(packet >> offsetY))
+                BD_LOG_ERR("packetReceived >> offsetY");
+            if (inEditor && mEditorContainer != nullptr)
+                mEditorContainer->setRoundedPosition(Ogre::Vector2(posX, posY), Ogre::Vector2(offsetX, offsetY));
+            return;
+        }
+
+        case ServerNotificationType::revealTiles:
+        {
+            if (!inEditor)
+            {
+                BD_LOG_ERR("Wrong mode " + str(getCurrentModeType()));
+                return;
+            }
+            if (mEditorContainer == nullptr)
+                return;
+            uint32_t nbTiles = 0;
+            if (!(packet >> nbTiles))
+                BD_LOG_ERR("packetReceived >> nbTiles");
+            for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
+            {
+                int32_t x = 0;
+                int32_t y = 0;
+                uint32_t tileType = 0;
+                double tileFullness = 0.0;
+                int32_t seatId = -1;
+                uint32_t tileVisual = 0;
+                if (!(packet >> x >> y))
+                    break;
+                if (!(packet >> tileType >> tileFullness >> seatId >> tileVisual))
+                {
+                    BD_LOG_ERR("packetReceived >> tileType >> tileFullness >> seatId >> tileVisual");
+                    break;
+                }
+                Tile* tile = mEditorContainer->getTile(x, y);
+                if (tile == nullptr)
+                    continue;
+                tile->setType(static_cast<TileType>(tileType));
+                tile->setFullness(tileFullness);
+                tile->setSeat(seatId == -1 ? nullptr : mGameMap->getSeatById(seatId));
+                // A visual no tile set knows would index past the renderer's tables.
+                if (tileVisual != 0 && tileVisual < static_cast<uint32_t>(TileVisual::countTileVisual))
+                    tile->setTileVisual(static_cast<TileVisual>(tileVisual));
+            }
+            mEditorContainer->refreshTilesInArea(0, 0, static_cast<uint32_t>(mEditorContainer->getMapSizeX()),
+                static_cast<uint32_t>(mEditorContainer->getMapSizeY()), EntityNotificationReason::draggableTileContainer);
+            return;
+        }
+
+        case ServerNotificationType::revealTraps:
+        {
+            if (!inEditor)
+            {
+                BD_LOG_ERR("Wrong mode " + str(getCurrentModeType()));
+                return;
+            }
+            if (mEditorContainer == nullptr)
+                return;
+            uint32_t nbTraps = 0;
+            if (!(packet >> nbTraps))
+                BD_LOG_ERR("packetReceived >> nbTraps");
+            const Ogre::Vector2 offset = mEditorContainer->getPositionOffset();
+            for (uint32_t i = 0; stillReading(packet, i, nbTraps); ++i)
+            {
+                uint32_t trapType = 0;
+                std::string name;
+                int32_t seatId = -1;
+                uint32_t nbCoveredTiles = 0;
+                if (!(packet >> trapType))
+                    BD_LOG_ERR("packetReceived >> trapType");
+                if (!(packet >> name))
+                    BD_LOG_ERR("packetReceived >> name");
+                if (!(packet >> seatId))
+                    BD_LOG_ERR("packetReceived >> seatId");
+                if (!(packet >> nbCoveredTiles))
+                    BD_LOG_ERR("packetReceived >> nbCoveredTiles");
+                std::vector<Tile*> tiles;
+                std::vector<bool> activated;
+                for (uint32_t j = 0; stillReading(packet, j, nbCoveredTiles); ++j)
+                {
+                    uint32_t xx = 0;
+                    uint32_t yy = 0;
+                    bool isActivated = true;
+                    if (!(packet >> xx))
+                        BD_LOG_ERR("packetReceived >> xx");
+                    if (!(packet >> yy))
+                        BD_LOG_ERR("packetReceived >> yy");
+                    if (!(packet >> isActivated))
+                        BD_LOG_ERR("packetReceived >> isActivated");
+                    if (!packet)
+                        break;
+                    const double tx = static_cast<double>(xx) - static_cast<double>(offset.x);
+                    const double ty = static_cast<double>(yy) - static_cast<double>(offset.y);
+                    Tile* tile = mEditorContainer->getTile(static_cast<int32_t>(std::trunc(tx)),
+                        static_cast<int32_t>(std::trunc(ty)));
+                    if (tile == nullptr)
+                        continue;
+                    tiles.push_back(tile);
+                    activated.push_back(isActivated);
+                }
+                if (!packet)
+                    break;
+                Seat* seat = (seatId == -1) ? nullptr : mGameMap->getSeatById(seatId);
+                if (seat == nullptr)
+                    BD_LOG_ERR("seatPtr != nullptr");
+                TrapManager::buildTrapOnTiles(mEditorContainer, static_cast<TrapType>(trapType), seat, tiles, true);
+                for (std::size_t k = 0; k < tiles.size(); ++k)
+                {
+                    if (activated[k])
+                        continue;
+                    if (Trap* trap = tiles[k]->getCoveringTrap())
+                        trap->deactivate(tiles[k]);
+                }
+            }
+            return;
+        }
+
+        default:
+            return;
+    }
 }

@@ -5,14 +5,20 @@
 #include "network/ClientNotificationType.h"
 #include "utils/Singleton.h"
 
+#include <OgreVector.h>
+
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
+class ChatMessage;
 class ClientNotification;
+class DraggableTileContainer;
 class EventMessage;
 class GameMap;
+class ModeManager;
+class Tile;
 
 //! The client side of the protocol: connects to a server (local or remote) or plays a
 //! replay, queues the requests made during a frame and sends them in the frame's network
@@ -50,14 +56,23 @@ public:
     std::vector<const ClientNotification*> getQueuedNotifications() const;
 
     //! Takes ownership: the game or editor screen keeps it, any other screen drops it.
-    void addEventMessage(EventMessage* message);
+    virtual void addEventMessage(EventMessage* message);
 
     //! The client's world, set by the frame listener that owns it (null: no map, and
     //! server messages are left unread).
     void setGameMap(GameMap* gameMap) { mGameMap = gameMap; }
     GameMap* getGameMap() const { return mGameMap; }
 
+    //! The mode machine, set by the frame listener that owns it (null: no screens).
+    void setModeManager(ModeManager* modeManager) { mModeManager = modeManager; }
+    ModeManager* getModeManager() const { return mModeManager; }
+
     const std::string& getLevelFilename() const { return mLevelFilename; }
+
+    //! The editor's copy container (client side), made on pingCreateDraggableTileContainer;
+    //! null when none. The editor screen deletes it when it ends.
+    DraggableTileContainer* getEditorContainer() const { return mEditorContainer; }
+    void deleteEditorContainer();
 
     //! The text sent in hello.
     static std::string helloVersionText();
@@ -73,20 +88,32 @@ protected:
     //! Asks for screen modeType at the next frame, remembering the current one.
     virtual void requestMode(int32_t modeType);
 
+    //! Shows a chat line on the current screen (the screen copies what it keeps).
+    virtual void showChatMessage(const ChatMessage& message);
+    //! Places the game view for the local seat once the game starts.
+    virtual void startGameView(const Ogre::Vector3& cameraPosition);
+
 private:
-    // Handlers, one per message kind (BDClientMessages.cpp, BDClientEntities.cpp).
     bool handleLoadLevel(BDPacket& packet);
     bool handlePickNick(BDPacket& packet);
     bool handleStartGameMode(BDPacket& packet);
-    bool handleClientAccepted(BDPacket& packet);
+    void handleClientAccepted(BDPacket& packet);
     bool handleTurnStarted(BDPacket& packet);
     void handleLobbyMessage(ServerNotificationType type, BDPacket& packet);
     void handleChat(BDPacket& packet);
     void handleChatServer(BDPacket& packet);
     void handlePlayerMessage(ServerNotificationType type, BDPacket& packet);
+    void handleSoundMessage(ServerNotificationType type, BDPacket& packet);
     void handleEntityMessage(ServerNotificationType type, BDPacket& packet);
     void handleTileMessage(ServerNotificationType type, BDPacket& packet);
     void handleEditorMessage(ServerNotificationType type, BDPacket& packet);
+
+    //! The map a message of map kind nt applies to: the game map for 1, the editor's
+    //! copy container otherwise (null outside the editor or without a container).
+    GameMap* mapForKind(uint32_t nt) const;
+    //! Reads a tile count then that many tiles of the map; tiles outside it are left out.
+    //! False when the packet ran out.
+    bool readTileList(GameMap& map, BDPacket& packet, std::vector<Tile*>& tiles, const char* countText);
 
     //! Sends a request at once (hand-shake answers and turn acknowledgements).
     void sendNow(ClientNotification& notification);
@@ -94,6 +121,8 @@ private:
     std::string mLevelFilename;
     std::deque<ClientNotification*> mClientNotificationQueue;
     GameMap* mGameMap;
+    ModeManager* mModeManager;
+    DraggableTileContainer* mEditorContainer;
 };
 
 #endif // BD_BDCLIENT_H

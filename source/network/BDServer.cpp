@@ -1,6 +1,9 @@
 #include "network/BDServer.h"
 
 #include "game/Player.h"
+#include "gamemap/DraggableTileContainer.h"
+#include "gamemap/GameMap.h"
+#include "modes/ConsoleInterface.h"
 #include "network/ServerNotification.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -25,13 +28,38 @@ BDPacket& operator>>(BDPacket& is, ServerMode& mode)
     return is;
 }
 
-BDServer::BDServer() : mServerMode(ServerMode::none), mIsConnected(false)
+const std::string BDServer::STATE_CONNECTED = "connected";
+const std::string BDServer::STATE_LOAD_LEVEL = "loadLevel";
+const std::string BDServer::STATE_NICK = "nick";
+const std::string BDServer::STATE_READY = "ready";
+const std::string BDServer::STATE_REJECTED = "rejected";
+
+BDServer::BDServer() :
+    mPlayerCounter(0),
+    mServerMode(ServerMode::none),
+    mServerState(ServerState::stopped),
+    mGameMap(nullptr),
+    mEditorContainer(nullptr),
+    mGameLaunched(false),
+    mHostPlayer(nullptr),
+    mMasterServerTimerMs(0.0)
 {
+    mGameMap = new GameMap(true, GameMapType::gameMap);
+    mConsoleInterface = std::make_unique<ConsoleInterface>(
+        [this](const std::string& text) { logConsoleOutput(text); });
 }
 
 BDServer::~BDServer()
 {
+    BDSocketServer::stopServer();
     clearNotificationQueue();
+    delete mEditorContainer;
+    delete mGameMap;
+}
+
+void BDServer::logConsoleOutput(const std::string& text)
+{
+    BD_LOG_INF("Console:" + text);
 }
 
 void BDServer::queueServerNotification(ServerNotification* notification)
@@ -163,4 +191,51 @@ bool BDServer::sendPacketToPlayer(Player* player, const BDPacket& packet)
         BD_LOG_ERR("packet >> type");
     BD_LOG_ERR("player=" + player->getNickname() + ", ServerNotificationType=" + ServerNotification::typeToString(type));
     return false;
+}
+
+// Server life: filled in with the socket layer.
+bool BDServer::startServer(const std::string&, const std::string&, ServerMode, bool)
+{
+    BD_LOG_ERR("not implemented");
+    return false;
+}
+
+int32_t BDServer::getNetworkPort()
+{
+    BD_LOG_ERR("not implemented");
+    return -1;
+}
+
+void BDServer::stopServer()
+{
+    BDSocketServer::stopServer();
+    mServerState = ServerState::stopped;
+}
+
+bool BDServer::waitForGameEnd()
+{
+    BD_LOG_ERR("not implemented");
+    return false;
+}
+
+BDSocketClient* BDServer::handleNewConnection(sf::TcpListener&)
+{
+    BD_LOG_ERR("not implemented");
+    return nullptr;
+}
+
+bool BDServer::notifyClientMessage(BDSocketClient*)
+{
+    BD_LOG_ERR("not implemented");
+    return false;
+}
+
+void BDServer::runServerLoop()
+{
+    BD_LOG_ERR("not implemented");
+}
+
+void BDServer::executeConsoleCommand(Player*, GameMap*, const std::vector<std::string>&)
+{
+    BD_LOG_ERR("not implemented");
 }

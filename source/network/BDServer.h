@@ -1,15 +1,26 @@
 #ifndef BD_BDSERVER_H
 #define BD_BDSERVER_H
 
+#include "network/BDSocketServer.h"
+#include "network/ClientNotificationType.h"
 #include "utils/Singleton.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 class BDPacket;
+class ConsoleInterface;
+class DraggableTileContainer;
+class GameMap;
 class Player;
+class Seat;
 class ServerNotification;
 
 //! How a server runs its level; also sent to the clients as an int32.
@@ -22,24 +33,58 @@ enum class ServerMode : int32_t
     editor = 4
 };
 
+//! Where the server is in its life: stopped, seat lobby (accepting clients), or playing
+//! (no new client accepted).
+enum class ServerState : int32_t
+{
+    stopped = 0,
+    seatConfiguration = 1,
+    inGame = 2
+};
+
 //! Written as an int32.
 BDPacket& operator<<(BDPacket& os, ServerMode mode);
 //! Reads an int32; a failed read logs CRITICAL "is >> tmp" and gives none (0).
 BDPacket& operator>>(BDPacket& is, ServerMode& mode);
 
-//! The game server. For now only its outgoing side: the queue of messages that the
-//! simulation builds during a turn and that is sent in one batch after it, and the
-//! immediate sending path. Sockets, thread and handlers come with the network layer.
-class BDServer : public Singleton<BDServer>
+//! The authoritative game server. It owns the server's GameMap and runs on the thread of
+//! its socket server: hand-shake of every client, seat lobby, game start, and the turn loop
+//! that waits for every client to acknowledge the previous turn. Everything it sends
+//! leaves through its outgoing queue (batched after each turn) or, for hand-shake answers,
+//! at once.
+class BDServer : public BDSocketServer, public Singleton<BDServer>
 {
 public:
+    //! The hand-shake states kept in each client socket.
+    static const std::string STATE_CONNECTED;  // "connected"
+    static const std::string STATE_LOAD_LEVEL; // "loadLevel"
+    static const std::string STATE_NICK;       // "nick"
+    static const std::string STATE_READY;      // "ready"
+    static const std::string STATE_REJECTED;   // "rejected"
+
     BDServer();
     virtual ~BDServer();
 
-    //! True while the server listens; messages queued while it does not are dropped.
-    bool isConnected() const { return mIsConnected; }
+    //! Loads the level, opens the listener on getNetworkPort() and starts the server
+    //! thread. False (server stopped, map cleared) when already running, when the local
+    //! client is connected, when the level cannot be loaded or the port cannot be opened.
+    bool startServer(const std::string& creator, const std::string& levelFilename, ServerMode mode,
+        bool registerInMasterServer);
+    //! The "port" command-line value when given, else the configured NetworkPort.
+    static int32_t getNetworkPort();
+    //! Stops the thread, closes every socket, empties the queue and clears the map. Never
+    //! on the server thread.
+    void stopServer() override;
+    //! False when stopped; otherwise waits for the server thread to end (the game is over)
+    //! and returns true. For the dedicated server, which then calls stopServer().
+    bool waitForGameEnd();
 
     ServerMode getServerMode() const { return mServerMode; }
+    ServerState getServerState() const { return mServerState; }
+    //! The server's own map (owned).
+    GameMap* getGameMap() const { return mGameMap; }
+    //! The player allowed to configure the seats and save the game; null until elected.
+    Player* getHostPlayer() const { return mHostPlayer; }
 
     //! Takes ownership: appended to the queue, or deleted at once while not connected.
     void queueServerNotification(ServerNotification* notification);
@@ -59,19 +104,86 @@ public:
     //! Players whose clients left a running game: messages for them are dropped silently.
     const std::vector<Player*>& getDisconnectedPlayers() const { return mDisconnectedPlayers; }
 
+    //! Runs one console command sent by a client (the first word names the command).
+    void executeConsoleCommand(Player* player, GameMap* gameMap, const std::vector<std::string>& args);
+    //! The console's print callback: console output on the server goes to the log.
+    void logConsoleOutput(const std::string& text);
+
+    //! The server's console command dispatcher.
+    ConsoleInterface& getConsoleInterface() { return *mConsoleInterface; }
+
 protected:
+    // Socket server callbacks (server thread).
+    BDSocketClient* handleNewConnection(sf::TcpListener& listener) override;
+    bool notifyClientMessage(BDSocketClient* clientSocket) override;
+    void runServerLoop() override;
+
+    //! One lock-step game turn: runs only once every client acknowledged the current turn.
+    void doTurn(double timeSinceLastTurn);
+
+    //! Reads one message of one client and applies it; false drops the client.
+    bool processClientNotifications(BDSocketClient* clientSocket);
+
     //! Sends one packet to the client of the player (every client for null). Without a
     //! socket for that player nothing is sent.
     virtual bool sendPacketToPlayer(Player* player, const BDPacket& packet);
 
-    void setConnected(bool connected) { mIsConnected = connected; }
+    // Hand-shake and lobby messages (types 0 to 5).
+    bool handleHello(BDSocketClient* clientSocket, BDPacket& packetReceived);
+    bool handleLevelOK(BDSocketClient* clientSocket);
+    bool handleSetNick(BDSocketClient* clientSocket, BDPacket& packetReceived);
+    bool handleReadyForSeatConfiguration(BDSocketClient* clientSocket);
+    void handleSeatConfigurationSet();
+    void handleSeatConfigurationRefresh(BDPacket& packetReceived);
+
+    // Seat lobby.
+    //! Default seat configuration computed when the server starts; returns the number of
+    //! "Human" seats met.
+    int32_t configureSeatsDefault();
+    //! Completes the configuration for a skirmish ("Choice" seats become computer keepers).
+    void completeSkirmishSeats(int32_t nbHumanSeats);
+    //! A lobby client whose socket failed: frees its seat and elects another host.
+    void lobbyLeave(BDSocketClient* clientSocket);
+    //! Sends the configuration of every seat (seat 0 excepted) to every client, at once.
+    void sendSeatConfiguration();
+    //! The editor starts on the first nickname: the player gets the rogue seat.
+    void startEditorForPlayer(BDSocketClient* clientSocket);
+    //! Turns the game on in the loop pass during which mGameLaunched was set.
+    void startGameTurnZero();
+    //! Queues the ever-visited tiles of every seat for the human player who holds it.
+    void queueEverVisitedTiles();
+
+    //! Queues the creature and tile information the client subscribed to.
+    void refreshSubscriptions(BDSocketClient* clientSocket, Player* player);
+
+    //! The computer keepers' turn; wired to the map's AI when it exists.
+    void doPlayerAITurn(double timeSinceLastTurn);
+
+    //! The client socket whose player is this player, or null.
+    BDSocketClient* getClientFromPlayer(Player* player) const;
+    //! The client socket whose player has this id, or null.
+    BDSocketClient* getClientFromPlayerId(int32_t playerId) const;
+
     void setServerMode(ServerMode mode) { mServerMode = mode; }
 
+    int32_t mPlayerCounter;
+    ServerMode mServerMode;
+    ServerState mServerState;
+    GameMap* mGameMap;
+    DraggableTileContainer* mEditorContainer;
+    std::atomic<bool> mGameLaunched;
+    Player* mHostPlayer;
     std::vector<Player*> mDisconnectedPlayers;
+    std::map<BDSocketClient*, std::vector<std::string>> mCreatureInfoSubscriptions;
+    std::map<BDSocketClient*, std::vector<std::pair<int32_t, int32_t>>> mTileInfoSubscriptions;
+    std::unique_ptr<ConsoleInterface> mConsoleInterface;
+    std::string mMasterServerGameId;
+    double mMasterServerTimerMs;
+
+    // ---- requests ----
+    // ---- end requests ----
 
 private:
-    ServerMode mServerMode;
-    std::atomic<bool> mIsConnected;
     //! Guards the queue: the main thread queues the exit marker while the server thread
     //! may be sending.
     mutable std::mutex mNotificationQueueLock;

@@ -5,6 +5,7 @@
 
 #include <SFML/Network/IpAddress.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 BDSocketClient::BDSocketClient() :
@@ -13,8 +14,20 @@ BDSocketClient::BDSocketClient() :
     mSource(SocketClientSource::none),
     mPlayer(nullptr),
     mLastTurnAck(-1),
-    mPendingTime(-1)
+    mPendingTime(-1),
+    mSizeBytes{0, 0, 0, 0},
+    mSizeBytesReceived(0),
+    mReceiveExpected(0),
+    mReceiveBroken(false)
 {
+}
+
+void BDSocketClient::resetReceiveState()
+{
+    mSizeBytesReceived = 0;
+    mReceiveBuffer.clear();
+    mReceiveExpected = 0;
+    mReceiveBroken = false;
 }
 
 BDSocketClient::~BDSocketClient() = default;
@@ -70,6 +83,7 @@ bool BDSocketClient::connect(const std::string& host, int32_t port, int32_t time
     }
 
     mSelector.add(mSocket);
+    resetReceiveState();
     BD_LOG_INF("Connected to server successfully");
 
     mReplayFilename = replayFilePath;
@@ -116,11 +130,19 @@ void BDSocketClient::disconnect(bool keepReplay)
 
     mSelector.clear();
     mSocket.disconnect();
+    resetReceiveState();
     mReplayOutput.close();
     mReplayOutput.clear();
     if (!keepReplay && !mReplayFilename.empty())
         std::remove(mReplayFilename.c_str());
     mReplayFilename.clear();
+}
+
+bool BDSocketClient::hasReplayEnded() const
+{
+    if (mSource != SocketClientSource::replay)
+        return false;
+    return !mReplayInput.is_open() || mPendingTime == -2 || (mPendingTime == -1 && mReplayInput.eof());
 }
 
 void BDSocketClient::processClientSocketMessages(int32_t budgetMs)
@@ -152,7 +174,9 @@ bool BDSocketClient::processOneMessage(int32_t budgetMs)
                 // A record cut short by the end of the file, or one too short to hold a
                 // message type, is corrupt: the playback ends there rather than handing a
                 // part of a message to the handler.
-                if (mPendingTime >= 0 && (!mReplayInput || mPendingPacket.getDataSize() < sizeof(int32_t)))
+                const bool headerRead = mPendingTime >= 0 || static_cast<bool>(mReplayInput);
+                if (headerRead
+                    && (mPendingTime < 0 || !mReplayInput || mPendingPacket.getDataSize() < sizeof(int32_t)))
                 {
                     BD_LOG_ERR("Corrupt replay record at time " + Helper::toString(mPendingTime));
                     mPendingTime = -2;
@@ -170,7 +194,10 @@ bool BDSocketClient::processOneMessage(int32_t budgetMs)
     }
 
     BDPacket packet;
-    if (receive(packet) != SocketClientStatus::done)
+    const SocketClientStatus status = receive(packet);
+    if (status == SocketClientStatus::notReady)
+        return false; // only a part of the message has arrived; the rest comes later
+    if (status != SocketClientStatus::done)
     {
         handleServerDisconnect();
         return false;
@@ -197,20 +224,10 @@ SocketClientStatus BDSocketClient::receive(BDPacket& packet)
 
         case SocketClientSource::socket:
         {
-            const sf::Socket::Status status = mSocket.receive(packet.getPacket());
-            if (status == sf::Socket::Done)
-            {
-                if (mReplayOutput.is_open())
-                    packet.writeToStream(getGameTimeMs(), mReplayOutput);
-                return SocketClientStatus::done;
-            }
-            if (status == sf::Socket::NotReady && !mSocket.isBlocking())
-                return SocketClientStatus::notReady;
-            if (status == sf::Socket::Disconnected)
-                BD_LOG_WRN("Socket disconnected");
-            else
-                BD_LOG_ERR("Could not receive data from client status=" + Helper::toString(static_cast<int32_t>(status)));
-            return SocketClientStatus::failed;
+            const SocketClientStatus status = receiveFromSocket(packet);
+            if (status == SocketClientStatus::done && mReplayOutput.is_open())
+                packet.writeToStream(getGameTimeMs(), mReplayOutput);
+            return status;
         }
 
         case SocketClientSource::replay:
@@ -221,6 +238,76 @@ SocketClientStatus BDSocketClient::receive(BDPacket& packet)
             mPendingTime = -1;
             return SocketClientStatus::done;
     }
+    return SocketClientStatus::failed;
+}
+
+SocketClientStatus BDSocketClient::receiveFromSocket(BDPacket& packet)
+{
+    // The framing is SFML's own (a big-endian uint32 size, then the body), read here by
+    // hand so that a peer can neither make us reserve an unbounded buffer nor hold the
+    // thread with half a message: what has arrived is kept until the rest comes.
+    if (mReceiveBroken)
+        return SocketClientStatus::failed;
+
+    const bool wasBlocking = mSocket.isBlocking();
+    mSocket.setBlocking(false);
+    sf::Socket::Status status = sf::Socket::Done;
+    SocketClientStatus result = SocketClientStatus::notReady;
+    while (true)
+    {
+        std::size_t received = 0;
+        if (mSizeBytesReceived < sizeof(mSizeBytes))
+        {
+            status = mSocket.receive(mSizeBytes + mSizeBytesReceived, sizeof(mSizeBytes) - mSizeBytesReceived, received);
+            if (status != sf::Socket::Done)
+                break;
+            mSizeBytesReceived += received;
+            if (mSizeBytesReceived < sizeof(mSizeBytes))
+                continue;
+            const uint32_t size = (static_cast<uint32_t>(mSizeBytes[0]) << 24)
+                | (static_cast<uint32_t>(mSizeBytes[1]) << 16) | (static_cast<uint32_t>(mSizeBytes[2]) << 8)
+                | static_cast<uint32_t>(mSizeBytes[3]);
+            if (size > MAX_PACKET_SIZE)
+            {
+                BD_LOG_ERR("Refused a message of " + Helper::toString(size) + " bytes");
+                mReceiveBroken = true;
+                result = SocketClientStatus::failed;
+                break;
+            }
+            mReceiveExpected = size;
+            mReceiveBuffer.clear();
+        }
+
+        if (mReceiveBuffer.size() < mReceiveExpected)
+        {
+            char chunk[4096];
+            const std::size_t wanted = std::min(sizeof(chunk), mReceiveExpected - mReceiveBuffer.size());
+            status = mSocket.receive(chunk, wanted, received);
+            if (status != sf::Socket::Done)
+                break;
+            mReceiveBuffer.insert(mReceiveBuffer.end(), chunk, chunk + received);
+            continue;
+        }
+
+        packet.clear();
+        if (!mReceiveBuffer.empty())
+            packet.append(mReceiveBuffer.data(), mReceiveBuffer.size());
+        mSizeBytesReceived = 0;
+        mReceiveBuffer.clear();
+        mReceiveExpected = 0;
+        result = SocketClientStatus::done;
+        break;
+    }
+    mSocket.setBlocking(wasBlocking);
+
+    if (result != SocketClientStatus::notReady)
+        return result;
+    if (status == sf::Socket::NotReady || status == sf::Socket::Partial)
+        return SocketClientStatus::notReady;
+    if (status == sf::Socket::Disconnected)
+        BD_LOG_WRN("Socket disconnected");
+    else
+        BD_LOG_ERR("Could not receive data from client status=" + Helper::toString(static_cast<int32_t>(status)));
     return SocketClientStatus::failed;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 class Player;
 
@@ -39,6 +40,10 @@ enum class SocketClientStatus : int32_t
 class BDSocketClient
 {
 public:
+    //! Largest message body accepted from a peer (a level of the largest map fits many
+    //! times over); a longer announced size breaks the connection.
+    static constexpr uint32_t MAX_PACKET_SIZE = 32u * 1024u * 1024u;
+
     BDSocketClient();
     //! Releases streams and socket; does not disconnect.
     virtual ~BDSocketClient();
@@ -55,6 +60,9 @@ public:
     virtual bool replay(const std::string& replayFilePath);
 
     bool isConnected() const { return mSource != SocketClientSource::none; }
+    //! True while playing a replay that has nothing more to deliver (its end, a corrupt
+    //! record, or a file that could not be opened).
+    bool hasReplayEnded() const;
     SocketClientSource getSource() const { return mSource; }
 
     //! Handles every message that is ready within the budget (ms; 0 waits without limit),
@@ -63,6 +71,8 @@ public:
     //! Waits for and handles one message; false when none came or the handler said stop.
     bool processOneMessage(int32_t budgetMs);
 
+    //! One whole message: done, notReady while only a part of it has arrived (the part is
+    //! kept for the next call), failed when the peer left or broke the framing.
     SocketClientStatus receive(BDPacket& packet);
     SocketClientStatus send(const BDPacket& packet);
 
@@ -107,6 +117,18 @@ protected:
     BDPacket mPendingPacket;
     int32_t mPendingTime;
     std::string mReplayFilename;
+
+private:
+    //! Reads what the socket has of the current message without blocking.
+    SocketClientStatus receiveFromSocket(BDPacket& packet);
+    void resetReceiveState();
+
+    // The message being received: its 4-byte big-endian size, then its body.
+    unsigned char mSizeBytes[4];
+    std::size_t mSizeBytesReceived;
+    std::vector<char> mReceiveBuffer;
+    std::size_t mReceiveExpected;
+    bool mReceiveBroken;
 };
 
 #endif // BD_BDSOCKETCLIENT_H

@@ -1,74 +1,142 @@
+// The render manager's scene: set-up at start-up, per-game preparation and clean-up, the
+// keeper hand, the mouse light, the smoke and cloud textures, seat colouring and the small
+// services of the console, the settings window and the menu scene.
 #include "render/RenderManager.h"
 
-#include "entities/Building.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
-#include "entities/Weapon.h"
-#include "entities/MapLight.h"
 #include "entities/MovableGameEntity.h"
-#include "entities/RenderedMovableEntity.h"
-#include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "gamemap/TileSet.h"
+#include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/ResourceManager.h"
 
 #include <OgreAnimationState.h>
+#include <OgreBone.h>
+#include <OgreCamera.h>
+#include <OgreCompositorManager.h>
 #include <OgreEntity.h>
+#include <OgreHardwarePixelBuffer.h>
+#include <OgreInstanceManager.h>
 #include <OgreLight.h>
+#include <OgreLogManager.h>
 #include <OgreMaterialManager.h>
-#include <OgreMesh.h>
+#include <OgreMeshManager.h>
+#include <OgreOverlay.h>
+#include <OgreOverlayManager.h>
 #include <OgreOverlaySystem.h>
 #include <OgreParticleSystem.h>
 #include <OgrePass.h>
+#include <OgreRenderTexture.h>
 #include <OgreRoot.h>
+#include <OgreRTShaderSystem.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSkeletonInstance.h>
 #include <OgreSubEntity.h>
-#include <OgreTagPoint.h>
 #include <OgreTechnique.h>
+#include <OgreTextureManager.h>
+#include <OgreViewport.h>
+
+#include <cmath>
+
+const Ogre::ColourValue RenderManager::BASE_AMBIENT_LIGHT(0.3f, 0.3f, 0.3f, 1.0f);
 
 namespace
 {
-const char* const dtcSuffix = "_dtc";
-const char* const nodeSuffix = "_node";
-const char* const opacitySuffix = "##Opacity_";
+const std::string HAND_ENTITY = "keeperHandEnt";
+const std::string HAND_MESH = "Keeperhand.mesh";
+const std::string GROUP_GRAPHICS = "Graphics";
+const std::string ZPREPASS_SCHEME = "ZPrePassScheme";
+const std::string SMOKE_TEXTURE = "smokeTexture";
+const std::string SMOKE_CAMERA = "RenderToTexture";
+const std::string PERLIN_TEXTURE = "PerlinNoiseTexture";
+const std::string FRESH_PERLIN_TEXTURE = "freshPerlinTexture";
+const std::string LIFTED_GOLD = "LiftedGold";
+const std::string MOUSE_LIGHT = "MouseLight";
+const uint32_t PERLIN_SIZE = 4096;
 
-//! The Ogre entity hanging on an entity's node, if any.
-Ogre::Entity* attachedEntity(const GameEntity* entity)
-{
-    Ogre::SceneNode* node = entity->getEntityNode();
-    if (node == nullptr)
-        return nullptr;
-    for (Ogre::MovableObject* obj : node->getAttachedObjects())
-    {
-        if (obj->getMovableType() == Ogre::EntityFactory::FACTORY_TYPE_NAME)
-            return static_cast<Ogre::Entity*>(obj);
-    }
-    return nullptr;
-}
+// Depth of the hand in view space; the view plane there is twice that deep wide per tan.
+const float HAND_DEPTH = 20.0f;
 
-void showTileMesh(Tile* tile, bool visible)
+//! Sets a named constant only when the program declares it (a missing one would throw).
+template<typename T>
+void setNamedConstantIfDeclared(const Ogre::GpuProgramParametersSharedPtr& params, const std::string& name,
+                                const T& value)
 {
-    if (tile == nullptr || tile->getEntityNode() == nullptr)
+    if (!params || params->_findNamedConstantDefinition(name) == nullptr)
         return;
-    tile->getEntityNode()->setVisible(visible);
+    params->setNamedConstant(name, value);
 }
-}
+} // namespace
 
 RenderManager::RenderManager(Ogre::OverlaySystem* overlaySystem) :
     mSceneManager(nullptr),
+    mShaderGenerator(nullptr),
+    mViewport(nullptr),
     mDraggableSceneNode(nullptr),
     mCreatureSceneNode(nullptr),
     mTileSceneNode(nullptr),
     mRoomSceneNode(nullptr),
     mLightSceneNode(nullptr),
-    mMainMenuSceneNode(nullptr)
+    mMainMenuSceneNode(nullptr),
+    mInstanceManagerDirt(nullptr),
+    mInstanceManagerCloud(nullptr),
+    mHandKeeperNode(nullptr),
+    mHandAnimationState(nullptr),
+    mHandKeeperHideMask(0),
+    mHandViewFovY(0.0f),
+    mHandViewWidth(0.0f),
+    mHandViewHeight(0.0f),
+    mMouseLight(nullptr),
+    mMouseLightNode(nullptr),
+    mSmokeRenderTarget(nullptr),
+    mZPrePassEnabled(false),
+    mCreatureOverlaysAlwaysDisplayed(false)
 {
+    // Meshes and the derived materials live in "Graphics"; look-ups there need the group.
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    if (!groups.resourceGroupExists(GROUP_GRAPHICS))
+        groups.createResourceGroup(GROUP_GRAPHICS);
+
     mSceneManager = Ogre::Root::getSingleton().createSceneManager("DefaultSceneManager", "SceneManager");
+
+    mShaderGenerator = Ogre::RTShader::ShaderGenerator::getSingletonPtr();
+    if (mShaderGenerator != nullptr)
+    {
+        if (ResourceManager* resources = ResourceManager::getSingletonPtr())
+            mShaderGenerator->setShaderCachePath(resources->getShaderCachePath());
+        mShaderGenerator->addSceneManager(mSceneManager);
+    }
+
+    std::string shadows;
+    if (ConfigManager* config = ConfigManager::getSingletonPtr())
+        shadows = config->getUserSetting(UserConfig::audio, UserConfig::DYNAMIC_SHADOWS, "", false);
+    if (shadows == "Yes")
+    {
+        mSceneManager->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE);
+        Ogre::ResourceManager::ResourceMapIterator it = Ogre::MaterialManager::getSingleton().getResourceIterator();
+        while (it.hasMoreElements())
+        {
+            Ogre::MaterialPtr material = Ogre::static_pointer_cast<Ogre::Material>(it.getNext());
+            Ogre::Technique* technique = material->getNumTechniques() > 0 ? material->getTechnique(0) : nullptr;
+            if (technique == nullptr || technique->getNumPasses() == 0)
+                continue;
+            Ogre::Pass* pass = technique->getPass(technique->getNumPasses() - 1);
+            if (!pass->hasFragmentProgram())
+                continue;
+            Ogre::GpuProgramParametersSharedPtr params = pass->getFragmentProgramParameters();
+            if (params->hasNamedParameters())
+                setNamedConstantIfDeclared(params, "shadowingEnabled", 1);
+        }
+    }
+    else
+        mSceneManager->setShadowTechnique(Ogre::SHADOWTYPE_NONE);
+
     if (overlaySystem != nullptr)
         mSceneManager->addRenderQueueListener(overlaySystem);
 
@@ -80,635 +148,648 @@ RenderManager::RenderManager(Ogre::OverlaySystem* overlaySystem) :
     mLightSceneNode = root->createChildSceneNode("Light_scene_node");
     mMainMenuSceneNode = root->createChildSceneNode("MainMenu_scene_node");
     mDraggableSceneNode->setPosition(0.0f, 0.0f, 3.0f);
+
+    createInstanceManagers();
+}
+
+void RenderManager::createInstanceManagers()
+{
+    // Instancing needs a render system; without one (tools, headless tests) never-seen
+    // tiles are simply not drawn.
+    if (Ogre::Root::getSingleton().getRenderSystem() == nullptr)
+        return;
+
+    const uint16_t flags = Ogre::IM_USE16BIT | Ogre::IM_VTFBESTFIT | Ogre::IM_USEONEWEIGHT;
+    struct Spec
+    {
+        const char* name;
+        const char* mesh;
+        size_t perBatch;
+        Ogre::InstanceManager** target;
+    };
+    for (const Spec& spec : {Spec{"InstanceManagerMeshDirt", "FogOfWarDirt.mesh", 128, &mInstanceManagerDirt},
+                             Spec{"InstanceManagerMeshCloud2", "FogOfWarCloud2.mesh", 64, &mInstanceManagerCloud}})
+    {
+        bool exists = Ogre::MeshManager::getSingleton().getByName(spec.mesh, Ogre::RGN_AUTODETECT)
+            || Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(spec.mesh);
+        if (!exists)
+        {
+            BD_LOG_WRN(std::string("Fog of war mesh not found: ") + spec.mesh);
+            continue;
+        }
+        Ogre::InstanceManager* manager = mSceneManager->createInstanceManager(spec.name, spec.mesh, GROUP_GRAPHICS,
+            Ogre::InstanceManager::HWInstancingBasic, spec.perBatch, flags, 0);
+        if (spec.target == &mInstanceManagerDirt)
+            manager->setNumCustomParams(1);
+        manager->defragmentBatches(true);
+        *spec.target = manager;
+    }
 }
 
 RenderManager::~RenderManager()
 {
-    // The scene manager goes with the engine root.
+    if (mSmokeRenderTarget != nullptr)
+        mSmokeRenderTarget->removeListener(this);
+    if (mInstanceManagerDirt != nullptr)
+        mSceneManager->destroyInstanceManager(mInstanceManagerDirt);
+    if (mInstanceManagerCloud != nullptr)
+        mSceneManager->destroyInstanceManager(mInstanceManagerCloud);
+    mDummyEntityNodes.clear();
+    mSmokeTexture.reset();
+    // The scene manager itself goes with the engine root.
 }
 
-std::string RenderManager::entitySceneName(const GameEntity* entity, EntityNotificationReason reason)
+// ---- scene set-up ----
+
+void RenderManager::createScene(Ogre::Viewport* viewport)
 {
-    std::string name = entity->getNodeNamePrefix() + entity->getName();
-    if (reason != EntityNotificationReason::gameMap)
-        name += dtcSuffix;
-    return name;
-}
+    BD_LOG_INF("Creating scene...");
+    mViewport = viewport;
 
-void RenderManager::rrCreateRenderedMovableEntity(RenderedMovableEntity* renderedMovableEntity,
-                                                  EntityNotificationReason reason)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-
-    std::string name = entitySceneName(renderedMovableEntity, reason);
-    Ogre::Entity* ent = rm->mSceneManager->createEntity(name, renderedMovableEntity->getMeshName() + ".mesh");
-    Ogre::SceneNode* parent
-        = reason == EntityNotificationReason::gameMap ? rm->mRoomSceneNode : rm->mDraggableSceneNode;
-    Ogre::SceneNode* node = parent->createChildSceneNode(name + nodeSuffix);
-    node->setPosition(renderedMovableEntity->getPosition());
-    node->roll(Ogre::Degree(renderedMovableEntity->getRotationAngle()));
-    node->attachObject(ent);
-    renderedMovableEntity->setParentSceneNode(parent);
-    renderedMovableEntity->setEntityNode(node);
-
-    rrUpdateEntityOpacity(renderedMovableEntity);
-
-    if (renderedMovableEntity->getHideCoveredTile())
-        showTileMesh(renderedMovableEntity->getPositionTile(), false);
-}
-
-void RenderManager::rrDestroyRenderedMovableEntity(RenderedMovableEntity* renderedMovableEntity,
-                                                   EntityNotificationReason reason)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-
-    std::string name = entitySceneName(renderedMovableEntity, reason);
-    Ogre::SceneNode* node = renderedMovableEntity->getEntityNode();
-    if (rm->mSceneManager->hasEntity(name))
+    if (ResourceManager* resources = ResourceManager::getSingletonPtr())
     {
-        Ogre::Entity* ent = rm->mSceneManager->getEntity(name);
-        if (ent->getParentSceneNode() != nullptr)
-            ent->getParentSceneNode()->detachObject(ent);
-        rm->mSceneManager->destroyEntity(ent);
+        Ogre::ResourceGroupManager::getSingleton().addResourceLocation(
+            resources->getShaderCachePath(), "FileSystem", GROUP_GRAPHICS, false, true);
     }
-    if (node != nullptr)
-    {
-        if (node->getParentSceneNode() != nullptr)
-            node->getParentSceneNode()->removeChild(node);
-        rm->mSceneManager->destroySceneNode(node);
-    }
-    renderedMovableEntity->setEntityNode(nullptr);
-    renderedMovableEntity->setParentSceneNode(nullptr);
 
-    if (!renderedMovableEntity->getHideCoveredTile())
-        return;
-    Tile* tile = renderedMovableEntity->getPositionTile();
-    if (tile == nullptr)
-        return;
-    Building* building = tile->getCoveringBuilding();
-    if (building == nullptr || building->shouldRestoreTileMesh())
-        showTileMesh(tile, true);
+    if (mViewport != nullptr)
+        mViewport->setMaterialScheme(Ogre::RTShader::ShaderGenerator::DEFAULT_SCHEME_NAME);
+    mSceneManager->setAmbientLight(BASE_AMBIENT_LIGHT);
+    Ogre::ParticleSystem::setDefaultNonVisibleUpdateTimeout(5.0f);
+
+    Ogre::Entity* hand = mSceneManager->createEntity(HAND_ENTITY, HAND_MESH);
+    hand->setLightMask(0);
+    hand->setCastShadows(false);
+    mHandAnimationState = nullptr;
+    if (hand->getAllAnimationStates() != nullptr && hand->getAllAnimationStates()->hasAnimationState("Idle"))
+    {
+        mHandAnimationState = hand->getAnimationState("Idle");
+        mHandAnimationState->setTimePosition(0.0f);
+        mHandAnimationState->setLoop(true);
+        mHandAnimationState->setEnabled(true);
+    }
+    hand->setRenderQueueGroup(101);
+
+    mHandKeeperNode = mSceneManager->createSceneNode(HAND_ENTITY + "_node");
+    mHandKeeperNode->attachObject(hand);
+    mHandKeeperNode->setScale(20.0f, 20.0f, 20.0f);
+    mHandKeeperNode->setPosition(0.0f, 0.0f, -HAND_DEPTH);
+    if (Ogre::OverlayManager* overlays = Ogre::OverlayManager::getSingletonPtr())
+    {
+        Ogre::Overlay* overlay = overlays->create(HAND_ENTITY + "_Ov");
+        overlay->add3D(mHandKeeperNode);
+        overlay->show();
+    }
+    mHandKeeperNode->setVisible(mHandKeeperHideMask == 0, true);
+
+    // The debug drawer of the scene comes with the frame code's DebugDrawer; it is created
+    // by its owner once it exists.
 }
 
-void RenderManager::rrUpdateEntityOpacity(RenderedMovableEntity* entity)
+void RenderManager::initRendererForNewGame(GameMap* gameMap)
 {
-    Ogre::Entity* ent = attachedEntity(entity);
-    if (ent == nullptr)
-        return;
+    if (gameMap == nullptr)
+        BD_LOG_ERR("gameMap");
+    if (mHandKeeperNode == nullptr)
+        BD_LOG_ERR("mHandKeeperNode");
 
-    float opacity = entity->getOpacity();
+    mCreatureOverlaysAlwaysDisplayed = false;
+
+    if (mMouseLight == nullptr)
+    {
+        mMouseLight = mSceneManager->createLight(MOUSE_LIGHT);
+        mMouseLight->setType(Ogre::Light::LT_POINT);
+        const Ogre::ColourValue colour(0.65f, 0.65f, 0.45f, 1.0f);
+        mMouseLight->setDiffuseColour(colour);
+        mMouseLight->setSpecularColour(colour);
+        mMouseLight->setAttenuation(500.0f, 1.0f, 0.09f, 0.032f);
+        if (mMouseLightNode == nullptr)
+            mMouseLightNode = mLightSceneNode->createChildSceneNode(MOUSE_LIGHT + "_node");
+        mMouseLightNode->attachObject(mMouseLight);
+    }
+
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
-    for (unsigned int i = 0; i < ent->getNumSubEntities(); ++i)
+    Ogre::MaterialPtr gold = materials.getByName("Gold", Ogre::RGN_AUTODETECT);
+    if (gold && !materials.resourceExists(LIFTED_GOLD, gold->getGroup()))
     {
-        Ogre::SubEntity* sub = ent->getSubEntity(i);
-        const Ogre::MaterialPtr& current = sub->getMaterial();
-        if (!current)
-            continue;
-        std::string baseName = current->getName();
-        std::string::size_type cut = baseName.find(opacitySuffix);
-        if (cut != std::string::npos)
-            baseName = baseName.substr(0, cut);
-
-        if (opacity >= 1.0f)
+        Ogre::MaterialPtr lifted = gold->clone(LIFTED_GOLD);
+        Ogre::Technique* technique = lifted->getNumTechniques() > 0 ? lifted->getTechnique(0) : nullptr;
+        if (technique != nullptr && technique->getNumPasses() > 0)
         {
-            sub->setMaterialName(baseName, current->getGroup());
-            continue;
+            Ogre::Pass* pass = technique->getPass(technique->getNumPasses() - 1);
+            if (pass->hasVertexProgram())
+                setNamedConstantIfDeclared(pass->getVertexProgramParameters(), "height", 3.0f);
         }
+    }
+    else if (!gold)
+        BD_LOG_WRN("Material not found: Gold");
 
-        // One variant per base material and opacity step, shared by every object.
-        int32_t percent = static_cast<int32_t>(opacity * 100.0f + 0.5f);
-        std::string variantName = baseName + opacitySuffix + std::to_string(percent);
-        Ogre::MaterialPtr variant = materials.getByName(variantName, current->getGroup());
-        if (!variant)
+    if (gameMap != nullptr && mHandKeeperNode != nullptr)
+    {
+        const std::string& tileMesh = gameMap->getMeshForDefaultTile().getMeshName();
+        if (!tileMesh.empty())
+            createDummyEntity(tileMesh, tileMesh);
+        for (uint32_t i = 0; i < gameMap->numCreatureDefinitions(); ++i)
         {
-            Ogre::MaterialPtr base = materials.getByName(baseName, current->getGroup());
-            if (!base)
-                continue;
-            variant = base->clone(variantName);
-            for (Ogre::Technique* technique : variant->getTechniques())
+            const CreatureDefinition* def = gameMap->getCreatureDefinition(static_cast<int32_t>(i));
+            if (def == nullptr)
             {
-                for (Ogre::Pass* pass : technique->getPasses())
-                {
-                    pass->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);
-                    pass->setDepthWriteEnabled(false);
-                    Ogre::ColourValue diffuse = pass->getDiffuse();
-                    diffuse.a = opacity;
-                    pass->setDiffuse(diffuse);
-                }
+                BD_LOG_WRN("Class description not found!");
+                continue;
             }
+            createDummyEntity(def->getClassName(), def->getMeshName());
         }
-        sub->setMaterial(variant);
+    }
+
+    if (mViewport != nullptr)
+    {
+        Ogre::Camera* gameCamera = mViewport->getCamera();
+        mSmokeTexture = Ogre::TextureManager::getSingleton().createManual(SMOKE_TEXTURE, Ogre::RGN_DEFAULT,
+            Ogre::TEX_TYPE_2D, static_cast<uint32_t>(mViewport->getActualWidth()),
+            static_cast<uint32_t>(mViewport->getActualHeight()), 0, Ogre::PF_FLOAT32_RGB, Ogre::TU_RENDERTARGET);
+        mSmokeRenderTarget = mSmokeTexture->getBuffer()->getRenderTarget();
+
+        Ogre::Camera* smokeCamera = mSceneManager->createCamera(SMOKE_CAMERA);
+        smokeCamera->setNearClipDistance(gameCamera->getNearClipDistance());
+        smokeCamera->setFarClipDistance(gameCamera->getFarClipDistance());
+        Ogre::SceneNode* smokeNode = mSceneManager->hasSceneNode(SMOKE_CAMERA + "_node")
+            ? mSceneManager->getSceneNode(SMOKE_CAMERA + "_node")
+            : mSceneManager->getRootSceneNode()->createChildSceneNode(SMOKE_CAMERA + "_node");
+        smokeNode->attachObject(smokeCamera);
+
+        Ogre::Viewport* smokeViewport = mSmokeRenderTarget->addViewport(smokeCamera, 0);
+        smokeViewport->setBackgroundColour(Ogre::ColourValue(1.0f, 1.0f, 1.0f, 1.0f));
+        smokeViewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
+        smokeViewport->setOverlaysEnabled(false);
+        smokeViewport->setShadowsEnabled(false);
+        mSmokeRenderTarget->addListener(this);
+        mSmokeRenderTarget->setAutoUpdated(false);
+        updateSmokeTexture();
+
+        Ogre::MaterialPtr smoke = materials.getByName("Examples/Smoke", Ogre::RGN_AUTODETECT);
+        Ogre::Technique* technique = smoke && smoke->getNumTechniques() > 0 ? smoke->getTechnique(0) : nullptr;
+        Ogre::Pass* pass = technique != nullptr && technique->getNumPasses() > 0 ? technique->getPass(0) : nullptr;
+        if (pass != nullptr && pass->getNumTextureUnitStates() > 1)
+            pass->getTextureUnitState(1)->setTexture(mSmokeTexture);
+    }
+    else
+        BD_LOG_ERR("mViewport");
+
+    setFogCloudTexture(generatePerlinCloudTexture());
+}
+
+void RenderManager::createDummyEntity(const std::string& name, const std::string& meshName)
+{
+    const std::string entityName = name + "_dummyEnt";
+    if (mSceneManager->hasEntity(entityName))
+        return;
+    Ogre::SceneNode* node = mHandKeeperNode->createChildSceneNode(name + "_dummyNode");
+    node->setScale(1e-8f, 1e-8f, 1e-8f);
+    Ogre::Entity* ent = mSceneManager->createEntity(entityName, meshName);
+    ent->setLightMask(0);
+    ent->setCastShadows(false);
+    node->attachObject(ent);
+    mDummyEntityNodes.push_back(node);
+}
+
+void RenderManager::clearRendererForNewGame(GameMap* gameMap)
+{
+    (void)gameMap;
+    if (mMouseLight != nullptr)
+    {
+        mSceneManager->destroyLight(mMouseLight);
+        mMouseLight = nullptr;
+    }
+
+    Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
+    if (materials.resourceExists(LIFTED_GOLD, GROUP_GRAPHICS))
+        materials.remove(LIFTED_GOLD, GROUP_GRAPHICS);
+    else if (materials.resourceExists(LIFTED_GOLD, Ogre::RGN_DEFAULT))
+        materials.remove(LIFTED_GOLD, Ogre::RGN_DEFAULT);
+
+    if (mSmokeRenderTarget != nullptr)
+    {
+        mSmokeRenderTarget->removeListener(this);
+        mSmokeRenderTarget = nullptr;
+    }
+    removeTextureIfExists(SMOKE_TEXTURE, Ogre::RGN_DEFAULT);
+    mSmokeTexture.reset();
+
+    if (mSceneManager->hasCamera(SMOKE_CAMERA))
+        mSceneManager->destroyCamera(SMOKE_CAMERA);
+    if (mSceneManager->hasSceneNode(SMOKE_CAMERA + "_node"))
+        mSceneManager->destroySceneNode(SMOKE_CAMERA + "_node");
+
+    removeTextureIfExists(PERLIN_TEXTURE, Ogre::RGN_DEFAULT);
+    removeTextureIfExists(FRESH_PERLIN_TEXTURE, Ogre::RGN_DEFAULT);
+}
+
+bool RenderManager::removeTextureIfExists(const std::string& name, const std::string& group)
+{
+    Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();
+    if (!textures.resourceExists(name, group))
+        return false;
+    textures.remove(name, group);
+    return true;
+}
+
+// ---- per frame ----
+
+void RenderManager::moveCursor(float relX, float relY)
+{
+    if (mHandKeeperNode == nullptr || mViewport == nullptr || mViewport->getCamera() == nullptr)
+        return;
+    const float fovY = mViewport->getCamera()->getFOVy().valueRadians();
+    if (fovY != mHandViewFovY)
+    {
+        mHandViewFovY = fovY;
+        const float t = 2.0f * HAND_DEPTH * std::tan(fovY / 2.0f);
+        const float width = static_cast<float>(mViewport->getActualWidth());
+        const float height = static_cast<float>(mViewport->getActualHeight());
+        if (width > height)
+        {
+            mHandViewHeight = t;
+            mHandViewWidth = t * width / height;
+        }
+        else
+        {
+            mHandViewWidth = t;
+            mHandViewHeight = t * height / width;
+        }
+    }
+    mHandKeeperNode->setPosition((relX - 0.5f) * mHandViewWidth, (0.5f - relY) * mHandViewHeight, -HAND_DEPTH);
+}
+
+void RenderManager::updateHandAnimation(float timeSinceLastFrame)
+{
+    if (mHandAnimationState == nullptr)
+        return;
+    mHandAnimationState->addTime(timeSinceLastFrame);
+    if (!mHandAnimationState->hasEnded())
+        return;
+    if (mSceneManager->hasEntity(HAND_ENTITY))
+        mHandAnimationState = setEntityAnimation(mSceneManager->getEntity(HAND_ENTITY), "Idle", true);
+}
+
+void RenderManager::moveMouseLight(float x, float y)
+{
+    if (mMouseLightNode != nullptr)
+        mMouseLightNode->setPosition(x, y, 2.0f);
+}
+
+void RenderManager::setMapLightsVisible(bool visible)
+{
+    if (mMouseLight != nullptr)
+        mMouseLight->setVisible(visible);
+    mLightSceneNode->setVisible(visible, true);
+}
+
+void RenderManager::preRenderTargetUpdate(const Ogre::RenderTargetEvent& evt)
+{
+    (void)evt;
+    if (!mZPrePassEnabled || mViewport == nullptr || !mSceneManager->hasCamera(SMOKE_CAMERA))
+        return;
+    Ogre::Camera* gameCamera = mViewport->getCamera();
+    Ogre::Camera* smokeCamera = mSceneManager->getCamera(SMOKE_CAMERA);
+    if (Ogre::SceneNode* node = smokeCamera->getParentSceneNode())
+    {
+        node->setPosition(gameCamera->getDerivedPosition());
+        node->setOrientation(gameCamera->getDerivedOrientation());
+    }
+    smokeCamera->setFOVy(gameCamera->getFOVy());
+    smokeCamera->setAspectRatio(gameCamera->getAspectRatio());
+    smokeCamera->setNearClipDistance(gameCamera->getNearClipDistance());
+    smokeCamera->setFarClipDistance(gameCamera->getFarClipDistance());
+    if (smokeCamera->getViewport() != nullptr)
+        smokeCamera->getViewport()->setMaterialScheme(ZPREPASS_SCHEME);
+}
+
+void RenderManager::updateSmokeTexture()
+{
+    if (mSmokeRenderTarget != nullptr)
+        mSmokeRenderTarget->update();
+}
+
+// ---- keeper hand ----
+
+void RenderManager::rrPlayHandSlapAnimation()
+{
+    RenderManager* rm = getSingletonPtr();
+    if (rm == nullptr || !rm->mSceneManager->hasEntity(HAND_ENTITY))
+        return;
+    Ogre::Entity* hand = rm->mSceneManager->getEntity(HAND_ENTITY);
+    if (hand->getAllAnimationStates() == nullptr || !hand->getAllAnimationStates()->hasAnimationState("Slap"))
+        return;
+    rm->mHandAnimationState = setEntityAnimation(hand, "Slap", false);
+}
+
+void RenderManager::toggleHandVisibility()
+{
+    mHandKeeperHideMask ^= 1u;
+    if (mHandKeeperNode != nullptr)
+        mHandKeeperNode->setVisible(mHandKeeperHideMask == 0, true);
+}
+
+// ---- textures ----
+
+void RenderManager::setFogCloudTexture(const Ogre::TexturePtr& texture)
+{
+    Ogre::MaterialPtr fog = Ogre::MaterialManager::getSingleton().getByName("Fog", Ogre::RGN_AUTODETECT);
+    if (!fog)
+    {
+        BD_LOG_ERR("Error: Cloud material 'Fog' is null.");
+        return;
+    }
+    Ogre::Technique* technique = fog->getNumTechniques() > 0 ? fog->getTechnique(0) : nullptr;
+    Ogre::Pass* pass = technique != nullptr && technique->getNumPasses() > 0 ? technique->getPass(0) : nullptr;
+    Ogre::TextureUnitState* unit
+        = pass != nullptr && pass->getNumTextureUnitStates() > 0 ? pass->getTextureUnitState(0) : nullptr;
+    if (unit == nullptr || !texture)
+    {
+        BD_LOG_ERR("Error: TextureUnitState or myTexture is null.");
+        return;
+    }
+    unit->setTexture(texture);
+}
+
+Ogre::TexturePtr RenderManager::generatePerlinCloudTexture()
+{
+    Ogre::Root& root = Ogre::Root::getSingleton();
+    if (root.getRenderSystem() == nullptr)
+        return Ogre::TexturePtr();
+
+    Ogre::SceneManager* perlinScene = root.createSceneManager("OctreeSceneManager", "perlinSceneManager");
+    if (mShaderGenerator != nullptr)
+        mShaderGenerator->addSceneManager(perlinScene);
+
+    Ogre::TexturePtr noise = Ogre::TextureManager::getSingleton().createManual(PERLIN_TEXTURE, Ogre::RGN_DEFAULT,
+        Ogre::TEX_TYPE_2D, PERLIN_SIZE, PERLIN_SIZE, 0, Ogre::PF_X8B8G8R8, Ogre::TU_RENDERTARGET);
+    Ogre::RenderTexture* target = noise->getBuffer()->getRenderTarget();
+
+    Ogre::Camera* camera = perlinScene->createCamera("PerlinNoiseCam");
+    camera->setProjectionType(Ogre::PT_ORTHOGRAPHIC);
+    camera->setOrthoWindow(static_cast<float>(PERLIN_SIZE), static_cast<float>(PERLIN_SIZE));
+    camera->setNearClipDistance(1.0f);
+    camera->setFarClipDistance(2000.0f);
+    Ogre::SceneNode* cameraNode = perlinScene->getRootSceneNode()->createChildSceneNode();
+    cameraNode->setPosition(0.0f, 0.0f, 1000.0f);
+    cameraNode->attachObject(camera);
+
+    Ogre::Viewport* viewport = target->addViewport(camera);
+    viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
+    viewport->setBackgroundColour(Ogre::ColourValue::Black);
+    viewport->setOverlaysEnabled(false);
+    if (mShaderGenerator != nullptr)
+        viewport->setMaterialScheme(Ogre::RTShader::ShaderGenerator::DEFAULT_SCHEME_NAME);
+
+    Ogre::MeshPtr plane = Ogre::MeshManager::getSingleton().createPlane("Plane", Ogre::RGN_DEFAULT,
+        Ogre::Plane(Ogre::Vector3::UNIT_Z, 0.0f), static_cast<float>(PERLIN_SIZE), static_cast<float>(PERLIN_SIZE),
+        1, 1, true, 1, 1.0f, 1.0f, Ogre::Vector3::UNIT_Y);
+    Ogre::Entity* planeEntity = perlinScene->createEntity(plane);
+    planeEntity->setMaterialName("CloudGenerate", GROUP_GRAPHICS);
+    Ogre::SceneNode* planeNode = perlinScene->getRootSceneNode()->createChildSceneNode();
+    planeNode->attachObject(planeEntity);
+    perlinScene->setAmbientLight(Ogre::ColourValue(0.5f, 0.5f, 0.5f, 1.0f));
+
+    target->update();
+
+    Ogre::TexturePtr result = setTextureAlphaFromBlue(createFreshPerlinTexture(noise));
+
+    target->removeAllViewports();
+    planeNode->detachObject(planeEntity);
+    perlinScene->destroyEntity(planeEntity);
+    perlinScene->destroySceneNode(planeNode);
+    perlinScene->destroyCamera(camera);
+    perlinScene->destroySceneNode(cameraNode);
+    plane.reset();
+    Ogre::MeshManager::getSingleton().remove("Plane", Ogre::RGN_DEFAULT);
+    // The render target belongs to the noise texture's buffer and goes with the texture
+    // (clearRendererForNewGame); destroying it here as well would free it twice.
+    if (mShaderGenerator != nullptr)
+        mShaderGenerator->removeSceneManager(perlinScene);
+    root.destroySceneManager(perlinScene);
+    return result;
+}
+
+Ogre::TexturePtr RenderManager::createFreshPerlinTexture(const Ogre::TexturePtr& source)
+{
+    Ogre::TexturePtr fresh = Ogre::TextureManager::getSingleton().createManual(FRESH_PERLIN_TEXTURE,
+        Ogre::RGN_DEFAULT, Ogre::TEX_TYPE_2D, PERLIN_SIZE, PERLIN_SIZE, 0, Ogre::PF_X8B8G8R8, Ogre::TU_DYNAMIC);
+    Ogre::HardwarePixelBufferSharedPtr sourceBuffer = source->getBuffer(0, 0);
+    Ogre::HardwarePixelBufferSharedPtr freshBuffer = fresh->getBuffer(0, 0);
+    const Ogre::PixelBox& from = sourceBuffer->lock(Ogre::Box(0, 0, sourceBuffer->getWidth(), sourceBuffer->getHeight()),
+        Ogre::HardwareBuffer::HBL_READ_ONLY);
+    const Ogre::PixelBox& to = freshBuffer->lock(Ogre::Box(0, 0, freshBuffer->getWidth(), freshBuffer->getHeight()),
+        Ogre::HardwareBuffer::HBL_DISCARD);
+    // Sizes are equal by construction; a differing source is scaled to the copy.
+    if (from.getWidth() == to.getWidth() && from.getHeight() == to.getHeight())
+        Ogre::PixelUtil::bulkPixelConversion(from, to);
+    else
+        Ogre::Image::scale(from, to);
+    freshBuffer->unlock();
+    sourceBuffer->unlock();
+    return fresh;
+}
+
+Ogre::TexturePtr RenderManager::setTextureAlphaFromBlue(const Ogre::TexturePtr& texture)
+{
+    if (!texture)
+    {
+        Ogre::LogManager::getSingleton().logMessage("Texture not found: ");
+        return texture;
+    }
+    Ogre::HardwarePixelBufferSharedPtr buffer = texture->getBuffer(0, 0);
+    // A normal lock reads back what the texture holds; a discard lock's contents are
+    // undefined by the engine's contract.
+    const Ogre::PixelBox& box
+        = buffer->lock(Ogre::Box(0, 0, buffer->getWidth(), buffer->getHeight()), Ogre::HardwareBuffer::HBL_NORMAL);
+    const size_t pixelSize = Ogre::PixelUtil::getNumElemBytes(box.format);
+    uint8_t* data = box.data;
+    for (size_t row = 0; row < box.getHeight(); ++row)
+    {
+        uint8_t* pixel = data + ((box.top + row) * box.rowPitch + box.left) * pixelSize;
+        for (size_t column = 0; column < box.getWidth(); ++column, pixel += pixelSize)
+        {
+            Ogre::uint8 r = 0, g = 0, b = 0, a = 0;
+            Ogre::PixelUtil::unpackColour(&r, &g, &b, &a, box.format, pixel);
+            Ogre::PixelUtil::packColour(r, g, b, static_cast<Ogre::uint8>(b / 3), box.format, pixel);
+        }
+    }
+    buffer->unlock();
+    return texture;
+}
+
+// ---- services ----
+
+void RenderManager::setLightFactor(float factor)
+{
+    mSceneManager->setAmbientLight(BASE_AMBIENT_LIGHT * factor);
+}
+
+void RenderManager::setup()
+{
+    BD_LOG_INF("TEST from setup()");
+    std::vector<Ogre::MaterialPtr> all;
+    Ogre::ResourceManager::ResourceMapIterator it = Ogre::MaterialManager::getSingleton().getResourceIterator();
+    while (it.hasMoreElements())
+        all.push_back(Ogre::static_pointer_cast<Ogre::Material>(it.getNext()));
+    for (const Ogre::MaterialPtr& material : all)
+    {
+        if (material->getNumTechniques() > 0)
+            material->getTechnique(0)->setSchemeName("Normal");
+        addZPrePassTechniques(material);
     }
 }
 
-void RenderManager::rrMoveEntity(GameEntity* entity, const Ogre::Vector3& position)
+void RenderManager::addZPrePassTechniques(const Ogre::MaterialPtr& material)
 {
-    Ogre::SceneNode* node = entity->getEntityNode();
-    if (node == nullptr)
+    if (!material || material->getTechnique(ZPREPASS_SCHEME) != nullptr || material->isTransparent())
+        return;
+    const std::string& name = material->getName();
+    for (const char* excluded : {"Background", "CreatureOverlay", "Examples/Smoke"})
     {
-        BD_LOG_INF("Entity do not have node=" + entity->getName());
+        if (name.find(excluded) != std::string::npos)
+            return;
+    }
+    Ogre::MaterialPtr prePass = Ogre::MaterialManager::getSingleton().getByName("ZPrePass", Ogre::RGN_AUTODETECT);
+    if (!prePass || prePass->getNumTechniques() == 0 || prePass->getTechnique(0)->getNumPasses() == 0)
+    {
+        BD_LOG_WRN("Material not found: ZPrePass");
         return;
     }
+    Ogre::Technique* technique = material->createTechnique();
+    technique->setName(ZPREPASS_SCHEME);
+    technique->setSchemeName(ZPREPASS_SCHEME);
+    Ogre::Pass* pass = technique->createPass();
+    *pass = *prePass->getTechnique(0)->getPass(0);
+}
+
+void RenderManager::enableCompositor(const std::string& compositorName)
+{
+    if (mViewport == nullptr)
+        return;
+    Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
+    if (compositors.addCompositor(mViewport, compositorName) == nullptr)
+    {
+        BD_LOG_WRN("Compositor not found: " + compositorName);
+        return;
+    }
+    compositors.setCompositorEnabled(mViewport, compositorName, true);
+}
+
+std::string RenderManager::consoleListAnimationsForMesh(const std::string& meshName)
+{
+    const std::string file = meshName + ".mesh";
+    if (!Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(file)
+        && !Ogre::MeshManager::getSingleton().getByName(file, Ogre::RGN_AUTODETECT))
+        return "\nmesh not available for " + meshName;
+
+    Ogre::Entity* ent = mSceneManager->createEntity(meshName + "consoleListAnimationsForMesh", file);
+    std::string text;
+    if (!ent->hasSkeleton())
+        text = "\nNo skeleton for " + meshName;
+    else
+    {
+        if (Ogre::AnimationStateSet* states = ent->getAllAnimationStates())
+        {
+            for (const auto& pair : states->getAnimationStates())
+                text += "\nAnimation: " + pair.second->getAnimationName();
+        }
+        Ogre::SkeletonInstance* skeleton = ent->getSkeleton();
+        for (unsigned short i = 0; i < skeleton->getNumBones(); ++i)
+            text += "\nBone: " + skeleton->getBone(i)->getName();
+    }
+    mSceneManager->destroyEntity(ent);
+    return text;
+}
+
+void RenderManager::setCreatureOverlaysAlwaysDisplayed(GameMap* gameMap, bool always)
+{
+    (void)gameMap;
+    // The creatures' status overlays take the flag when they are made and refreshed.
+    mCreatureOverlaysAlwaysDisplayed = always;
+}
+
+// ---- scene-step services ----
+
+Ogre::AnimationState* RenderManager::setMenuEntityAnimation(const std::string& entityName,
+                                                            const std::string& animation, bool loop)
+{
+    if (!mSceneManager->hasEntity(entityName))
+    {
+        BD_LOG_ERR("There is no entity=" + entityName);
+        return nullptr;
+    }
+    Ogre::Entity* ent = mSceneManager->getEntity(entityName);
+    if (ent->getAllAnimationStates() == nullptr || !ent->getAllAnimationStates()->hasAnimationState(animation))
+    {
+        BD_LOG_ERR("Entity=" + ent->getName() + ", has no animation=" + animation);
+        return nullptr;
+    }
+    return setEntityAnimation(ent, animation, loop);
+}
+
+bool RenderManager::updateMenuAnimation(Ogre::AnimationState* animState, float timeSinceLastFrame)
+{
+    if (animState == nullptr)
+        return true;
+    animState->addTime(timeSinceLastFrame);
+    return animState->hasEnded();
+}
+
+void RenderManager::orientNodeSlerp(Ogre::SceneNode* node, float progress, const Ogre::Quaternion& from,
+                                    const Ogre::Quaternion& to)
+{
+    node->setOrientation(Ogre::Quaternion::Slerp(progress, from, to, true));
+}
+
+void RenderManager::setNodeScale(Ogre::SceneNode* node, const Ogre::Vector3& scale)
+{
+    node->setScale(scale);
+}
+
+void RenderManager::setNodePosition(Ogre::SceneNode* node, const Ogre::Vector3& position)
+{
     node->setPosition(position);
 }
 
-void RenderManager::rrRotateEntity(GameEntity* entity, float degrees)
-{
-    Ogre::SceneNode* node = entity->getEntityNode();
-    if (node == nullptr)
-    {
-        BD_LOG_ERR("Entity do not have node=" + entity->getName());
-        return;
-    }
-    node->roll(Ogre::Radian(degrees * 0.017453292f));
-}
+// ---- animation ----
 
-void RenderManager::rrOrientEntityToward(MovableGameEntity* entity, const Ogre::Vector3& direction)
+Ogre::AnimationState* RenderManager::setEntityAnimation(Ogre::Entity* ent, const std::string& animation, bool loop)
 {
-    Ogre::SceneNode* node = entity->getEntityNode();
-    if (node == nullptr)
-        return;
-    Ogre::Vector3 flat(direction.x, direction.y, 0.0f);
-    if (flat.isZeroLength())
-        return;
-    // Meshes face their local negative y axis.
-    node->setDirection(flat, Ogre::Node::TS_PARENT, Ogre::Vector3::NEGATIVE_UNIT_Y);
-}
-
-void RenderManager::rrSetObjectAnimationState(MovableGameEntity* entity, const std::string& animation, bool loop)
-{
-    Ogre::Entity* ent = attachedEntity(entity);
-    if (ent == nullptr || !ent->hasSkeleton() || ent->getAllAnimationStates() == nullptr)
-        return;
-
     Ogre::AnimationStateSet* states = ent->getAllAnimationStates();
-    // A mesh without the animation plays the next one of this list that it has.
-    std::string name = animation;
-    if (!states->hasAnimationState(name))
+    if (states == nullptr)
+        return nullptr;
+    Ogre::AnimationState* found = nullptr;
+    for (const auto& pair : states->getAnimationStates())
     {
-        name.clear();
-        for (const std::string* fallback : {&EntityAnimation::walkAnim, &EntityAnimation::idleAnim})
+        Ogre::AnimationState* state = pair.second;
+        if (state->getAnimationName() != animation)
         {
-            if (states->hasAnimationState(*fallback))
-            {
-                name = *fallback;
-                break;
-            }
+            state->setEnabled(false);
+            continue;
         }
+        if (!state->getEnabled() || !loop)
+            state->setTimePosition(0.0f);
+        state->setLoop(loop);
+        state->setEnabled(true);
+        found = state;
     }
-    if (name.empty())
-        return;
-
-    for (auto& pair : states->getAnimationStates())
-        pair.second->setEnabled(false);
-    Ogre::AnimationState* state = states->getAnimationState(name);
-    state->setTimePosition(0.0f);
-    state->setLoop(loop);
-    state->setEnabled(true);
-    entity->setAnimationStateObject(state);
+    return found;
 }
 
-Ogre::ParticleSystem* RenderManager::rrEntityAddParticleEffect(GameEntity* entity, const std::string& name,
-                                                               const std::string& script)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || script.empty())
-        return nullptr;
-    Ogre::SceneNode* node = entity->getEntityNode();
-    if (node == nullptr)
-        return nullptr;
-    Ogre::ParticleSystem* particleSystem = rm->mSceneManager->createParticleSystem(name, script);
-    node->attachObject(particleSystem);
-    return particleSystem;
-}
-
-void RenderManager::rrEntityRemoveParticleEffect(GameEntity* entity, Ogre::ParticleSystem* particleSystem)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || particleSystem == nullptr)
-        return;
-    Ogre::SceneNode* node = entity->getEntityNode();
-    if (node != nullptr && particleSystem->getParentSceneNode() == node)
-        node->detachObject(particleSystem);
-    rm->mSceneManager->destroyParticleSystem(particleSystem);
-}
-
-void RenderManager::rrDetachEntity(GameEntity* entity, bool detach)
-{
-    Ogre::SceneNode* node = entity->getEntityNode();
-    if (node == nullptr)
-    {
-        BD_LOG_ERR("entityNode!=nullptr");
-        return;
-    }
-    if (detach && node->getParentSceneNode() != nullptr)
-        node->getParentSceneNode()->removeChild(node);
-}
-
-void RenderManager::rrAttachEntity(GameEntity* entity)
-{
-    Ogre::SceneNode* node = entity->getEntityNode();
-    if (node == nullptr)
-    {
-        BD_LOG_ERR("entityNode!=nullptr");
-        return;
-    }
-    Ogre::SceneNode* parent = entity->getParentSceneNode();
-    if (parent != nullptr && node->getParentSceneNode() == nullptr)
-        parent->addChild(node);
-}
-
-void RenderManager::rrCarryEntity(Creature* carrier, GameEntity* carried)
-{
-    (void)carrier;
-    carried->setHiddenFlags(2, true, true);
-}
-
-void RenderManager::rrReleaseCarriedEntity(Creature* carrier, GameEntity* carried)
-{
-    (void)carrier;
-    carried->setHiddenFlags(2, false, true);
-}
-
-void RenderManager::rrPickUpEntity(GameEntity* entity, Player* localPlayer)
-{
-    (void)localPlayer;
-    entity->setHiddenFlags(4, true, true);
-    if (Ogre::SceneNode* node = entity->getEntityNode())
-        node->scale(0.05f, 0.05f, 0.05f);
-}
-
-void RenderManager::rrDropHand(GameEntity* entity, Player* localPlayer)
-{
-    (void)localPlayer;
-    entity->setHiddenFlags(4, false, true);
-    if (!entity->resizeMeshInHand())
-        return;
-    if (Ogre::SceneNode* node = entity->getEntityNode())
-        node->scale(20.0f, 20.0f, 20.0f);
-}
-
-// ---- tiles ----
-
-namespace
-{
-const char* const selectionSuffix = "_selection_indicator";
-const char* const lightSuffix = "_light";
-const char* const flickerSuffix = "_flicker_node";
-const char* const lampSuffix = "_lamp";
-const char* const selectionMesh = "SquareSelector.mesh";
-const char* const lampMesh = "Lamp.mesh";
-const char* const visionMarkerMesh = "Cube.mesh";
-
-std::string visionMarkerName(int32_t seatId, const Tile* tile)
-{
-    return "Vision_indicator_" + Helper::toString(seatId) + "_" + Helper::toString(tile->getX()) + "_"
-        + Helper::toString(tile->getY());
-}
-
-void destroyEntityIfExists(Ogre::SceneManager* sceneManager, const std::string& name)
-{
-    if (!sceneManager->hasEntity(name))
-        return;
-    Ogre::Entity* ent = sceneManager->getEntity(name);
-    if (ent->getParentSceneNode() != nullptr)
-        ent->getParentSceneNode()->detachObject(ent);
-    sceneManager->destroyEntity(ent);
-}
-
-//! A small marker on a tile (vision debug displays).
-void createVisionMarker(Ogre::SceneManager* sceneManager, Ogre::SceneNode* parent, const std::string& name,
-    const Tile* tile)
-{
-    if (sceneManager->hasEntity(name))
-        return;
-    Ogre::Entity* marker = sceneManager->createEntity(name, visionMarkerMesh);
-    Ogre::SceneNode* node = parent->createChildSceneNode(name + nodeSuffix);
-    node->setPosition(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), 0.0f);
-    node->setScale(0.1f, 0.1f, 0.1f);
-    node->attachObject(marker);
-}
-
-void destroyVisionMarker(Ogre::SceneManager* sceneManager, const std::string& name)
-{
-    destroyEntityIfExists(sceneManager, name);
-    if (sceneManager->hasSceneNode(name + nodeSuffix))
-        sceneManager->destroySceneNode(name + nodeSuffix);
-}
-}
-
-void RenderManager::rrCreateTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-    std::string name = entitySceneName(tile, reason);
-    Ogre::SceneNode* parent = reason == EntityNotificationReason::gameMap ? rm->mTileSceneNode : rm->mDraggableSceneNode;
-    Ogre::SceneNode* node = parent->createChildSceneNode(name + nodeSuffix);
-    tile->setParentSceneNode(parent);
-    tile->setEntityNode(node);
-    rrRefreshTile(tile, gameMap, localPlayer, reason);
-}
-
-void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason)
-{
-    RenderManager* rm = getSingletonPtr();
-    Ogre::SceneNode* node = tile->getEntityNode();
-    if (rm == nullptr || node == nullptr || gameMap == nullptr)
-        return;
-
-    std::string name = entitySceneName(tile, reason);
-    destroyEntityIfExists(rm->mSceneManager, name);
-
-    const TileSetValue& value = gameMap->getMeshForTile(tile);
-    if (!value.getMeshName().empty())
-    {
-        Ogre::Entity* ent = rm->mSceneManager->createEntity(name, value.getMeshName());
-        node->resetOrientation();
-        if (value.getRotationX() != 0.0f)
-            node->pitch(Ogre::Degree(value.getRotationX()), Ogre::Node::TS_PARENT);
-        if (value.getRotationY() != 0.0f)
-            node->yaw(Ogre::Degree(value.getRotationY()), Ogre::Node::TS_PARENT);
-        if (value.getRotationZ() != 0.0f)
-            node->roll(Ogre::Degree(value.getRotationZ()), Ogre::Node::TS_PARENT);
-        if (!value.getMaterialName().empty())
-            ent->setMaterialName(value.getMaterialName());
-
-        const Seat* seat = tile->isClaimedVisual() ? tile->getSeat() : nullptr;
-        rm->colorizeEntity(ent, seat, tile->getMarkedForDigging(localPlayer), tile->getLocalPlayerHasVision());
-        node->attachObject(ent);
-    }
-    node->setPosition(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), tile->getPosition().z);
-}
-
-void RenderManager::rrDestroyTile(Tile* tile, EntityNotificationReason reason)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-    std::string name = entitySceneName(tile, reason);
-    destroyEntityIfExists(rm->mSceneManager, name);
-    destroyEntityIfExists(rm->mSceneManager, name + selectionSuffix);
-    Ogre::SceneNode* node = tile->getEntityNode();
-    if (node != nullptr)
-    {
-        if (node->getParentSceneNode() != nullptr)
-            node->getParentSceneNode()->removeChild(node);
-        rm->mSceneManager->destroySceneNode(node);
-    }
-    tile->setEntityNode(nullptr);
-    tile->setParentSceneNode(nullptr);
-}
-
-void RenderManager::rrTemporalMarkTile(Tile* tile)
-{
-    RenderManager* rm = getSingletonPtr();
-    Ogre::SceneNode* node = tile->getEntityNode();
-    if (rm == nullptr || node == nullptr)
-        return;
-    // The square is made the first time the tile is selected and kept.
-    std::string name = tile->getNodeNamePrefix() + tile->getName() + selectionSuffix;
-    Ogre::Entity* square = nullptr;
-    if (rm->mSceneManager->hasEntity(name))
-        square = rm->mSceneManager->getEntity(name);
-    else if (tile->getSelected())
-    {
-        square = rm->mSceneManager->createEntity(name, selectionMesh);
-        node->attachObject(square);
-    }
-    if (square != nullptr)
-        square->setVisible(tile->getSelected());
-}
-
-// ---- map lights ----
-
-void RenderManager::rrCreateMapLight(MapLight* mapLight, bool withLampModel)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-    std::string name = mapLight->getNodeNamePrefix() + mapLight->getName();
-    Ogre::Light* light = rm->mSceneManager->createLight(name + lightSuffix);
-    light->setType(Ogre::Light::LT_POINT);
-    light->setDiffuseColour(mapLight->getDiffuseColor());
-    light->setSpecularColour(mapLight->getSpecularColor());
-    light->setAttenuation(mapLight->getAttenuationRange(), mapLight->getAttenuationConstant(),
-                          mapLight->getAttenuationLinear(), mapLight->getAttenuationQuadratic());
-
-    Ogre::SceneNode* node = rm->mLightSceneNode->createChildSceneNode(name + nodeSuffix);
-    node->setPosition(mapLight->getPosition());
-    Ogre::SceneNode* flicker = node->createChildSceneNode(name + flickerSuffix);
-    flicker->attachObject(light);
-    mapLight->setParentSceneNode(rm->mLightSceneNode);
-    mapLight->setEntityNode(node);
-    mapLight->setFlickerNode(flicker);
-
-    if (withLampModel)
-    {
-        Ogre::Entity* lamp = rm->mSceneManager->createEntity(name + lampSuffix, lampMesh);
-        node->attachObject(lamp);
-    }
-}
-
-void RenderManager::rrDestroyMapLightVisualIndicator(MapLight* mapLight)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-    destroyEntityIfExists(rm->mSceneManager, mapLight->getNodeNamePrefix() + mapLight->getName() + lampSuffix);
-}
-
-void RenderManager::rrDestroyMapLight(MapLight* mapLight)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-    std::string name = mapLight->getNodeNamePrefix() + mapLight->getName();
-    if (rm->mSceneManager->hasLight(name + lightSuffix))
-    {
-        Ogre::Light* light = rm->mSceneManager->getLight(name + lightSuffix);
-        if (light->getParentSceneNode() != nullptr)
-            light->getParentSceneNode()->detachObject(light);
-        rm->mSceneManager->destroyLight(light);
-    }
-    if (Ogre::SceneNode* flicker = mapLight->getFlickerNode())
-        rm->mSceneManager->destroySceneNode(flicker);
-    mapLight->setFlickerNode(nullptr);
-    if (Ogre::SceneNode* node = mapLight->getEntityNode())
-    {
-        if (node->getParentSceneNode() != nullptr)
-            node->getParentSceneNode()->removeChild(node);
-        rm->mSceneManager->destroySceneNode(node);
-    }
-    mapLight->setEntityNode(nullptr);
-    mapLight->setParentSceneNode(nullptr);
-}
-
-// ---- seats and hand ----
-
-void RenderManager::rrCreateSeatVisualDebug(int32_t seatId, Tile* tile)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-    createVisionMarker(rm->mSceneManager, rm->mTileSceneNode, visionMarkerName(seatId, tile), tile);
-}
-
-void RenderManager::rrDestroySeatVisualDebug(int32_t seatId, Tile* tile)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr)
-        return;
-    destroyVisionMarker(rm->mSceneManager, visionMarkerName(seatId, tile));
-}
-
-// ---- creatures ----
-
-void RenderManager::rrCreateCreature(Creature* creature)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || creature == nullptr || creature->getDefinition() == nullptr)
-        return;
-    const std::string name = entitySceneName(creature, EntityNotificationReason::gameMap);
-    Ogre::Entity* ent = rm->mSceneManager->createEntity(name, creature->getDefinition()->getMeshName());
-    Ogre::SceneNode* node = rm->mCreatureSceneNode->createChildSceneNode(name + nodeSuffix);
-    node->setPosition(creature->getPosition());
-    node->attachObject(ent);
-    creature->setEntityNode(node);
-    creature->setParentSceneNode(rm->mCreatureSceneNode);
-}
-
-void RenderManager::rrDestroyCreature(Creature* creature)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || creature == nullptr)
-        return;
-    const std::string name = entitySceneName(creature, EntityNotificationReason::gameMap);
-    if (!rm->mSceneManager->hasEntity(name))
-        return;
-    Ogre::Entity* ent = rm->mSceneManager->getEntity(name);
-    Ogre::SceneNode* node = creature->getEntityNode();
-    if (node != nullptr)
-    {
-        node->detachObject(ent);
-        rm->mCreatureSceneNode->removeChild(node);
-    }
-    creature->setEntityNode(nullptr);
-    creature->setParentSceneNode(nullptr);
-    rm->mSceneManager->destroyEntity(ent);
-    if (rm->mSceneManager->hasSceneNode(name + nodeSuffix))
-        rm->mSceneManager->destroySceneNode(name + nodeSuffix);
-}
-
-namespace
-{
-std::string weaponEntityName(const Creature* creature, const std::string& hand)
-{
-    return "Weapon_" + hand + "_" + creature->getName();
-}
-} // namespace
-
-Ogre::TagPoint* RenderManager::rrCreateWeapon(Creature* creature, const Weapon* weapon, const std::string& hand)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || creature == nullptr || weapon == nullptr)
-        return nullptr;
-    const std::string name = entitySceneName(creature, EntityNotificationReason::gameMap);
-    if (!rm->mSceneManager->hasEntity(name))
-        return nullptr;
-    Ogre::Entity* ent = rm->mSceneManager->getEntity(name);
-    const std::string boneName = "Weapon_" + hand;
-    if (!ent->hasSkeleton() || !ent->getSkeleton()->hasBone(boneName))
-    {
-        BD_LOG_WRN("Tried to add weapons to entity \"" + ent->getName() + " \" using model \""
-            + ent->getMesh()->getName() + "\" that is missing the required bone \"" + boneName + "\"");
-        return nullptr;
-    }
-    Ogre::Entity* weaponEntity = rm->mSceneManager->createEntity(weaponEntityName(creature, hand), weapon->getMeshName());
-    return ent->attachObjectToBone(boneName, weaponEntity,
-        Ogre::Quaternion(Ogre::Radian(-1.5707964f), Ogre::Vector3::UNIT_X));
-}
-
-void RenderManager::rrDestroyWeapon(Creature* creature, const std::string& hand)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || creature == nullptr)
-        return;
-    destroyEntityIfExists(rm->mSceneManager, weaponEntityName(creature, hand));
-}
-
-void RenderManager::rrScaleCreature(Creature* creature)
-{
-    if (getSingletonPtr() == nullptr || creature == nullptr)
-        return;
-    Ogre::SceneNode* node = creature->getEntityNode();
-    if (node == nullptr)
-    {
-        BD_LOG_ERR("creature=" + creature->getName());
-        return;
-    }
-    const float scale = static_cast<float>(1.0 + static_cast<double>(creature->getLevel()) * 0.02);
-    node->setScale(scale, scale, scale);
-}
-
-namespace
-{
-std::string creatureVisionMarkerName(const Creature* creature, const Tile* tile)
-{
-    return "Vision_indicator_" + creature->getName() + "_" + Helper::toString(tile->getX()) + "_"
-        + Helper::toString(tile->getY());
-}
-} // namespace
-
-void RenderManager::rrCreateCreatureVisualDebug(Creature* creature, Tile* tile)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || creature == nullptr || tile == nullptr)
-        return;
-    createVisionMarker(rm->mSceneManager, rm->mTileSceneNode, creatureVisionMarkerName(creature, tile), tile);
-}
-
-void RenderManager::rrDestroyCreatureVisualDebug(Creature* creature, Tile* tile)
-{
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || creature == nullptr || tile == nullptr)
-        return;
-    destroyVisionMarker(rm->mSceneManager, creatureVisionMarkerName(creature, tile));
-}
-
-void RenderManager::rrRotateHand(Player* localPlayer)
-{
-    if (getSingletonPtr() == nullptr || localPlayer == nullptr)
-        return;
-    // Held entities are lined up in hand order, one unit apart.
-    float offset = 0.0f;
-    for (GameEntity* entity : localPlayer->getObjectsInHand())
-    {
-        if (Ogre::SceneNode* node = entity->getEntityNode())
-            node->setPosition(offset, 0.0f, 0.0f);
-        offset += 1.0f;
-    }
-}
-
-// ---- materials ----
+// ---- seat colouring ----
 
 void RenderManager::colorizeEntity(Ogre::Entity* ent, const Seat* seat, bool markedForDigging, bool playerHasVision)
 {
     for (unsigned int i = 0; i < ent->getNumSubEntities(); ++i)
     {
         Ogre::SubEntity* sub = ent->getSubEntity(i);
-        if (!sub->getMaterial())
-            continue;
         std::string name = sub->getMaterialName();
         std::string::size_type cut = name.find("##");
         if (name.size() > 1 && cut != std::string::npos)
             name = name.substr(0, cut);
-        sub->setMaterialName(colorizeMaterial(name, seat, markedForDigging, playerHasVision),
-                             Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+        sub->setMaterialName(colorizeMaterial(name, seat, markedForDigging, playerHasVision), Ogre::RGN_AUTODETECT);
     }
 }
 
@@ -726,18 +807,24 @@ std::string RenderManager::colorizeMaterial(const std::string& materialName, con
         variantName += "novision_";
 
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
-    if (materials.resourceExists(variantName, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME))
+    if (materials.getByName(variantName, Ogre::RGN_AUTODETECT))
         return variantName;
 
-    Ogre::MaterialPtr base
-        = materials.getByName(materialName, Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    Ogre::MaterialPtr base = materials.getByName(materialName, Ogre::RGN_AUTODETECT);
     if (!base)
+    {
+        BD_LOG_WRN("Material not found: " + materialName);
         return materialName;
+    }
     Ogre::MaterialPtr variant = base->clone(variantName);
+    if (mShaderGenerator != nullptr
+        && !mShaderGenerator->cloneShaderBasedTechniques(base->getName(), base->getGroup(), variant->getName(),
+                                                         variant->getGroup()))
+        BD_LOG_ERR("Failed to clone rtss for material: " + materialName);
 
     for (Ogre::Technique* technique : variant->getTechniques())
     {
-        if (technique->getNumPasses() == 0 || technique->getName().find("ZPrePassScheme") != std::string::npos)
+        if (technique->getNumPasses() == 0 || technique->getName().find(ZPREPASS_SCHEME) != std::string::npos)
             continue;
         if (markedForDigging)
         {
@@ -753,7 +840,7 @@ std::string RenderManager::colorizeMaterial(const std::string& materialName, con
         else if (!playerHasVision)
         {
             Ogre::Pass* pass = technique->getPass(0);
-            auto darken = [](Ogre::ColourValue c) { return Ogre::ColourValue(0.1f, 0.1f, 0.1f, c.a); };
+            auto darken = [](const Ogre::ColourValue& c) { return Ogre::ColourValue(0.1f, 0.1f, 0.1f, c.a); };
             pass->setDiffuse(darken(pass->getDiffuse()));
             pass->setSpecular(darken(pass->getSpecular()));
             pass->setAmbient(darken(pass->getAmbient()));
@@ -764,15 +851,32 @@ std::string RenderManager::colorizeMaterial(const std::string& materialName, con
             Ogre::Pass* last = technique->getPass(static_cast<unsigned short>(technique->getNumPasses() - 1));
             if (last->hasFragmentProgram())
             {
-                Ogre::GpuProgramParametersSharedPtr params = last->getFragmentProgramParameters();
-                if (params->_findNamedConstantDefinition("seatColor") != nullptr)
-                {
-                    Ogre::ColourValue colour = seat->getColorValue();
-                    colour.a = 1.0f;
-                    params->setNamedConstant("seatColor", colour);
-                }
+                Ogre::ColourValue colour = seat->getColorValue();
+                colour.a = 1.0f;
+                setNamedConstantIfDeclared(last->getFragmentProgramParameters(), "seatColor", colour);
             }
         }
     }
     return variantName;
+}
+
+void RenderManager::setRenderQueueGroupRecursive(Ogre::SceneNode* node, uint8_t renderQueueGroup)
+{
+    if (node == nullptr)
+        return;
+    for (Ogre::MovableObject* object : node->getAttachedObjects())
+        object->setRenderQueueGroup(renderQueueGroup);
+    for (Ogre::Node* child : node->getChildren())
+    {
+        if (Ogre::SceneNode* childNode = dynamic_cast<Ogre::SceneNode*>(child))
+            setRenderQueueGroupRecursive(childNode, renderQueueGroup);
+    }
+}
+
+std::string RenderManager::entitySceneName(const GameEntity* entity, EntityNotificationReason reason)
+{
+    std::string name = entity->getNodeNamePrefix() + entity->getName();
+    if (reason != EntityNotificationReason::gameMap)
+        name += "_dtc";
+    return name;
 }

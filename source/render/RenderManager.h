@@ -4,10 +4,14 @@
 #include "entities/GameEntityType.h"
 #include "utils/Singleton.h"
 
+#include <OgreColourValue.h>
+#include <OgreRenderTargetListener.h>
+#include <OgreSharedPtr.h>
 #include <OgreVector.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Creature;
 class GameEntity;
@@ -20,36 +24,114 @@ class Player;
 class RenderedMovableEntity;
 class Weapon;
 
+// OgrePrerequisites.h (through the listener's header) declares the engine's classes.
 namespace Ogre
 {
-class Entity;
 class OverlaySystem;
-class ParticleSystem;
-class SceneManager;
-class SceneNode;
-class TagPoint;
+namespace RTShader
+{
+class ShaderGenerator;
+}
 }
 
 //! The client's single owner of the game's Ogre scene: every scene operation for game
 //! entities goes through it. It exists only in the client; the server never creates one.
-class RenderManager : public Singleton<RenderManager>
+//! The render requests (rr...) are static and do nothing while no RenderManager exists, so
+//! entity code may call them on any map.
+//! Scene objects are found by name: an entity's scene name is its kind prefix ("1-") and
+//! its name; its node is that + "_node" (+ "_dtc" before it in the editor's container).
+class RenderManager : public Singleton<RenderManager>, public Ogre::RenderTargetListener
 {
 public:
-    //! Needs an Ogre Root: creates the scene manager "SceneManager" and its root children.
-    explicit RenderManager(Ogre::OverlaySystem* overlaySystem);
-    virtual ~RenderManager();
+    //! The scene's base ambient light, also what the light factor multiplies.
+    static const Ogre::ColourValue BASE_AMBIENT_LIGHT;
 
-    Ogre::SceneManager* getSceneManager() const { return mSceneManager; }
-    Ogre::SceneNode* getDraggableSceneNode() const { return mDraggableSceneNode; }
-    Ogre::SceneNode* getCreatureSceneNode() const { return mCreatureSceneNode; }
-    Ogre::SceneNode* getTileSceneNode() const { return mTileSceneNode; }
-    Ogre::SceneNode* getRoomSceneNode() const { return mRoomSceneNode; }
-    Ogre::SceneNode* getLightSceneNode() const { return mLightSceneNode; }
+    //! Needs an Ogre Root: creates the scene manager "SceneManager", registers it with the RT
+    //! shader generator (when one exists), sets the shadow mode from the user settings, and
+    //! creates the scene's root children and the fog-of-war instance managers (when their
+    //! meshes can be found).
+    explicit RenderManager(Ogre::OverlaySystem* overlaySystem);
+    ~RenderManager() override;
+
+    // ---- scene set-up (start-up, level load, back to the menu) ----
+
+    //! Once, with the game viewport: the keeper hand and the scene's base settings.
+    void createScene(Ogre::Viewport* viewport);
+    //! When a level was loaded on the client: mouse light, "LiftedGold", pre-loaded meshes,
+    //! smoke texture and its camera, the fog cloud texture.
+    void initRendererForNewGame(GameMap* gameMap);
+    //! Undoes initRendererForNewGame when the client goes back to the menus.
+    void clearRendererForNewGame(GameMap* gameMap);
+
+    // ---- per frame ----
+
+    //! Moves the keeper hand under the GUI cursor (x, y in 0..1 of the window).
+    void moveCursor(float relX, float relY);
+    //! Advances the hand's animation; a finished one-shot animation returns to "Idle".
+    void updateHandAnimation(float timeSinceLastFrame);
+    //! The mouse light follows the pointer over the map (nothing before the first game).
+    void moveMouseLight(float x, float y);
+    //! Shows or hides the mouse light and every map light (the minimap camera renders
+    //! without them).
+    void setMapLightsVisible(bool visible);
+    //! Before "RenderToTexture" renders: copies the game camera onto it (Z pre-pass only).
+    void preRenderTargetUpdate(const Ogre::RenderTargetEvent& evt) override;
+    //! Renders the smoke texture once (the frame listener calls it with overlays hidden).
+    void updateSmokeTexture();
+
+    // ---- keeper hand ----
+
+    static void rrPlayHandSlapAnimation();
+    //! Flips bit 0 of the hand's hide mask; the hand shows while the mask is 0.
+    void toggleHandVisibility();
+    //! Places the nodes of the held entities in rows of six beside the hand.
+    static void layoutEntitiesInHand(Player* localPlayer);
+
+    // ---- services ----
+
+    //! Ambient light = base ambient colour x factor.
+    void setLightFactor(float factor);
+    //! Console "enableZPrePass": every material gets the depth pre-pass technique.
+    void setup();
+    void enableCompositor(const std::string& compositorName);
+    //! Console "listmeshanims": the animations and bones of name + ".mesh".
+    std::string consoleListAnimationsForMesh(const std::string& meshName);
+    void addZPrePassTechniques(const Ogre::MaterialPtr& material);
+    void setZPrePassEnabled(bool enabled) { mZPrePassEnabled = enabled; }
+    bool getZPrePassEnabled() const { return mZPrePassEnabled; }
+    //! Stores the flag; every creature of the map shows its overlay always (-1) or hides it (0).
+    void setCreatureOverlaysAlwaysDisplayed(GameMap* gameMap, bool always);
+    bool getCreatureOverlaysAlwaysDisplayed() const { return mCreatureOverlaysAlwaysDisplayed; }
+
+    //! The fog instances' cloud texture: texture unit 0 of the material "Fog".
+    void setFogCloudTexture(const Ogre::TexturePtr& texture);
+    Ogre::TexturePtr generatePerlinCloudTexture();
+    Ogre::TexturePtr createFreshPerlinTexture(const Ogre::TexturePtr& source);
+    Ogre::TexturePtr setTextureAlphaFromBlue(const Ogre::TexturePtr& texture);
+    //! True when a texture of that name was removed.
+    static bool removeTextureIfExists(const std::string& name, const std::string& group);
+
+    // ---- scene-step services (main-menu scene) ----
+
+    //! Null (CRITICAL) when the entity or its animation is missing.
+    Ogre::AnimationState* setMenuEntityAnimation(const std::string& entityName, const std::string& animation,
+                                                 bool loop);
+    //! Advances the state; true when it has ended (a looping one never ends).
+    static bool updateMenuAnimation(Ogre::AnimationState* animState, float timeSinceLastFrame);
+    static void orientNodeSlerp(Ogre::SceneNode* node, float progress, const Ogre::Quaternion& from,
+                                const Ogre::Quaternion& to);
+    static void setNodeScale(Ogre::SceneNode* node, const Ogre::Vector3& scale);
+    static void setNodePosition(Ogre::SceneNode* node, const Ogre::Vector3& position);
+
+    // ---- animation ----
+
+    //! Enables only the named animation (rewound when it was off or is a one-shot) and
+    //! returns it; null when the entity has no such animation.
+    static Ogre::AnimationState* setEntityAnimation(Ogre::Entity* ent, const std::string& animation, bool loop);
 
     // ---- entity render requests ----
 
-    //! Entity and node named from the kind prefix and the name ("_dtc" added for a reason
-    //! other than 1); applies rotation and opacity; hides the tile under it when asked.
+    //! Entity and node named from the scene name ("_dtc" added outside the game map).
     static void rrCreateRenderedMovableEntity(RenderedMovableEntity* renderedMovableEntity,
                                               EntityNotificationReason reason);
     static void rrDestroyRenderedMovableEntity(RenderedMovableEntity* renderedMovableEntity,
@@ -58,7 +140,7 @@ public:
     static void rrMoveEntity(GameEntity* entity, const Ogre::Vector3& position);
     static void rrRotateEntity(GameEntity* entity, float degrees);
     static void rrOrientEntityToward(MovableGameEntity* entity, const Ogre::Vector3& direction);
-    //! Starts the animation (falling back to other names, last "Idle") and stores its
+    //! Starts the animation (falling back to related names, last "Idle") and stores its
     //! state in the entity.
     static void rrSetObjectAnimationState(MovableGameEntity* entity, const std::string& animation, bool loop);
     //! Null for an empty script.
@@ -68,16 +150,30 @@ public:
     static void rrDetachEntity(GameEntity* entity, bool detach);
     static void rrAttachEntity(GameEntity* entity);
     //! A creature carries the entity: hidden with mask 2 while carried.
-    static void rrCarryEntity(Creature* carrier, GameEntity* carried);
-    static void rrReleaseCarriedEntity(Creature* carrier, GameEntity* carried);
+    static void rrCarryEntity(GameEntity* carrier, GameEntity* carried);
+    static void rrReleaseCarriedEntity(GameEntity* carrier, GameEntity* carried);
     //! Into the hand: hidden with mask 4 and shrunk by 0.05.
     static void rrPickUpEntity(GameEntity* entity, Player* localPlayer);
     //! Out of the hand: mask 4 cleared; scaled back by 20 when the entity asks for it.
     static void rrDropHand(GameEntity* entity, Player* localPlayer);
+    static void rrRotateHand(Player* localPlayer);
+
+    // ---- material variants ----
+
+    //! Outline in the seat's colour (a creature shows its seat so).
+    static void rrSetEntityOutline(MovableGameEntity* entity);
+    //! Hover highlight on and off.
+    static void rrAddBrighter(MovableGameEntity* entity);
+    static void rrRemoveBrighter(MovableGameEntity* entity);
+    //! The opacity variant of a material (made once); the name unchanged outside 0..1.
+    static std::string setMaterialOpacity(const std::string& materialName, float opacity);
+    static void setEntityOpacity(Ogre::Entity* ent, float opacity);
+    //! A copy of the material whose texture unit 0 is modulated by the colour.
+    static std::string setOverlayMaterialColor(const std::string& materialName, const Ogre::ColourValue& colour);
 
     // ---- creatures ----
 
-    //! The creature's entity from its class mesh under the creature node.
+    //! The creature's entity from its class mesh under the creature node, outlined.
     static void rrCreateCreature(Creature* creature);
     static void rrDestroyCreature(Creature* creature);
     //! Fastens the weapon to the bone "Weapon_" + hand; null (WARNING) when the mesh lacks it.
@@ -93,7 +189,8 @@ public:
 
     //! The tile's node (under the tile or the draggable node) and its mesh.
     static void rrCreateTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason);
-    //! Rebuilds the tile's mesh from the map's tile set, coloured by seat, marks and vision.
+    //! The tile's mesh from the map's tile set, coloured by seat, marks and vision; a tile
+    //! the local seat never saw is drawn by fog-of-war instances.
     static void rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason);
     static void rrDestroyTile(Tile* tile, EntityNotificationReason reason);
     //! Shows or hides the tile's selection square as the tile's selected flag says.
@@ -105,15 +202,13 @@ public:
     static void rrDestroyMapLightVisualIndicator(MapLight* mapLight);
     static void rrDestroyMapLight(MapLight* mapLight);
 
-    // ---- seats and hand ----
+    // ---- seats ----
 
     //! A seat's vision marker on a tile (debug display).
     static void rrCreateSeatVisualDebug(int32_t seatId, Tile* tile);
     static void rrDestroySeatVisualDebug(int32_t seatId, Tile* tile);
-    //! Places the nodes of the held entities again in the hand's order.
-    static void rrRotateHand(Player* localPlayer);
 
-    // ---- materials ----
+    // ---- seat colouring ----
 
     //! Gives every sub-entity the seat-coloured variant of its base material.
     void colorizeEntity(Ogre::Entity* ent, const Seat* seat, bool markedForDigging, bool playerHasVision);
@@ -121,18 +216,61 @@ public:
     //! variant is made once and shared.
     std::string colorizeMaterial(const std::string& materialName, const Seat* seat, bool markedForDigging,
                                  bool playerHasVision);
+    //! Sets the group of every object on the node and below it.
+    static void setRenderQueueGroupRecursive(Ogre::SceneNode* node, uint8_t renderQueueGroup);
 
-    //! Scene names of an entity: prefix + name (+ "_dtc"), its node that + "_node".
+    //! Scene names of an entity: prefix + name (+ "_dtc" outside the game map).
     static std::string entitySceneName(const GameEntity* entity, EntityNotificationReason reason);
 
+    // ---- accessors ----
+
+    Ogre::SceneManager* getSceneManager() const { return mSceneManager; }
+    Ogre::Viewport* getViewport() const { return mViewport; }
+    Ogre::SceneNode* getDraggableSceneNode() const { return mDraggableSceneNode; }
+    Ogre::SceneNode* getCreatureSceneNode() const { return mCreatureSceneNode; }
+    Ogre::SceneNode* getTileSceneNode() const { return mTileSceneNode; }
+    Ogre::SceneNode* getRoomSceneNode() const { return mRoomSceneNode; }
+    Ogre::SceneNode* getLightSceneNode() const { return mLightSceneNode; }
+    Ogre::SceneNode* getMainMenuSceneNode() const { return mMainMenuSceneNode; }
+    Ogre::SceneNode* getHandKeeperNode() const { return mHandKeeperNode; }
+    Ogre::AnimationState* getHandAnimationState() const { return mHandAnimationState; }
+    uint32_t getHandKeeperHideMask() const { return mHandKeeperHideMask; }
+    Ogre::Light* getMouseLight() const { return mMouseLight; }
+    Ogre::InstanceManager* getInstanceManagerDirt() const { return mInstanceManagerDirt; }
+    Ogre::InstanceManager* getInstanceManagerCloud() const { return mInstanceManagerCloud; }
+    Ogre::RTShader::ShaderGenerator* getShaderGenerator() const { return mShaderGenerator; }
+
 private:
+    //! Loads the mesh into "Graphics" when unknown and builds missing tangent vectors.
+    static Ogre::MeshPtr loadMeshWithTangents(const std::string& meshFile);
+    void createInstanceManagers();
+    //! A pre-loaded, invisibly small entity of the mesh under the hand node.
+    void createDummyEntity(const std::string& name, const std::string& meshName);
+
     Ogre::SceneManager* mSceneManager;
+    Ogre::RTShader::ShaderGenerator* mShaderGenerator;
+    Ogre::Viewport* mViewport;
     Ogre::SceneNode* mDraggableSceneNode;
     Ogre::SceneNode* mCreatureSceneNode;
     Ogre::SceneNode* mTileSceneNode;
     Ogre::SceneNode* mRoomSceneNode;
     Ogre::SceneNode* mLightSceneNode;
     Ogre::SceneNode* mMainMenuSceneNode;
+    Ogre::InstanceManager* mInstanceManagerDirt;
+    Ogre::InstanceManager* mInstanceManagerCloud;
+    Ogre::SceneNode* mHandKeeperNode;
+    Ogre::AnimationState* mHandAnimationState;
+    uint32_t mHandKeeperHideMask;
+    float mHandViewFovY;
+    float mHandViewWidth;
+    float mHandViewHeight;
+    Ogre::Light* mMouseLight;
+    Ogre::SceneNode* mMouseLightNode;
+    Ogre::TexturePtr mSmokeTexture;
+    Ogre::RenderTarget* mSmokeRenderTarget;
+    bool mZPrePassEnabled;
+    bool mCreatureOverlaysAlwaysDisplayed;
+    std::vector<Ogre::SceneNode*> mDummyEntityNodes;
 };
 
 #endif // BD_RENDERMANAGER_H

@@ -74,7 +74,7 @@ TEST_F(EntityClientMeshTest, MeshLifecycleNamesOpacityMovesAndHiding)
     EXPECT_EQ(obj.getEntityNode()->getName(), "7-Lamp_7_node");
     EXPECT_EQ(obj.getParentSceneNode(), mRenderManager->getRoomSceneNode());
     Ogre::Entity* ent = scene()->getEntity("7-Lamp_7");
-    EXPECT_EQ(ent->getSubEntity(0)->getMaterialName(), "BaseWhite##Opacity_50");
+    EXPECT_EQ(ent->getSubEntity(0)->getMaterialName(), "BaseWhite_alpha_127");
 
     obj.setMeshOpacity(1.0f);
     EXPECT_EQ(ent->getSubEntity(0)->getMaterialName(), "BaseWhite");
@@ -118,7 +118,8 @@ TEST_F(EntityClientMeshTest, NodeRequestsWithoutANodeOnlyLog)
     RenderManager::rrMoveEntity(&obj, Ogre::Vector3::ZERO);
     RenderManager::rrRotateEntity(&obj, 90.0f);
     RenderManager::rrDetachEntity(&obj, true);
-    EXPECT_EQ(mLog.critical(), (std::vector<std::string>{"Entity do not have node=Ghost", "entityNode!=nullptr"}));
+    EXPECT_EQ(mLog.critical(), (std::vector<std::string>{"Entity do not have node=Ghost",
+                                  "Entity do not have node=Ghost", "entityNode!=nullptr"}));
     ASSERT_FALSE(mLog.lines().empty());
     EXPECT_EQ(mLog.lines()[0].message, "Entity do not have node=Ghost");
 }

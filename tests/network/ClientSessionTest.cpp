@@ -1,0 +1,343 @@
+// The client against a hand-driven server: the hand-shake, the turn acknowledgements, the
+// request queue, chat and events, tiles and entities on the client map.
+
+#include "ClientTestSupport.h"
+
+#include "entities/MapLight.h"
+#include "entities/Tile.h"
+#include "entities/TileVisual.h"
+#include "game/Player.h"
+#include "gamemap/DraggableTileContainer.h"
+
+#include <gtest/gtest.h>
+
+using namespace clienttest;
+
+namespace
+{
+class ClientSessionTest : public ::testing::Test
+{
+protected:
+    ClientWorld w;
+
+    //! Connection, level, nickname, players and the start of the game on seat 1.
+    void startGame()
+    {
+        w.connect();
+        ServerNotification level = makeLoadLevel(8, 6, "", {{{1, 1}}, {{2, 2}}, {}, {}, {{3, 3}}});
+        w.mServer.send(level);
+        ServerNotification accepted = makeClientAccepted();
+        w.mServer.send(accepted);
+        ServerNotification start(ServerNotificationType::startGameMode, nullptr);
+        start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::singlePlayer);
+        w.mServer.send(start);
+        ASSERT_TRUE(w.mClient->waitForHandled(3));
+        w.mServer.expect(ClientNotificationType::levelOK);
+        ASSERT_NE(w.mMap->getLocalPlayer(), nullptr);
+    }
+
+    void handle(ServerNotification& n)
+    {
+        BDPacket packet = copyOf(n.mPacket);
+        int32_t type = 0;
+        packet >> type;
+        w.mClient->handle(static_cast<ServerNotificationType>(type), packet);
+    }
+};
+
+TEST_F(ClientSessionTest, HandShakeBuildsTheMapAndAnswersAtOnce)
+{
+    w.connect();
+
+    // The rock group names a tile outside the map: it is left out.
+    ServerNotification level = makeLoadLevel(8, 6, "", {{{1, 1}}, {{2, 2}, {99, 1}}, {{4, 0}}, {{5, 5}}, {{3, 3}}});
+    w.mServer.send(level);
+    ASSERT_TRUE(w.mClient->waitForHandled(1));
+    w.mServer.expect(ClientNotificationType::levelOK);
+
+    GameMap& map = *w.mMap;
+    EXPECT_EQ(map.getMapSizeX(), 8);
+    EXPECT_EQ(map.getMapSizeY(), 6);
+    EXPECT_EQ(map.getTileSetName(), "Default");
+    EXPECT_EQ(map.getLevelName(), "Twin test");
+    EXPECT_EQ(w.mClient->getLevelFilename(), "Twin test");
+    EXPECT_EQ(map.getLevelFightMusicFile(), "FightTrack");
+    ASSERT_EQ(map.getSeats().size(), 3u);
+    EXPECT_EQ(map.getSeatById(2)->mStartingX, 5);
+
+    struct Expected
+    {
+        int32_t x, y;
+        TileType type;
+        TileVisual visual;
+    };
+    const Expected tiles[] = {
+        {1, 1, TileType::gold, TileVisual::goldFull},
+        {2, 2, TileType::rock, TileVisual::rockFull},
+        {4, 0, TileType::gem, TileVisual::gemFull},
+        {5, 5, TileType::water, TileVisual::waterGround},
+        {3, 3, TileType::lava, TileVisual::lavaGround},
+        {0, 0, TileType::dirt, TileVisual::nullTileVisual},
+    };
+    for (const Expected& e : tiles)
+    {
+        const Tile* tile = map.getTile(e.x, e.y);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->getType(), e.type) << e.x << "," << e.y;
+        if (e.visual != TileVisual::nullTileVisual)
+        {
+            EXPECT_EQ(tile->getTileVisual(), e.visual) << e.x << "," << e.y;
+        }
+    }
+
+    // pickNick: the nickname goes back at once and the seat lobby is asked for.
+    ServerNotification pick(ServerNotificationType::pickNick, nullptr);
+    pick.mPacket << static_cast<int32_t>(ServerMode::multiPlayer);
+    w.mServer.send(pick);
+    ASSERT_TRUE(w.mClient->waitForHandled(2));
+    BDPacket nick = w.mServer.expect(ClientNotificationType::setNick);
+    std::string nickText;
+    EXPECT_TRUE(nick >> nickText);
+    EXPECT_EQ(nickText, "Tester");
+    EXPECT_EQ(w.mClient->mRequestedModes, std::vector<int32_t>({BDClient::MODE_CONFIGURE_SEATS}));
+
+    ServerNotification accepted = makeClientAccepted();
+    w.mServer.send(accepted);
+    ServerNotification start(ServerNotificationType::startGameMode, nullptr);
+    start.mPacket << int32_t(2) << static_cast<int32_t>(ServerMode::multiPlayer);
+    w.mServer.send(start);
+    ASSERT_TRUE(w.mClient->waitForHandled(4));
+
+    ASSERT_EQ(map.getPlayers().size(), 2u);
+    EXPECT_EQ(map.getSeatById(1)->getPlayer()->getNickname(), "Tester");
+    EXPECT_EQ(map.getSeatById(2)->getTeamId(), 2);
+    ASSERT_NE(map.getLocalPlayer(), nullptr);
+    EXPECT_EQ(map.getLocalPlayer()->getNickname(), "Other");
+    EXPECT_EQ(w.mClient->getPlayer(), map.getLocalPlayer());
+    EXPECT_FALSE(map.getGamePaused());
+    EXPECT_EQ(w.mClient->mRequestedModes.back(), BDClient::MODE_GAME);
+}
+
+TEST_F(ClientSessionTest, TurnZeroEndsTheProcessingCallAndEveryTurnIsAcknowledged)
+{
+    startGame();
+    ServerNotification t0 = makeTurnStarted(0);
+    ServerNotification t1 = makeTurnStarted(1);
+    w.mServer.send(t0);
+    w.mServer.send(t1);
+
+    const std::size_t before = w.mClient->mHandled.size();
+    ASSERT_TRUE(w.mClient->waitForHandled(before + 1));
+    // Turn 0 stops the call: turn 1 waits for the next frame's call.
+    EXPECT_EQ(w.mClient->mHandled.size(), before + 1);
+    EXPECT_EQ(w.mMap->getTurnNumber(), 0);
+    BDPacket ack = w.mServer.expect(ClientNotificationType::ackNewTurn);
+    int64_t turn = -1;
+    EXPECT_TRUE(ack >> turn);
+    EXPECT_EQ(turn, 0);
+
+    ASSERT_TRUE(w.mClient->waitForHandled(before + 2));
+    EXPECT_EQ(w.mMap->getTurnNumber(), 1);
+    ack = w.mServer.expect(ClientNotificationType::ackNewTurn);
+    EXPECT_TRUE(ack >> turn);
+    EXPECT_EQ(turn, 1);
+}
+
+TEST_F(ClientSessionTest, QueuedRequestsLeaveAfterHelloAndDisconnectDropsThem)
+{
+    // Queued before the connection: kept, then sent after hello at the first network step.
+    ClientNotification* early = new ClientNotification(ClientNotificationType::askSaveMap);
+    w.mClient->queueClientNotification(early);
+    w.connect();
+    w.mClient->queueClientNotification(ClientNotificationType::readyForSeatConfiguration);
+    w.mClient->sendClientNotifications();
+    w.mServer.expect(ClientNotificationType::askSaveMap);
+    w.mServer.expect(ClientNotificationType::readyForSeatConfiguration);
+    EXPECT_TRUE(w.mClient->getQueuedNotifications().empty());
+
+    // Disconnecting deletes what is queued, unsent.
+    w.mClient->queueClientNotification(ClientNotificationType::askSaveMap);
+    w.mClient->disconnect(false);
+    EXPECT_TRUE(w.mClient->getQueuedNotifications().empty());
+    EXPECT_FALSE(w.mClient->isConnected());
+}
+
+TEST_F(ClientSessionTest, LostServerIsReportedAsAnEvent)
+{
+    w.connect();
+    w.mServer.close();
+    sf::Clock clock;
+    while (w.mClient->mEventTexts.empty() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+        w.mClient->processClientSocketMessages(50);
+    ASSERT_FALSE(w.mClient->mEventTexts.empty());
+    EXPECT_EQ(w.mClient->mEventTexts.front(), "A player disconnected.");
+    // The connection stays until a screen disconnects.
+    EXPECT_TRUE(w.mClient->isConnected());
+}
+
+TEST_F(ClientSessionTest, ChatAndEventLines)
+{
+    startGame();
+    w.mClient->mEventTexts.clear();
+
+    ServerNotification chat(ServerNotificationType::chat, nullptr);
+    chat.mPacket << std::string("Other") << std::string("hello there") << int32_t(42);
+    handle(chat);
+    ASSERT_EQ(w.mClient->mChatLines.size(), 1u);
+    // A seat the map lacks: the nickname in opaque white, written in lower case.
+    EXPECT_EQ(w.mClient->mChatLines[0], "[colour='ffffffff']Other[colour='FFFFFFFF']: hello there\n");
+
+    ServerNotification event(ServerNotificationType::chatServer, nullptr);
+    event.mPacket << std::string("Pay day") << int32_t(1);
+    handle(event);
+
+    // The local player (id 3) and an ally under attack.
+    for (int32_t id : {3, 4})
+    {
+        ServerNotification fight(ServerNotificationType::playerFighting, nullptr);
+        fight.mPacket << id;
+        handle(fight);
+    }
+    EXPECT_EQ(w.mClient->mEventTexts,
+        std::vector<std::string>({"Pay day", "You are under attack!", "An ally is under attack!"}));
+}
+
+TEST_F(ClientSessionTest, TileMessagesUpdateTheClientMap)
+{
+    startGame();
+    GameMap& map = *w.mMap;
+
+    // markTiles: marks for the local player; a tile outside the map is left out.
+    ServerNotification mark(ServerNotificationType::markTiles, nullptr);
+    mark.mPacket << true << uint32_t(2) << int32_t(1) << int32_t(1) << int32_t(50) << int32_t(50);
+    handle(mark);
+    EXPECT_TRUE(map.getTile(1, 1)->getMarkedForDigging(map.getLocalPlayer()));
+
+    // restoreEverVisitedTiles marks (2, 2) as seen without telling the server.
+    ServerNotification restore(ServerNotificationType::restoreEverVisitedTiles, nullptr);
+    restore.mPacket << uint32_t(1) << uint32_t(2) << uint32_t(2);
+    handle(restore);
+    EXPECT_TRUE(map.getTile(2, 2)->getLocalPlayerRevealed());
+    EXPECT_FALSE(map.getTile(2, 2)->getLocalPlayerHasVision());
+
+    // refreshVisibleTiles: (2, 2) and (4, 4) seen, (4, 4) for the first time, (1, 1) hidden.
+    auto visible = [](std::vector<TileAt> seen, std::vector<TileAt> hidden) {
+        ServerNotification n(ServerNotificationType::refreshVisibleTiles, nullptr);
+        n.mPacket << uint32_t(1) << static_cast<uint32_t>(seen.size());
+        for (const TileAt& t : seen)
+            n.mPacket << t.x << t.y;
+        n.mPacket << static_cast<uint32_t>(hidden.size());
+        for (const TileAt& t : hidden)
+            n.mPacket << t.x << t.y;
+        return n;
+    };
+    ServerNotification first = visible({{2, 2}, {4, 4}}, {{1, 1}});
+    handle(first);
+    ServerNotification again = visible({{4, 4}}, {});
+    handle(again);
+    EXPECT_TRUE(map.getTile(4, 4)->getLocalPlayerHasVision());
+    EXPECT_FALSE(map.getTile(1, 1)->getLocalPlayerHasVision());
+    std::vector<const ClientNotification*> queued = w.mClient->getQueuedNotifications();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]->mType, ClientNotificationType::notifyTileRevealed);
+    BDPacket revealed = copyOf(queued[0]->mPacket);
+    int32_t type = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    EXPECT_TRUE(revealed >> type >> x >> y);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 4);
+
+    // refreshTiles: a tile outside the map is skipped with its fields; the next one applies.
+    TileSeatRecord record;
+    record.mSeatId = 1;
+    record.mTileVisual = static_cast<uint32_t>(TileVisual::claimedGround);
+    ServerNotification refresh(ServerNotificationType::refreshTiles, nullptr);
+    refresh.mPacket << uint32_t(2) << uint32_t(1);
+    for (int32_t x : {70, 3})
+    {
+        refresh.mPacket << x << int32_t(0) << uint32_t(0);
+        record.exportToPacket(refresh.mPacket);
+    }
+    handle(refresh);
+    EXPECT_EQ(map.getTile(3, 0)->getTileVisual(), TileVisual::claimedGround);
+    EXPECT_EQ(map.getTile(3, 0)->getSeat(), map.getSeatById(1));
+}
+
+TEST_F(ClientSessionTest, EntitiesAreAddedRefreshedAndRemoved)
+{
+    startGame();
+    GameMap& map = *w.mMap;
+
+    GameMap serverMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(serverMap.createNewMap(8, 6));
+    MapLight light(&serverMap, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 10.0f, 1.0f, 0.0f, 0.0f);
+    light.setName("Light_1");
+    light.setPosition(Ogre::Vector3(2.0f, 3.0f, 4.0f), &serverMap);
+    ServerNotification add(ServerNotificationType::addEntity, nullptr);
+    add.mPacket << uint32_t(1);
+    light.exportHeadersToPacket(add.mPacket);
+    light.exportToPacket(add.mPacket, nullptr);
+    handle(add);
+    ASSERT_NE(map.getMapLightByName("Light_1"), nullptr);
+    EXPECT_EQ(map.getMapLightByName("Light_1")->getPosition().x, 2.0f);
+    EXPECT_EQ(map.getMapLightByName("Light_1")->getPosition().y, 3.0f);
+
+    // A refresh naming an unknown entity is logged; nothing after it is read.
+    w.mLog.clear();
+    ServerNotification refresh(ServerNotificationType::entitiesRefresh, nullptr);
+    refresh.mPacket << uint32_t(2) << static_cast<int32_t>(GameEntityType::mapLight) << std::string("Nobody");
+    handle(refresh);
+    EXPECT_EQ(w.mLog.critical(), std::vector<std::string>({"entityType=5, entityName=Nobody"}));
+
+    ServerNotification remove(ServerNotificationType::removeEntity, nullptr);
+    remove.mPacket << static_cast<int32_t>(GameEntityType::mapLight) << std::string("Light_1") << uint32_t(1);
+    handle(remove);
+    EXPECT_EQ(map.getMapLightByName("Light_1"), nullptr);
+    map.processDeletionQueue();
+    serverMap.clearAll();
+}
+
+TEST_F(ClientSessionTest, EditorCopyContainerIsMadeOnceAndFilled)
+{
+    startGame();
+    w.mClient->mMode = BDClient::MODE_EDITOR;
+
+    ServerNotification ping(ServerNotificationType::pingCreateDraggableTileContainer, nullptr);
+    ping.mPacket << int32_t(3) << int32_t(2) << int32_t(4) << int32_t(1) << int32_t(4) << int32_t(1) << int32_t(6)
+                 << int32_t(2);
+    handle(ping);
+    DraggableTileContainer* container = w.mClient->getEditorContainer();
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->getMapSizeX(), 3);
+    EXPECT_EQ(container->getMapSizeY(), 2);
+    std::vector<ClientNotificationType> types;
+    for (const ClientNotification* n : w.mClient->getQueuedNotifications())
+        types.push_back(n->mType);
+    EXPECT_EQ(types, std::vector<ClientNotificationType>({ClientNotificationType::editorAskRevealTiles,
+                         ClientNotificationType::editorAskRevealTraps, ClientNotificationType::editorAskRevealRooms,
+                         ClientNotificationType::createAllEntities}));
+
+    // A second ping changes nothing and queues nothing.
+    handle(ping);
+    EXPECT_EQ(w.mClient->getEditorContainer(), container);
+    EXPECT_EQ(w.mClient->getQueuedNotifications().size(), 4u);
+
+    // revealTiles: visual 0 keeps the visual, seat -1 leaves no claiming seat.
+    container->getTile(1, 0)->setTileVisual(TileVisual::claimedGround);
+    ServerNotification reveal(ServerNotificationType::revealTiles, nullptr);
+    reveal.mPacket << uint32_t(2);
+    reveal.mPacket << int32_t(0) << int32_t(0) << uint32_t(3) << 100.0 << int32_t(2) << uint32_t(6);
+    reveal.mPacket << int32_t(1) << int32_t(0) << uint32_t(1) << 0.0 << int32_t(-1) << uint32_t(0);
+    handle(reveal);
+    EXPECT_EQ(container->getTile(0, 0)->getType(), TileType::rock);
+    EXPECT_EQ(container->getTile(0, 0)->getTileVisual(), TileVisual::rockFull);
+    EXPECT_EQ(container->getTile(0, 0)->getSeat(), w.mMap->getSeatById(2));
+    EXPECT_EQ(container->getTile(1, 0)->getTileVisual(), TileVisual::claimedGround);
+    EXPECT_EQ(container->getTile(1, 0)->getSeat(), nullptr);
+
+    ServerNotification drop(ServerNotificationType::pingDeleteDraggableTileContainer, nullptr);
+    handle(drop);
+    EXPECT_EQ(w.mClient->getEditorContainer(), nullptr);
+}
+}

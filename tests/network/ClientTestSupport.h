@@ -1,0 +1,259 @@
+#ifndef BD_TEST_NETWORK_CLIENTTESTSUPPORT_H
+#define BD_TEST_NETWORK_CLIENTTESTSUPPORT_H
+
+// A client against a tiny in-test TCP server: the server side is a plain SFML listener on
+// 127.0.0.1 (port chosen by the system) that sends hand-made server messages and reads the
+// client's answers; the client is a BDClient whose screen hooks are recorded.
+
+#include "LogCapture.h"
+#include "../utils/ConfigManagerTestSupport.h"
+
+#include "game/Seat.h"
+#include "gamemap/GameMap.h"
+#include "network/BDClient.h"
+#include "network/BDPacket.h"
+#include "network/BDServer.h"
+#include "network/ChatMessage.h"
+#include "network/ClientNotification.h"
+#include "network/EventMessage.h"
+#include "network/ServerNotification.h"
+#include "utils/ConfigManager.h"
+
+#include <SFML/Network/IpAddress.hpp>
+#include <SFML/Network/SocketSelector.hpp>
+#include <SFML/Network/TcpListener.hpp>
+#include <SFML/Network/TcpSocket.hpp>
+#include <SFML/System/Clock.hpp>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clienttest
+{
+//! Every wait of these tests ends after this many milliseconds at most.
+constexpr int32_t WAIT_LIMIT_MS = 5000;
+
+//! A BDClient whose screens are a number and two lists.
+class TestClient : public BDClient
+{
+public:
+    int32_t mMode = -1;
+    std::vector<int32_t> mRequestedModes;
+    std::vector<std::string> mChatLines;
+    std::vector<std::string> mEventTexts;
+    std::vector<ServerNotificationType> mHandled;
+
+    //! Hands one message (positioned after its type) to the handler.
+    bool handle(ServerNotificationType type, BDPacket& packet) { return processMessage(type, packet); }
+
+    void addEventMessage(EventMessage* message) override
+    {
+        mEventTexts.push_back(message->getText());
+        delete message;
+    }
+
+    //! Handles messages until `count` have been handled in all, or the wait limit passes.
+    bool waitForHandled(std::size_t count)
+    {
+        sf::Clock clock;
+        while (mHandled.size() < count && !hasReplayEnded() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+            processClientSocketMessages(50);
+        return mHandled.size() >= count;
+    }
+
+protected:
+    int32_t getCurrentModeType() const override { return mMode; }
+    void requestMode(int32_t modeType) override { mRequestedModes.push_back(modeType); }
+    void showChatMessage(const ChatMessage& message) override { mChatLines.push_back(message.getFormattedText()); }
+    bool processMessage(ServerNotificationType type, BDPacket& packet) override
+    {
+        mHandled.push_back(type);
+        return BDClient::processMessage(type, packet);
+    }
+};
+
+//! The server end of one connection.
+class FakeServer
+{
+public:
+    FakeServer()
+    {
+        EXPECT_EQ(mListener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost), sf::Socket::Done);
+    }
+
+    int32_t port() const { return static_cast<int32_t>(mListener.getLocalPort()); }
+
+    //! Accepts the client that connected (bounded wait).
+    bool accept()
+    {
+        sf::SocketSelector selector;
+        selector.add(mListener);
+        if (!selector.wait(sf::milliseconds(WAIT_LIMIT_MS)))
+            return false;
+        return mListener.accept(mSocket) == sf::Socket::Done;
+    }
+
+    void send(BDPacket& packet) { ASSERT_EQ(mSocket.send(packet.getPacket()), sf::Socket::Done); }
+    void send(ServerNotification& notification) { send(notification.mPacket); }
+    //! Bytes as they are, outside any framing.
+    void sendRaw(const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        ASSERT_EQ(mSocket.send(bytes.data(), bytes.size(), sent), sf::Socket::Done);
+        ASSERT_EQ(sent, bytes.size());
+    }
+
+    //! The next message of the client, positioned after its type (bounded wait).
+    bool receive(ClientNotificationType& type, BDPacket& packet)
+    {
+        sf::SocketSelector selector;
+        selector.add(mSocket);
+        if (!selector.wait(sf::milliseconds(WAIT_LIMIT_MS)))
+            return false;
+        packet.clear();
+        if (mSocket.receive(packet.getPacket()) != sf::Socket::Done)
+            return false;
+        return static_cast<bool>(packet >> type);
+    }
+
+    //! Receives the next message and checks its type.
+    BDPacket expect(ClientNotificationType expected)
+    {
+        BDPacket packet;
+        ClientNotificationType type = ClientNotificationType::hello;
+        EXPECT_TRUE(receive(type, packet)) << "no message, expected " << ClientNotification::typeToString(expected);
+        EXPECT_EQ(type, expected) << ClientNotification::typeToString(type);
+        return packet;
+    }
+
+    //! True when the client sends nothing within a short bounded wait.
+    bool nothingPending(int32_t waitMs = 100)
+    {
+        sf::SocketSelector selector;
+        selector.add(mSocket);
+        return !selector.wait(sf::milliseconds(waitMs));
+    }
+
+    void close() { mSocket.disconnect(); }
+
+private:
+    sf::TcpListener mListener;
+    sf::TcpSocket mSocket;
+};
+
+//! The log, the configuration, a client map and a client.
+class ClientWorld
+{
+public:
+    ClientWorld()
+    {
+        mConfig.reset(new ConfigManager(mConfigFolder.configPath(), "", mConfigFolder.soundsPath()));
+        mMap.reset(new GameMap(false, GameMapType::gameMap));
+        mMap->setLocalPlayerNick("Tester");
+        mClient.reset(new TestClient());
+        mClient->setGameMap(mMap.get());
+    }
+
+    ~ClientWorld()
+    {
+        mClient->disconnect(false);
+        mClient.reset();
+        mMap->clearAll();
+        mMap.reset();
+        mConfig.reset();
+    }
+
+    //! Connects the client to the fake server and takes its hello.
+    void connect(const std::string& replayPath = std::string())
+    {
+        ASSERT_TRUE(mClient->connect("127.0.0.1", mServer.port(), WAIT_LIMIT_MS, replayPath));
+        ASSERT_TRUE(mServer.accept());
+        BDPacket hello = mServer.expect(ClientNotificationType::hello);
+        std::string version;
+        EXPECT_TRUE(hello >> version);
+        EXPECT_EQ(version, BDClient::helloVersionText());
+    }
+
+    networktest::LogCapture mLog;
+    ConfigTest::ConfigFolder mConfigFolder;
+    std::unique_ptr<ConfigManager> mConfig;
+    std::unique_ptr<GameMap> mMap;
+    std::unique_ptr<TestClient> mClient;
+    FakeServer mServer;
+};
+
+//! A seat as the server writes it into loadLevel.
+inline void writeSeat(BDPacket& packet, int32_t id, int32_t teamId, int32_t startX, int32_t startY)
+{
+    SeatData seat;
+    seat.mId = id;
+    seat.mTeamId = teamId;
+    seat.mPlayerType = "Human";
+    seat.mFaction = "Keeper";
+    seat.mStartingX = startX;
+    seat.mStartingY = startY;
+    seat.mColorId = "1";
+    seat.mAvailableTeamIds = {teamId};
+    seat.exportToPacket(packet);
+}
+
+struct TileAt
+{
+    int32_t x;
+    int32_t y;
+};
+
+//! A loadLevel message: a sizeX x sizeY map with the rogue seat 0 and seats 1 and 2
+//! (teams 1 and 2), no definitions, and the given tile groups (gold, rock, gem, water, lava).
+inline ServerNotification makeLoadLevel(int32_t sizeX, int32_t sizeY, const std::string& tileSet,
+    const std::vector<std::vector<TileAt>>& groups)
+{
+    ServerNotification n(ServerNotificationType::loadLevel, nullptr);
+    n.mPacket << BDClient::helloVersionText() << sizeX << sizeY << std::string("Twin test") << std::string("A test level")
+              << std::string("Track1") << std::string("FightTrack") << tileSet;
+    n.mPacket << int32_t(3);
+    writeSeat(n.mPacket, 0, 0, 0, 0);
+    writeSeat(n.mPacket, 1, 1, 2, 10);
+    writeSeat(n.mPacket, 2, 2, 5, 3);
+    n.mPacket << int32_t(0) << int32_t(0);
+    for (std::size_t g = 0; g < 5; ++g)
+    {
+        const std::vector<TileAt> empty;
+        const std::vector<TileAt>& tiles = g < groups.size() ? groups[g] : empty;
+        n.mPacket << static_cast<int32_t>(tiles.size());
+        for (const TileAt& t : tiles)
+            n.mPacket << t.x << t.y;
+    }
+    return n;
+}
+
+//! clientAccepted with two players: "Tester" (id 3) on seat 1 and "Other" (id 4) on seat 2.
+inline ServerNotification makeClientAccepted()
+{
+    ServerNotification n(ServerNotificationType::clientAccepted, nullptr);
+    n.mPacket << 1.4 << int32_t(2) << std::string("Tester") << int32_t(3) << int32_t(1) << int32_t(1)
+              << std::string("Other") << int32_t(4) << int32_t(2) << int32_t(2);
+    return n;
+}
+
+inline ServerNotification makeTurnStarted(int64_t turn)
+{
+    ServerNotification n(ServerNotificationType::turnStarted, nullptr);
+    n.mPacket << turn;
+    return n;
+}
+
+//! A packet holding only the bytes of another (read position at its start).
+inline BDPacket copyOf(const BDPacket& packet)
+{
+    BDPacket copy;
+    copy.append(packet.getData(), packet.getDataSize());
+    return copy;
+}
+}
+
+#endif // BD_TEST_NETWORK_CLIENTTESTSUPPORT_H
