@@ -78,6 +78,9 @@ public:
     //! False when stopped; otherwise waits for the server thread to end (the game is over)
     //! and returns true. For the dedicated server, which then calls stopServer().
     bool waitForGameEnd();
+    //! Asks the server thread to end after its current pass (any thread); the owning
+    //! thread then returns from waitForGameEnd and calls stopServer.
+    void requestStop();
 
     ServerMode getServerMode() const { return mServerMode; }
     ServerState getServerState() const { return mServerState; }
@@ -156,8 +159,16 @@ protected:
     //! Queues the creature and tile information the client subscribed to.
     void refreshSubscriptions(BDSocketClient* clientSocket, Player* player);
 
-    //! The computer keepers' turn; wired to the map's AI when it exists.
+    //! The computer keepers' turn.
     void doPlayerAITurn(double timeSinceLastTurn);
+    //! Gives a computer keeper of that type (0 easy, 1 normal) to the player.
+    void assignKeeperAI(Player& player, int32_t keeperAIType);
+
+    //! The port startServer listens on: getNetworkPort(). Tests listen on a port the
+    //! system chooses.
+    virtual int32_t getListenPort() const;
+    //! Deletes the socket's player when it never reached the map (the map owns the others).
+    void releaseUnmappedPlayer(BDSocketClient* client);
 
     //! The client socket whose player is this player, or null.
     BDSocketClient* getClientFromPlayer(Player* player) const;
