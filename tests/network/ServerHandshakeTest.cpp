@@ -434,3 +434,69 @@ TEST_F(ServerFixture, EditorStartsOnNickAndRefusesLateClients)
     ASSERT_TRUE(editor.expect(ServerNotificationType::turnStarted, packet)) << mLog.problems();
     EXPECT_EQ(readTurn(packet), 1);
 }
+
+// Two players: a turn waits for every acknowledgement; the one who leaves is announced and
+// no longer holds the game. Console commands of a client are answered on every client.
+TEST_F(ServerFixture, TurnsWaitForEveryClientUntilItLeaves)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient alice;
+    RawClient bob;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_TRUE(bob.connect(mPort));
+    bob.handshake("bob", ServerMode::multiPlayer);
+    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    for (RawClient* client : {&alice, &bob})
+    {
+        ASSERT_TRUE(client->expect(ServerNotificationType::startGameMode, packet));
+        ASSERT_TRUE(client->expect(ServerNotificationType::turnStarted, packet));
+        EXPECT_EQ(readTurn(packet), 0);
+    }
+
+    // Only alice acknowledges: turn 1 waits for bob. When bob leaves, alice hears of it,
+    // and only then does turn 1 come (a turn run before would have arrived first).
+    alice.sendAck(0);
+    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "processClientNotifications type=ackNewTurn"));
+    bob.close();
+    ServerNotificationType type;
+    bool sawChat = false;
+    while (alice.receive(packet, type) && type != ServerNotificationType::turnStarted)
+    {
+        if (type != ServerNotificationType::chatServer)
+            continue;
+        std::string text;
+        int32_t eventType = -1;
+        packet >> text >> eventType;
+        if (text != "bob disconnected.")
+            continue;
+        EXPECT_EQ(eventType, 0);
+        sawChat = true;
+    }
+    ASSERT_EQ(type, ServerNotificationType::turnStarted);
+    EXPECT_TRUE(sawChat);
+    EXPECT_EQ(readTurn(packet), 1);
+
+    BDPacket command;
+    command << ClientNotificationType::askExecuteConsoleCommand << uint32_t(1) << std::string("help");
+    alice.send(command);
+    alice.sendAck(1);
+    // The game itself talks too (the fixture level has no temple): look for the answer.
+    bool answered = false;
+    while (!answered && alice.expect(ServerNotificationType::chatServer, packet))
+    {
+        std::string text;
+        packet >> text;
+        answered = (text == "Console cmd launched: help");
+    }
+    EXPECT_TRUE(answered);
+}
