@@ -971,13 +971,6 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             Tile* tile = mGameMap->tileFromPacket(packet);
             if (tile == nullptr)
                 return;
-            // The hand may have been emptied meanwhile; dropping from an empty hand would
-            // index past it.
-            if (mPlayer->numObjectsInHand() == 0)
-            {
-                BD_LOG_ERR("entityDropped with an empty hand");
-                return;
-            }
             mPlayer->dropHand(tile, 0);
             return;
         }
