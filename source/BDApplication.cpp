@@ -16,6 +16,7 @@
 #include "utils/LogManager.h"
 #include "utils/Random.h"
 #include "utils/ResourceManager.h"
+#include "utils/StackTracePrint.h"
 
 #include <Bites/OgreSGTechniqueResolverListener.h>
 #include <CEGUI/Exceptions.h>
@@ -121,6 +122,11 @@ int BDApplication::run(const boost::program_options::variables_map& options)
     logManager.addSink(std::make_unique<LogSinkConsole>());
     logManager.addSink(std::make_unique<LogSinkFile>(resourceManager.getLogFile()));
     BD_LOG_INF("Barrowdeep version " + version);
+
+    // The crash report goes to the user folder and into the log from now on.
+    StackTracePrint::setCrashFile(resourceManager.getUserDataPath() + "crash.log");
+    StackTracePrint::setLogFile(resourceManager.getLogFile());
+    ScopeExit crashLog([] { StackTracePrint::setLogFile(std::string()); });
 
     ExitSignal::install();
     ScopeExit signals([] { ExitSignal::uninstall(); });

@@ -14,6 +14,7 @@
 
 #include <OgreCamera.h>
 #include <OgreRay.h>
+#include <OgreRenderQueue.h>
 #include <OgreRenderSystem.h>
 #include <OgreRenderWindow.h>
 #include <OgreRoot.h>
@@ -49,7 +50,13 @@ BDFrameListener::BDFrameListener(const std::string& mainMenuSceneFile, Ogre::Ren
     BD_LOG_INF("Creating frame listener...");
 
     if (mRenderManager != nullptr)
-        mRenderManager->getSceneManager()->addRenderQueueListener(this);
+    {
+        Ogre::SceneManager* sceneManager = mRenderManager->getSceneManager();
+        sceneManager->addRenderQueueListener(this);
+        // The GUI is drawn when group 101 starts: make sure the group exists even while
+        // nothing is put into it, or the GUI would never be drawn.
+        sceneManager->getRenderQueue()->getQueueGroup(HandQueueGroup);
+    }
 
     notifyDisplaySize(mRenderWindow);
     OgreBites::WindowEventUtilities::addWindowEventListener(mRenderWindow, this);

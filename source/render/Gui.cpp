@@ -190,6 +190,9 @@ Gui::Gui(SoundEffectsManager* soundEffectsManager, const std::string& ceguiLogFi
 
 Gui::~Gui()
 {
+    // The library keeps its frame hook's switch across renderers: leave it as we found it.
+    if (CEGUI::System* system = CEGUI::System::getSingletonPtr())
+        static_cast<CEGUI::OgreRenderer*>(system->getRenderer())->setFrameControlExecutionEnabled(true);
     CEGUI::OgreRenderer::destroySystem();
     mSheets.clear();
 }

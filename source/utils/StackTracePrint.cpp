@@ -8,6 +8,9 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <ctime>
+
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -26,10 +29,33 @@ constexpr int kNbSignals = sizeof(kSignals) / sizeof(kSignals[0]);
 constexpr int kMaxFrames = 128;
 constexpr std::size_t kMapsBufferSize = 512 * 1024;
 
+// A file name the handler may read while another thread replaces it: the setter fills
+// the idle copy, then switches the index.
+struct SharedPath
+{
+    char mPaths[2][PATH_MAX] = {};
+    std::atomic<int> mCurrent { 0 };
+
+    bool set(const std::string& path)
+    {
+        if (path.size() >= PATH_MAX)
+            return false;
+        const int idle = 1 - mCurrent.load();
+        std::memset(mPaths[idle], 0, PATH_MAX);
+        std::memcpy(mPaths[idle], path.data(), path.size());
+        mCurrent.store(idle);
+        return true;
+    }
+    const char* get() const { return mPaths[mCurrent.load()]; }
+};
+
 struct CrashState
 {
     bool mInstalled = false;
-    char mCrashFile[PATH_MAX] = {};
+    SharedPath mCrashFile;
+    SharedPath mLogFile;
+    //! Offset of local time from UTC, in seconds, taken at installation.
+    long mUtcOffset = 0;
     char mProgramPath[PATH_MAX] = {};
     struct sigaction mPrevious[kNbSignals];
     stack_t mPreviousAltStack {};
@@ -178,6 +204,46 @@ uint64_t faultAddress(void* context)
     return 0;
 }
 
+Out gLogOut;
+
+void addTwoDigits(Out& out, long value)
+{
+    char digits[2] = { static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10) };
+    out.add(digits, 2);
+}
+
+//! The report's lines in the log's line form, each prefixed with the local time.
+void buildLogLines()
+{
+    gLogOut.mSize = 0;
+    long seconds = static_cast<long>(::time(nullptr)) + gState.mUtcOffset;
+    seconds %= 86400;
+    if (seconds < 0)
+        seconds += 86400;
+    std::size_t pos = 0;
+    while (pos < gOut.mSize)
+    {
+        std::size_t end = pos;
+        while (end < gOut.mSize && gOut.mData[end] != '\n')
+            ++end;
+        if (end > pos)
+        {
+            gLogOut.add("(");
+            addTwoDigits(gLogOut, seconds / 3600);
+            gLogOut.add(":");
+            addTwoDigits(gLogOut, seconds / 60 % 60);
+            gLogOut.add(":");
+            addTwoDigits(gLogOut, seconds % 60);
+            gLogOut.add(") (StackTracePrint) [CRITICAL] (StackTracePrint.cpp:");
+            gLogOut.addDecimal(static_cast<uint64_t>(__LINE__));
+            gLogOut.add(") ");
+            gLogOut.add(gOut.mData + pos, end - pos);
+            gLogOut.add("\n");
+        }
+        pos = end + 1;
+    }
+}
+
 void crashHandler(int sig, siginfo_t*, void* context)
 {
     if (gHandling.test_and_set())
@@ -223,18 +289,37 @@ void crashHandler(int sig, siginfo_t*, void* context)
             gOut.add(path, pathLen);
         else
             gOut.add("[unknown module]");
-        gOut.add(", [unknown file], [unknown function], 0\n");
+        gOut.add(", [unknown file], ");
+        // dladdr names the exported symbol; the program exports its own (linked with
+        // -rdynamic).
+        Dl_info info;
+        if (::dladdr(frames[i], &info) != 0 && info.dli_sname != nullptr && info.dli_sname[0] != '\0')
+            gOut.add(info.dli_sname);
+        else
+            gOut.add("[unknown function]");
+        gOut.add(", 0\n");
     }
 
-    int fd = ::open(gState.mCrashFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(gState.mCrashFile.get(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd >= 0)
     {
         writeAll(fd, gOut.mData, gOut.mSize);
         ::close(fd);
     }
-    const char header[] = "Fatal signal; stack trace:\n";
-    writeAll(STDERR_FILENO, header, sizeof(header) - 1);
-    writeAll(STDERR_FILENO, gOut.mData, gOut.mSize);
+
+    // The same lines as CRITICAL log lines, to the log file and the console.
+    buildLogLines();
+    const char* logFile = gState.mLogFile.get();
+    if (logFile[0] != '\0')
+    {
+        fd = ::open(logFile, O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            writeAll(fd, gLogOut.mData, gLogOut.mSize);
+            ::close(fd);
+        }
+    }
+    writeAll(STDERR_FILENO, gLogOut.mData, gLogOut.mSize);
 
     // End the process by the same signal, with the default action.
     struct sigaction dfl {};
@@ -250,11 +335,13 @@ StackTracePrint::StackTracePrint(const std::string& crashFileName)
     std::lock_guard<std::mutex> lock(gInstallLock);
     if (gState.mInstalled)
         throw std::runtime_error("StackTracePrint already installed");
-    if (crashFileName.size() >= sizeof(gState.mCrashFile))
+    if (!gState.mCrashFile.set(crashFileName))
         throw std::runtime_error("crash file name too long");
-
-    std::memset(gState.mCrashFile, 0, sizeof(gState.mCrashFile));
-    std::memcpy(gState.mCrashFile, crashFileName.data(), crashFileName.size());
+    gState.mLogFile.set(std::string());
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    gState.mUtcOffset = local.tm_gmtoff;
     ssize_t n = ::readlink("/proc/self/exe", gState.mProgramPath, sizeof(gState.mProgramPath) - 1);
     gState.mProgramPath[n > 0 ? n : 0] = '\0';
 
@@ -274,6 +361,18 @@ StackTracePrint::StackTracePrint(const std::string& crashFileName)
     for (int i = 0; i < kNbSignals; ++i)
         ::sigaction(kSignals[i], &action, &gState.mPrevious[i]);
     gState.mInstalled = true;
+}
+
+void StackTracePrint::setCrashFile(const std::string& crashFileName)
+{
+    std::lock_guard<std::mutex> lock(gInstallLock);
+    gState.mCrashFile.set(crashFileName);
+}
+
+void StackTracePrint::setLogFile(const std::string& logFileName)
+{
+    std::lock_guard<std::mutex> lock(gInstallLock);
+    gState.mLogFile.set(logFileName);
 }
 
 StackTracePrint::~StackTracePrint()

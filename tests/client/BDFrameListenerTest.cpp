@@ -1,0 +1,190 @@
+// The frame listener with the services that exist: its start-up and shut-down, the game
+// clock, the debug text, the pause, and the ray from the camera into the world.
+
+#include "ClientStack.h"
+#include "LogCapture.h"
+
+#include "gamemap/GameMap.h"
+#include "render/BDFrameListener.h"
+#include "render/TextRenderer.h"
+#include "utils/Event.h"
+#include "utils/Observer.h"
+
+#include <OgreCamera.h>
+#include <OgreSceneNode.h>
+#include <Overlay/OgreOverlayElement.h>
+#include <Overlay/OgreOverlayManager.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+class ClockRecorder : public Observer
+{
+public:
+    int32_t onNotify(Subject&, const Event& event) override
+    {
+        if (dynamic_cast<const ClockTick*>(&event) != nullptr)
+            ticks.emplace_back(event.getKeys().at(0), event.getKeys().at(1));
+        return 0;
+    }
+    std::vector<std::pair<int32_t, int32_t>> ticks;
+};
+
+class BDFrameListenerTest : public ::testing::Test
+{
+protected:
+    BDFrameListenerTest()
+    {
+        mTextRenderer.addTextBox("DebugMessages", "Welcome", 840, 30, 50, 70, Ogre::ColourValue::Green);
+        mListener = std::make_unique<BDFrameListener>("mainmenuscene.cfg", mStack.window(), nullptr);
+    }
+
+    std::string debugText() const
+    {
+        return Ogre::OverlayManager::getSingleton().getOverlayElement("DebugMessages")->getCaption();
+    }
+
+    LogCapture mLog;
+    ClientStack mStack;
+    TextRenderer mTextRenderer;
+    std::unique_ptr<BDFrameListener> mListener;
+    Ogre::FrameEvent mFrame{0.016f, 0.016f};
+};
+
+TEST_F(BDFrameListenerTest, StartsOnceWithAClientMap)
+{
+    EXPECT_EQ(BDFrameListener::getSingletonPtr(), mListener.get());
+    EXPECT_TRUE(mListener->isInitialized());
+    ASSERT_NE(mListener->getClientGameMap(), nullptr);
+    EXPECT_FALSE(mListener->getClientGameMap()->isServerGameMap());
+    EXPECT_FLOAT_EQ(mListener->getEventMaxTimeDisplay(), 20.0f);
+    EXPECT_EQ(mLog.count("Creating frame listener..."), 1);
+    EXPECT_EQ(mLog.count("Load main scene file: mainmenuscene.cfg"), 1);
+
+    EXPECT_THROW(BDFrameListener("other.cfg", mStack.window(), nullptr), std::runtime_error);
+    EXPECT_EQ(BDFrameListener::getSingletonPtr(), mListener.get());
+
+    mListener.reset();
+    EXPECT_EQ(BDFrameListener::getSingletonPtr(), nullptr);
+}
+
+TEST_F(BDFrameListenerTest, ClockTicksOnEveryChangeOfTheSecond)
+{
+    ClockRecorder recorder;
+    mListener->addObserver(&recorder);
+
+    // Game time in milliseconds -> the tick expected, if any.
+    const std::vector<std::pair<int32_t, std::vector<std::pair<int32_t, int32_t>>>> steps = {
+        {0, {}}, {999, {}}, {1000, {{0, 1}}}, {1999, {}}, {62000, {{1, 2}}}, {62500, {}},
+        {5000, {{0, 5}}}, // the clock jumped back (a replay)
+        {65000, {}},      // same seconds value in another minute: no tick
+        {3723000, {{62, 3}}},
+    };
+    for (const auto& step : steps)
+    {
+        recorder.ticks.clear();
+        mListener->updateGameClock(step.first);
+        EXPECT_EQ(recorder.ticks, step.second) << "at " << step.first << " ms";
+    }
+    EXPECT_EQ(mListener->getGameTimeMinutes(), 62);
+    EXPECT_EQ(mListener->getGameTimeSeconds(), 3);
+    mListener->removeObserver(&recorder);
+}
+
+TEST(BDFrameListenerText, ElapsedTimeIsHoursMinutesSecondsWithoutPadding)
+{
+    const std::vector<std::pair<int32_t, std::string>> cases = {
+        {0, "0:0:0"}, {59999, "0:0:59"}, {3723000, "1:2:3"}, {3600000, "1:0:0"}, {86399000, "23:59:59"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BDFrameListener::formatElapsedTime(c.first), c.second) << c.first;
+}
+
+TEST_F(BDFrameListenerTest, DebugTextIsEmptyInTheMenusUnlessAskedFor)
+{
+    // The welcome text goes with the first frame.
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
+    EXPECT_EQ(debugText(), "");
+
+    mListener->setShowDebugInfo(true);
+    mListener->printDebugInfo();
+    const std::string text = debugText();
+    EXPECT_EQ(text.rfind("last FPS: ", 0), 0u) << text;
+    for (const char* part : {"\naverage FPS: ", "\nbest FPS: ", "\nworse FPS: ", "\ntriangleCount: ", "\nBatches: ",
+                             "\nTurn number:  -1"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+TEST_F(BDFrameListenerTest, PausedGameSkipsTheDebugTextAndNetworkStep)
+{
+    GameMap* map = mListener->getClientGameMap();
+    map->setTurnNumber(5);
+    map->setGamePaused(true);
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
+    EXPECT_EQ(debugText(), "Welcome");
+
+    map->setGamePaused(false);
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
+    EXPECT_EQ(debugText(), "");
+
+    // Before the game starts (turn -1) a paused map does not stop the frame.
+    mTextRenderer.setText("DebugMessages", "Welcome");
+    map->setTurnNumber(-1);
+    map->setGamePaused(true);
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
+    EXPECT_EQ(debugText(), "");
+}
+
+TEST_F(BDFrameListenerTest, ExitRunsTheShutDownOnceAndEndsTheLoop)
+{
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
+    EXPECT_EQ(mLog.count("Closing down."), 0);
+
+    mListener->requestExit();
+    EXPECT_FALSE(mListener->frameRenderingQueued(mFrame));
+    EXPECT_EQ(mLog.count("Closing down."), 1);
+    EXPECT_EQ(mLog.count("Frame listener uninitialization done."), 1);
+    EXPECT_FALSE(mListener->isInitialized());
+
+    mListener.reset();
+    EXPECT_EQ(mLog.count("destructor of BDFrameListener"), 1);
+    EXPECT_EQ(mLog.count("Closing down."), 1);
+}
+
+TEST_F(BDFrameListenerTest, DestructorShutsDownWhenNoFrameDid)
+{
+    mListener.reset();
+    EXPECT_EQ(mLog.count("Closing down."), 1);
+}
+
+TEST_F(BDFrameListenerTest, RayFromTheCameraMeetsTheGroundPlane)
+{
+    // The camera looks straight down from (0, 0, 10).
+    Ogre::Vector3 point;
+    ASSERT_TRUE(mListener->findWorldPositionFromViewport(0.5f, 0.5f, point, 0.0f));
+    EXPECT_LT(point.distance(Ogre::Vector3(0, 0, 0)), 1e-4f);
+    ASSERT_TRUE(mListener->findWorldPositionFromViewport(0.5f, 0.5f, point, 3.0f));
+    EXPECT_LT(point.distance(Ogre::Vector3(0, 0, 3)), 1e-4f);
+
+    mStack.camera()->getParentSceneNode()->setPosition(4, 7, 10);
+    ASSERT_TRUE(mListener->findWorldPositionFromViewport(0.5f, 0.5f, point, 0.0f));
+    EXPECT_LT(point.distance(Ogre::Vector3(4, 7, 0)), 1e-4f);
+    // Left of the centre is -x, above it +y.
+    ASSERT_TRUE(mListener->findWorldPositionFromViewport(0.25f, 0.25f, point, 0.0f));
+    EXPECT_LT(point.x, 4.0f);
+    EXPECT_GT(point.y, 7.0f);
+
+    // A plane above the camera is behind it.
+    EXPECT_FALSE(mListener->findWorldPositionFromViewport(0.5f, 0.5f, point, 20.0f));
+
+    mStack.camera()->setNearClipDistance(0.25f);
+    EXPECT_FLOAT_EQ(mListener->getActiveCameraNearClipDistance(), 0.25f);
+    mListener->setActiveCameraFarClipDistance(250.0f);
+    EXPECT_FLOAT_EQ(mStack.camera()->getFarClipDistance(), 250.0f);
+}
+} // namespace
