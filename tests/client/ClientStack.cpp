@@ -62,6 +62,17 @@ ClientStack::ClientStack()
     cameraNode->attachObject(mCamera);
     Ogre::Viewport* viewport = mRenderWindow->addViewport(mCamera);
     viewport->setBackgroundColour(Background);
+
+    // The keeper hand's mesh, which the scene set-up asks for: one small triangle.
+    Ogre::ManualObject* hand = sceneManager->createManualObject("TestKeeperHand");
+    hand->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_TRIANGLE_LIST);
+    hand->position(0, 0, 0);
+    hand->position(0.1f, 0, 0);
+    hand->position(0, 0.1f, 0);
+    hand->triangle(0, 1, 2);
+    hand->end();
+    hand->convertToMesh("Keeperhand.mesh", "Graphics");
+    sceneManager->destroyManualObject(hand);
 }
 
 ClientStack::~ClientStack()
