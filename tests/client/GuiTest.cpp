@@ -176,6 +176,15 @@ TEST(GuiButtons, OisButtonsMapToGuiButtons)
     EXPECT_EQ(static_cast<int>(Gui::convertButton(OIS::MB_Button5)), 6);
 }
 
+TEST_F(GuiTest, FrameListenerKeepsTheGuiAtTheWindowSize)
+{
+    BDFrameListener frameListener("mainmenuscene.cfg", mStack.window(), mGui.get());
+    CEGUI::System& system = CEGUI::System::getSingleton();
+    system.notifyDisplaySizeChanged(CEGUI::Sizef(320, 200));
+    frameListener.windowResized(mStack.window());
+    EXPECT_EQ(system.getRenderer()->getDisplaySize(), CEGUI::Sizef(ClientStack::Width, ClientStack::Height));
+}
+
 // Any push button of any sheet plays the interface click once; other windows do not.
 TEST(GuiClick, EveryPushButtonPlaysTheClickOnce)
 {
