@@ -170,7 +170,7 @@ void RenderManager::createInstanceManagers()
     for (const Spec& spec : {Spec{"InstanceManagerMeshDirt", "FogOfWarDirt.mesh", 128, &mInstanceManagerDirt},
                              Spec{"InstanceManagerMeshCloud2", "FogOfWarCloud2.mesh", 64, &mInstanceManagerCloud}})
     {
-        bool exists = Ogre::MeshManager::getSingleton().resourceExists(spec.mesh)
+        bool exists = Ogre::MeshManager::getSingleton().getByName(spec.mesh, Ogre::RGN_AUTODETECT)
             || Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(spec.mesh);
         if (!exists)
         {
@@ -563,7 +563,8 @@ Ogre::TexturePtr RenderManager::generatePerlinCloudTexture()
     perlinScene->destroySceneNode(cameraNode);
     plane.reset();
     Ogre::MeshManager::getSingleton().remove("Plane", Ogre::RGN_DEFAULT);
-    root.getRenderSystem()->destroyRenderTarget(target->getName());
+    // The render target belongs to the noise texture's buffer and goes with the texture
+    // (clearRendererForNewGame); destroying it here as well would free it twice.
     if (mShaderGenerator != nullptr)
         mShaderGenerator->removeSceneManager(perlinScene);
     root.destroySceneManager(perlinScene);
@@ -680,7 +681,7 @@ std::string RenderManager::consoleListAnimationsForMesh(const std::string& meshN
 {
     const std::string file = meshName + ".mesh";
     if (!Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(file)
-        && !Ogre::MeshManager::getSingleton().resourceExists(file))
+        && !Ogre::MeshManager::getSingleton().getByName(file, Ogre::RGN_AUTODETECT))
         return "\nmesh not available for " + meshName;
 
     Ogre::Entity* ent = mSceneManager->createEntity(meshName + "consoleListAnimationsForMesh", file);
@@ -806,7 +807,7 @@ std::string RenderManager::colorizeMaterial(const std::string& materialName, con
         variantName += "novision_";
 
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
-    if (materials.resourceExists(variantName, Ogre::RGN_AUTODETECT))
+    if (materials.getByName(variantName, Ogre::RGN_AUTODETECT))
         return variantName;
 
     Ogre::MaterialPtr base = materials.getByName(materialName, Ogre::RGN_AUTODETECT);

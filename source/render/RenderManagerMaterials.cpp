@@ -249,7 +249,7 @@ std::string RenderManager::setMaterialOpacity(const std::string& materialName, f
         variantName += ALPHA + Helper::toString(static_cast<int32_t>(opacity * 255.0f));
 
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
-    if (materials.resourceExists(variantName, Ogre::RGN_AUTODETECT))
+    if (materials.getByName(variantName, Ogre::RGN_AUTODETECT))
         return variantName;
 
     Ogre::MaterialPtr source = materials.getByName(materialName, Ogre::RGN_AUTODETECT);
@@ -304,7 +304,7 @@ std::string RenderManager::setOverlayMaterialColor(const std::string& materialNa
 {
     const std::string variantName = materialName + "_" + Helper::toString(colour);
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
-    if (materials.resourceExists(variantName, Ogre::RGN_AUTODETECT))
+    if (materials.getByName(variantName, Ogre::RGN_AUTODETECT))
         return variantName;
 
     Ogre::MaterialPtr source = materials.getByName(materialName, Ogre::RGN_AUTODETECT);
