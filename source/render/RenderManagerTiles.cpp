@@ -125,9 +125,11 @@ void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPla
             }
             else if (rm->mInstanceManagerDirt != nullptr && rm->mInstanceManagerCloud != nullptr)
             {
-                // Unknown ground: a dirt block carrying the dig mark, under a cloud.
-                const Ogre::Vector3 position(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()),
-                                             tile->getZ());
+                // Unknown ground: a dirt block carrying the dig mark, under a cloud. An
+                // instance on a node is placed relative to it, and the node already stands on
+                // the tile: the tile's position here would put the block at twice the
+                // tile's coordinates.
+                const Ogre::Vector3 position = Ogre::Vector3::ZERO;
                 destroyInstance(scene, tile->getTileInstance());
                 tile->setInstancedEntity(nullptr, marked);
                 Ogre::InstancedEntity* dirt = rm->mInstanceManagerDirt->createInstancedEntity("DirtInstanced");

@@ -24,6 +24,12 @@ namespace
 {
 const std::string DEFAULT_DATA_PATH = BD_DATA_DIR;
 const std::string DEFAULT_PLUGINS_FOLDER = BD_PLUGINS_DIR;
+#ifdef BD_GENERATED_DIR
+const std::string DEFAULT_GENERATED_PATH = BD_GENERATED_DIR;
+#else
+const std::string DEFAULT_GENERATED_PATH = "generated/";
+#endif
+const std::string GRAPHICS_GROUP = "Graphics";
 const std::string RESOURCES_CFG = "resources.cfg";
 const std::string PLUGINS_CFG = "plugins.cfg";
 const std::string CONFIG_CFG = "config.cfg";
@@ -136,10 +142,19 @@ void ResourceManager::initDataPaths()
         mPluginsPath = "./" + PLUGINS_CFG;
     std::cout << PLUGINS_CFG << " path is: " << mPluginsPath << std::endl;
 
+    // Generated content: next to an installed "resources.cfg" when it lies there, else in
+    // the build folder.
+    mGeneratedDataPath = DEFAULT_GENERATED_PATH;
+    if (mGameDataPath == "./" && pathExists("./generated/"))
+        mGeneratedDataPath = "./generated/";
+    if (mGeneratedDataPath.empty() || mGeneratedDataPath.back() != '/')
+        mGeneratedDataPath += "/";
+
     mScriptPath = mGameDataPath + "scripts/";
     mConfigPath = mGameDataPath + "config/";
-    mSoundPath = mGameDataPath + "sounds/";
-    mMusicPath = mGameDataPath + "music/";
+    // Sound effects and music are generated.
+    mSoundPath = mGeneratedDataPath + "sounds/";
+    mMusicPath = mGeneratedDataPath + "music/";
     mLanguagePath = mGameDataPath + "lang/";
 }
 
@@ -273,6 +288,20 @@ void ResourceManager::addOgreResourceLocations()
             BD_LOG_INF("Resource in section: " + section.first + " Type: " + type + " Path: " + path);
             rgm.addResourceLocation(path, type, section.first, false, true);
         }
+    }
+    // Generated meshes, materials and music.
+    const std::pair<const char*, const std::string*> generated[] = {
+        {"models", &GRAPHICS_GROUP}, {"materials", &GRAPHICS_GROUP}, {"music", &MUSIC_GROUP}};
+    for (const auto& location : generated)
+    {
+        const std::string path = mGeneratedDataPath + location.first;
+        if (!pathExists(path))
+        {
+            BD_LOG_WRN("Generated content missing: " + path);
+            continue;
+        }
+        BD_LOG_INF("Resource in section: " + *location.second + " Type: FileSystem Path: " + path);
+        rgm.addResourceLocation(path, "FileSystem", *location.second, false, true);
     }
 }
 

@@ -34,6 +34,8 @@ public:
     int32_t getForcedNetworkPort() const { return mForcedNetworkPort; }
     int32_t getLogLevel() const { return mLogLevel; }
     const std::string& getGameDataPath() const { return mGameDataPath; }
+    //! Folder of the content generated at build time (meshes, materials, sounds, music).
+    const std::string& getGeneratedDataPath() const { return mGeneratedDataPath; }
     const std::string& getUserDataPath() const { return mUserDataPath; }
     const std::string& getUserConfigPath() const { return mUserConfigPath; }
     const std::string& getUserCfgFile() const { return mUserCfgFile; }
@@ -80,6 +82,7 @@ private:
     int32_t mForcedNetworkPort;
     int32_t mLogLevel;
     std::string mGameDataPath;
+    std::string mGeneratedDataPath;
     std::string mUserDataPath;
     std::string mUserConfigPath;
     std::string mUserCfgFile;

@@ -100,8 +100,12 @@ TEST_F(ResourceManagerTest, AppDataOptionSetsEveryUserPath)
     ASSERT_FALSE(data.empty());
     EXPECT_EQ('/', data.back());
     EXPECT_EQ(data + "config/", rm.getConfigPath());
-    EXPECT_EQ(data + "sounds/", rm.getSoundPath());
-    EXPECT_EQ(data + "music/", rm.getMusicPath());
+    // Sound effects and music are generated at build time into their own folder.
+    const std::string& generated = rm.getGeneratedDataPath();
+    ASSERT_FALSE(generated.empty());
+    EXPECT_EQ('/', generated.back());
+    EXPECT_EQ(generated + "sounds/", rm.getSoundPath());
+    EXPECT_EQ(generated + "music/", rm.getMusicPath());
     EXPECT_EQ(data + "scripts/", rm.getScriptPath());
     EXPECT_EQ(data + "lang/", rm.getLanguagePath());
     EXPECT_EQ(data + "python/", rm.getPythonPath());

@@ -1,0 +1,1164 @@
+#include "Models.h"
+
+#include "MeshBuilder.h"
+
+#include <OgreAnimation.h>
+#include <OgreAnimationTrack.h>
+#include <OgreBone.h>
+#include <OgreKeyFrame.h>
+#include <OgreSkeleton.h>
+#include <OgreSkeletonManager.h>
+#include <OgreSkeletonSerializer.h>
+
+#include <functional>
+#include <map>
+
+namespace
+{
+using V3 = Ogre::Vector3;
+const std::string GROUP = Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME;
+
+// ---------------------------------------------------------------------------------------
+// Materials
+// ---------------------------------------------------------------------------------------
+
+struct TileLook
+{
+    const char* mName;
+    Rgb mBase;
+    Rgb mDetail;
+    Pattern mPattern;
+    float mEmissive;
+};
+
+const TileLook TILE_LOOKS[] = {
+    {"Dirt", {0.42f, 0.29f, 0.18f}, {0.25f, 0.16f, 0.09f}, Pattern::noise, 0.0f},
+    {"Gold", {0.40f, 0.28f, 0.16f}, {1.0f, 0.82f, 0.2f}, Pattern::nuggets, 0.05f},
+    {"Rock", {0.33f, 0.32f, 0.34f}, {0.16f, 0.16f, 0.18f}, Pattern::rock, 0.0f},
+    {"Gem", {0.18f, 0.14f, 0.22f}, {0.75f, 0.35f, 1.0f}, Pattern::crystals, 0.08f},
+    {"Claimed", {0.50f, 0.50f, 0.55f}, {0.22f, 0.22f, 0.26f}, Pattern::bricks, 0.0f},
+    {"DirtGround", {0.36f, 0.26f, 0.17f}, {0.27f, 0.19f, 0.12f}, Pattern::noise, 0.0f},
+    {"GoldGround", {0.38f, 0.29f, 0.17f}, {0.8f, 0.65f, 0.2f}, Pattern::nuggets, 0.0f},
+    {"RockGround", {0.30f, 0.30f, 0.31f}, {0.2f, 0.2f, 0.21f}, Pattern::rock, 0.0f},
+    {"GemGround", {0.22f, 0.19f, 0.25f}, {0.55f, 0.3f, 0.7f}, Pattern::crystals, 0.0f},
+    {"ClaimedGround", {0.46f, 0.45f, 0.48f}, {0.25f, 0.24f, 0.27f}, Pattern::flagstones, 0.0f},
+    {"WaterGround", {0.10f, 0.25f, 0.45f}, {0.3f, 0.55f, 0.75f}, Pattern::waves, 0.05f},
+    {"LavaGround", {0.55f, 0.1f, 0.02f}, {1.0f, 0.65f, 0.1f}, Pattern::lava, 0.8f},
+    {"DungeonTempleRoom", {0.45f, 0.12f, 0.12f}, {0.85f, 0.7f, 0.3f}, Pattern::tiles, 0.0f},
+    {"DormitoryRoom", {0.45f, 0.35f, 0.22f}, {0.6f, 0.5f, 0.3f}, Pattern::planks, 0.0f},
+    {"TreasuryRoom", {0.5f, 0.42f, 0.18f}, {0.9f, 0.75f, 0.25f}, Pattern::tiles, 0.0f},
+    {"PortalRoom", {0.25f, 0.15f, 0.35f}, {0.6f, 0.4f, 0.85f}, Pattern::tiles, 0.1f},
+    {"WorkshopRoom", {0.35f, 0.33f, 0.3f}, {0.55f, 0.4f, 0.25f}, Pattern::flagstones, 0.0f},
+    {"TrainingHallRoom", {0.4f, 0.3f, 0.2f}, {0.7f, 0.55f, 0.35f}, Pattern::planks, 0.0f},
+    {"LibraryRoom", {0.2f, 0.25f, 0.4f}, {0.55f, 0.5f, 0.7f}, Pattern::tiles, 0.0f},
+    {"HatcheryRoom", {0.45f, 0.42f, 0.2f}, {0.7f, 0.65f, 0.3f}, Pattern::noise, 0.0f},
+    {"CryptRoom", {0.22f, 0.25f, 0.22f}, {0.45f, 0.5f, 0.42f}, Pattern::flagstones, 0.0f},
+    {"PortalWaveRoom", {0.3f, 0.12f, 0.3f}, {0.8f, 0.3f, 0.6f}, Pattern::tiles, 0.1f},
+    {"PrisonRoom", {0.3f, 0.3f, 0.3f}, {0.15f, 0.15f, 0.15f}, Pattern::checker, 0.0f},
+    {"ArenaRoom", {0.55f, 0.45f, 0.3f}, {0.45f, 0.32f, 0.2f}, Pattern::noise, 0.0f},
+    {"CasinoRoom", {0.1f, 0.4f, 0.2f}, {0.8f, 0.2f, 0.2f}, Pattern::tiles, 0.0f},
+    {"TortureRoom", {0.4f, 0.15f, 0.1f}, {0.2f, 0.08f, 0.05f}, Pattern::bricks, 0.0f},
+    {"NullTileVisual", {1.0f, 0.0f, 1.0f}, {0.1f, 0.1f, 0.1f}, Pattern::checker, 0.6f},
+};
+
+struct PaletteEntry
+{
+    const char* mName;
+    Rgb mBase;
+    Rgb mDetail;
+    Pattern mPattern;
+    float mEmissive;
+};
+
+// Materials of objects, weapons and bridges; names start with "BD/".
+const PaletteEntry PALETTE[] = {
+    {"BD/Wood", {0.5f, 0.33f, 0.18f}, {0.32f, 0.2f, 0.1f}, Pattern::planks, 0.0f},
+    {"BD/DarkWood", {0.3f, 0.19f, 0.1f}, {0.18f, 0.1f, 0.05f}, Pattern::planks, 0.0f},
+    {"BD/Stone", {0.5f, 0.5f, 0.5f}, {0.3f, 0.3f, 0.32f}, Pattern::rock, 0.0f},
+    {"BD/Marble", {0.8f, 0.8f, 0.78f}, {0.6f, 0.6f, 0.65f}, Pattern::noise, 0.0f},
+    {"BD/Iron", {0.42f, 0.43f, 0.46f}, {0.7f, 0.72f, 0.75f}, Pattern::metal, 0.0f},
+    {"BD/Brass", {0.7f, 0.5f, 0.2f}, {0.9f, 0.75f, 0.4f}, Pattern::metal, 0.0f},
+    {"BD/GoldMetal", {0.95f, 0.75f, 0.2f}, {1.0f, 0.95f, 0.6f}, Pattern::metal, 0.15f},
+    {"BD/Bone", {0.85f, 0.82f, 0.7f}, {0.65f, 0.6f, 0.5f}, Pattern::noise, 0.0f},
+    {"BD/RedCloth", {0.65f, 0.1f, 0.1f}, {0.4f, 0.05f, 0.05f}, Pattern::cloth, 0.0f},
+    {"BD/BlueCloth", {0.15f, 0.25f, 0.6f}, {0.08f, 0.12f, 0.35f}, Pattern::cloth, 0.0f},
+    {"BD/GreenCloth", {0.1f, 0.45f, 0.2f}, {0.05f, 0.25f, 0.1f}, Pattern::cloth, 0.0f},
+    {"BD/PurpleCloth", {0.45f, 0.15f, 0.55f}, {0.25f, 0.08f, 0.3f}, Pattern::cloth, 0.0f},
+    {"BD/Straw", {0.8f, 0.7f, 0.35f}, {0.6f, 0.5f, 0.2f}, Pattern::noise, 0.0f},
+    {"BD/Paper", {0.9f, 0.87f, 0.75f}, {0.7f, 0.65f, 0.5f}, Pattern::flat, 0.0f},
+    {"BD/Flesh", {0.75f, 0.55f, 0.45f}, {0.6f, 0.4f, 0.35f}, Pattern::noise, 0.0f},
+    {"BD/Fire", {1.0f, 0.5f, 0.1f}, {1.0f, 0.9f, 0.3f}, Pattern::lava, 1.0f},
+    {"BD/Crystal", {0.3f, 0.85f, 1.0f}, {0.8f, 1.0f, 1.0f}, Pattern::crystals, 0.6f},
+    {"BD/Shadow", {0.15f, 0.1f, 0.2f}, {0.35f, 0.2f, 0.45f}, Pattern::noise, 0.2f},
+    {"BD/Feather", {0.95f, 0.93f, 0.88f}, {0.8f, 0.75f, 0.7f}, Pattern::scales, 0.0f},
+    {"BD/Leather", {0.4f, 0.25f, 0.15f}, {0.28f, 0.17f, 0.1f}, Pattern::noise, 0.0f},
+    {"BD/Eyes", {1.0f, 0.9f, 0.3f}, {1.0f, 1.0f, 0.8f}, Pattern::flat, 1.0f},
+    {"BD/Hand", {0.55f, 0.62f, 0.5f}, {0.4f, 0.45f, 0.35f}, Pattern::scales, 0.15f},
+    {"BD/Lamp", {1.0f, 0.85f, 0.45f}, {1.0f, 1.0f, 0.8f}, Pattern::flat, 1.0f},
+    {"BD/DirtBlock", {0.3f, 0.21f, 0.13f}, {0.2f, 0.14f, 0.08f}, Pattern::noise, 0.0f},
+};
+
+// Look of a creature class: skin colours, build and extras.
+struct CreatureLook
+{
+    const char* mClass;
+    Rgb mSkin;
+    Rgb mDetail;
+    Pattern mPattern;
+    float mHeight;  // to the top of the head
+    float mBulk;    // width factor
+    bool mHorns;
+    bool mTail;
+    bool mHood;
+};
+
+const CreatureLook CREATURE_LOOKS[] = {
+    {"DefaultWorker", {0.55f, 0.45f, 0.3f}, {0.4f, 0.3f, 0.2f}, Pattern::scales, 0.55f, 0.9f, false, true, false},
+    {"Delver", {0.6f, 0.5f, 0.3f}, {0.45f, 0.32f, 0.2f}, Pattern::noise, 0.55f, 0.95f, false, false, false},
+    {"Stoker", {0.6f, 0.3f, 0.15f}, {0.9f, 0.5f, 0.1f}, Pattern::lava, 0.55f, 0.95f, false, false, false},
+    {"Cinderblade", {0.7f, 0.2f, 0.1f}, {0.3f, 0.08f, 0.05f}, Pattern::scales, 0.8f, 1.1f, true, false, false},
+    {"Ashslinger", {0.45f, 0.42f, 0.4f}, {0.8f, 0.35f, 0.1f}, Pattern::noise, 0.72f, 0.85f, false, true, false},
+    {"Basaltguard", {0.2f, 0.2f, 0.22f}, {0.9f, 0.3f, 0.05f}, Pattern::rock, 0.9f, 1.45f, false, false, false},
+    {"Emberwitch", {0.5f, 0.12f, 0.3f}, {1.0f, 0.55f, 0.15f}, Pattern::cloth, 0.78f, 0.85f, false, false, true},
+    {"Bonecaster", {0.85f, 0.82f, 0.7f}, {0.3f, 0.28f, 0.25f}, Pattern::noise, 0.75f, 0.75f, false, false, true},
+    {"Gravewarden", {0.4f, 0.45f, 0.4f}, {0.2f, 0.22f, 0.2f}, Pattern::metal, 0.88f, 1.3f, true, false, false},
+    {"Fenstalker", {0.25f, 0.45f, 0.3f}, {0.15f, 0.3f, 0.2f}, Pattern::scales, 0.75f, 1.0f, false, true, false},
+    {"Barrowwight", {0.55f, 0.65f, 0.7f}, {0.25f, 0.3f, 0.4f}, Pattern::noise, 0.85f, 0.9f, true, false, true},
+    {"Shade", {0.12f, 0.08f, 0.18f}, {0.45f, 0.25f, 0.6f}, Pattern::noise, 0.8f, 0.8f, false, false, true},
+};
+
+CreatureLook lookFor(const std::string& className)
+{
+    for (const CreatureLook& look : CREATURE_LOOKS)
+    {
+        if (className == look.mClass)
+            return look;
+    }
+    // A class added to the data later: a colour of its own from its name.
+    uint32_t h = 2166136261u;
+    for (char c : className)
+        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    const Rgb skin = {0.25f + hashUnit(h, 1) * 0.6f, 0.25f + hashUnit(h, 2) * 0.6f, 0.25f + hashUnit(h, 3) * 0.6f};
+    return {"", skin, {skin.r * 0.6f, skin.g * 0.6f, skin.b * 0.6f}, Pattern::noise, 0.7f, 1.0f,
+        hashUnit(h, 4) > 0.5f, hashUnit(h, 5) > 0.5f, false};
+}
+
+std::string creatureMaterial(const std::string& className)
+{
+    return "BD/Creature_" + className;
+}
+
+// ---------------------------------------------------------------------------------------
+// Skeletons
+// ---------------------------------------------------------------------------------------
+
+struct Key
+{
+    float mTime;
+    float mPitch; // degrees about X
+    float mRoll;  // degrees about Z
+    V3 mMove;
+};
+
+Ogre::Quaternion keyRotation(const Key& k)
+{
+    return Ogre::Quaternion(Ogre::Degree(k.mRoll), V3::UNIT_Z) * Ogre::Quaternion(Ogre::Degree(k.mPitch), V3::UNIT_X);
+}
+
+void addTrack(Ogre::Animation* anim, Ogre::Bone* bone, const std::vector<Key>& keys)
+{
+    Ogre::NodeAnimationTrack* track = anim->createNodeTrack(bone->getHandle(), bone);
+    for (const Key& k : keys)
+    {
+        Ogre::TransformKeyFrame* frame = track->createNodeKeyFrame(k.mTime);
+        frame->setRotation(keyRotation(k));
+        frame->setTranslate(k.mMove);
+    }
+}
+
+bool saveSkeleton(const Ogre::SkeletonPtr& skeleton, const std::string& folder)
+{
+    Ogre::SkeletonSerializer serializer;
+    serializer.exportSkeleton(skeleton.get(), folder + skeleton->getName());
+    return true;
+}
+
+Ogre::Bone* addBone(const Ogre::SkeletonPtr& skeleton, const std::string& name, Ogre::Bone* parent, const V3& offset)
+{
+    Ogre::Bone* bone = skeleton->createBone(name, static_cast<unsigned short>(skeleton->getNumBones()));
+    if (parent != nullptr)
+        parent->addChild(bone);
+    bone->setPosition(offset);
+    return bone;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tiles
+// ---------------------------------------------------------------------------------------
+
+struct Shape
+{
+    const char* mName;
+    unsigned mLinked; // bits: 1 -Y, 2 +X, 4 +Y, 8 -X
+};
+const Shape SHAPES[] = {{"Isolated", 0}, {"End", 1}, {"Straight", 5}, {"Corner", 3}, {"Tee", 7}, {"Cross", 15}};
+
+// Outward side faces: origin, u edge, v edge (u x v points out of the tile).
+struct Side
+{
+    unsigned mBit;
+    V3 mOrigin;
+    V3 mU;
+};
+const Side SIDES[] = {{1, V3(-0.5f, -0.5f, 0), V3(1, 0, 0)}, {2, V3(0.5f, -0.5f, 0), V3(0, 1, 0)},
+    {4, V3(0.5f, 0.5f, 0), V3(-1, 0, 0)}, {8, V3(-0.5f, 0.5f, 0), V3(0, -1, 0)}};
+
+void buildWall(MeshBuilder& b, unsigned linked)
+{
+    b.setMaterial("Dirt");
+    b.addGrid(V3(-0.5f, -0.5f, 1.0f), V3(1, 0, 0), V3(0, 1, 0), 4, 4, 0.04f, 3u);
+    for (const Side& side : SIDES)
+    {
+        if ((linked & side.mBit) == 0)
+            b.addGrid(side.mOrigin, side.mU, V3(0, 0, 1), 5, 5, 0.12f, 7u);
+    }
+}
+
+void buildFloor(MeshBuilder& b, unsigned linked)
+{
+    b.setMaterial("DungeonTempleRoom");
+    b.addGrid(V3(-0.5f, -0.5f, 0.0f), V3(1, 0, 0), V3(0, 1, 0), 2, 2, 0.0f, 0u);
+    const float w = 0.07f, h = 0.06f;
+    if ((linked & 1) == 0)
+        b.addBox(V3(-0.5f, -0.5f, 0), V3(0.5f, -0.5f + w, h));
+    if ((linked & 2) == 0)
+        b.addBox(V3(0.5f - w, -0.5f, 0), V3(0.5f, 0.5f, h));
+    if ((linked & 4) == 0)
+        b.addBox(V3(-0.5f, 0.5f - w, 0), V3(0.5f, 0.5f, h));
+    if ((linked & 8) == 0)
+        b.addBox(V3(-0.5f, -0.5f, 0), V3(-0.5f + w, 0.5f, h));
+}
+
+void buildLiquid(MeshBuilder& b)
+{
+    const float depth = -0.2f;
+    b.setMaterial("WaterGround");
+    b.addGrid(V3(-0.5f, -0.5f, depth), V3(1, 0, 0), V3(0, 1, 0), 2, 2, 0.0f, 0u);
+    // Banks down to the surface, facing the middle of the tile.
+    b.setMaterial("DirtGround");
+    b.addQuad(V3(0.5f, -0.5f, depth), V3(-0.5f, -0.5f, depth), V3(-0.5f, -0.5f, 0), V3(0.5f, -0.5f, 0));
+    b.addQuad(V3(0.5f, 0.5f, depth), V3(0.5f, -0.5f, depth), V3(0.5f, -0.5f, 0), V3(0.5f, 0.5f, 0));
+    b.addQuad(V3(-0.5f, 0.5f, depth), V3(0.5f, 0.5f, depth), V3(0.5f, 0.5f, 0), V3(-0.5f, 0.5f, 0));
+    b.addQuad(V3(-0.5f, -0.5f, depth), V3(-0.5f, 0.5f, depth), V3(-0.5f, 0.5f, 0), V3(-0.5f, -0.5f, 0));
+}
+
+// ---------------------------------------------------------------------------------------
+// Objects
+// ---------------------------------------------------------------------------------------
+
+using Build = std::function<void(MeshBuilder&)>;
+
+struct ObjectModel
+{
+    std::string mName;
+    bool mAnimated;
+    Build mBuild;
+};
+
+void goldPile(MeshBuilder& b, int coins)
+{
+    b.setMaterial("BD/GoldMetal");
+    for (int i = 0; i < coins; ++i)
+    {
+        const float a = static_cast<float>(i) * 2.39996f;
+        const float r = 0.05f + 0.035f * std::sqrt(static_cast<float>(i));
+        const float z = 0.02f + 0.03f * static_cast<float>(coins - i) / static_cast<float>(coins) * (coins / 6.0f);
+        b.addCylinder(V3(std::cos(a) * r, std::sin(a) * r, z * 0.5f), 0.06f, 0.06f, 0.025f + z, 8);
+    }
+}
+
+void humanoidStatue(MeshBuilder& b, const std::string& material, bool armed)
+{
+    b.setMaterial("BD/Stone");
+    b.addBoxCentred(V3(0, 0, 0.05f), V3(0.22f, 0.22f, 0.05f));
+    b.setMaterial(material);
+    b.addBoxCentred(V3(0.06f, 0, 0.3f), V3(0.05f, 0.05f, 0.2f));
+    b.addBoxCentred(V3(-0.06f, 0, 0.3f), V3(0.05f, 0.05f, 0.2f));
+    b.addBoxCentred(V3(0, 0, 0.65f), V3(0.13f, 0.08f, 0.15f));
+    b.addSphere(V3(0, 0, 0.88f), V3(0.08f, 0.08f, 0.09f), 6, 8);
+    b.addBoxCentred(V3(0.17f, 0, 0.62f), V3(0.04f, 0.04f, 0.16f));
+    b.addBoxCentred(V3(-0.17f, 0, 0.62f), V3(0.04f, 0.04f, 0.16f));
+    if (armed)
+    {
+        b.setMaterial("BD/Iron");
+        b.addBoxCentred(V3(-0.17f, -0.05f, 0.65f), V3(0.015f, 0.015f, 0.3f));
+    }
+}
+
+void coffin(MeshBuilder& b, const std::string& material, bool knight)
+{
+    b.setMaterial(material);
+    b.addBoxCentred(V3(0, 0, 0.12f), V3(0.18f, 0.38f, 0.12f));
+    b.setMaterial(knight ? "BD/Iron" : "BD/Stone");
+    b.addBoxCentred(V3(0, 0, 0.26f), V3(0.2f, 0.4f, 0.02f));
+    if (knight)
+    {
+        b.setMaterial("BD/Iron");
+        b.addBoxCentred(V3(0, 0.05f, 0.3f), V3(0.02f, 0.28f, 0.02f));
+        b.addBoxCentred(V3(0, -0.18f, 0.3f), V3(0.09f, 0.02f, 0.02f));
+    }
+}
+
+void fenceSegment(MeshBuilder& b, const V3& from, const V3& to)
+{
+    b.setMaterial("BD/Iron");
+    const V3 d = to - from;
+    const int posts = 4;
+    for (int i = 0; i <= posts; ++i)
+    {
+        const V3 p = from + d * (static_cast<float>(i) / posts);
+        b.addCylinder(p, 0.02f, 0.02f, 0.6f, 6);
+    }
+    const V3 lo(std::min(from.x, to.x) - 0.015f, std::min(from.y, to.y) - 0.015f, 0.5f);
+    const V3 hi(std::max(from.x, to.x) + 0.015f, std::max(from.y, to.y) + 0.015f, 0.54f);
+    b.addBox(lo, hi);
+    b.addBox(V3(lo.x, lo.y, 0.12f), V3(hi.x, hi.y, 0.16f));
+}
+
+void skull(MeshBuilder& b, float s, const V3& at)
+{
+    b.setMaterial("BD/Bone");
+    b.addSphere(at + V3(0, 0, 0.09f * s), V3(0.08f, 0.09f, 0.08f) * s, 6, 8);
+    b.addBoxCentred(at + V3(0, -0.03f * s, 0.025f * s), V3(0.05f, 0.05f, 0.025f) * s);
+    b.setMaterial("BD/Shadow");
+    b.addBoxCentred(at + V3(0.03f * s, -0.085f * s, 0.1f * s), V3(0.018f, 0.01f, 0.018f) * s);
+    b.addBoxCentred(at + V3(-0.03f * s, -0.085f * s, 0.1f * s), V3(0.018f, 0.01f, 0.018f) * s);
+}
+
+void bed(MeshBuilder& b, const CreatureLook& look)
+{
+    const float len = 0.35f + look.mHeight * 0.35f, w = 0.2f + 0.1f * look.mBulk;
+    b.setMaterial("BD/Wood");
+    b.addBoxCentred(V3(0, 0, 0.06f), V3(w, len, 0.06f));
+    b.setMaterial("BD/Straw");
+    b.addBoxCentred(V3(0, 0.03f, 0.14f), V3(w * 0.9f, len * 0.85f, 0.03f));
+    b.setMaterial(creatureMaterial(look.mClass[0] != 0 ? look.mClass : "Default"));
+    b.addBoxCentred(V3(0, -len * 0.7f, 0.16f), V3(w * 0.6f, 0.08f, 0.04f));
+}
+
+std::vector<ObjectModel> objectModels(const DataNames& names)
+{
+    std::vector<ObjectModel> m;
+    auto add = [&](const std::string& name, bool animated, Build build) { m.push_back({name, animated, build}); };
+
+    // Room markers and bridges
+    for (const char* room : {"DungeonTemple", "Dormitory", "Treasury", "Workshop", "Library", "Dojo", "Farm", "Crypt",
+             "PrisonGround", "TortureGround", "Casino", "Room"})
+    {
+        add(room, false, [](MeshBuilder& b) {
+            b.setMaterial("BD/Stone");
+            b.addBoxCentred(V3(0, 0, 0.03f), V3(0.3f, 0.3f, 0.03f));
+        });
+    }
+    add("WoodBridge", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/Wood");
+        for (int i = 0; i < 5; ++i)
+            b.addBoxCentred(V3(0, -0.4f + i * 0.2f, -0.02f), V3(0.5f, 0.09f, 0.03f));
+        b.setMaterial("BD/DarkWood");
+        b.addBoxCentred(V3(0.45f, 0, -0.08f), V3(0.04f, 0.5f, 0.04f));
+        b.addBoxCentred(V3(-0.45f, 0, -0.08f), V3(0.04f, 0.5f, 0.04f));
+    });
+    add("StoneBridge", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/Stone");
+        b.addBoxCentred(V3(0, 0, -0.04f), V3(0.5f, 0.5f, 0.04f));
+        b.addBoxCentred(V3(0, 0, -0.14f), V3(0.3f, 0.5f, 0.06f));
+    });
+
+    // Room objects
+    add("DungeonTempleObject", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Stone");
+        b.addBoxCentred(V3(0, 0, 0.1f), V3(0.45f, 0.45f, 0.1f));
+        b.addCylinder(V3(0, 0, 0.2f), 0.25f, 0.18f, 0.5f, 12);
+        b.setMaterial("BD/Fire");
+        b.addSphere(V3(0, 0, 0.85f), V3(0.15f, 0.15f, 0.18f), 6, 10);
+        b.setMaterial("BD/GoldMetal");
+        for (int i = 0; i < 4; ++i)
+        {
+            const float a = Ogre::Math::HALF_PI * i + 0.785f;
+            b.addCylinder(V3(std::cos(a) * 0.38f, std::sin(a) * 0.38f, 0.2f), 0.04f, 0.0f, 0.45f, 6);
+        }
+    });
+    add("PortalObject", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Stone");
+        b.addBoxCentred(V3(0.55f, 0, 0.6f), V3(0.12f, 0.12f, 0.6f));
+        b.addBoxCentred(V3(-0.55f, 0, 0.6f), V3(0.12f, 0.12f, 0.6f));
+        b.addBoxCentred(V3(0, 0, 1.25f), V3(0.7f, 0.14f, 0.1f));
+        b.setMaterial("BD/Shadow");
+        b.addQuad(V3(-0.43f, 0, 0.02f), V3(0.43f, 0, 0.02f), V3(0.43f, 0, 1.15f), V3(-0.43f, 0, 1.15f));
+        b.addQuad(V3(0.43f, 0, 0.02f), V3(-0.43f, 0, 0.02f), V3(-0.43f, 0, 1.15f), V3(0.43f, 0, 1.15f));
+    });
+    add("KnightCoffin", true, [](MeshBuilder& b) { coffin(b, "BD/DarkWood", true); });
+    add("StoneCoffin", false, [](MeshBuilder& b) { coffin(b, "BD/Stone", false); });
+    add("CelticCross", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/Stone");
+        b.addBoxCentred(V3(0, 0, 0.06f), V3(0.15f, 0.1f, 0.06f));
+        b.addBoxCentred(V3(0, 0, 0.45f), V3(0.05f, 0.04f, 0.4f));
+        b.addBoxCentred(V3(0, 0, 0.62f), V3(0.2f, 0.04f, 0.05f));
+        b.addCylinder(V3(0, 0.04f, 0.62f), 0.12f, 0.12f, 0.02f, 12);
+    });
+    add("KnightStatue", false, [](MeshBuilder& b) { humanoidStatue(b, "BD/Iron", true); });
+    add("KnightStatue2", false, [](MeshBuilder& b) { humanoidStatue(b, "BD/Marble", false); });
+    add("WorkshopMachine1", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Iron");
+        b.addBoxCentred(V3(0, 0, 0.25f), V3(0.35f, 0.25f, 0.25f));
+        b.setMaterial("BD/Brass");
+        b.addCylinder(V3(0.2f, 0, 0.5f), 0.1f, 0.1f, 0.25f, 10);
+        b.setMaterial("BD/Fire");
+        b.addBoxCentred(V3(-0.15f, -0.26f, 0.2f), V3(0.1f, 0.01f, 0.08f));
+    });
+    add("WorkshopMachine2", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/DarkWood");
+        b.addBoxCentred(V3(0, 0, 0.2f), V3(0.3f, 0.3f, 0.2f));
+        b.setMaterial("BD/Iron");
+        b.addCylinder(V3(0, 0, 0.4f), 0.25f, 0.25f, 0.05f, 14);
+        b.addCylinder(V3(0, 0, 0.45f), 0.04f, 0.04f, 0.35f, 8);
+    });
+    add("Grindstone", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/Wood");
+        b.addBoxCentred(V3(0.12f, 0, 0.2f), V3(0.03f, 0.05f, 0.2f));
+        b.addBoxCentred(V3(-0.12f, 0, 0.2f), V3(0.03f, 0.05f, 0.2f));
+        b.setMaterial("BD/Stone");
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(90), V3::UNIT_Y)));
+        b.addCylinder(V3(-0.35f, 0, -0.08f), 0.22f, 0.22f, 0.16f, 14);
+        b.resetTransform();
+    });
+    add("Anvil", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/DarkWood");
+        b.addCylinder(V3(0, 0, 0), 0.15f, 0.15f, 0.25f, 10);
+        b.setMaterial("BD/Iron");
+        b.addBoxCentred(V3(0, 0, 0.3f), V3(0.08f, 0.06f, 0.05f));
+        b.addBoxCentred(V3(0, 0, 0.38f), V3(0.18f, 0.08f, 0.04f));
+    });
+    add("Chimney", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/Stone");
+        b.addBoxCentred(V3(0, 0.3f, 0.6f), V3(0.3f, 0.18f, 0.6f));
+        b.setMaterial("BD/Fire");
+        b.addBoxCentred(V3(0, 0.11f, 0.18f), V3(0.15f, 0.01f, 0.12f));
+    });
+    add("CasinoPokerTable", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/DarkWood");
+        b.addCylinder(V3(0, 0, 0), 0.06f, 0.06f, 0.35f, 8);
+        b.setMaterial("BD/GreenCloth");
+        b.addCylinder(V3(0, 0, 0.35f), 0.4f, 0.4f, 0.05f, 16);
+        b.setMaterial("BD/Paper");
+        b.addBoxCentred(V3(0.1f, 0.05f, 0.405f), V3(0.04f, 0.06f, 0.005f));
+        b.addBoxCentred(V3(-0.12f, -0.08f, 0.405f), V3(0.04f, 0.06f, 0.005f));
+    });
+    add("Roulette", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/DarkWood");
+        b.addBoxCentred(V3(0, 0, 0.18f), V3(0.35f, 0.35f, 0.18f));
+        b.setMaterial("BD/RedCloth");
+        b.addCylinder(V3(0, 0, 0.36f), 0.28f, 0.25f, 0.05f, 16);
+        b.setMaterial("BD/GoldMetal");
+        b.addCylinder(V3(0, 0, 0.41f), 0.03f, 0.0f, 0.1f, 6);
+    });
+    add("CasinoWallBeer", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Wood");
+        for (int i = 0; i < 2; ++i)
+        {
+            b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(90), V3::UNIT_Y)));
+            b.addCylinder(V3(-0.2f - i * 0.35f, 0.25f, -0.3f), 0.16f, 0.16f, 0.6f, 10);
+        }
+        b.resetTransform();
+        b.setMaterial("BD/Iron");
+        b.addBoxCentred(V3(0, 0.25f, 0.02f), V3(0.35f, 0.2f, 0.02f));
+    });
+    add("TortureObject", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/DarkWood");
+        b.addBoxCentred(V3(0, 0, 0.25f), V3(0.3f, 0.15f, 0.05f));
+        b.addBoxCentred(V3(0.25f, 0, 0.12f), V3(0.04f, 0.13f, 0.12f));
+        b.addBoxCentred(V3(-0.25f, 0, 0.12f), V3(0.04f, 0.13f, 0.12f));
+        b.setMaterial("BD/Iron");
+        b.addCylinder(V3(0.32f, 0, 0.22f), 0.06f, 0.06f, 0.08f, 8);
+        b.addBoxCentred(V3(-0.32f, 0, 0.3f), V3(0.02f, 0.02f, 0.1f));
+    });
+    add("Bookcase", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Wood");
+        b.addBoxCentred(V3(0, 0, 0.45f), V3(0.25f, 0.12f, 0.45f));
+        const char* books[] = {"BD/RedCloth", "BD/BlueCloth", "BD/GreenCloth", "BD/PurpleCloth"};
+        for (int shelf = 0; shelf < 3; ++shelf)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                b.setMaterial(books[(i + shelf) % 4]);
+                b.addBoxCentred(V3(-0.17f + i * 0.11f, -0.13f, 0.2f + shelf * 0.27f), V3(0.045f, 0.01f, 0.09f));
+            }
+        }
+    });
+    add("Podium", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Wood");
+        b.addCylinder(V3(0, 0, 0), 0.12f, 0.06f, 0.5f, 8);
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-20), V3::UNIT_X)));
+        b.addBoxCentred(V3(0, 0, 0.55f), V3(0.2f, 0.15f, 0.02f));
+        b.setMaterial("BD/Paper");
+        b.addBoxCentred(V3(0, 0, 0.58f), V3(0.15f, 0.1f, 0.01f));
+        b.resetTransform();
+    });
+    add("Bookshelf", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/DarkWood");
+        b.addBoxCentred(V3(0, 0.35f, 0.5f), V3(0.45f, 0.12f, 0.5f));
+        const char* books[] = {"BD/RedCloth", "BD/BlueCloth", "BD/GreenCloth", "BD/Leather"};
+        for (int shelf = 0; shelf < 3; ++shelf)
+        {
+            for (int i = 0; i < 7; ++i)
+            {
+                b.setMaterial(books[(i * 3 + shelf) % 4]);
+                b.addBoxCentred(V3(-0.36f + i * 0.12f, 0.22f, 0.22f + shelf * 0.3f), V3(0.05f, 0.01f, 0.1f));
+            }
+        }
+    });
+    add("FenceStraight", false, [](MeshBuilder& b) { fenceSegment(b, V3(-0.5f, 0.45f, 0), V3(0.5f, 0.45f, 0)); });
+    add("FenceCorner", false, [](MeshBuilder& b) {
+        fenceSegment(b, V3(-0.5f, 0.45f, 0), V3(0.45f, 0.45f, 0));
+        fenceSegment(b, V3(0.45f, 0.45f, 0), V3(0.45f, -0.5f, 0));
+    });
+    add("Skull", false, [](MeshBuilder& b) { skull(b, 1.0f, V3::ZERO); });
+    for (int i = 1; i <= 2; ++i)
+    {
+        add("WeaponShield" + std::to_string(i), false, [i](MeshBuilder& b) {
+            b.setMaterial("BD/DarkWood");
+            b.addBoxCentred(V3(0, 0.4f, 0.5f), V3(0.3f, 0.03f, 0.35f));
+            b.setMaterial(i == 1 ? "BD/RedCloth" : "BD/BlueCloth");
+            b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(90), V3::UNIT_X)));
+            b.addCylinder(V3(0, 0.5f, -0.37f), 0.2f, 0.2f, 0.03f, 12);
+            b.resetTransform();
+            b.setMaterial("BD/Iron");
+            b.addBoxCentred(V3(0.0f, 0.35f, 0.5f), V3(0.3f, 0.01f, 0.015f));
+        });
+    }
+    for (int i = 1; i <= 4; ++i)
+    {
+        add("TrainingDummy" + std::to_string(i), true, [i](MeshBuilder& b) {
+            b.setMaterial("BD/Wood");
+            b.addCylinder(V3(0, 0, 0), 0.04f, 0.04f, 0.75f, 8);
+            b.addBoxCentred(V3(0, 0, 0.6f), V3(0.25f, 0.03f, 0.03f));
+            b.setMaterial(i % 2 ? "BD/Straw" : "BD/Leather");
+            b.addCylinder(V3(0, 0, 0.35f), 0.12f + 0.02f * i, 0.1f, 0.35f, 10);
+            b.addSphere(V3(0, 0, 0.82f), V3(0.09f, 0.09f, 0.1f), 6, 8);
+        });
+    }
+    for (int level = 1; level <= 4; ++level)
+        add("GoldstackLv" + std::to_string(level), false, [level](MeshBuilder& b) { goldPile(b, 3 + level * 4); });
+    add("ChickenCoop", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/Wood");
+        b.addBoxCentred(V3(0, 0, 0.2f), V3(0.3f, 0.25f, 0.2f));
+        b.setMaterial("BD/Straw");
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(45), V3::UNIT_Z)));
+        b.addCylinder(V3(0, 0, 0.4f), 0.45f, 0.0f, 0.25f, 4);
+        b.resetTransform();
+        b.setMaterial("BD/Shadow");
+        b.addBoxCentred(V3(0, -0.255f, 0.15f), V3(0.08f, 0.01f, 0.1f));
+    });
+
+    // Creatures of the map that are not fighters
+    add("Chicken", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Feather");
+        b.addSphere(V3(0, 0, 0.14f), V3(0.08f, 0.11f, 0.08f), 6, 8);
+        b.addSphere(V3(0, -0.1f, 0.24f), V3(0.045f, 0.045f, 0.05f), 5, 8);
+        b.setMaterial("BD/RedCloth");
+        b.addBoxCentred(V3(0, -0.1f, 0.3f), V3(0.01f, 0.03f, 0.02f));
+        b.setMaterial("BD/Brass");
+        b.addBoxCentred(V3(0, -0.15f, 0.235f), V3(0.012f, 0.02f, 0.008f));
+        b.addBoxCentred(V3(0.03f, 0, 0.03f), V3(0.008f, 0.008f, 0.03f));
+        b.addBoxCentred(V3(-0.03f, 0, 0.03f), V3(0.008f, 0.008f, 0.03f));
+    });
+    add("SmallSpider", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Shadow");
+        b.addSphere(V3(0, 0.04f, 0.07f), V3(0.07f, 0.08f, 0.05f), 5, 8);
+        b.addSphere(V3(0, -0.06f, 0.06f), V3(0.04f, 0.04f, 0.035f), 5, 8);
+        for (int i = 0; i < 4; ++i)
+        {
+            const float y = -0.06f + i * 0.04f;
+            b.addBoxCentred(V3(0.09f, y, 0.04f), V3(0.06f, 0.006f, 0.006f));
+            b.addBoxCentred(V3(-0.09f, y, 0.04f), V3(0.06f, 0.006f, 0.006f));
+        }
+        b.setMaterial("BD/Eyes");
+        b.addBoxCentred(V3(0.015f, -0.1f, 0.07f), V3(0.008f, 0.004f, 0.008f));
+        b.addBoxCentred(V3(-0.015f, -0.1f, 0.07f), V3(0.008f, 0.004f, 0.008f));
+    });
+
+    // Carried things, gift boxes, lava rocks
+    add("Grimoire", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/PurpleCloth");
+        b.addBoxCentred(V3(0, 0, 0.2f), V3(0.14f, 0.1f, 0.04f));
+        b.setMaterial("BD/Paper");
+        b.addBoxCentred(V3(0.005f, 0, 0.2f), V3(0.135f, 0.09f, 0.03f));
+        b.setMaterial("BD/GoldMetal");
+        b.addBoxCentred(V3(0, 0, 0.242f), V3(0.04f, 0.04f, 0.004f));
+    });
+    add("MysteryBox", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/BlueCloth");
+        b.addBoxCentred(V3(0, 0, 0.15f), V3(0.15f, 0.15f, 0.15f));
+        b.setMaterial("BD/GoldMetal");
+        b.addBoxCentred(V3(0, 0, 0.15f), V3(0.155f, 0.03f, 0.155f));
+        b.addBoxCentred(V3(0, 0, 0.15f), V3(0.03f, 0.155f, 0.155f));
+        b.addSphere(V3(0, 0, 0.33f), V3(0.05f, 0.05f, 0.04f), 4, 8);
+    });
+    add("Rocklava", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Fire");
+        b.addSphere(V3(0, 0, 0.1f), V3(0.12f, 0.1f, 0.09f), 5, 7);
+        b.setMaterial("BD/Stone");
+        b.addSphere(V3(0.04f, 0.02f, 0.13f), V3(0.08f, 0.07f, 0.06f), 4, 6);
+    });
+
+    // Spells
+    add("WarBanner", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/DarkWood");
+        b.addCylinder(V3(0, 0, 0), 0.025f, 0.02f, 1.2f, 8);
+        b.setMaterial("BD/RedCloth");
+        b.addQuad(V3(0, 0, 1.15f), V3(0, 0, 0.7f), V3(0.4f, 0, 0.75f), V3(0.4f, 0, 1.15f));
+        b.addQuad(V3(0.4f, 0, 1.15f), V3(0.4f, 0, 0.75f), V3(0, 0, 0.7f), V3(0, 0, 1.15f));
+        b.setMaterial("BD/GoldMetal");
+        b.addCylinder(V3(0, 0, 1.2f), 0.04f, 0.0f, 0.1f, 6);
+    });
+    add("FlyingSkull", true, [](MeshBuilder& b) {
+        skull(b, 1.6f, V3(0, 0, 0.8f));
+        b.setMaterial("BD/Eyes");
+        b.addBoxCentred(V3(0.05f, -0.14f, 0.96f), V3(0.02f, 0.01f, 0.02f));
+        b.addBoxCentred(V3(-0.05f, -0.14f, 0.96f), V3(0.02f, 0.01f, 0.02f));
+    });
+
+    // Traps and their missiles
+    add("Spiketrap", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Iron");
+        b.addBoxCentred(V3(0, 0, 0.02f), V3(0.4f, 0.4f, 0.02f));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                b.addCylinder(V3(-0.25f + i * 0.25f, -0.25f + j * 0.25f, 0.04f), 0.04f, 0.0f, 0.25f, 5);
+    });
+    add("Boulder", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Stone");
+        b.addSphere(V3(0, 0, 0.35f), V3(0.35f, 0.35f, 0.35f), 8, 12);
+    });
+    add("WoodenDoor", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Wood");
+        b.addBoxCentred(V3(0, 0, 0.5f), V3(0.45f, 0.05f, 0.5f));
+        b.setMaterial("BD/Iron");
+        b.addBoxCentred(V3(0, 0, 0.25f), V3(0.46f, 0.06f, 0.03f));
+        b.addBoxCentred(V3(0, 0, 0.75f), V3(0.46f, 0.06f, 0.03f));
+        b.addBoxCentred(V3(0.3f, -0.07f, 0.5f), V3(0.03f, 0.02f, 0.03f));
+    });
+    add("Cannon", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Wood");
+        b.addBoxCentred(V3(0, 0, 0.1f), V3(0.2f, 0.3f, 0.07f));
+        b.setMaterial("BD/DarkWood");
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(90), V3::UNIT_Y)));
+        b.addCylinder(V3(-0.12f, 0.18f, -0.25f), 0.1f, 0.1f, 0.04f, 10);
+        b.addCylinder(V3(-0.12f, -0.18f, -0.25f), 0.1f, 0.1f, 0.04f, 10);
+        b.addCylinder(V3(-0.12f, 0.18f, 0.21f), 0.1f, 0.1f, 0.04f, 10);
+        b.addCylinder(V3(-0.12f, -0.18f, 0.21f), 0.1f, 0.1f, 0.04f, 10);
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(90), V3::UNIT_X)));
+        b.setMaterial("BD/Iron");
+        b.addCylinder(V3(0, 0.25f, -0.35f), 0.1f, 0.08f, 0.7f, 12);
+        b.resetTransform();
+    });
+    add("Cannonball", true, [](MeshBuilder& b) {
+        b.setMaterial("BD/Iron");
+        b.addSphere(V3(0, 0, 0), V3(0.08f, 0.08f, 0.08f), 6, 8);
+    });
+    for (const std::string& missile : names.mMissileMeshes)
+    {
+        add(missile, true, [missile](MeshBuilder& b) {
+            const bool fiery = missile.find("Ember") != std::string::npos || missile.find("Cinder") != std::string::npos
+                || missile.find("Fire") != std::string::npos;
+            b.setMaterial(fiery ? "BD/Fire" : "BD/Crystal");
+            b.addSphere(V3(0, 0, 0), V3(0.07f, 0.11f, 0.07f), 5, 8);
+            b.setMaterial(fiery ? "BD/Stone" : "BD/Shadow");
+            b.addCylinder(V3(0, 0, -0.03f), 0.03f, 0.0f, 0.06f, 6);
+        });
+    }
+
+    // Beds of the creature classes
+    for (const DataNames::CreatureClass& c : names.mCreatures)
+    {
+        if (c.mBedMesh.empty())
+            continue;
+        CreatureLook look = lookFor(c.mName);
+        const std::string cls = c.mName;
+        add(c.mBedMesh, false, [look, cls](MeshBuilder& b) {
+            CreatureLook l = look;
+            l.mClass = cls.c_str();
+            bed(b, l);
+        });
+    }
+
+    // Markers and the fog of war
+    add("SquareSelector", false, [](MeshBuilder& b) {
+        b.setMaterial("SquareSelector");
+        const float z = 0.03f, o = 0.5f, i = 0.42f;
+        b.addQuad(V3(-o, -o, z), V3(o, -o, z), V3(o, -i, z), V3(-o, -i, z));
+        b.addQuad(V3(-o, i, z), V3(o, i, z), V3(o, o, z), V3(-o, o, z));
+        b.addQuad(V3(-o, -i, z), V3(-i, -i, z), V3(-i, i, z), V3(-o, i, z));
+        b.addQuad(V3(i, -i, z), V3(o, -i, z), V3(o, i, z), V3(i, i, z));
+    });
+    add("Lamp", false, [](MeshBuilder& b) {
+        b.setMaterial("BD/Iron");
+        b.addCylinder(V3(0, 0, 0), 0.06f, 0.06f, 0.02f, 8);
+        b.addCylinder(V3(0, 0, 0.18f), 0.07f, 0.02f, 0.06f, 8);
+        b.setMaterial("LampGlow");
+        b.addSphere(V3(0, 0, 0.12f), V3(0.05f, 0.05f, 0.07f), 5, 8);
+    });
+    add("Cube", false, [](MeshBuilder& b) {
+        b.setMaterial("VisionMarker");
+        b.addBoxCentred(V3(0, 0, 0), V3(0.5f, 0.5f, 0.5f));
+    });
+    add("Cre_vision_indicator", false, [](MeshBuilder& b) {
+        b.setMaterial("VisionMarker");
+        b.addCylinder(V3(0, 0, 0.02f), 0.3f, 0.3f, 0.03f, 4);
+    });
+    return m;
+}
+
+// ---------------------------------------------------------------------------------------
+// Creatures, weapons, keeper hand
+// ---------------------------------------------------------------------------------------
+
+enum CreatureBone : uint16_t
+{
+    boneRoot,
+    boneBody,
+    boneHead,
+    boneArmL,
+    boneArmR,
+    boneLegL,
+    boneLegR,
+    boneWeaponL,
+    boneWeaponR
+};
+
+struct Rig
+{
+    float mHip, mTorso, mHeadR, mShoulderX, mArmLen, mHipX, mBodyW, mBodyD, mLimbW;
+};
+
+Rig rigFor(const CreatureLook& look)
+{
+    Rig r;
+    const float h = look.mHeight;
+    r.mHeadR = h * 0.13f;
+    r.mHip = h * 0.38f;
+    r.mTorso = h - r.mHip - 2.0f * r.mHeadR;
+    r.mBodyW = 0.12f * look.mBulk + h * 0.05f;
+    r.mBodyD = r.mBodyW * 0.7f;
+    r.mShoulderX = r.mBodyW + 0.035f * look.mBulk;
+    r.mArmLen = r.mTorso * 0.95f;
+    r.mHipX = r.mBodyW * 0.5f;
+    r.mLimbW = 0.035f * look.mBulk + 0.01f;
+    return r;
+}
+
+Ogre::SkeletonPtr creatureSkeleton(const std::string& name, const Rig& r)
+{
+    Ogre::SkeletonPtr s = Ogre::SkeletonManager::getSingleton().create(name, GROUP, true);
+    Ogre::Bone* root = addBone(s, "Root", nullptr, V3::ZERO);
+    Ogre::Bone* body = addBone(s, "Body", root, V3(0, 0, r.mHip));
+    addBone(s, "Head", body, V3(0, 0, r.mTorso));
+    Ogre::Bone* armL = addBone(s, "Arm_L", body, V3(r.mShoulderX, 0, r.mTorso * 0.92f));
+    Ogre::Bone* armR = addBone(s, "Arm_R", body, V3(-r.mShoulderX, 0, r.mTorso * 0.92f));
+    addBone(s, "Leg_L", root, V3(r.mHipX, 0, r.mHip));
+    addBone(s, "Leg_R", root, V3(-r.mHipX, 0, r.mHip));
+    addBone(s, "Weapon_L", armL, V3(0, 0, -r.mArmLen));
+    addBone(s, "Weapon_R", armR, V3(0, 0, -r.mArmLen));
+    s->setBindingPose();
+
+    auto bone = [&](uint16_t h) { return s->getBone(h); };
+    const float bob = r.mHip * 0.04f;
+
+    Ogre::Animation* idle = s->createAnimation("Idle", 2.0f);
+    addTrack(idle, bone(boneBody), {{0, 0, 0, V3::ZERO}, {1, 2, 0, V3(0, 0, -bob)}, {2, 0, 0, V3::ZERO}});
+    addTrack(idle, bone(boneHead), {{0, 0, 0, V3::ZERO}, {1, 0, 6, V3::ZERO}, {2, 0, 0, V3::ZERO}});
+    addTrack(idle, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {1, -5, 0, V3::ZERO}, {2, 0, 0, V3::ZERO}});
+    addTrack(idle, bone(boneArmR), {{0, 0, 0, V3::ZERO}, {1, -5, 0, V3::ZERO}, {2, 0, 0, V3::ZERO}});
+
+    auto gait = [&](const std::string& animName, float period, float swing, float armBase) {
+        Ogre::Animation* a = s->createAnimation(animName, period);
+        const float h = period / 2, q = period / 4;
+        addTrack(a, bone(boneLegL), {{0, swing, 0, V3::ZERO}, {h, -swing, 0, V3::ZERO}, {period, swing, 0, V3::ZERO}});
+        addTrack(a, bone(boneLegR), {{0, -swing, 0, V3::ZERO}, {h, swing, 0, V3::ZERO}, {period, -swing, 0, V3::ZERO}});
+        addTrack(a, bone(boneArmL),
+            {{0, armBase - swing, 0, V3::ZERO}, {h, armBase + swing, 0, V3::ZERO}, {period, armBase - swing, 0, V3::ZERO}});
+        addTrack(a, bone(boneArmR),
+            {{0, armBase + swing, 0, V3::ZERO}, {h, armBase - swing, 0, V3::ZERO}, {period, armBase + swing, 0, V3::ZERO}});
+        addTrack(a, bone(boneBody),
+            {{0, -4, 0, V3::ZERO}, {q, -4, 0, V3(0, 0, bob * 2)}, {h, -4, 0, V3::ZERO}, {h + q, -4, 0, V3(0, 0, bob * 2)},
+                {period, -4, 0, V3::ZERO}});
+    };
+    gait("Walk", 0.8f, 28.0f, 0.0f);
+    gait("Flee", 0.45f, 38.0f, -150.0f);
+
+    Ogre::Animation* attack = s->createAnimation("Attack1", 0.8f);
+    addTrack(attack, bone(boneArmR),
+        {{0, 0, 0, V3::ZERO}, {0.3f, 70, 0, V3::ZERO}, {0.5f, -110, 0, V3::ZERO}, {0.8f, 0, 0, V3::ZERO}});
+    addTrack(attack, bone(boneBody),
+        {{0, 0, 0, V3::ZERO}, {0.3f, 5, -15, V3::ZERO}, {0.5f, -12, 15, V3::ZERO}, {0.8f, 0, 0, V3::ZERO}});
+    addTrack(attack, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {0.4f, -40, 0, V3::ZERO}, {0.8f, 0, 0, V3::ZERO}});
+
+    Ogre::Animation* die = s->createAnimation("Die", 1.2f);
+    addTrack(die, bone(boneRoot),
+        {{0, 0, 0, V3::ZERO}, {0.4f, 20, 0, V3::ZERO}, {1.0f, 88, 0, V3(0, 0, r.mBodyD)}, {1.2f, 90, 0, V3(0, 0, r.mBodyD)}});
+    addTrack(die, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {1.2f, -70, 20, V3::ZERO}});
+    addTrack(die, bone(boneArmR), {{0, 0, 0, V3::ZERO}, {1.2f, -60, -20, V3::ZERO}});
+
+    Ogre::Animation* sleep = s->createAnimation("Sleep", 3.0f);
+    const V3 lying(0, 0, r.mBodyD);
+    addTrack(sleep, bone(boneRoot), {{0, 90, 0, lying}, {3.0f, 90, 0, lying}});
+    addTrack(sleep, bone(boneBody), {{0, 0, 0, V3::ZERO}, {1.5f, 0, 0, V3(0, 0, bob)}, {3.0f, 0, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneArmL), {{0, -20, 0, V3::ZERO}, {3.0f, -20, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneArmR), {{0, -20, 0, V3::ZERO}, {3.0f, -20, 0, V3::ZERO}});
+
+    Ogre::Animation* dig = s->createAnimation("Dig", 0.8f);
+    addTrack(dig, bone(boneArmL), {{0, -160, 0, V3::ZERO}, {0.35f, -40, 0, V3::ZERO}, {0.8f, -160, 0, V3::ZERO}});
+    addTrack(dig, bone(boneArmR), {{0, -160, 0, V3::ZERO}, {0.35f, -40, 0, V3::ZERO}, {0.8f, -160, 0, V3::ZERO}});
+    addTrack(dig, bone(boneBody), {{0, 5, 0, V3::ZERO}, {0.35f, -20, 0, V3::ZERO}, {0.8f, 5, 0, V3::ZERO}});
+
+    Ogre::Animation* claim = s->createAnimation("Claim", 1.5f);
+    addTrack(claim, bone(boneArmL),
+        {{0, -150, 20, V3::ZERO}, {0.75f, -170, -10, V3::ZERO}, {1.5f, -150, 20, V3::ZERO}});
+    addTrack(claim, bone(boneArmR),
+        {{0, -150, -20, V3::ZERO}, {0.75f, -170, 10, V3::ZERO}, {1.5f, -150, -20, V3::ZERO}});
+    addTrack(claim, bone(boneBody), {{0, 0, -10, V3::ZERO}, {0.75f, 0, 10, V3::ZERO}, {1.5f, 0, -10, V3::ZERO}});
+    return s;
+}
+
+void buildCreature(MeshBuilder& b, const CreatureLook& look, const Rig& r, const std::string& material)
+{
+    const float neck = r.mHip + r.mTorso;
+    b.setMaterial(material);
+    b.setBone(boneLegL);
+    b.addBox(V3(r.mHipX - r.mLimbW, -r.mLimbW, 0), V3(r.mHipX + r.mLimbW, r.mLimbW, r.mHip));
+    b.setBone(boneLegR);
+    b.addBox(V3(-r.mHipX - r.mLimbW, -r.mLimbW, 0), V3(-r.mHipX + r.mLimbW, r.mLimbW, r.mHip));
+    b.setBone(boneBody);
+    b.addBox(V3(-r.mBodyW, -r.mBodyD, r.mHip * 0.95f), V3(r.mBodyW, r.mBodyD, neck));
+    b.setBone(boneArmL);
+    b.addBox(V3(r.mShoulderX - r.mLimbW, -r.mLimbW, neck - r.mTorso * 0.08f - r.mArmLen),
+        V3(r.mShoulderX + r.mLimbW, r.mLimbW, neck));
+    b.setBone(boneArmR);
+    b.addBox(V3(-r.mShoulderX - r.mLimbW, -r.mLimbW, neck - r.mTorso * 0.08f - r.mArmLen),
+        V3(-r.mShoulderX + r.mLimbW, r.mLimbW, neck));
+    b.setBone(boneHead);
+    const V3 head(0, 0, neck + r.mHeadR);
+    if (look.mHood)
+    {
+        b.addCylinder(V3(0, 0, neck), r.mHeadR * 1.25f, 0.0f, r.mHeadR * 3.0f, 10);
+        b.setMaterial("BD/Shadow");
+        b.addBoxCentred(head + V3(0, -r.mHeadR * 0.75f, 0), V3(r.mHeadR * 0.6f, r.mHeadR * 0.1f, r.mHeadR * 0.6f));
+    }
+    else
+        b.addSphere(head, V3(r.mHeadR, r.mHeadR, r.mHeadR * 1.05f), 6, 10);
+    b.setMaterial("BD/Eyes");
+    const float eyeY = look.mHood ? -r.mHeadR * 0.88f : -r.mHeadR * 0.95f;
+    b.addBoxCentred(head + V3(r.mHeadR * 0.4f, eyeY, r.mHeadR * 0.15f), V3(r.mHeadR * 0.16f, 0.01f, r.mHeadR * 0.12f));
+    b.addBoxCentred(head + V3(-r.mHeadR * 0.4f, eyeY, r.mHeadR * 0.15f), V3(r.mHeadR * 0.16f, 0.01f, r.mHeadR * 0.12f));
+    if (look.mHorns)
+    {
+        b.setMaterial("BD/Bone");
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-25), V3::UNIT_Y)));
+        b.addCylinder(Ogre::Quaternion(Ogre::Degree(25), V3::UNIT_Y) * (head + V3(r.mHeadR * 0.6f, 0, r.mHeadR * 0.5f)),
+            r.mHeadR * 0.25f, 0.0f, r.mHeadR * 1.2f, 6);
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(25), V3::UNIT_Y)));
+        b.addCylinder(Ogre::Quaternion(Ogre::Degree(-25), V3::UNIT_Y) * (head + V3(-r.mHeadR * 0.6f, 0, r.mHeadR * 0.5f)),
+            r.mHeadR * 0.25f, 0.0f, r.mHeadR * 1.2f, 6);
+        b.resetTransform();
+    }
+    if (look.mTail)
+    {
+        b.setMaterial(material);
+        b.setBone(boneBody);
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-60), V3::UNIT_X)));
+        b.addCylinder(Ogre::Quaternion(Ogre::Degree(60), V3::UNIT_X) * V3(0, r.mBodyD, r.mHip),
+            r.mLimbW, 0.0f, r.mHip * 1.1f, 6);
+        b.resetTransform();
+    }
+    b.setBone(0);
+}
+
+// A weapon in the canonical grip: handle at the origin, the business end towards -Z (the
+// renderer turns it a quarter about X, so that it points forward from the hand).
+void buildWeapon(MeshBuilder& b, const std::string& name)
+{
+    auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
+    if (has("Shield"))
+    {
+        b.setMaterial(has("Basalt") ? "BD/Stone" : "BD/Wood");
+        b.addBoxCentred(V3(0.04f, 0, -0.02f), V3(0.02f, 0.13f, 0.16f));
+        b.setMaterial("BD/Fire");
+        b.addBoxCentred(V3(0.062f, 0, -0.02f), V3(0.003f, 0.04f, 0.04f));
+        return;
+    }
+    if (has("Pickaxe") || has("Axe"))
+    {
+        b.setMaterial("BD/Wood");
+        b.addBoxCentred(V3(0, 0, -0.12f), V3(0.012f, 0.012f, 0.2f));
+        b.setMaterial(has("Rusted") ? "BD/Leather" : "BD/Iron");
+        if (has("Pickaxe"))
+            b.addBoxCentred(V3(0, 0, -0.3f), V3(0.015f, 0.13f, 0.015f));
+        else
+            b.addBoxCentred(V3(0, 0.05f, -0.28f), V3(0.01f, 0.06f, 0.06f));
+        return;
+    }
+    if (has("Sword") || has("Blade"))
+    {
+        b.setMaterial("BD/Leather");
+        b.addBoxCentred(V3(0, 0, 0.03f), V3(0.012f, 0.012f, 0.05f));
+        b.setMaterial("BD/Brass");
+        b.addBoxCentred(V3(0, 0, -0.03f), V3(0.012f, 0.05f, 0.01f));
+        b.setMaterial(has("Ember") ? "BD/Fire" : (has("Rusted") ? "BD/Leather" : "BD/Iron"));
+        b.addBoxCentred(V3(0, 0, -0.2f), V3(0.006f, 0.025f, 0.16f));
+        return;
+    }
+    if (has("Sling"))
+    {
+        b.setMaterial("BD/Leather");
+        b.addBoxCentred(V3(0, 0, -0.1f), V3(0.005f, 0.005f, 0.1f));
+        b.addSphere(V3(0, 0, -0.21f), V3(0.03f, 0.03f, 0.02f), 4, 6);
+        return;
+    }
+    if (has("Staff") || has("Wand"))
+    {
+        const bool staff = has("Staff");
+        b.setMaterial(has("Bone") ? "BD/Bone" : "BD/DarkWood");
+        b.addCylinder(V3(0, 0, staff ? -0.45f : -0.2f), 0.01f, 0.012f, staff ? 0.6f : 0.25f, 6);
+        b.setMaterial(has("Ember") ? "BD/Fire" : "BD/Crystal");
+        b.addSphere(V3(0, 0, staff ? -0.47f : -0.22f), V3(0.03f, 0.03f, 0.03f), 4, 6);
+        return;
+    }
+    // A weapon added to the data later: a plain club.
+    b.setMaterial("BD/Wood");
+    b.addCylinder(V3(0, 0, -0.3f), 0.03f, 0.012f, 0.35f, 6);
+}
+
+Ogre::SkeletonPtr objectSkeleton()
+{
+    Ogre::SkeletonPtr s = Ogre::SkeletonManager::getSingleton().create("Object.skeleton", GROUP, true);
+    Ogre::Bone* root = addBone(s, "Root", nullptr, V3::ZERO);
+    s->setBindingPose();
+    addTrack(s->createAnimation("Idle", 2.0f), root,
+        {{0, 0, 0, V3::ZERO}, {1.0f, 0, 0, V3(0, 0, 0.02f)}, {2.0f, 0, 0, V3::ZERO}});
+    addTrack(s->createAnimation("Loop", 4.0f), root,
+        {{0, 0, 0, V3::ZERO}, {1.0f, 0, 90, V3(0, 0, 0.04f)}, {2.0f, 0, 180, V3::ZERO}, {3.0f, 0, 270, V3(0, 0, 0.04f)},
+            {4.0f, 0, 360, V3::ZERO}});
+    addTrack(s->createAnimation("Triggered", 1.0f), root,
+        {{0, 0, 0, V3::ZERO}, {0.25f, 0, 20, V3(0, 0, 0.25f)}, {0.5f, 0, -20, V3(0, 0, 0.3f)}, {0.75f, 0, 10, V3(0, 0, 0.1f)},
+            {1.0f, 0, 0, V3::ZERO}});
+    addTrack(s->createAnimation("Open", 0.6f), root, {{0, 0, 0, V3::ZERO}, {0.6f, 0, 90, V3(0.4f, 0.4f, 0)}});
+    addTrack(s->createAnimation("Close", 0.6f), root, {{0, 0, 90, V3(0.4f, 0.4f, 0)}, {0.6f, 0, 0, V3::ZERO}});
+    addTrack(s->createAnimation("Walk", 0.5f), root,
+        {{0, 0, -6, V3::ZERO}, {0.125f, 0, 0, V3(0, 0, 0.04f)}, {0.25f, 0, 6, V3::ZERO}, {0.375f, 0, 0, V3(0, 0, 0.04f)},
+            {0.5f, 0, -6, V3::ZERO}});
+    addTrack(s->createAnimation("Pick", 0.6f), root,
+        {{0, 0, 0, V3::ZERO}, {0.3f, -35, 0, V3(0, -0.03f, 0)}, {0.6f, 0, 0, V3::ZERO}});
+    return s;
+}
+
+enum HandBone : uint16_t
+{
+    handRoot,
+    handPalm,
+    handFingers,
+    handThumb
+};
+
+Ogre::SkeletonPtr handSkeleton()
+{
+    Ogre::SkeletonPtr s = Ogre::SkeletonManager::getSingleton().create("Keeperhand.skeleton", GROUP, true);
+    Ogre::Bone* root = addBone(s, "Root", nullptr, V3::ZERO);
+    Ogre::Bone* palm = addBone(s, "Palm", root, V3::ZERO);
+    Ogre::Bone* fingers = addBone(s, "Fingers", palm, V3(0, 0.05f, 0));
+    Ogre::Bone* thumb = addBone(s, "Thumb", palm, V3(0.032f, 0.01f, 0));
+    s->setBindingPose();
+    Ogre::Animation* idle = s->createAnimation("Idle", 2.0f);
+    addTrack(idle, fingers, {{0, 0, 0, V3::ZERO}, {1.0f, -10, 0, V3::ZERO}, {2.0f, 0, 0, V3::ZERO}});
+    addTrack(idle, root, {{0, 0, 0, V3::ZERO}, {1.0f, 0, 3, V3(0, 0.004f, 0)}, {2.0f, 0, 0, V3::ZERO}});
+    Ogre::Animation* pickup = s->createAnimation("Pickup", 0.4f);
+    addTrack(pickup, fingers, {{0, 0, 0, V3::ZERO}, {0.2f, -80, 0, V3::ZERO}, {0.4f, -30, 0, V3::ZERO}});
+    addTrack(pickup, thumb, {{0, 0, 0, V3::ZERO}, {0.2f, 0, 50, V3::ZERO}, {0.4f, 0, 20, V3::ZERO}});
+    Ogre::Animation* drop = s->createAnimation("Drop", 0.4f);
+    addTrack(drop, fingers, {{0, -30, 0, V3::ZERO}, {0.2f, 25, 0, V3::ZERO}, {0.4f, 0, 0, V3::ZERO}});
+    addTrack(drop, root, {{0, 0, 0, V3::ZERO}, {0.2f, 0, 0, V3(0, -0.01f, 0)}, {0.4f, 0, 0, V3::ZERO}});
+    Ogre::Animation* slap = s->createAnimation("Slap", 0.4f);
+    addTrack(slap, root,
+        {{0, 0, 0, V3::ZERO}, {0.1f, 40, 0, V3(0, 0.01f, 0)}, {0.2f, -60, 0, V3(0, -0.02f, 0)}, {0.4f, 0, 0, V3::ZERO}});
+    return s;
+}
+
+void buildHand(MeshBuilder& b)
+{
+    b.setMaterial("BD/Hand");
+    b.setBone(handPalm);
+    b.addBoxCentred(V3(0, 0.02f, 0), V3(0.03f, 0.032f, 0.01f));
+    b.addBoxCentred(V3(0, -0.025f, 0), V3(0.022f, 0.02f, 0.009f));
+    b.setBone(handFingers);
+    for (int i = 0; i < 4; ++i)
+        b.addBoxCentred(V3(-0.022f + i * 0.0147f, 0.075f, 0), V3(0.0055f, 0.026f, 0.0065f));
+    b.setMaterial("BD/Bone");
+    for (int i = 0; i < 4; ++i)
+        b.addCylinder(V3(-0.022f + i * 0.0147f, 0.101f, 0), 0.005f, 0.0f, 0.012f, 4);
+    b.setMaterial("BD/Hand");
+    b.setBone(handThumb);
+    b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-40), V3::UNIT_Z)));
+    b.addBoxCentred(Ogre::Quaternion(Ogre::Degree(40), V3::UNIT_Z) * V3(0.045f, 0.02f, 0), V3(0.006f, 0.02f, 0.0065f));
+    b.resetTransform();
+    b.setBone(0);
+}
+}
+
+const std::vector<std::string>& creatureAnimations()
+{
+    static const std::vector<std::string> names = {"Idle", "Walk", "Flee", "Attack1", "Die", "Sleep", "Dig", "Claim"};
+    return names;
+}
+
+const std::vector<std::string>& objectAnimations()
+{
+    static const std::vector<std::string> names = {"Idle", "Loop", "Triggered", "Open", "Close", "Walk", "Pick"};
+    return names;
+}
+
+const std::vector<std::string>& handAnimations()
+{
+    static const std::vector<std::string> names = {"Idle", "Pickup", "Drop", "Slap"};
+    return names;
+}
+
+std::vector<MaterialSpec> gameMaterials(const DataNames& names)
+{
+    std::vector<MaterialSpec> specs;
+    std::set<std::string> done;
+    for (const TileLook& look : TILE_LOOKS)
+    {
+        MaterialSpec spec{look.mName, look.mBase, look.mDetail, look.mPattern, look.mEmissive, false};
+        spec.mHeightParam = std::string(look.mName) == "Gold";
+        specs.push_back(spec);
+        done.insert(look.mName);
+    }
+    // A tile material that the tileset names but that has no look of its own yet.
+    for (const std::string& material : names.mTileMaterials)
+    {
+        if (done.count(material) != 0)
+            continue;
+        const CreatureLook look = lookFor(material);
+        specs.push_back({material, look.mSkin, look.mDetail, Pattern::tiles, 0.0f, false});
+        done.insert(material);
+    }
+    for (const PaletteEntry& p : PALETTE)
+        specs.push_back({p.mName, p.mBase, p.mDetail, p.mPattern, p.mEmissive, false});
+    std::set<std::string> classes = {"DefaultWorker", "Default"};
+    for (const DataNames::CreatureClass& c : names.mCreatures)
+        classes.insert(c.mName);
+    for (const std::string& c : classes)
+    {
+        const CreatureLook look = lookFor(c);
+        specs.push_back({creatureMaterial(c), look.mSkin, look.mDetail, look.mPattern, 0.0f, false});
+    }
+    return specs;
+}
+
+ModelReport writeModels(const std::string& folder, const DataNames& names)
+{
+    ModelReport report;
+    auto save = [&](const MeshBuilder& b, const std::string& meshName, const std::string& skeleton, bool tangents) {
+        if (b.save(meshName, folder + meshName, skeleton, tangents))
+            report.mMeshes.push_back(meshName);
+        else
+        {
+            report.mOk = false;
+            fprintf(stderr, "bdcontent: cannot write mesh %s\n", meshName.c_str());
+        }
+    };
+
+    // Tiles
+    for (const Shape& shape : SHAPES)
+    {
+        MeshBuilder wall;
+        buildWall(wall, shape.mLinked);
+        save(wall, std::string("Wall_") + shape.mName + ".mesh", "", true);
+        MeshBuilder floor;
+        buildFloor(floor, shape.mLinked);
+        save(floor, std::string("Floor_") + shape.mName + ".mesh", "", true);
+    }
+    {
+        MeshBuilder ground;
+        ground.setMaterial("DirtGround");
+        ground.addGrid(V3(-0.5f, -0.5f, 0.0f), V3(1, 0, 0), V3(0, 1, 0), 2, 2, 0.0f, 0u);
+        save(ground, "Ground.mesh", "", true);
+        MeshBuilder liquid;
+        buildLiquid(liquid);
+        save(liquid, "Liquid.mesh", "", true);
+    }
+    // Fog of war: drawn through hardware instancing, so without tangents or skeletons.
+    {
+        MeshBuilder dirt;
+        dirt.setMaterial("DirtInstanced");
+        dirt.addBox(V3(-0.5f, -0.5f, 0.0f), V3(0.5f, 0.5f, 1.0f));
+        save(dirt, "FogOfWarDirt.mesh", "", false);
+        MeshBuilder cloud;
+        cloud.setMaterial("Fog");
+        cloud.addQuad(V3(-0.55f, -0.55f, 1.08f), V3(0.55f, -0.55f, 1.08f), V3(0.55f, 0.55f, 1.08f), V3(-0.55f, 0.55f, 1.08f));
+        save(cloud, "FogOfWarCloud2.mesh", "", false);
+    }
+
+    // Objects (one shared skeleton for the animated ones)
+    Ogre::SkeletonPtr objects = objectSkeleton();
+    saveSkeleton(objects, folder);
+    report.mSkeletons.push_back(objects->getName());
+    for (const ObjectModel& model : objectModels(names))
+    {
+        MeshBuilder b;
+        model.mBuild(b);
+        save(b, model.mName + ".mesh", model.mAnimated ? objects->getName() : std::string(), true);
+    }
+
+    // Creatures: the built-in worker and every class that names a mesh of its own
+    std::vector<std::pair<std::string, std::string>> creatures = {{"DefaultWorker", "Kobold.mesh"}};
+    for (const DataNames::CreatureClass& c : names.mCreatures)
+    {
+        if (!c.mMesh.empty())
+            creatures.push_back({c.mName, c.mMesh});
+    }
+    std::set<std::string> meshesDone;
+    for (const auto& creature : creatures)
+    {
+        if (!meshesDone.insert(creature.second).second)
+            continue;
+        const std::string base = creature.second.substr(0, creature.second.size() - 5);
+        const CreatureLook look = lookFor(creature.first);
+        const Rig rig = rigFor(look);
+        Ogre::SkeletonPtr skeleton = creatureSkeleton(base + ".skeleton", rig);
+        saveSkeleton(skeleton, folder);
+        report.mSkeletons.push_back(skeleton->getName());
+        MeshBuilder b;
+        buildCreature(b, look, rig, creatureMaterial(creature.first));
+        save(b, creature.second, skeleton->getName(), true);
+        Ogre::SkeletonManager::getSingleton().remove(skeleton);
+    }
+
+    for (const DataNames::WeaponItem& w : names.mWeapons)
+    {
+        if (w.mMesh.empty() || !meshesDone.insert(w.mMesh).second)
+            continue;
+        MeshBuilder b;
+        buildWeapon(b, w.mName);
+        save(b, w.mMesh, "", true);
+    }
+
+    Ogre::SkeletonPtr hand = handSkeleton();
+    saveSkeleton(hand, folder);
+    report.mSkeletons.push_back(hand->getName());
+    MeshBuilder handMesh;
+    buildHand(handMesh);
+    save(handMesh, "Keeperhand.mesh", hand->getName(), true);
+    Ogre::SkeletonManager::getSingleton().remove(hand);
+    Ogre::SkeletonManager::getSingleton().remove(objects);
+    return report;
+}
