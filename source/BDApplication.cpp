@@ -237,7 +237,7 @@ int BDApplication::runClient()
     auto configManager
         = std::make_unique<ConfigManager>(resources.getConfigPath(), resources.getUserCfgFile(), resources.getSoundPath());
     if (!configManager->setupRenderSystem(*root))
-        return 0;
+        return 1;
 
     auto overlaySystem = std::make_unique<Ogre::OverlaySystem>();
     const std::string title = "Barrowdeep " + version;
@@ -272,7 +272,7 @@ int BDApplication::runClient()
     if (!Ogre::RTShader::ShaderGenerator::initialize())
     {
         BD_LOG_ERR("FATAL:Failed to initialize the Real Time Shader System, exiting");
-        return 0;
+        return 1;
     }
     ScopeExit shaderGenerator([] { Ogre::RTShader::ShaderGenerator::destroy(); });
     auto techniqueResolver
