@@ -298,7 +298,11 @@ void RenderTest::createMap(int32_t width, int32_t height)
     mMap->bindTileSet(mTileSet.get());
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
+        {
+            // In view of the main camera: entities on the tile are not culled.
+            mMap->getTile(x, y)->setTileCullingFlags(1, true, true);
             mMap->getTile(x, y)->setTileVisual(TileVisual::dirtFull);
+        }
 
     mSeat = new Seat(mMap.get());
     mSeat->mId = 1;
