@@ -4,6 +4,8 @@
 
 #include "PlainPathSearch.h"
 
+#include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
 #include "entities/Tile.h"
 #include "gamemap/GameMap.h"
 
@@ -71,6 +73,10 @@ struct World
     std::unique_ptr<GameMap> mMap;
     TerrainMover mMover{1.0, 0.5, 0.0, false, nullptr};
     TableMover mTable{mMover};
+    //! The game's own walker: a creature with the same speeds on the (server) map.
+    CreatureDefinition mDefinition{"Walker", CreatureJob::Fighter, "", "", 1, 1, 1, 1, 0.0, -1.0, 15, 0, 10.0, 2.1,
+        0.35, 0.06, 1.0, 5.0, 0.1, 0.1, 0.1, mMover.getGroundSpeed(), mMover.getWaterSpeed(), mMover.getLavaSpeed()};
+    std::unique_ptr<Creature> mCreature;
     std::vector<std::pair<Tile*, Tile*>> mPairs;
     Graph mGraph{static_cast<Graph::vertices_size_type>(SIZE * SIZE)};
 
@@ -126,6 +132,7 @@ struct World
             for (int y = 0; y < SIZE; ++y)
                 mMap->getTile(x, y)->computeTileVisual();
         mTable.build(*mMap);
+        mCreature.reset(new Creature(mMap.get(), &mDefinition, nullptr, Ogre::Vector3(0.0f, 0.0f, 0.0f)));
         buildGraph();
         pickPairs(gen);
     }
@@ -274,6 +281,10 @@ World& world()
         for (const auto& pair : w.mPairs)
         {
             std::list<Tile*> ours = w.mMap->pathBetweenTiles(pair.first, pair.second, &w.mTable, nullptr, false);
+            std::list<Tile*> creature =
+                w.mMap->pathBetweenTiles(pair.first, pair.second, w.mCreature.get(), nullptr, false);
+            if (creature != ours)
+                ++differences;
             std::list<Tile*> plain = plainsearch::path(*w.mMap, pair.first->getX(), pair.first->getY(),
                 pair.second->getX(), pair.second->getY(), &w.mMover, nullptr, false);
             std::list<Tile*> boosted = boostPath(w, pair.first, pair.second, predecessors, distances);
@@ -287,7 +298,12 @@ World& world()
 
 const GameMap::PathMover* walker(World& w, const benchmark::State& state)
 {
-    return state.range(0) == 0 ? static_cast<const GameMap::PathMover*>(&w.mTable) : &w.mMover;
+    switch (state.range(0))
+    {
+    case 0: return &w.mTable;
+    case 1: return &w.mMover;
+    default: return w.mCreature.get();
+    }
 }
 
 void BM_GameMapPath(benchmark::State& state)
@@ -339,9 +355,10 @@ void BM_BoostAstar(benchmark::State& state)
 }
 } // namespace
 
-// Argument 0: the walker answers from its table of the cells; 1: it reads the tiles.
-BENCHMARK(BM_GameMapPath)->Arg(0)->Arg(1);
-BENCHMARK(BM_PlainSearch)->Arg(0)->Arg(1);
+// Argument 0: the walker answers from its own table of the cells; 1: it reads the tiles; 2: the
+// game's creature, whose speeds the map's terrain table serves.
+BENCHMARK(BM_GameMapPath)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_PlainSearch)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_BoostAstar);
 
 BENCHMARK_MAIN();

@@ -272,6 +272,16 @@ double Creature::getMoveSpeedOnTile(Tile* tile) const
     return tile->getCreatureSpeedDefault(mGroundSpeed, mWaterSpeed, mLavaSpeed);
 }
 
+bool Creature::getTerrainSpeeds(const GameMap& map, double& ground, double& water, double& lava) const
+{
+    if (getGameMap() != &map || !map.isServerGameMap())
+        return false;
+    ground = mGroundSpeed;
+    water = mWaterSpeed;
+    lava = mLavaSpeed;
+    return true;
+}
+
 double Creature::getMoveSpeed() const
 {
     return getMoveSpeedOnTile(getPositionTile());

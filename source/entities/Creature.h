@@ -189,6 +189,8 @@ public:
     //! Speed on a tile: a covering building decides on the server, a bridge gives the ground
     //! speed on a client, else the terrain. A null tile gives 1.0 and a CRITICAL line.
     double getMoveSpeedOnTile(Tile* tile) const override;
+    //! On its own server map, off buildings, the terrain picks one of the three speeds.
+    bool getTerrainSpeeds(const GameMap& map, double& ground, double& water, double& lava) const override;
     using GameMap::PathMover::canGoThroughTile;
 
     // ---- records ----

@@ -223,11 +223,18 @@ bool Tile::addTileToMap(TileContainer* container)
         delete previous;
     }
     slot = this;
+    notifyPathTerrain();
     return true;
 }
 
 void Tile::removeTileFromMap()
 {
+}
+
+void Tile::notifyPathTerrain()
+{
+    if (mGameMap != nullptr)
+        mGameMap->pathTerrainChanged(*this);
 }
 
 void Tile::addNeighbour(Tile* tile)
@@ -463,6 +470,7 @@ void Tile::setCoveringBuilding(Building* building)
     mCoveringBuilding = building;
     mIsRoom = (building != nullptr && building->getObjectType() == GameEntityType::room);
     mIsTrap = (building != nullptr && building->getObjectType() == GameEntityType::trap);
+    notifyPathTerrain();
     if (mIsRoom)
         fireTileSound(TileSound::buildRoom);
     if (mIsTrap)
@@ -619,6 +627,7 @@ bool Tile::loadFromLine(const std::string& line, Tile* tile)
     tile->mPosition = Ogre::Vector3(static_cast<Ogre::Real>(x), static_cast<Ogre::Real>(y), 0);
     tile->mType = type;
     tile->mFullness = alwaysGround ? 0.0 : Helper::toDouble(columns[3]);
+    tile->notifyPathTerrain();
 
     tile->mSeat = nullptr;
     if (columns.size() >= 5)
@@ -677,6 +686,7 @@ void Tile::importFromPacketForUpdate(BDPacket& is)
         // A visual no tile set knows would index past every table of the renderer.
         BD_LOG_ERR("tile=" + displayAsString(this) + ", wrong mTileVisual=" + std::to_string(record.mTileVisual));
     }
+    notifyPathTerrain();
 
     mMeshName = record.mMeshName;
     setName(buildName(mX, mY));
@@ -710,6 +720,7 @@ void Tile::copyTileData(const Tile& other)
     mHasBridge = other.mHasBridge;
     mLocalPlayerHasVision = other.mLocalPlayerHasVision;
     mCullingMask = other.mCullingMask;
+    notifyPathTerrain();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1154,6 +1165,7 @@ void Tile::setFullness(double fullness)
 {
     const double oldFullness = mFullness;
     mFullness = fullness;
+    notifyPathTerrain();
 
     if (fullness == 0.0 && !mPlayersMarkingTile.empty())
         mPlayersMarkingTile.clear();
@@ -1392,6 +1404,12 @@ TileVisual Tile::tileVisualForRoomType(RoomType type)
 
 void Tile::computeTileVisual()
 {
+    // Whichever branch sets the visual, the route search's terrain table hears of it.
+    struct Notify
+    {
+        Tile& mTile;
+        ~Notify() { mTile.notifyPathTerrain(); }
+    } notify{*this};
     const bool wall = mFullness > 0.0;
     switch (mType)
     {

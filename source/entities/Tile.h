@@ -149,7 +149,11 @@ public:
     void setType(TileType type) { mType = type; }
     TileVisual getTileVisual() const { return mTileVisual; }
     //! Sets the visual as is (a room being placed writes its floor before set-up).
-    void setTileVisual(TileVisual visual) { mTileVisual = visual; }
+    void setTileVisual(TileVisual visual)
+    {
+        mTileVisual = visual;
+        notifyPathTerrain();
+    }
     bool getSelected() const { return mSelected; }
     double getFullness() const { return mFullness; }
     uint32_t getRefundPriceRoom() const { return mRefundPriceRoom; }
@@ -357,6 +361,8 @@ private:
     //! Lets every neighbour's covering building update its layout and create its mesh.
     void updateNeighboursBuildings(GameMap* gameMap);
     void fireTileStateChanged();
+    //! The map's route-search terrain table follows the tile's visual, fullness and building.
+    void notifyPathTerrain();
     void removePlayerMark(const Player* player);
     //! Wall by the map's side: fullness on the server, visual on a client.
     bool isWallForSide() const;

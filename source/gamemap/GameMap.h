@@ -336,6 +336,11 @@ public:
         //! tile is a wall (fullness not 0). A walker that keeps its own table of the cells may
         //! answer by the coordinates; the answers must be those of the tile.
         virtual void getCellForPath(Tile* tile, int32_t x, int32_t y, double& speed, bool& wall) const;
+        //! A walker whose speed on a tile of this map that no building covers is its ground,
+        //! water or lava speed as the tile's terrain picks it (Tile::getCreatureSpeedDefault), or
+        //! 0, gives its three speeds and answers true: the route search then reads the map's
+        //! terrain table and asks getMoveSpeedOnTile only on tiles under a building.
+        virtual bool getTerrainSpeeds(const GameMap& map, double& ground, double& water, double& lava) const;
     };
 
     //! The flood-fill kind a walker with these speeds is tested with (never groundWaterLava).
@@ -376,6 +381,12 @@ public:
     //! A wall just became floor: it takes its neighbours' colours and merges their regions.
     void updateFloodFillForDugTile(Seat* seat, Tile* tile);
     int32_t getNumCallsToPath() const { return mNumCallsTo_path; }
+    //! Told by a tile of this map when its visual, fullness or covering building changed or it
+    //! was put in its cell: the route search's terrain table follows.
+    void pathTerrainChanged(const Tile& tile);
+    //! What a route search for the walker reads of the cell (x, y): its speed there and whether
+    //! it is a wall; false when no tile is there.
+    bool getPathCell(const PathMover* mover, int32_t x, int32_t y, double& speed, bool& wall);
 
     // Map queries and notifications
     MovableGameEntity* getAnimatedObject(const std::string& name) const;

@@ -5,6 +5,7 @@
 #include "entities/Building.h"
 #include "entities/Tile.h"
 #include "game/Seat.h"
+#include "gamemap/PathTerrain.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <unordered_map>
 
 // GameMap's lines carry the module "GameMap", whichever of its source files logs them.
 #define BD_GAMEMAP_LOG(level, message) BD_LOG_AS("source/gamemap/GameMap.cpp", level, message)
@@ -47,34 +47,20 @@ constexpr uint32_t NB_KINDS = 4;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Search state kept between route searches. Each grid cell has one record holding the number of
-// the search that last met it, what the walker answered for it (asked once per search) and,
-// once the cell is reached, the search values; nothing is cleared or reallocated per search.
-// The open list returns the entry of least f and, among equal f, the one that entered the list
-// (or whose record was last improved) first. Entries of one f value wait in arrival order in a
-// bucket; a small heap orders the buckets by f. An improved record enters again with a new order
-// number; its old entry is recognised by its outdated number and skipped.
+// Search state kept between route searches, laid out as the terrain table (a border of empty
+// cells around the grid, so neighbours need no bounds test). Per cell: a mark, g and the
+// parent cell. Marks grow from search to search, so nothing is cleared per search: a mark
+// below the search's base means the cell has not been reached yet, the base itself that it
+// has been expanded (closed), and a higher one that it waits in the open list under that
+// entry number.
+// The open list returns the entry of least f and, among equal f, the one that entered first.
+// Entries of one f wait in arrival order in a bucket; the buckets are kept sorted by f. An
+// improved record enters again with a new number (its old entry, outdated, is skipped),
+// unless its f stays the same: then it keeps its place, as it would in an ordered array.
 // ---------------------------------------------------------------------------------------------
 
 struct GameMap::PathSearchState
 {
-    static constexpr uint32_t CLOSED = 0xFFFFFFFFu;
-
-    struct Record
-    {
-        double mG;
-        double mSpeed;
-        //! Cell this one was reached from; -1 for the start.
-        int32_t mParent;
-        //! Order number of the live open-list entry; CLOSED once expanded.
-        uint32_t mSeq;
-        uint32_t mStamp;
-        bool mHasTile;
-        bool mWall;
-        //! The search has reached the cell (g, parent and mSeq are meaningful).
-        bool mReached;
-    };
-
     struct Entry
     {
         uint32_t mSeq;
@@ -84,161 +70,334 @@ struct GameMap::PathSearchState
     struct Bucket
     {
         double mF = 0.0;
+        uint32_t mHead = 0;
         std::vector<Entry> mEntries;
-        size_t mHead = 0;
     };
 
-    //! Heap order of bucket ids: the bucket of least f on top.
-    struct LaterBucket
-    {
-        const std::vector<Bucket>* mBuckets;
-        bool operator()(uint32_t a, uint32_t b) const { return (*mBuckets)[b].mF < (*mBuckets)[a].mF; }
-    };
+    //! What the search reads of the cells for a walker with terrain speeds.
+    PathTerrain mTerrain;
 
     int32_t mSizeX = 0;
     int32_t mSizeY = 0;
-    uint32_t mStamp = 0;
+    int32_t mStride = 0;
+    std::vector<uint32_t> mMark;
+    std::vector<double> mG;
+    std::vector<int32_t> mParent;
+    uint32_t mBase = 0;
     uint32_t mNextSeq = 0;
-    std::vector<Record> mRecords;
+
+    //! The walker's answers asked in this search (cells under a building; every cell for a
+    //! walker without terrain speeds): asked once per search and cell.
+    std::vector<uint32_t> mAskedIn;
+    std::vector<double> mAskedSpeed;
+    std::vector<uint8_t> mAskedCell;
+    uint32_t mSearch = 0;
+
     std::vector<Bucket> mBuckets;
     std::vector<uint32_t> mFreeBuckets;
-    std::vector<uint32_t> mBucketHeap;
-    std::unordered_map<double, uint32_t> mBucketOfF;
+    //! Live buckets by decreasing f: the least f last.
+    std::vector<uint32_t> mOrder;
 
     void prepare(int32_t sizeX, int32_t sizeY)
     {
-        if (sizeX != mSizeX || sizeY != mSizeY)
+        if (sizeX != mSizeX || sizeY != mSizeY || mMark.empty())
         {
             mSizeX = sizeX;
             mSizeY = sizeY;
-            mRecords.assign(static_cast<size_t>(sizeX) * static_cast<size_t>(sizeY), Record());
-            mStamp = 0;
+            mStride = sizeY + 2;
+            const size_t nbCells = static_cast<size_t>(sizeX + 2) * static_cast<size_t>(mStride);
+            mMark.assign(nbCells, 0);
+            mG.assign(nbCells, 0.0);
+            mParent.assign(nbCells, -1);
+            mAskedIn.assign(nbCells, 0);
+            mAskedSpeed.assign(nbCells, 0.0);
+            mAskedCell.assign(nbCells, PathTerrain::noTile);
+            mNextSeq = 0;
+            mSearch = 0;
         }
-        ++mStamp;
-        if (mStamp == 0)
+        // A search enters each cell at most nine times (once, then once per improvement by an
+        // expanded neighbour): far fewer entries than the numbers left below the limit.
+        if (mNextSeq >= 0x80000000u)
         {
-            // Stamps wrapped around: forget every old record once.
-            for (Record& record : mRecords)
-                record.mStamp = 0;
-            mStamp = 1;
+            std::fill(mMark.begin(), mMark.end(), 0);
+            mNextSeq = 0;
         }
-        mNextSeq = 0;
-        for (uint32_t id : mBucketHeap)
+        mBase = ++mNextSeq;
+        if (++mSearch == 0)
+        {
+            std::fill(mAskedIn.begin(), mAskedIn.end(), 0);
+            mSearch = 1;
+        }
+        for (uint32_t id : mOrder)
             releaseBucket(id);
-        mBucketHeap.clear();
-        mBucketOfF.clear();
+        mOrder.clear();
     }
+
+    int32_t index(int32_t x, int32_t y) const { return (x + 1) * mStride + (y + 1); }
+    int32_t xOf(int32_t cell) const { return cell / mStride - 1; }
+    int32_t yOf(int32_t cell) const { return cell % mStride - 1; }
 
     void releaseBucket(uint32_t id)
     {
-        for (uint32_t& recent : mRecent)
-        {
-            if (recent == id)
-                recent = NO_BUCKET;
-        }
         Bucket& bucket = mBuckets[id];
         bucket.mEntries.clear();
         bucket.mHead = 0;
         mFreeBuckets.push_back(id);
     }
 
-    //! The record of a cell in this search, filled with the walker's answers on first request.
-    Record& recordOf(const GameMap& map, int32_t cell, int32_t x, int32_t y, const PathMover* mover)
+    uint32_t newBucket(double f)
     {
-        Record& record = mRecords[static_cast<size_t>(cell)];
-        if (record.mStamp == mStamp)
-            return record;
-        record.mStamp = mStamp;
-        record.mSeq = CLOSED;
-        record.mReached = false;
-        record.mSpeed = 0.0;
-        record.mWall = false;
-        Tile* tile = map.getTile(x, y);
-        record.mHasTile = tile != nullptr;
-        if (tile != nullptr)
-            mover->getCellForPath(tile, x, y, record.mSpeed, record.mWall);
-        return record;
+        uint32_t id;
+        if (mFreeBuckets.empty())
+        {
+            id = static_cast<uint32_t>(mBuckets.size());
+            mBuckets.emplace_back();
+        }
+        else
+        {
+            id = mFreeBuckets.back();
+            mFreeBuckets.pop_back();
+        }
+        mBuckets[id].mF = f;
+        return id;
     }
 
     void push(int32_t cell, double f)
     {
-        const uint32_t seq = mNextSeq++;
-        mRecords[static_cast<size_t>(cell)].mSeq = seq;
-        // Most entries share their f with one of the last few buckets used (a step toward the
-        // destination keeps f, a step away adds to it): look there before the table.
-        uint32_t id = findRecentBucket(f);
-        if (id == NO_BUCKET)
+        const uint32_t seq = ++mNextSeq;
+        mMark[static_cast<size_t>(cell)] = seq;
+        // Most entries join the bucket of least f or one just above it: look from that end
+        // first, then halve the rest.
+        size_t end = mOrder.size();
+        for (uint32_t tries = 0; tries < 4 && end > 0; ++tries)
         {
-            auto found = mBucketOfF.find(f);
-            id = found != mBucketOfF.end() ? found->second : NO_BUCKET;
+            Bucket& bucket = mBuckets[mOrder[end - 1]];
+            if (bucket.mF == f)
+            {
+                bucket.mEntries.push_back({seq, cell});
+                return;
+            }
+            if (bucket.mF > f)
+                break;
+            --end;
         }
-        if (id == NO_BUCKET)
+        auto first = std::partition_point(mOrder.begin(), mOrder.begin() + static_cast<std::ptrdiff_t>(end),
+            [this, f](uint32_t id) { return mBuckets[id].mF > f; });
+        if (first != mOrder.begin() + static_cast<std::ptrdiff_t>(end) && mBuckets[*first].mF == f)
         {
-            if (mFreeBuckets.empty())
-            {
-                id = static_cast<uint32_t>(mBuckets.size());
-                mBuckets.emplace_back();
-            }
-            else
-            {
-                id = mFreeBuckets.back();
-                mFreeBuckets.pop_back();
-            }
-            mBuckets[id].mF = f;
-            mBucketOfF.emplace(f, id);
-            mBucketHeap.push_back(id);
-            std::push_heap(mBucketHeap.begin(), mBucketHeap.end(), LaterBucket{&mBuckets});
+            mBuckets[*first].mEntries.push_back({seq, cell});
+            return;
         }
+        const uint32_t id = newBucket(f);
         mBuckets[id].mEntries.push_back({seq, cell});
-        mRecent[mRecentNext] = id;
-        mRecentNext = (mRecentNext + 1) % NB_RECENT;
-    }
-
-    static constexpr uint32_t NO_BUCKET = 0xFFFFFFFFu;
-    static constexpr uint32_t NB_RECENT = 4;
-    uint32_t mRecent[NB_RECENT] = {NO_BUCKET, NO_BUCKET, NO_BUCKET, NO_BUCKET};
-    uint32_t mRecentNext = 0;
-
-    uint32_t findRecentBucket(double f) const
-    {
-        for (uint32_t id : mRecent)
-        {
-            if (id != NO_BUCKET && mBuckets[id].mF == f)
-                return id;
-        }
-        return NO_BUCKET;
+        mOrder.insert(first, id);
     }
 
     //! The next open cell, closed; -1 when none is left.
     int32_t pop()
     {
-        while (!mBucketHeap.empty())
+        while (!mOrder.empty())
         {
-            const uint32_t id = mBucketHeap.front();
+            const uint32_t id = mOrder.back();
             Bucket& bucket = mBuckets[id];
             if (bucket.mHead == bucket.mEntries.size())
             {
-                std::pop_heap(mBucketHeap.begin(), mBucketHeap.end(), LaterBucket{&mBuckets});
-                mBucketHeap.pop_back();
-                mBucketOfF.erase(bucket.mF);
                 releaseBucket(id);
+                mOrder.pop_back();
                 continue;
             }
             const Entry entry = bucket.mEntries[bucket.mHead++];
-            Record& record = mRecords[static_cast<size_t>(entry.mCell)];
-            if (record.mSeq != entry.mSeq)
+            uint32_t& mark = mMark[static_cast<size_t>(entry.mCell)];
+            if (mark != entry.mSeq)
                 continue;
-            record.mSeq = CLOSED;
+            mark = mBase;
             return entry.mCell;
         }
         return -1;
     }
+
+    //! The A* loop; returns the destination cell when reached, else -1. Cells answers
+    //! look(cell, x, y, speed, wall): false for no tile.
+    template<typename Cells>
+    int32_t run(Cells& cells, GameMap& map, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double groundSpeed,
+        Seat* seat, bool throughDiggableTiles);
 };
+
+namespace
+{
+//! Cells answered from the map's terrain table and the walker's three speeds; cells under a
+//! building are asked of the walker once per search.
+struct TableCells
+{
+    const uint8_t* mCells;
+    double mSpeedOf[8];
+    std::vector<uint32_t>& mAskedIn;
+    std::vector<double>& mAskedSpeed;
+    uint32_t mSearch;
+    const GameMap& mMap;
+    const GameMap::PathMover& mMover;
+
+    bool look(int32_t cell, int32_t x, int32_t y, double& speed, bool& wall)
+    {
+        const uint8_t byte = mCells[cell];
+        const uint8_t speedClass = byte & PathTerrain::CLASS_MASK;
+        if (speedClass == PathTerrain::noTile)
+            return false;
+        wall = (byte & PathTerrain::WALL) != 0;
+        if (speedClass != PathTerrain::ask)
+        {
+            speed = mSpeedOf[speedClass];
+            return true;
+        }
+        const size_t slot = static_cast<size_t>(cell);
+        if (mAskedIn[slot] != mSearch)
+        {
+            Tile* tile = mMap.getTile(x, y);
+            if (tile == nullptr)
+                return false;
+            mAskedIn[slot] = mSearch;
+            mAskedSpeed[slot] = mMover.getMoveSpeedOnTile(tile);
+        }
+        speed = mAskedSpeed[slot];
+        return true;
+    }
+};
+
+//! Cells asked of the walker (getCellForPath), once per search and cell.
+struct AskedCells
+{
+    std::vector<uint32_t>& mAskedIn;
+    std::vector<double>& mAskedSpeed;
+    std::vector<uint8_t>& mAskedCell;
+    uint32_t mSearch;
+    const GameMap& mMap;
+    const GameMap::PathMover& mMover;
+
+    bool look(int32_t cell, int32_t x, int32_t y, double& speed, bool& wall)
+    {
+        const size_t slot = static_cast<size_t>(cell);
+        if (mAskedIn[slot] != mSearch)
+        {
+            mAskedIn[slot] = mSearch;
+            uint8_t byte = PathTerrain::noTile;
+            double tileSpeed = 0.0;
+            if (Tile* tile = mMap.getTile(x, y))
+            {
+                bool tileWall = false;
+                mMover.getCellForPath(tile, x, y, tileSpeed, tileWall);
+                byte = static_cast<uint8_t>(PathTerrain::ask | (tileWall ? PathTerrain::WALL : 0));
+            }
+            mAskedCell[slot] = byte;
+            mAskedSpeed[slot] = tileSpeed;
+        }
+        const uint8_t byte = mAskedCell[slot];
+        if (byte == PathTerrain::noTile)
+            return false;
+        wall = (byte & PathTerrain::WALL) != 0;
+        speed = mAskedSpeed[slot];
+        return true;
+    }
+};
+
+//! The speed a walker with these terrain speeds has in a table cell of the given class.
+void fillSpeedsOfClasses(double (&speedOf)[8], double ground, double water, double lava)
+{
+    for (double& speed : speedOf)
+        speed = 0.0;
+    speedOf[PathTerrain::ground] = ground;
+    speedOf[PathTerrain::water] = water;
+    speedOf[PathTerrain::lava] = lava;
+}
+} // namespace
+
+template<typename Cells>
+int32_t GameMap::PathSearchState::run(Cells& cells, GameMap& map, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+    double groundSpeed, Seat* seat, bool throughDiggableTiles)
+{
+    const int32_t start = index(x1, y1);
+    const int32_t dest = index(x2, y2);
+    const uint32_t base = mBase;
+    mG[static_cast<size_t>(start)] = 0.0;
+    mParent[static_cast<size_t>(start)] = -1;
+    push(start, 0.0 + static_cast<double>(std::abs(x2 - x1) + std::abs(y2 - y1)));
+
+    const int32_t stride = mStride;
+    while (true)
+    {
+        const int32_t current = pop();
+        if (current < 0 || current == dest)
+            return current;
+        const int32_t cx = xOf(current);
+        const int32_t cy = yOf(current);
+
+        // The speed is that of the tile being left; a wall being dug through is left at ground
+        // speed. A diagonal step costs 2 / speed, which is exactly twice 1 / speed.
+        double currentSpeed = 0.0;
+        bool currentWall = false;
+        cells.look(current, cx, cy, currentSpeed, currentWall);
+        const double sideCost = 1.0 / (currentWall ? groundSpeed : currentSpeed);
+        const double diagonalCost = 2.0 * sideCost;
+        const double g0 = mG[static_cast<size_t>(current)];
+
+        // One neighbour; true when it is open (passable, or the start).
+        auto step = [&](int32_t n, int32_t nx, int32_t ny, double cost)
+        {
+            double speed = 0.0;
+            bool wall = false;
+            if (!cells.look(n, nx, ny, speed, wall))
+                return false;
+            const bool isOpen = (n == start) || speed > 0.0;
+            if (!isOpen && !(throughDiggableTiles && map.getTile(nx, ny)->isDiggable(seat)))
+                return false;
+            const size_t slot = static_cast<size_t>(n);
+            const uint32_t mark = mMark[slot];
+            if (mark == base)
+                return isOpen;
+            const double g = g0 + cost;
+            const double h = static_cast<double>(std::abs(x2 - nx) + std::abs(y2 - ny));
+            if (mark < base)
+            {
+                mG[slot] = g;
+                mParent[slot] = current;
+                push(n, g + h);
+            }
+            else if (g < mG[slot])
+            {
+                const double before = mG[slot] + h;
+                mG[slot] = g;
+                mParent[slot] = current;
+                const double f = g + h;
+                if (f != before)
+                    push(n, f);
+            }
+            return isOpen;
+        };
+
+        // The four sides, then each diagonal whose two flanking sides are open.
+        const bool left = step(current - stride, cx - 1, cy, sideCost);
+        const bool right = step(current + stride, cx + 1, cy, sideCost);
+        const bool down = step(current - 1, cx, cy - 1, sideCost);
+        const bool up = step(current + 1, cx, cy + 1, sideCost);
+        if (left && down)
+            step(current - stride - 1, cx - 1, cy - 1, diagonalCost);
+        if (left && up)
+            step(current - stride + 1, cx - 1, cy + 1, diagonalCost);
+        if (right && down)
+            step(current + stride - 1, cx + 1, cy - 1, diagonalCost);
+        if (right && up)
+            step(current + stride + 1, cx + 1, cy + 1, diagonalCost);
+    }
+}
 
 void GameMap::PathMover::getCellForPath(Tile* tile, int32_t, int32_t, double& speed, bool& wall) const
 {
     speed = getMoveSpeedOnTile(tile);
     wall = (tile->getFullness() != 0.0);
+}
+
+bool GameMap::PathMover::getTerrainSpeeds(const GameMap&, double&, double&, double&) const
+{
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -602,87 +761,69 @@ std::list<Tile*> GameMap::path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
     state.prepare(sizeX, sizeY);
     const double groundSpeed = mover->getGroundSpeed();
 
-    auto cellIndex = [sizeY](int32_t x, int32_t y) { return x * sizeY + y; };
-    auto manhattan = [x2, y2](int32_t x, int32_t y) { return static_cast<double>(std::abs(x2 - x) + std::abs(y2 - y)); };
-
-    const int32_t startCell = cellIndex(x1, y1);
+    int32_t found = -1;
+    double ground = 0.0;
+    double water = 0.0;
+    double lava = 0.0;
+    if (mover->getTerrainSpeeds(*this, ground, water, lava))
     {
-        PathSearchState::Record& r = state.recordOf(*this, startCell, x1, y1, mover);
-        r.mReached = true;
-        r.mParent = -1;
-        r.mG = 0.0;
-        state.push(startCell, 0.0 + manhattan(x1, y1));
+        if (!state.mTerrain.isBuiltFor(sizeX, sizeY))
+            state.mTerrain.build(*this);
+        TableCells cells{state.mTerrain.cells(), {}, state.mAskedIn, state.mAskedSpeed, state.mSearch, *this, *mover};
+        fillSpeedsOfClasses(cells.mSpeedOf, ground, water, lava);
+        found = state.run(cells, *this, x1, y1, x2, y2, groundSpeed, seat, throughDiggableTiles);
+    }
+    else
+    {
+        AskedCells cells{state.mAskedIn, state.mAskedSpeed, state.mAskedCell, state.mSearch, *this, *mover};
+        found = state.run(cells, *this, x1, y1, x2, y2, groundSpeed, seat, throughDiggableTiles);
     }
 
-    // Neighbour order: the four sides, then the diagonals, each diagonal only when both sides
-    // that flank it were passable in this expansion.
-    static const int32_t DX[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
-    static const int32_t DY[8] = {0, 0, -1, 1, -1, 1, -1, 1};
-    static const int32_t FLANK_A[8] = {-1, -1, -1, -1, 0, 0, 1, 1};
-    static const int32_t FLANK_B[8] = {-1, -1, -1, -1, 2, 3, 2, 3};
-
-    const int32_t destCell = cellIndex(x2, y2);
-    while (true)
-    {
-        const int32_t current = state.pop();
-        if (current < 0)
-            break;
-        if (current == destCell)
-        {
-            for (int32_t cell = current; cell >= 0; cell = state.mRecords[static_cast<size_t>(cell)].mParent)
-                route.push_front(getTile(cell / sizeY, cell % sizeY));
-            return route;
-        }
-        const PathSearchState::Record currentRecord = state.mRecords[static_cast<size_t>(current)];
-        const int32_t cx = current / sizeY;
-        const int32_t cy = current % sizeY;
-
-        // The speed is that of the tile being left; a wall being dug through is left at ground speed.
-        // A diagonal step costs 2 / speed, which is exactly twice 1 / speed in floating point.
-        const double leaveSpeed = currentRecord.mWall ? groundSpeed : currentRecord.mSpeed;
-        const double sideCost = 1.0 / leaveSpeed;
-        const double diagonalCost = 2.0 * sideCost;
-
-        bool sideOpen[4] = {false, false, false, false};
-        for (int32_t i = 0; i < 8; ++i)
-        {
-            if (i >= 4 && !(sideOpen[FLANK_A[i]] && sideOpen[FLANK_B[i]]))
-                continue;
-            const int32_t nx = cx + DX[i];
-            const int32_t ny = cy + DY[i];
-            // A diagonal is considered only inside the grid (both its sides are then inside too).
-            if (nx < 0 || nx >= sizeX || ny < 0 || ny >= sizeY)
-                continue;
-            const int32_t n = cellIndex(nx, ny);
-            PathSearchState::Record& rec = state.recordOf(*this, n, nx, ny, mover);
-            if (!rec.mHasTile)
-                continue;
-            const bool isOpen = (n == startCell) || rec.mSpeed > 0.0;
-            if (i < 4)
-                sideOpen[i] = isOpen;
-            if (!isOpen && !(throughDiggableTiles && getTile(nx, ny)->isDiggable(seat)))
-                continue;
-            if (rec.mReached && rec.mSeq == PathSearchState::CLOSED)
-                continue;
-
-            const double stepCost = i < 4 ? sideCost : diagonalCost;
-            const double g = currentRecord.mG + stepCost;
-            if (!rec.mReached)
-            {
-                rec.mReached = true;
-                rec.mParent = current;
-                rec.mG = g;
-                state.push(n, g + manhattan(nx, ny));
-            }
-            else if (g < rec.mG)
-            {
-                rec.mG = g;
-                rec.mParent = current;
-                state.push(n, g + manhattan(nx, ny));
-            }
-        }
-    }
+    for (int32_t cell = found; cell >= 0; cell = state.mParent[static_cast<size_t>(cell)])
+        route.push_front(getTile(state.xOf(cell), state.yOf(cell)));
     return route;
+}
+
+void GameMap::pathTerrainChanged(const Tile& tile)
+{
+    if (mPathSearch)
+        mPathSearch->mTerrain.update(*this, tile);
+}
+
+bool GameMap::getPathCell(const PathMover* mover, int32_t x, int32_t y, double& speed, bool& wall)
+{
+    speed = 0.0;
+    wall = false;
+    Tile* tile = getTile(x, y);
+    if (mover == nullptr || tile == nullptr)
+        return false;
+    double ground = 0.0;
+    double water = 0.0;
+    double lava = 0.0;
+    if (!mover->getTerrainSpeeds(*this, ground, water, lava))
+    {
+        mover->getCellForPath(tile, x, y, speed, wall);
+        return true;
+    }
+    if (!mPathSearch)
+        mPathSearch = std::make_shared<PathSearchState>();
+    PathTerrain& terrain = mPathSearch->mTerrain;
+    if (!terrain.isBuiltFor(getMapSizeX(), getMapSizeY()))
+        terrain.build(*this);
+    const uint8_t byte = terrain.cells()[terrain.index(x, y)];
+    const uint8_t speedClass = byte & PathTerrain::CLASS_MASK;
+    if (speedClass == PathTerrain::noTile)
+        return false;
+    wall = (byte & PathTerrain::WALL) != 0;
+    if (speedClass == PathTerrain::ask)
+    {
+        speed = mover->getMoveSpeedOnTile(tile);
+        return true;
+    }
+    double speedOf[8];
+    fillSpeedsOfClasses(speedOf, ground, water, lava);
+    speed = speedOf[speedClass];
+    return true;
 }
 
 std::list<Tile*> GameMap::pathBetweenTiles(Tile* tileFrom, Tile* tileTo, const PathMover* mover, Seat* seat,
