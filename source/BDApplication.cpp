@@ -168,8 +168,35 @@ int BDApplication::runDedicatedServer()
     ConfigManager configManager(resources.getConfigPath(), std::string(), resources.getSoundPath());
 
     BD_LOG_INF("Launching server");
-    BD_LOG_ERR("Could not start server !!!");
-    return 1;
+    BDServer server;
+    const std::string& creator = resources.getServerModeCreator();
+    if (!server.startServer(creator, resources.getServerModeLevel(), ServerMode::multiPlayer, !creator.empty()))
+    {
+        BD_LOG_ERR("Could not start server !!!");
+        return 1;
+    }
+
+    // The game runs on the server thread. A signal (Ctrl+C, a service manager's stop)
+    // ends it from here, the main thread, which is where the server is stopped.
+    while (server.isConnected())
+    {
+        if (ExitSignal::wait(250))
+        {
+            BD_LOG_INF("Stop requested by signal");
+            BD_LOG_INF("Stopping server...");
+            server.stopServer();
+            return 0;
+        }
+    }
+    const bool waited = server.waitForGameEnd();
+    if (!waited)
+    {
+        BD_LOG_ERR("Could not wait for end of game !!!");
+        return 1;
+    }
+    BD_LOG_INF("Stopping server...");
+    server.stopServer();
+    return 0;
 }
 
 Ogre::RenderWindow* BDApplication::createRenderWindow(sf::Window& window, Ogre::Root& root, const std::string& title,
@@ -210,7 +237,7 @@ int BDApplication::runClient()
     auto configManager
         = std::make_unique<ConfigManager>(resources.getConfigPath(), resources.getUserCfgFile(), resources.getSoundPath());
     if (!configManager->setupRenderSystem(*root))
-        return 0;
+        return 1;
 
     auto overlaySystem = std::make_unique<Ogre::OverlaySystem>();
     const std::string title = "Barrowdeep " + version;
@@ -245,7 +272,7 @@ int BDApplication::runClient()
     if (!Ogre::RTShader::ShaderGenerator::initialize())
     {
         BD_LOG_ERR("FATAL:Failed to initialize the Real Time Shader System, exiting");
-        return 0;
+        return 1;
     }
     ScopeExit shaderGenerator([] { Ogre::RTShader::ShaderGenerator::destroy(); });
     auto techniqueResolver
@@ -277,6 +304,8 @@ int BDApplication::runClient()
     ScopeExit frameListenerRegistration([&] { root->removeFrameListener(frameListener.get()); });
 
     // Main loop: every pending window event, then one frame.
+    BD_LOG_INF("Entering the main loop");
+    uint64_t frames = 0;
     try
     {
         bool running = true;
@@ -307,6 +336,7 @@ int BDApplication::runClient()
             }
             running = root->renderOneFrame();
             window->display();
+            ++frames;
         }
     }
     catch (...)
@@ -315,9 +345,11 @@ int BDApplication::runClient()
         throw;
     }
 
+    BD_LOG_INF("Main loop ended after " + Helper::toString(frames) + " frames");
     BD_LOG_INF("Disconnecting client...");
     client->disconnect(false);
     BD_LOG_INF("Stopping server...");
+    server->stopServer();
     frameListenerRegistration.release();
     resolver.release();
     shaderGenerator.release();

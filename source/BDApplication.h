@@ -29,8 +29,9 @@ public:
     //! Server turns per second; a client takes the server's value when accepted.
     static double turnsPerSecond;
 
-    //! Runs the program with the parsed command line; returns the process exit status
-    //! (0 for an orderly end, 1 when the dedicated server could not run its game).
+    //! Runs the program with the parsed command line; returns the process exit status:
+    //! 0 for an orderly end, 1 when the window or the dedicated server's game could not
+    //! start.
     int run(const boost::program_options::variables_map& options);
 
     //! Window size of a "Video Mode" setting ("1024 x 768"): width, one separator, height;

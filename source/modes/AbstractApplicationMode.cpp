@@ -2,6 +2,7 @@
 
 #include "modes/InputManager.h"
 #include "modes/ModeManager.h"
+#include "network/BDClient.h"
 #include "network/BDServer.h"
 
 #include <CEGUI/GUIContext.h>
@@ -118,7 +119,8 @@ bool AbstractApplicationMode::isConnected()
     BDServer* server = BDServer::getSingletonPtr();
     if (server != nullptr && server->isConnected())
         return true;
-    return false;
+    BDClient* client = BDClient::getSingletonPtr();
+    return client != nullptr && client->isConnected();
 }
 
 void AbstractApplicationMode::onFrameStarted(const Ogre::FrameEvent&)

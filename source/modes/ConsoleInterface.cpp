@@ -1,14 +1,14 @@
 #include "modes/ConsoleInterface.h"
 
+#include "modes/AbstractModeManager.h"
+#include "network/BDClient.h"
+#include "network/ClientNotification.h"
+
 #include <stdexcept>
 #include <utility>
 
 namespace
 {
-// The screen modes in which "help" may be typed.
-constexpr int32_t MODE_TYPE_GAME = 13;
-constexpr int32_t MODE_TYPE_EDITOR = 14;
-
 bool isClassicSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -24,7 +24,7 @@ ConsoleInterface::ConsoleInterface(PrintFunction printFunction) :
             return console.printHelp(args);
         },
         &ConsoleInterface::serverNoOp,
-        {static_cast<ModeType>(MODE_TYPE_GAME), static_cast<ModeType>(MODE_TYPE_EDITOR)}, {});
+        {ModeType::game, ModeType::editor}, {});
 }
 
 bool ConsoleInterface::addCommand(const std::string& name, Command::ClientHandler clientHandler,
@@ -159,8 +159,22 @@ std::optional<std::string> ConsoleInterface::historyNext()
 Command::Result ConsoleInterface::sendConsoleCommandToServer(const ArgumentList& args, ConsoleInterface& console,
     AbstractModeManager&)
 {
-    // Wired to the client's outgoing queue once the client exists.
-    (void)args;
-    console.print("Trying to send a console command while not connected");
-    return Command::Result::failure;
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client == nullptr || !client->isConnected())
+    {
+        console.print("Trying to send a console command while not connected");
+        return Command::Result::failure;
+    }
+    if (args.empty())
+    {
+        console.print("Trying to send an empty console command");
+        return Command::Result::invalidArgument;
+    }
+
+    ClientNotification* notification = new ClientNotification(ClientNotificationType::askExecuteConsoleCommand);
+    notification->mPacket << static_cast<uint32_t>(args.size());
+    for (const std::string& word : args)
+        notification->mPacket << word;
+    client->queueClientNotification(notification);
+    return Command::Result::success;
 }

@@ -19,6 +19,7 @@
 #include "modes/AbstractApplicationMode.h"
 #include "modes/ModeManager.h"
 #include "network/BDServer.h"
+#include "render/BDFrameListener.h"
 #include "network/ChatMessage.h"
 #include "network/ClientNotification.h"
 #include "network/EventMessage.h"
@@ -56,7 +57,7 @@ bool stillReading(const BDPacket& packet, uint32_t index, uint32_t count)
 }
 }
 
-BDClient::BDClient() : mGameMap(nullptr), mModeManager(nullptr), mEditorContainer(nullptr)
+BDClient::BDClient() : mSetGameMap(nullptr), mGameMap(nullptr), mModeManager(nullptr), mEditorContainer(nullptr)
 {
 }
 
@@ -160,32 +161,53 @@ void BDClient::deleteEditorContainer()
 // ---------------------------------------------------------------------------------------
 // Screens
 
+GameMap* BDClient::getGameMap() const
+{
+    if (mSetGameMap != nullptr)
+        return mSetGameMap;
+    if (const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        return frameListener->getClientGameMap();
+    return nullptr;
+}
+
+ModeManager* BDClient::getModeManager() const
+{
+    if (mModeManager != nullptr)
+        return mModeManager;
+    if (const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        return frameListener->getModeManager();
+    return nullptr;
+}
+
 int32_t BDClient::getCurrentModeType() const
 {
-    if (mModeManager == nullptr)
+    const ModeManager* modeManager = getModeManager();
+    if (modeManager == nullptr)
         return -1;
-    return static_cast<int32_t>(mModeManager->getCurrentModeType());
+    return static_cast<int32_t>(modeManager->getCurrentModeType());
 }
 
 void BDClient::requestMode(int32_t modeType)
 {
-    if (mModeManager != nullptr)
-        mModeManager->requestMode(static_cast<ModeType>(modeType), true);
+    if (ModeManager* modeManager = getModeManager())
+        modeManager->requestMode(static_cast<ModeType>(modeType), true);
 }
 
 void BDClient::showChatMessage(const ChatMessage& message)
 {
-    if (mModeManager == nullptr)
+    ModeManager* modeManager = getModeManager();
+    if (modeManager == nullptr)
         return;
-    if (AbstractApplicationMode* mode = mModeManager->getCurrentMode())
+    if (AbstractApplicationMode* mode = modeManager->getCurrentMode())
         mode->addChatMessage(message);
 }
 
 void BDClient::startGameView(const Ogre::Vector3& cameraPosition)
 {
-    // The frame listener prepares the game scene and places the camera here once it
-    // offers those operations.
+    // The camera is placed at cameraPosition once the client has a camera manager.
     (void)cameraPosition;
+    if (BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        frameListener->initGameRenderer();
 }
 
 void BDClient::addEventMessage(EventMessage* message)
@@ -208,6 +230,8 @@ void BDClient::handleServerDisconnect()
 
 bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
 {
+    // The handlers work on the map of this call; a set map wins over the frame listener's.
+    mGameMap = getGameMap();
     if (mGameMap == nullptr)
         return false;
 
@@ -623,8 +647,11 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
             }
             // The lobby's back action: leave without keeping the replay and go back.
             disconnect(false);
-            if (mModeManager != nullptr)
-                mModeManager->requestPreviousMode();
+            if (BDServer* server = BDServer::getSingletonPtr())
+                if (server->isConnected())
+                    server->stopServer();
+            if (ModeManager* modeManager = getModeManager())
+                modeManager->requestPreviousMode();
             return;
 
         case ServerNotificationType::seatConfigurationRefresh:
@@ -944,13 +971,6 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             Tile* tile = mGameMap->tileFromPacket(packet);
             if (tile == nullptr)
                 return;
-            // The hand may have been emptied meanwhile; dropping from an empty hand would
-            // index past it.
-            if (mPlayer->numObjectsInHand() == 0)
-            {
-                BD_LOG_ERR("entityDropped with an empty hand");
-                return;
-            }
             mPlayer->dropHand(tile, 0);
             return;
         }
@@ -967,7 +987,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
         }
 
         case ServerNotificationType::entitySlapped:
-            // The keeper hand's slap animation is played by the renderer once it offers it.
+            RenderManager::rrPlayHandSlapAnimation();
             return;
 
         case ServerNotificationType::addEntity:

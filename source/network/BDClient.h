@@ -60,12 +60,13 @@ public:
 
     //! The client's world, set by the frame listener that owns it (null: no map, and
     //! server messages are left unread).
-    void setGameMap(GameMap* gameMap) { mGameMap = gameMap; }
-    GameMap* getGameMap() const { return mGameMap; }
+    //! Without one, the frame listener's client map is used.
+    void setGameMap(GameMap* gameMap) { mSetGameMap = gameMap; }
+    GameMap* getGameMap() const;
 
-    //! The mode machine, set by the frame listener that owns it (null: no screens).
+    //! The mode machine; without one set, the frame listener's (null: no screens).
     void setModeManager(ModeManager* modeManager) { mModeManager = modeManager; }
-    ModeManager* getModeManager() const { return mModeManager; }
+    ModeManager* getModeManager() const;
 
     const std::string& getLevelFilename() const { return mLevelFilename; }
 
@@ -120,6 +121,8 @@ private:
 
     std::string mLevelFilename;
     std::deque<ClientNotification*> mClientNotificationQueue;
+    GameMap* mSetGameMap;
+    //! The map of the message being handled.
     GameMap* mGameMap;
     ModeManager* mModeManager;
     DraggableTileContainer* mEditorContainer;

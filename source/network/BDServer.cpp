@@ -1,12 +1,30 @@
 #include "network/BDServer.h"
 
+#include "BDApplication.h"
+#include "ai/KeeperAIType.h"
+#include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
+#include "entities/Tile.h"
+#include "entities/Weapon.h"
 #include "game/Player.h"
+#include "game/Seat.h"
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
+#include "gamemap/MapHandler.h"
 #include "modes/ConsoleInterface.h"
+#include "network/BDClient.h"
+#include "network/BDPacket.h"
+#include "network/BDSocketClient.h"
+#include "network/ClientNotification.h"
 #include "network/ServerNotification.h"
+#include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/MasterServer.h"
+#include "utils/ResourceManager.h"
+
+#include <SFML/Network/TcpListener.hpp>
+#include <SFML/System/Clock.hpp>
 
 #include <algorithm>
 
@@ -176,10 +194,19 @@ std::vector<const ServerNotification*> BDServer::getQueuedNotifications() const
 
 bool BDServer::sendPacketToPlayer(Player* player, const BDPacket& packet)
 {
-    // No client socket exists yet: a message for every client reaches nobody, and one for
-    // a given player finds no socket.
     if (player == nullptr)
-        return true;
+    {
+        bool result = true;
+        for (BDSocketClient* client : mClients)
+            result = (client->send(packet) == SocketClientStatus::done);
+        return result;
+    }
+
+    for (BDSocketClient* client : mClients)
+    {
+        if (client->getPlayer() == player)
+            return client->send(packet) == SocketClientStatus::done;
+    }
 
     if (std::find(mDisconnectedPlayers.begin(), mDisconnectedPlayers.end(), player) != mDisconnectedPlayers.end())
         return false;
@@ -193,49 +220,1094 @@ bool BDServer::sendPacketToPlayer(Player* player, const BDPacket& packet)
     return false;
 }
 
-// Server life: filled in with the socket layer.
-bool BDServer::startServer(const std::string&, const std::string&, ServerMode, bool)
+namespace
 {
-    BD_LOG_ERR("not implemented");
-    return false;
+//! The event type of the server's own chat lines (help).
+constexpr int32_t EVENT_TYPE_HELP = 0;
+
+ServerNotification* makeChatServer(const std::string& text, Player* target = nullptr)
+{
+    ServerNotification* notification = new ServerNotification(ServerNotificationType::chatServer, target);
+    notification->mPacket << text << EVENT_TYPE_HELP;
+    return notification;
 }
+
+std::string stateToString(ServerState state)
+{
+    return Helper::toString(static_cast<int32_t>(state));
+}
+}
+
+// ---- Life of the server ----------------------------------------------------------------
 
 int32_t BDServer::getNetworkPort()
 {
-    BD_LOG_ERR("not implemented");
-    return -1;
+    ResourceManager* resourceManager = ResourceManager::getSingletonPtr();
+    if (resourceManager != nullptr && resourceManager->getForcedNetworkPort() != -1)
+        return resourceManager->getForcedNetworkPort();
+    ConfigManager* configManager = ConfigManager::getSingletonPtr();
+    if (configManager == nullptr)
+        return -1;
+    return static_cast<int32_t>(configManager->getNetworkPort());
+}
+
+void BDServer::assignKeeperAI(Player& player, int32_t keeperAIType)
+{
+    mGameMap->assignAI(player, static_cast<KeeperAIType>(keeperAIType));
+}
+
+void BDServer::doPlayerAITurn(double timeSinceLastTurn)
+{
+    mGameMap->doPlayerAITurn(timeSinceLastTurn);
+}
+
+int32_t BDServer::getListenPort() const
+{
+    return getNetworkPort();
+}
+
+bool BDServer::startServer(const std::string& creator, const std::string& levelFilename, ServerMode mode,
+    bool registerInMasterServer)
+{
+    BD_LOG_INF("Asked to launch server with levelFilename=" + levelFilename);
+
+    mGameLaunched = false;
+    mDisconnectedPlayers.clear();
+    mMasterServerGameId.clear();
+    mMasterServerTimerMs = 0.0;
+    mHostPlayer = nullptr;
+
+    if (isConnected())
+    {
+        BD_LOG_INF("Couldn't start server: The server is already connected");
+        return false;
+    }
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client != nullptr && client->isConnected())
+    {
+        BD_LOG_INF("Couldn't start server: The client is already connected");
+        return false;
+    }
+
+    mServerMode = mode;
+    mServerState = ServerState::seatConfiguration;
+    mPlayerCounter = 0;
+
+    if (!mGameMap->loadLevel(levelFilename))
+    {
+        mServerMode = ServerMode::none;
+        mServerState = ServerState::stopped;
+        BD_LOG_INF("Couldn't start server. The level file can't be loaded: " + levelFilename);
+        stopServer();
+        return false;
+    }
+
+    // The seat defaults are computed before the listener opens, so that no client can be
+    // joining the lobby while they are written.
+    int32_t nbHumanSeats = configureSeatsDefault();
+    if (mServerMode == ServerMode::singlePlayer)
+        completeSkirmishSeats(nbHumanSeats);
+
+    if (!startListening(getListenPort()))
+    {
+        mServerMode = ServerMode::none;
+        mServerState = ServerState::stopped;
+        BD_LOG_ERR("Server could not create server socket!");
+        stopServer();
+        return false;
+    }
+
+    if (registerInMasterServer)
+    {
+        LevelInfo levelInfo;
+        std::string name = "No name";
+        std::string description = "No description";
+        if (MapHandler::getMapInfo(levelFilename, levelInfo))
+        {
+            name = levelInfo.mLevelName;
+            description = levelInfo.mLevelDescription;
+        }
+        std::string gameId;
+        if (!MasterServer::announceGame(BDApplication::version, creator, getListenPort(), name, description, gameId))
+        {
+            BD_LOG_ERR("Could not register the game in the master server !!!");
+            stopServer();
+            return false;
+        }
+        mMasterServerGameId = gameId;
+    }
+
+    return true;
 }
 
 void BDServer::stopServer()
 {
+    // The thread must be gone before anything it uses is touched.
+    setConnected(false);
+    joinServerThread();
+
+    // Players made for a nickname that never reached the map belong to their socket.
+    for (BDSocketClient* client : mClients)
+        releaseUnmappedPlayer(client);
+
     BDSocketServer::stopServer();
     mServerState = ServerState::stopped;
+    mGameLaunched = false;
+    mDisconnectedPlayers.clear();
+    mHostPlayer = nullptr;
+    mCreatureInfoSubscriptions.clear();
+    mTileInfoSubscriptions.clear();
+    clearNotificationQueue();
+    delete mEditorContainer;
+    mEditorContainer = nullptr;
+    mGameMap->clearAll();
+}
+
+void BDServer::requestStop()
+{
+    setConnected(false);
 }
 
 bool BDServer::waitForGameEnd()
 {
-    BD_LOG_ERR("not implemented");
-    return false;
+    if (mServerState == ServerState::stopped)
+        return false;
+    joinServerThread();
+    return true;
 }
 
-BDSocketClient* BDServer::handleNewConnection(sf::TcpListener&)
+void BDServer::releaseUnmappedPlayer(BDSocketClient* client)
 {
-    BD_LOG_ERR("not implemented");
+    Player* player = client->getPlayer();
+    if (player == nullptr)
+        return;
+    const std::vector<Player*>& players = mGameMap->getPlayers();
+    if (std::find(players.begin(), players.end(), player) != players.end())
+        return;
+    if (mHostPlayer == player)
+        mHostPlayer = nullptr;
+    client->setPlayer(nullptr);
+    delete player;
+}
+
+// ---- Socket callbacks -------------------------------------------------------------------
+
+BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
+{
+    BDSocketClient* client = new BDSocketClient();
+    sf::Socket::Status status = listener.accept(client->getSocket());
+    if (status != sf::Socket::Done)
+    {
+        BD_LOG_ERR("Error while listening to socket status=" + Helper::toString(static_cast<int32_t>(status)));
+        delete client;
+        return nullptr;
+    }
+
+    switch (mServerState)
+    {
+        case ServerState::stopped:
+            BD_LOG_ERR("Unexpected none server mode");
+            break;
+        case ServerState::seatConfiguration:
+            client->setState(STATE_CONNECTED);
+            return client;
+        case ServerState::inGame:
+            BD_LOG_WRN("Received a reconnexion from a client while in game state");
+            break;
+        default:
+            BD_LOG_ERR("Unexpected server state=" + stateToString(mServerState));
+            break;
+    }
+    delete client;
     return nullptr;
 }
 
-bool BDServer::notifyClientMessage(BDSocketClient*)
+bool BDServer::notifyClientMessage(BDSocketClient* clientSocket)
 {
-    BD_LOG_ERR("not implemented");
+    BD_LOG_INF("bool BDServer::notifyClientMessage(BDSocketClient *clientSocket)");
+    if (processClientNotifications(clientSocket))
+        return true;
+
+    if (clientSocket == nullptr)
+        return false;
+
+    Player* player = clientSocket->getPlayer();
+    const std::string& state = clientSocket->getState();
+    bool hasNick = (player != nullptr && !player->getNickname().empty());
+    if (hasNick)
+        BD_LOG_INF("Client (" + player->getNickname() + ") disconnected state=" + state);
+    else
+        BD_LOG_INF("Client disconnected state=" + state);
+
+    if (state == STATE_READY)
+    {
+        std::string text = hasNick ? player->getNickname() + " disconnected." : std::string("A client disconnected.");
+        for (Player* mapPlayer : mGameMap->getPlayers())
+        {
+            if (mapPlayer->getIsHuman())
+                queueServerNotification(makeChatServer(text, mapPlayer));
+        }
+    }
+
+    if (mGameLaunched && player != nullptr)
+    {
+        const std::vector<Player*>& players = mGameMap->getPlayers();
+        if (std::find(players.begin(), players.end(), player) != players.end())
+            mDisconnectedPlayers.push_back(player);
+    }
+
+    // The socket is deleted by the caller: forget what was kept for it.
+    mCreatureInfoSubscriptions.erase(clientSocket);
+    mTileInfoSubscriptions.erase(clientSocket);
+    releaseUnmappedPlayer(clientSocket);
     return false;
 }
 
-void BDServer::runServerLoop()
+// ---- Client messages ---------------------------------------------------------------------
+
+bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
 {
-    BD_LOG_ERR("not implemented");
+    if (clientSocket == nullptr)
+        return false;
+
+    // A peer that sends half a message must not hold the server thread: the read does not
+    // wait, SFML keeps what arrived and the rest is read when it comes. Sends stay blocking.
+    BDPacket packetReceived;
+    clientSocket->getSocket().setBlocking(false);
+    SocketClientStatus status = clientSocket->receive(packetReceived);
+    clientSocket->getSocket().setBlocking(true);
+    if (status == SocketClientStatus::notReady)
+        return true;
+    if (status != SocketClientStatus::done)
+    {
+        if (mServerState == ServerState::seatConfiguration && clientSocket->getState() == STATE_READY)
+            lobbyLeave(clientSocket);
+        return false;
+    }
+
+    ClientNotificationType clientCommand = ClientNotificationType::hello;
+    if (!(packetReceived >> clientCommand))
+    {
+        BD_LOG_ERR("packetReceived >> clientCommand");
+        clientCommand = ClientNotificationType::hello;
+    }
+
+    int32_t typeValue = static_cast<int32_t>(clientCommand);
+    if (typeValue < 0 || typeValue >= nbClientNotificationTypes)
+    {
+        BD_LOG_ERR("Unhandled command received from client:" + Helper::toString(typeValue));
+        return true;
+    }
+
+    BD_LOG_INF("processClientNotifications type=" + ClientNotification::typeToString(clientCommand));
+
+    switch (clientCommand)
+    {
+        case ClientNotificationType::hello:
+            return handleHello(clientSocket, packetReceived);
+        case ClientNotificationType::levelOK:
+            return handleLevelOK(clientSocket);
+        case ClientNotificationType::setNick:
+            return handleSetNick(clientSocket, packetReceived);
+        case ClientNotificationType::readyForSeatConfiguration:
+            return handleReadyForSeatConfiguration(clientSocket);
+        case ClientNotificationType::seatConfigurationSet:
+            handleSeatConfigurationSet();
+            return true;
+        case ClientNotificationType::seatConfigurationRefresh:
+            handleSeatConfigurationRefresh(packetReceived);
+            return true;
+        default:
+            break;
+    }
+
+    if (typeValue <= static_cast<int32_t>(ClientNotificationType::notifyTileRevealed))
+        return processGameRequest(clientSocket, clientCommand, packetReceived);
+    return processEditorRequest(clientSocket, clientCommand, packetReceived);
 }
 
-void BDServer::executeConsoleCommand(Player*, GameMap*, const std::vector<std::string>&)
+bool BDServer::handleHello(BDSocketClient* clientSocket, BDPacket& packetReceived)
 {
-    BD_LOG_ERR("not implemented");
+    std::string version;
+    if (!(packetReceived >> version))
+        BD_LOG_ERR("packetReceived >> version");
+
+    if (clientSocket->getState() != STATE_CONNECTED)
+        return false;
+
+    if (version != "Barrowdeep V " + BDApplication::version)
+    {
+        BD_LOG_INF("Server rejected client. Application version mismatch: required= " + BDApplication::version
+            + ", received=" + version);
+        return false;
+    }
+
+    BD_LOG_INF("Level sent to client: " + mGameMap->getLevelName());
+    clientSocket->setState(STATE_LOAD_LEVEL);
+
+    ServerNotification notification(ServerNotificationType::loadLevel, clientSocket->getPlayer());
+    BDPacket& packet = notification.mPacket;
+    packet << version << mGameMap->getMapSizeX() << mGameMap->getMapSizeY();
+    packet << mGameMap->getLevelName() << mGameMap->getLevelDescription() << mGameMap->getLevelMusicFile()
+           << mGameMap->getLevelFightMusicFile() << mGameMap->getTileSetName();
+
+    const std::vector<Seat*>& seats = mGameMap->getSeats();
+    packet << static_cast<int32_t>(seats.size());
+    for (const Seat* seat : seats)
+        seat->exportToPacket(packet);
+
+    int32_t nbDefinitions = static_cast<int32_t>(mGameMap->numCreatureDefinitions());
+    packet << nbDefinitions;
+    for (int32_t i = 0; i < nbDefinitions; ++i)
+        CreatureDefinition::exportToPacket(packet, *mGameMap->getCreatureDefinition(i));
+
+    int32_t nbWeapons = static_cast<int32_t>(mGameMap->numWeapons());
+    packet << nbWeapons;
+    for (int32_t i = 0; i < nbWeapons; ++i)
+        Weapon::exportToPacket(packet, *mGameMap->getWeapon(i));
+
+    // Dirt is not listed: the client starts from an all-dirt map.
+    const TileType groups[] = {TileType::gold, TileType::rock, TileType::gem, TileType::water, TileType::lava};
+    for (TileType type : groups)
+    {
+        std::vector<const Tile*> tiles;
+        for (int32_t x = 0; x < mGameMap->getMapSizeX(); ++x)
+        {
+            for (int32_t y = 0; y < mGameMap->getMapSizeY(); ++y)
+            {
+                const Tile* tile = mGameMap->getTile(x, y);
+                if (tile != nullptr && tile->getType() == type)
+                    tiles.push_back(tile);
+            }
+        }
+        packet << static_cast<int32_t>(tiles.size());
+        for (const Tile* tile : tiles)
+            mGameMap->tileToPacket(packet, tile);
+    }
+
+    clientSocket->send(packet);
+    return true;
+}
+
+bool BDServer::handleLevelOK(BDSocketClient* clientSocket)
+{
+    if (clientSocket->getState() != STATE_LOAD_LEVEL)
+        return false;
+
+    clientSocket->setState(STATE_NICK);
+    ServerNotification notification(ServerNotificationType::pickNick, nullptr);
+    notification.mPacket << mServerMode;
+    clientSocket->send(notification.mPacket);
+    return true;
+}
+
+bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetReceived)
+{
+    std::string clientNick;
+    if (!(packetReceived >> clientNick))
+        BD_LOG_ERR("packetReceived >> clientNick");
+
+    if (clientSocket->getState() != STATE_NICK)
+        return false;
+
+    int32_t playerId = mPlayerCounter + 3;
+    ++mPlayerCounter;
+    Player* player = new Player(mGameMap, playerId);
+    player->setNickname(clientNick);
+    player->setIsHuman(true);
+    clientSocket->setPlayer(player);
+    BD_LOG_INF("Player id: " + Helper::toString(playerId) + " nickname is: " + clientNick);
+    clientSocket->setState(STATE_READY);
+
+    if (mServerMode == ServerMode::editor)
+        startEditorForPlayer(clientSocket);
+
+    return true;
+}
+
+bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
+{
+    if (clientSocket->getState() != STATE_READY)
+        return false;
+
+    Player* player = clientSocket->getPlayer();
+    if (player == nullptr)
+        return false;
+
+    if (mHostPlayer == nullptr)
+    {
+        mHostPlayer = player;
+        BD_LOG_INF("New player host: " + player->getNickname());
+        ServerNotification change(ServerNotificationType::playerConfigChange, player);
+        clientSocket->send(change.mPacket);
+    }
+    BD_LOG_INF("New player: " + player->getNickname());
+
+    // The newcomer learns every player; the others learn the newcomer.
+    std::vector<Player*> present;
+    for (BDSocketClient* client : mClients)
+    {
+        if (client->getPlayer() != nullptr)
+            present.push_back(client->getPlayer());
+    }
+    ServerNotification all(ServerNotificationType::addPlayers, player);
+    all.mPacket << static_cast<uint32_t>(present.size());
+    for (Player* p : present)
+        all.mPacket << p->getNickname() << p->getId();
+    clientSocket->send(all.mPacket);
+
+    ServerNotification newcomer(ServerNotificationType::addPlayers, nullptr);
+    newcomer.mPacket << static_cast<uint32_t>(1) << player->getNickname() << player->getId();
+    for (BDSocketClient* client : mClients)
+    {
+        if (client != clientSocket)
+            client->send(newcomer.mPacket);
+    }
+
+    Seat* freeSeat = nullptr;
+    for (const char* type : {"Human", "Choice"})
+    {
+        for (Seat* seat : mGameMap->getSeats())
+        {
+            if (seat->getId() != 0 && seat->getPlayerType() == type && seat->mConfigPlayerId == -1)
+            {
+                freeSeat = seat;
+                break;
+            }
+        }
+        if (freeSeat != nullptr)
+            break;
+    }
+    if (freeSeat != nullptr)
+    {
+        BD_LOG_INF("Player: " + player->getNickname() + " on seat " + Helper::toString(freeSeat->getId()));
+        freeSeat->mConfigPlayerId = player->getId();
+    }
+
+    sendSeatConfiguration();
+    return true;
+}
+
+void BDServer::handleSeatConfigurationRefresh(BDPacket& packetReceived)
+{
+    uint32_t nbFactions = 0;
+    if (ConfigManager* config = ConfigManager::getSingletonPtr())
+        nbFactions = static_cast<uint32_t>(config->getFactions().size());
+
+    for (Seat* seat : mGameMap->getSeats())
+    {
+        if (seat->getId() == 0)
+            continue;
+
+        int32_t seatId = 0;
+        if (!(packetReceived >> seatId))
+            BD_LOG_ERR("packetReceived >> seatId");
+        if (seatId != seat->getId())
+            BD_LOG_ERR("seatId=" + Helper::toString(seatId) + ", seat->getId()=" + Helper::toString(seat->getId()));
+
+        bool isSet = false;
+        int32_t factionIndex = -1;
+        if (!(packetReceived >> isSet))
+            BD_LOG_ERR("packetReceived >> isSet");
+        if (isSet)
+        {
+            factionIndex = 0;
+            if (!(packetReceived >> factionIndex))
+                BD_LOG_ERR("packetReceived >> factionIndex");
+            if (static_cast<uint32_t>(factionIndex) >= nbFactions)
+                factionIndex = -1;
+        }
+        seat->mConfigFactionIndex = factionIndex;
+
+        isSet = false;
+        int32_t playerId = -1;
+        if (!(packetReceived >> isSet))
+            BD_LOG_ERR("packetReceived >> isSet");
+        if (isSet)
+        {
+            playerId = 0;
+            if (!(packetReceived >> playerId))
+                BD_LOG_ERR("packetReceived >> playerId");
+        }
+        seat->mConfigPlayerId = playerId;
+
+        isSet = false;
+        int32_t teamId = -1;
+        if (!(packetReceived >> isSet))
+            BD_LOG_ERR("packetReceived >> isSet");
+        if (isSet)
+        {
+            teamId = 0;
+            if (!(packetReceived >> teamId))
+                BD_LOG_ERR("packetReceived >> teamId");
+        }
+        seat->mConfigTeamId = teamId;
+    }
+
+    sendSeatConfiguration();
+}
+
+// ---- Seat lobby ---------------------------------------------------------------------------
+
+int32_t BDServer::configureSeatsDefault()
+{
+    const std::vector<std::string>* factions = nullptr;
+    if (ConfigManager* config = ConfigManager::getSingletonPtr())
+        factions = &config->getFactions();
+
+    int32_t nbHumanSeats = 0;
+    for (Seat* seat : mGameMap->getSeats())
+    {
+        if (seat->getId() == 0)
+            continue;
+
+        if (seat->getFaction() != "Choice")
+        {
+            seat->mConfigFactionIndex = 0;
+            if (factions != nullptr)
+            {
+                auto it = std::find(factions->begin(), factions->end(), seat->getFaction());
+                if (it != factions->end())
+                    seat->mConfigFactionIndex = static_cast<int32_t>(it - factions->begin());
+            }
+        }
+
+        if (seat->getPlayerType() == "Inactive")
+            seat->mConfigPlayerId = 0;
+        else if (seat->getPlayerType() == "AI")
+            seat->mConfigPlayerId = Seat::keeperAITypeToConfigPlayerId(1);
+        else if (seat->getPlayerType() == "Human")
+            ++nbHumanSeats;
+
+        if (seat->getAvailableTeamIds().size() == 1)
+            seat->mConfigTeamId = seat->getAvailableTeamIds().front();
+    }
+    return nbHumanSeats;
+}
+
+void BDServer::completeSkirmishSeats(int32_t nbHumanSeats)
+{
+    bool choiceSeatMet = false;
+    for (Seat* seat : mGameMap->getSeats())
+    {
+        if (seat->getId() == 0)
+            continue;
+
+        if (seat->getFaction() == "Choice")
+            seat->mConfigFactionIndex = 0;
+
+        if (seat->getPlayerType() == "Choice")
+        {
+            // The first "Choice" seat stays free for the human when no "Human" seat exists.
+            if (nbHumanSeats > 0 || choiceSeatMet)
+                seat->mConfigPlayerId = 2;
+            choiceSeatMet = true;
+        }
+
+        if (seat->getAvailableTeamIds().size() >= 2)
+            seat->mConfigTeamId = seat->getAvailableTeamIds().front();
+    }
+}
+
+void BDServer::sendSeatConfiguration()
+{
+    ServerNotification notification(ServerNotificationType::seatConfigurationRefresh, nullptr);
+    BDPacket& packet = notification.mPacket;
+    for (const Seat* seat : mGameMap->getSeats())
+    {
+        if (seat->getId() == 0)
+            continue;
+        packet << seat->getId();
+        for (int32_t value : {seat->mConfigFactionIndex, seat->mConfigPlayerId, seat->mConfigTeamId})
+        {
+            bool isSet = (value != -1);
+            packet << isSet;
+            if (isSet)
+                packet << value;
+        }
+    }
+    sendPacketToPlayer(nullptr, packet);
+}
+
+void BDServer::lobbyLeave(BDSocketClient* clientSocket)
+{
+    Player* player = clientSocket->getPlayer();
+    if (player == nullptr)
+        return;
+
+    BD_LOG_INF("Disconnected player: " + player->getNickname());
+    ServerNotification removal(ServerNotificationType::removePlayers, nullptr);
+    removal.mPacket << static_cast<uint32_t>(1) << player->getId();
+    for (BDSocketClient* client : mClients)
+    {
+        if (client != clientSocket)
+            client->send(removal.mPacket);
+    }
+
+    BDSocketClient* candidate = nullptr;
+    for (Seat* seat : mGameMap->getSeats())
+    {
+        if (seat->mConfigPlayerId == player->getId())
+        {
+            seat->mConfigPlayerId = -1;
+            if (mHostPlayer == player)
+                mHostPlayer = nullptr;
+        }
+        if (seat->mConfigPlayerId > 2)
+            candidate = getClientFromPlayerId(seat->mConfigPlayerId);
+    }
+    // The host may hold no seat at all.
+    if (mHostPlayer == player)
+        mHostPlayer = nullptr;
+
+    if (mHostPlayer == nullptr && candidate != nullptr && candidate != clientSocket)
+    {
+        mHostPlayer = candidate->getPlayer();
+        ServerNotification change(ServerNotificationType::playerConfigChange, mHostPlayer);
+        candidate->send(change.mPacket);
+        BD_LOG_INF("Changing game host to " + mHostPlayer->getNickname());
+    }
+}
+
+void BDServer::handleSeatConfigurationSet()
+{
+    if (mServerState != ServerState::seatConfiguration)
+    {
+        BD_LOG_ERR("Wrong server state=" + stateToString(mServerState));
+        return;
+    }
+
+    for (const Seat* seat : mGameMap->getSeats())
+    {
+        if (seat->getId() == 0)
+            continue;
+        std::string missing;
+        if (seat->mConfigPlayerId == -1)
+            missing = ", ConfigPlayerId=";
+        else if (seat->mConfigTeamId == -1)
+            missing = ", ConfigTeamId=";
+        else if (seat->mConfigFactionIndex == -1)
+            missing = ", ConfigFactionIndex=";
+        if (!missing.empty())
+        {
+            BD_LOG_ERR("player not configured seatId=" + Helper::toString(seat->getId()) + missing + "-1");
+            return;
+        }
+    }
+
+    mServerState = ServerState::inGame;
+
+    const std::vector<std::string>* factions = nullptr;
+    if (ConfigManager* config = ConfigManager::getSingletonPtr())
+        factions = &config->getFactions();
+
+    for (Seat* seat : mGameMap->getSeats())
+    {
+        if (seat->getId() == 0)
+            continue;
+
+        if (factions != nullptr && seat->mConfigFactionIndex >= 0
+            && static_cast<std::size_t>(seat->mConfigFactionIndex) < factions->size())
+            seat->mFaction = (*factions)[static_cast<std::size_t>(seat->mConfigFactionIndex)];
+
+        int32_t configPlayerId = seat->mConfigPlayerId;
+        if (configPlayerId > 2)
+        {
+            BDSocketClient* client = getClientFromPlayerId(configPlayerId);
+            if (client != nullptr && client->getState() == STATE_READY && client->getPlayer()->getSeat() == nullptr)
+            {
+                Player* player = client->getPlayer();
+                seat->setPlayer(player);
+                mGameMap->addPlayer(player);
+            }
+        }
+        else if (configPlayerId == 1 || configPlayerId == 2)
+        {
+            int32_t keeperType = Seat::configPlayerIdToKeeperAIType(configPlayerId);
+            if (keeperType > 1)
+            {
+                BD_LOG_ERR("Wrong value for keeper seatId=" + Helper::toString(seat->getId()) + ", ConfigPlayerId="
+                    + Helper::toString(configPlayerId));
+                keeperType = 1;
+            }
+            Player* aiPlayer = new Player(mGameMap, 0);
+            aiPlayer->setNickname("Keeper AI " + KeeperAITypes::toString(static_cast<KeeperAIType>(keeperType)) + " "
+                + Helper::toString(seat->getId()));
+            mGameMap->addPlayer(aiPlayer);
+            seat->setPlayer(aiPlayer);
+            assignKeeperAI(*aiPlayer, keeperType);
+        }
+        else
+        {
+            Player* inactivePlayer = new Player(mGameMap, 0);
+            inactivePlayer->setNickname("Inactive AI " + Helper::toString(seat->getId()));
+            mGameMap->addPlayer(inactivePlayer);
+            seat->setPlayer(inactivePlayer);
+        }
+        seat->setTeamId(seat->mConfigTeamId);
+    }
+
+    // Humans who got no seat are turned away; their socket stays open until they leave.
+    ServerNotification rejected(ServerNotificationType::clientRejected, nullptr);
+    for (BDSocketClient* client : mClients)
+    {
+        Player* player = client->getPlayer();
+        if (player == nullptr || player->getSeat() != nullptr)
+            continue;
+        BD_LOG_INF("Rejecting player id=" + Helper::toString(player->getId()) + ", nick=" + player->getNickname());
+        client->setState(STATE_REJECTED);
+        client->send(rejected.mPacket);
+        if (mHostPlayer == player)
+            mHostPlayer = nullptr;
+        client->setPlayer(nullptr);
+        delete player;
+    }
+
+    ServerNotification accepted(ServerNotificationType::clientAccepted, nullptr);
+    accepted.mPacket << BDApplication::turnsPerSecond;
+    const std::vector<Player*>& players = mGameMap->getPlayers();
+    accepted.mPacket << static_cast<int32_t>(players.size());
+    for (Player* player : players)
+    {
+        Seat* seat = player->getSeat();
+        int32_t seatId = (seat != nullptr) ? seat->getId() : -1;
+        int32_t teamId = (seat != nullptr) ? seat->getTeamId() : -1;
+        accepted.mPacket << player->getNickname() << player->getId() << seatId << teamId;
+        if (seat != nullptr)
+            seat->initTileKnowledge(mGameMap, mGameMap->getMapSizeX(), mGameMap->getMapSizeY());
+    }
+    sendPacketToPlayer(nullptr, accepted.mPacket);
+
+    for (BDSocketClient* client : mClients)
+    {
+        Player* player = client->getPlayer();
+        if (player == nullptr || player->getSeat() == nullptr)
+            continue;
+        ServerNotification start(ServerNotificationType::startGameMode, player);
+        start.mPacket << player->getSeat()->getId() << mServerMode;
+        client->send(start.mPacket);
+    }
+
+    for (Seat* seat : mGameMap->getSeats())
+        seat->initSeat();
+    mGameLaunched = true;
+    mGameMap->initTeamIds();
+}
+
+void BDServer::startEditorForPlayer(BDSocketClient* clientSocket)
+{
+    mServerState = ServerState::inGame;
+    const std::vector<Seat*>& seats = mGameMap->getSeats();
+    if (seats.empty())
+    {
+        BD_LOG_ERR("unexpected empty seats in gamemap");
+        return;
+    }
+
+    Player* player = clientSocket->getPlayer();
+    if (mHostPlayer == nullptr)
+    {
+        mHostPlayer = player;
+        ServerNotification change(ServerNotificationType::playerConfigChange, player);
+        clientSocket->send(change.mPacket);
+    }
+
+    // The rogue seat comes first: loading a level creates it before the level's seats.
+    Seat* seat = seats.front();
+    seat->setPlayer(player);
+    mGameMap->addPlayer(player);
+    seat->initTileKnowledge(mGameMap, mGameMap->getMapSizeX(), mGameMap->getMapSizeY());
+
+    ServerNotification accepted(ServerNotificationType::clientAccepted, player);
+    accepted.mPacket << BDApplication::turnsPerSecond << int32_t(1) << player->getNickname() << player->getId()
+                     << seat->getId() << int32_t(0);
+    clientSocket->send(accepted.mPacket);
+
+    ServerNotification start(ServerNotificationType::startGameMode, player);
+    start.mPacket << seat->getId() << mServerMode;
+    clientSocket->send(start.mPacket);
+
+    mGameLaunched = true;
+}
+
+BDSocketClient* BDServer::getClientFromPlayer(Player* player) const
+{
+    for (BDSocketClient* client : mClients)
+    {
+        if (client->getPlayer() == player)
+            return client;
+    }
+    return nullptr;
+}
+
+BDSocketClient* BDServer::getClientFromPlayerId(int32_t playerId) const
+{
+    for (BDSocketClient* client : mClients)
+    {
+        if (client->getPlayer() != nullptr && client->getPlayer()->getId() == playerId)
+            return client;
+    }
+    return nullptr;
+}
+
+// ---- Server thread ------------------------------------------------------------------------
+
+void BDServer::runServerLoop()
+{
+    const double turnPeriodMs = 1000.0 / BDApplication::turnsPerSecond;
+    const int32_t budgetMs = static_cast<int32_t>(turnPeriodMs);
+    sf::Clock clock;
+
+    while (isConnected())
+    {
+        pollSockets(budgetMs);
+
+        if (mServerState == ServerState::inGame && mClients.empty())
+            break;
+
+        if (mGameMap->getTurnNumber() == -1)
+        {
+            if (!mGameLaunched)
+            {
+                if (!mMasterServerGameId.empty())
+                {
+                    mMasterServerTimerMs += turnPeriodMs;
+                    if (mMasterServerTimerMs >= 30000.0)
+                    {
+                        mMasterServerTimerMs = 0.0;
+                        MasterServer::updateGameStatus(mMasterServerGameId, 0);
+                    }
+                }
+                continue;
+            }
+
+            startGameTurnZero();
+        }
+
+        double seconds = clock.restart().asSeconds();
+        doTurn(seconds * 0.95);
+        processServerNotifications();
+    }
+
+    if (!mMasterServerGameId.empty())
+    {
+        mMasterServerTimerMs = 0.0;
+        MasterServer::updateGameStatus(mMasterServerGameId, 2);
+    }
+}
+
+void BDServer::startGameTurnZero()
+{
+    if (!mMasterServerGameId.empty())
+    {
+        mMasterServerTimerMs = 0.0;
+        MasterServer::updateGameStatus(mMasterServerGameId, 1);
+    }
+
+    const std::vector<Seat*>& seats = mGameMap->getSeats();
+    for (int32_t x = 0; x < mGameMap->getMapSizeX(); ++x)
+    {
+        for (int32_t y = 0; y < mGameMap->getMapSizeY(); ++y)
+        {
+            if (Tile* tile = mGameMap->getTile(x, y))
+                tile->setSeats(seats);
+        }
+    }
+    for (Seat* seat : seats)
+    {
+        for (Seat* other : seats)
+        {
+            if (other != seat && seat->isAlliedSeat(other))
+                seat->addAlliedSeat(other);
+        }
+    }
+
+    queueEverVisitedTiles();
+
+    ServerNotification* turnZero = new ServerNotification(ServerNotificationType::turnStarted, nullptr);
+    turnZero->mPacket << int64_t(0);
+    queueServerNotification(turnZero);
+
+    BD_LOG_INF("Server ready, starting game");
+    mGameMap->setTurnNumber(0);
+    mGameMap->setGamePaused(false);
+
+    if (mServerMode == ServerMode::editor)
+    {
+        for (Seat* seat : seats)
+        {
+            for (int32_t x = 0; x < mGameMap->getMapSizeX(); ++x)
+            {
+                for (int32_t y = 0; y < mGameMap->getMapSizeY(); ++y)
+                {
+                    if (Tile* tile = mGameMap->getTile(x, y))
+                        tile->notifyVision(seat, mGameMap->getGameMapType());
+                }
+            }
+            seat->sendVisibleTiles();
+        }
+    }
+
+    mGameMap->createAllEntities();
+
+    for (Seat* seat : seats)
+    {
+        if (seat->getPlayer() != nullptr && seat->mGold > 0)
+            mGameMap->addGoldToSeat(seat->mGold, seat->getId());
+    }
+}
+
+void BDServer::queueEverVisitedTiles()
+{
+    // Built when the game starts, since only then does each seat know its human player;
+    // they go first, before anything the lobby and the seat set-up queued, so that the
+    // client knows its old discoveries before it is shown the tiles it sees now.
+    std::vector<ServerNotification*> lists;
+    for (Seat* seat : mGameMap->getSeats())
+    {
+        Player* player = seat->getPlayer();
+        if (player == nullptr || !player->getIsHuman())
+            continue;
+
+        std::vector<std::pair<uint32_t, uint32_t>> tiles;
+        for (int32_t x = 0; x < mGameMap->getMapSizeX(); ++x)
+        {
+            for (int32_t y = 0; y < mGameMap->getMapSizeY(); ++y)
+            {
+                if (mGameMap->isTileEverVisited(seat->getId(), x, y))
+                    tiles.emplace_back(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            }
+        }
+
+        ServerNotification* notification = new ServerNotification(ServerNotificationType::restoreEverVisitedTiles, player);
+        notification->mPacket << static_cast<uint32_t>(tiles.size());
+        for (const auto& tile : tiles)
+            notification->mPacket << tile.first << tile.second;
+        lists.push_back(notification);
+    }
+
+    std::lock_guard<std::mutex> lock(mNotificationQueueLock);
+    mNotificationQueue.insert(mNotificationQueue.begin(), lists.begin(), lists.end());
+}
+
+void BDServer::doTurn(double timeSinceLastTurn)
+{
+    int64_t turn = mGameMap->getTurnNumber();
+    for (BDSocketClient* client : mClients)
+    {
+        if (client->getLastTurnAck() != turn)
+            return;
+    }
+
+    mGameMap->setTurnNumber(turn + 1);
+    ServerNotification* turnStarted = new ServerNotification(ServerNotificationType::turnStarted, nullptr);
+    turnStarted->mPacket << int64_t(turn + 1);
+    queueServerNotification(turnStarted);
+
+    if (mServerMode == ServerMode::editor)
+    {
+        mGameMap->updateTilesForNewTurn(true);
+        if (mEditorContainer != nullptr)
+            mEditorContainer->updateTilesForNewTurn(false);
+    }
+
+    mGameMap->updateAnimations(static_cast<float>(timeSinceLastTurn));
+
+    for (BDSocketClient* client : mClients)
+    {
+        Player* player = client->getPlayer();
+        if (player == nullptr || player->getSeat() == nullptr)
+            continue;
+        ServerNotification* refresh = new ServerNotification(ServerNotificationType::refreshPlayerSeat, player);
+        player->getSeat()->exportToPacketForUpdate(refresh->mPacket);
+        refresh->mPacket << mGameMap->getGoalsStringForPlayer(player);
+        queueServerNotification(refresh);
+        refreshSubscriptions(client, player);
+    }
+
+    mGameMap->updateTilesForNewTurn(true);
+    if (mEditorContainer != nullptr)
+        mEditorContainer->updateTilesForNewTurn(false);
+
+    switch (mServerMode)
+    {
+        case ServerMode::none:
+            BD_LOG_ERR("Wrong none server mode");
+            break;
+        case ServerMode::singlePlayer:
+        case ServerMode::multiPlayer:
+        case ServerMode::loadedGame:
+            mGameMap->doTurn(timeSinceLastTurn);
+            doPlayerAITurn(timeSinceLastTurn);
+            break;
+        case ServerMode::editor:
+            break;
+    }
+
+    mGameMap->fireRefreshEntities();
+    mGameMap->processDeletionQueue();
+}
+
+void BDServer::refreshSubscriptions(BDSocketClient* clientSocket, Player* player)
+{
+    auto creatures = mCreatureInfoSubscriptions.find(clientSocket);
+    if (creatures != mCreatureInfoSubscriptions.end())
+    {
+        std::vector<std::string>& names = creatures->second;
+        for (auto it = names.begin(); it != names.end();)
+        {
+            Creature* creature = mGameMap->getCreature(*it);
+            if (creature == nullptr)
+            {
+                it = names.erase(it);
+                continue;
+            }
+            ServerNotification* info = new ServerNotification(ServerNotificationType::notifyCreatureInfo, player);
+            info->mPacket << *it << creature->getStatsText();
+            queueServerNotification(info);
+            ++it;
+        }
+    }
+
+    auto tiles = mTileInfoSubscriptions.find(clientSocket);
+    if (tiles != mTileInfoSubscriptions.end())
+    {
+        for (const std::pair<int32_t, int32_t>& position : tiles->second)
+        {
+            int32_t x = position.first;
+            int32_t y = position.second;
+            if (x < 0 || y < 0 || x >= mGameMap->getMapSizeX() || y >= mGameMap->getMapSizeY())
+                continue;
+            Tile* tile = mGameMap->getTile(x, y);
+            if (tile == nullptr)
+                continue;
+            ServerNotification* info = new ServerNotification(ServerNotificationType::notifyTileInfo, player);
+            info->mPacket << x << y << tile->getStatsText();
+            queueServerNotification(info);
+        }
+    }
+}
+
+// ---- Console --------------------------------------------------------------------------------
+
+void BDServer::executeConsoleCommand(Player* /*player*/, GameMap* gameMap, const std::vector<std::string>& args)
+{
+    if (args.empty())
+    {
+        BD_LOG_WRN("Invalid empty console command");
+        return;
+    }
+
+    GameMap* map = (gameMap != nullptr) ? gameMap : mGameMap;
+    Command::Result result = mConsoleInterface->dispatchServerCommand(args, *map);
+    if (result == Command::Result::success)
+    {
+        queueServerNotification(makeChatServer("Console cmd launched: " + args.front()));
+        return;
+    }
+
+    std::string text = "Cannot execute console command";
+    for (const std::string& word : args)
+        text += " " + word;
+    BD_LOG_WRN(text);
 }

@@ -78,6 +78,9 @@ public:
     //! False when stopped; otherwise waits for the server thread to end (the game is over)
     //! and returns true. For the dedicated server, which then calls stopServer().
     bool waitForGameEnd();
+    //! Asks the server thread to end after its current pass (any thread); the owning
+    //! thread then returns from waitForGameEnd and calls stopServer.
+    void requestStop();
 
     ServerMode getServerMode() const { return mServerMode; }
     ServerState getServerState() const { return mServerState; }
@@ -156,8 +159,16 @@ protected:
     //! Queues the creature and tile information the client subscribed to.
     void refreshSubscriptions(BDSocketClient* clientSocket, Player* player);
 
-    //! The computer keepers' turn; wired to the map's AI when it exists.
+    //! The computer keepers' turn.
     void doPlayerAITurn(double timeSinceLastTurn);
+    //! Gives a computer keeper of that type (0 easy, 1 normal) to the player.
+    void assignKeeperAI(Player& player, int32_t keeperAIType);
+
+    //! The port startServer listens on: getNetworkPort(). Tests listen on a port the
+    //! system chooses.
+    virtual int32_t getListenPort() const;
+    //! Deletes the socket's player when it never reached the map (the map owns the others).
+    void releaseUnmappedPlayer(BDSocketClient* client);
 
     //! The client socket whose player is this player, or null.
     BDSocketClient* getClientFromPlayer(Player* player) const;
@@ -181,6 +192,43 @@ protected:
     double mMasterServerTimerMs;
 
     // ---- requests ----
+public:
+    //! A game request of the client (chat ... notifyTileRevealed; the type already read).
+    //! True: a refused request is a log line and never drops the client.
+    bool processGameRequest(BDSocketClient* clientSocket, ClientNotificationType type, BDPacket& packetReceived);
+    //! An editor request (createAllEntities ... editorAskCreateMapLight); true as above.
+    bool processEditorRequest(BDSocketClient* clientSocket, ClientNotificationType type, BDPacket& packetReceived);
+
+protected:
+    //! Whether this process's own client is connected (a game hosted here): only then is a
+    //! map saved.
+    virtual bool isOwnClientConnected() const;
+
+private:
+    void requestChat(Player& player, BDPacket& packetReceived);
+    void requestEntityPickUp(Player& player, BDPacket& packetReceived);
+    void requestHandDrop(Player& player, BDPacket& packetReceived);
+    void requestMarkTiles(Player& player, BDPacket& packetReceived);
+    void requestBuildRoom(Player& player, BDPacket& packetReceived);
+    void requestBuildTrap(Player& player, BDPacket& packetReceived);
+    void requestAckNewTurn(BDSocketClient* clientSocket, BDPacket& packetReceived);
+    void requestCreatureInfos(BDSocketClient* clientSocket, BDPacket& packetReceived);
+    void requestTileInfos(BDSocketClient* clientSocket, BDPacket& packetReceived);
+    void requestSlapEntity(Player& player, BDPacket& packetReceived);
+    void requestCastSpell(Player& player, BDPacket& packetReceived);
+    void requestSetSkillTree(Player& player, BDPacket& packetReceived);
+    void requestSaveMap(Player* player, BDPacket& packetReceived);
+    void requestExecuteConsoleCommand(Player* player, BDPacket& packetReceived);
+    void deleteEditorContainer();
+    void requestEditorChangeTiles(bool rectangle, BDPacket& packetReceived);
+    void requestEditorCreateContainer(Player* player, BDPacket& packetReceived);
+    void requestEditorPasteBuildings(bool rooms, int32_t senderSeatId);
+    void requestEditorRevealTiles();
+    void requestEditorRevealBuildings(bool rooms, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
+    void requestEditorCreateCreature(Player* player, bool fighter, BDPacket& packetReceived);
+    void requestEditorCreateMapLight(Player& player);
+
+protected:
     // ---- end requests ----
 
 private:

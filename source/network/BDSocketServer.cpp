@@ -1,10 +1,13 @@
 #include "network/BDSocketServer.h"
 
+#include "network/BDSocketClient.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <SFML/Network.hpp>
 #include <SFML/System/Clock.hpp>
+
+#include <algorithm>
 
 BDSocketServer::BDSocketServer() :
     mListener(std::make_unique<sf::TcpListener>()),
@@ -56,14 +59,58 @@ void BDSocketServer::joinServerThread()
         mThread->join();
 }
 
-void BDSocketServer::pollSockets(int32_t /*budgetMs*/)
+void BDSocketServer::pollSockets(int32_t budgetMs)
 {
-    BD_LOG_ERR("not implemented");
+    mPollClock->restart();
+    while (true)
+    {
+        int32_t elapsedMs = mPollClock->getElapsedTime().asMilliseconds();
+        if (budgetMs != 0 && elapsedMs >= budgetMs)
+            return;
+
+        int32_t waitMs = std::max(budgetMs - elapsedMs, 1);
+        if (!mSocketSelector->wait(sf::milliseconds(waitMs)))
+            continue;
+
+        if (mSocketSelector->isReady(*mListener))
+        {
+            BDSocketClient* client = handleNewConnection(*mListener);
+            if (client != nullptr)
+            {
+                BD_LOG_INF("New client connected.");
+                client->setSource(SocketClientSource::socket);
+                mSocketSelector->add(client->getSocket());
+                mClients.push_back(client);
+            }
+            continue;
+        }
+
+        for (auto it = mClients.begin(); it != mClients.end();)
+        {
+            BDSocketClient* client = *it;
+            if (!mSocketSelector->isReady(client->getSocket()) || notifyClientMessage(client))
+            {
+                ++it;
+                continue;
+            }
+
+            BD_LOG_INF("The server wants to remove the client");
+            it = mClients.erase(it);
+            mSocketSelector->remove(client->getSocket());
+            client->disconnect(false);
+            delete client;
+        }
+    }
 }
 
 void BDSocketServer::releaseSockets()
 {
     mSocketSelector->clear();
     mListener->close();
+    for (BDSocketClient* client : mClients)
+    {
+        client->disconnect(false);
+        delete client;
+    }
     mClients.clear();
 }

@@ -2,10 +2,17 @@
 
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
+#include "modes/AbstractApplicationMode.h"
+#include "modes/InputManager.h"
+#include "modes/ModeManager.h"
+#include "network/BDClient.h"
 #include "network/BDServer.h"
+#include "render/DebugDrawer.h"
 #include "render/Gui.h"
 #include "render/RenderManager.h"
 #include "render/TextRenderer.h"
+#include "sound/MusicPlayer.h"
+#include "sound/SoundEffectsManager.h"
 #include "utils/Event.h"
 #include "utils/LogManager.h"
 
@@ -27,6 +34,12 @@ namespace
 {
 const char* const DebugTextBox = "DebugMessages";
 
+//! Milliseconds per frame for reading the server's messages.
+const int32_t NetworkBudgetMs = 5;
+
+//! Mode type of the game screen.
+const ModeType GameModeType = ModeType::game;
+
 //! Render queue of the keeper hand and what it holds: drawn after the GUI, over it.
 const Ogre::uint8 HandQueueGroup = 101;
 //! Render queue of the main scene: nothing drawn before it may hide it.
@@ -46,11 +59,23 @@ BDFrameListener::BDFrameListener(const std::string& mainMenuSceneFile, Ogre::Ren
     mFrameRateCap(60)
 {
     mGameMap = new GameMap(false, GameMapType::gameMap);
+    mModeManager = new ModeManager(mRenderWindow, mGui);
+    if (BDClient* client = BDClient::getSingletonPtr())
+    {
+        client->setGameMap(mGameMap);
+        client->setModeManager(mModeManager);
+    }
 
     BD_LOG_INF("Creating frame listener...");
 
     if (mRenderManager != nullptr)
     {
+        // The game viewport is the window's first one.
+        Ogre::Viewport* viewport = mRenderWindow->getNumViewports() > 0 ? mRenderWindow->getViewport(0) : nullptr;
+        mRenderManager->createScene(viewport);
+        // Debug geometry of the editor; it lives as long as the scene set-up.
+        mDebugDrawer = std::make_unique<DebugDrawer>(mRenderManager->getSceneManager(), 0.1f);
+
         Ogre::SceneManager* sceneManager = mRenderManager->getSceneManager();
         sceneManager->addRenderQueueListener(this);
         // The GUI is drawn when group 101 starts: make sure the group exists even while
@@ -73,8 +98,18 @@ BDFrameListener::~BDFrameListener()
         exitApplication();
 
     mGameMap->clearAll();
+    mDebugDrawer.reset();
     if (mRenderManager != nullptr && mRenderManager->getSceneManager() != nullptr)
         mRenderManager->getSceneManager()->removeRenderQueueListener(this);
+    if (BDClient* client = BDClient::getSingletonPtr())
+    {
+        if (client->getGameMap() == mGameMap)
+            client->setGameMap(nullptr);
+        if (client->getModeManager() == mModeManager)
+            client->setModeManager(nullptr);
+    }
+    delete mModeManager;
+    mModeManager = nullptr;
     delete mGameMap;
     mGameMap = nullptr;
     mOverlayWasVisible.clear();
@@ -89,34 +124,64 @@ void BDFrameListener::notifyDisplaySize(Ogre::RenderWindow* renderWindow)
         CEGUI::Sizef(static_cast<float>(renderWindow->getWidth()), static_cast<float>(renderWindow->getHeight())));
 }
 
-bool BDFrameListener::frameStarted(const Ogre::FrameEvent&)
+bool BDFrameListener::frameStarted(const Ogre::FrameEvent& evt)
 {
+    if (AbstractApplicationMode* mode = mModeManager->getCurrentMode())
+        mode->onFrameStarted(evt);
+
+    // The smoke picture is rendered by hand once a frame, so that it never shows the
+    // creatures' status overlays. (It exists once a level is loaded.)
+    if (mRenderManager != nullptr)
+        mRenderManager->updateSmokeTexture();
     return true;
 }
 
 bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
 {
+    // The keeper hand follows the GUI cursor.
+    CEGUI::System* gui = CEGUI::System::getSingletonPtr();
+    if (mRenderManager != nullptr && gui != nullptr)
+    {
+        const CEGUI::Vector2f cursor = gui->getDefaultGUIContext().getMouseCursor().getDisplayIndependantPosition();
+        mRenderManager->moveCursor(cursor.d_x, cursor.d_y);
+    }
+
     if (mRenderWindow->isClosed())
         return false;
 
     mFrameRateCap.sleepUntilNextFrame();
 
-    if (CEGUI::System* system = CEGUI::System::getSingletonPtr())
+    if (gui != nullptr)
     {
-        system->injectTimePulse(evt.timeSinceLastFrame);
-        system->getDefaultGUIContext().injectTimePulse(evt.timeSinceLastFrame);
+        gui->injectTimePulse(evt.timeSinceLastFrame);
+        gui->getDefaultGUIContext().injectTimePulse(evt.timeSinceLastFrame);
     }
+
+    mModeManager->update(evt);
 
     const int64_t turn = mGameMap->getTurnNumber();
 
     if (!mExitRequested)
     {
+        if (MusicPlayer* music = MusicPlayer::getSingletonPtr())
+            music->update(evt.timeSinceLastFrame);
+        if (mRenderManager != nullptr)
+            mRenderManager->updateHandAnimation(evt.timeSinceLastFrame);
         mGameMap->processDeletionQueue();
         mGameMap->updateAnimations(evt.timeSinceLastFrame);
     }
 
-    updateGameClock(0);
+    if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
+    {
+        if (Ogre::Camera* camera = getActiveCamera())
+            sounds->setListenerPosition(camera->getDerivedPosition(), camera->getDerivedOrientation());
+    }
 
+    BDClient* client = BDClient::getSingletonPtr();
+    updateGameClock(client != nullptr ? client->getGameTimeMs() : 0);
+
+    // A paused game stops the whole network step: nothing is read and nothing (no turn
+    // acknowledgement either) is sent, so the server waits.
     if (turn != -1 && mGameMap->getGamePaused() && !mExitRequested)
         return true;
 
@@ -124,6 +189,11 @@ bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
     {
         printDebugInfo();
         mGameMap->processDeletionQueue();
+        if (client != nullptr)
+        {
+            client->processClientSocketMessages(NetworkBudgetMs);
+            client->sendClientNotifications();
+        }
         return mContinue;
     }
 
@@ -132,8 +202,10 @@ bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
     return false;
 }
 
-bool BDFrameListener::frameEnded(const Ogre::FrameEvent&)
+bool BDFrameListener::frameEnded(const Ogre::FrameEvent& evt)
 {
+    if (AbstractApplicationMode* mode = mModeManager->getCurrentMode())
+        mode->onFrameEnded(evt);
     return true;
 }
 
@@ -160,6 +232,8 @@ void BDFrameListener::exitApplication()
 {
     BD_LOG_INF("Closing down.");
 
+    if (BDClient* client = BDClient::getSingletonPtr())
+        client->disconnectAndDeleteReplay();
     if (BDServer* server = BDServer::getSingletonPtr())
         server->queueExitNotification();
 
@@ -193,10 +267,14 @@ void BDFrameListener::stopMainMenuScene()
 
 void BDFrameListener::initGameRenderer()
 {
+    if (mRenderManager != nullptr)
+        mRenderManager->initRendererForNewGame(mGameMap);
 }
 
 void BDFrameListener::clearGameRenderer()
 {
+    if (mRenderManager != nullptr)
+        mRenderManager->clearRendererForNewGame(mGameMap);
 }
 
 Ogre::Camera* BDFrameListener::getActiveCamera() const
@@ -284,12 +362,20 @@ std::string BDFrameListener::formatElapsedTime(int32_t gameTimeMs)
 std::string BDFrameListener::buildDebugText() const
 {
     std::ostringstream text;
+    if (mModeManager->getCurrentModeType() == GameModeType && mGameMap->getTurnNumber() == -1)
+        text << "Waiting for players...\n";
+
     if (mShowDebugInfo)
     {
         const Ogre::RenderTarget::FrameStats& stats = mRenderWindow->getStatistics();
         text << "last FPS: " << stats.lastFPS << "\naverage FPS: " << stats.avgFPS << "\nbest FPS: " << stats.bestFPS
              << "\nworse FPS: " << stats.worstFPS << "\ntriangleCount: " << stats.triangleCount
              << "\nBatches: " << stats.batchCount << "\nTurn number:  " << mGameMap->getTurnNumber();
+        const InputManager& input = mModeManager->getInputManager();
+        text << "\nCursor:  " << input.mXPos << ", " << input.mYPos;
+        BDClient* client = BDClient::getSingletonPtr();
+        if (client != nullptr && client->isConnected())
+            text << "\nElapsed time:  " << formatElapsedTime(client->getGameTimeMs());
     }
     return text.str();
 }

@@ -11,9 +11,11 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class DebugDrawer;
 class DraggableTileContainer;
 class GameMap;
 class Gui;
@@ -148,6 +150,7 @@ private:
     bool mIsMainMenuSceneActive = false;
     int32_t mGameTimeSeconds = 0;
     int32_t mGameTimeMinutes = 0;
+    std::unique_ptr<DebugDrawer> mDebugDrawer;
 };
 
 #endif // BD_BDFRAMELISTENER_H

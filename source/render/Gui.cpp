@@ -1,6 +1,7 @@
 #include "render/Gui.h"
 
 #include "BDApplication.h"
+#include "sound/SoundEffectsManager.h"
 #include "utils/LogManager.h"
 #include "utils/NameConstants.h"
 
@@ -232,6 +233,7 @@ CEGUI::MouseButton Gui::convertButton(OIS::MouseButtonID buttonId)
 
 bool Gui::playButtonClickSound(const CEGUI::EventArgs&)
 {
-    (void)SoundFamily::InterfaceClick;
+    if (mSoundEffectsManager != nullptr)
+        mSoundEffectsManager->playRelativeSound(SoundFamily::InterfaceClick);
     return true;
 }

@@ -48,6 +48,7 @@ class Gui
 public:
     //! Initialises CEGUI (its log goes to ceguiLogFile), loads "BDSkin.scheme" and every
     //! layout. The GUI library's exceptions (a missing scheme or layout) go to the caller.
+    //! Without a sound effects manager the buttons click silently.
     Gui(SoundEffectsManager* soundEffectsManager, const std::string& ceguiLogFile, Ogre::RenderWindow* renderWindow);
     //! Destroys the whole CEGUI system (every window with it).
     ~Gui();

@@ -3,6 +3,8 @@
 // services of the console, the settings window and the menu scene.
 #include "render/RenderManager.h"
 
+#include "render/DebugDrawer.h"
+
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/MovableGameEntity.h"
@@ -188,6 +190,7 @@ void RenderManager::createInstanceManagers()
 
 RenderManager::~RenderManager()
 {
+    delete DebugDrawer::getSingletonPtr();
     if (mSmokeRenderTarget != nullptr)
         mSmokeRenderTarget->removeListener(this);
     if (mInstanceManagerDirt != nullptr)
@@ -242,8 +245,8 @@ void RenderManager::createScene(Ogre::Viewport* viewport)
     }
     mHandKeeperNode->setVisible(mHandKeeperHideMask == 0, true);
 
-    // The debug drawer of the scene comes with the frame code's DebugDrawer; it is created
-    // by its owner once it exists.
+    if (DebugDrawer::getSingletonPtr() == nullptr)
+        new DebugDrawer(mSceneManager, 0.1f);
 }
 
 void RenderManager::initRendererForNewGame(GameMap* gameMap)
@@ -598,6 +601,10 @@ Ogre::TexturePtr RenderManager::setTextureAlphaFromBlue(const Ogre::TexturePtr& 
         Ogre::LogManager::getSingleton().logMessage("Texture not found: ");
         return texture;
     }
+    // Formats without alpha (the cloud copy is X8B8G8R8) keep nothing that this pass could
+    // change: skip the 16 million pixels.
+    if (!Ogre::PixelUtil::hasAlpha(texture->getFormat()))
+        return texture;
     Ogre::HardwarePixelBufferSharedPtr buffer = texture->getBuffer(0, 0);
     // A normal lock reads back what the texture holds; a discard lock's contents are
     // undefined by the engine's contract.

@@ -55,7 +55,8 @@ public:
 
     // ---- scene set-up (start-up, level load, back to the menu) ----
 
-    //! Once, with the game viewport: the keeper hand and the scene's base settings.
+    //! Once, with the game viewport: the keeper hand, the scene's base settings and the
+    //! DebugDrawer (deleted with the RenderManager).
     void createScene(Ogre::Viewport* viewport);
     //! When a level was loaded on the client: mouse light, "LiftedGold", pre-loaded meshes,
     //! smoke texture and its camera, the fog cloud texture.
@@ -236,6 +237,8 @@ public:
     Ogre::AnimationState* getHandAnimationState() const { return mHandAnimationState; }
     uint32_t getHandKeeperHideMask() const { return mHandKeeperHideMask; }
     Ogre::Light* getMouseLight() const { return mMouseLight; }
+    //! The smoke texture's render target; null before a level.
+    Ogre::RenderTarget* getSmokeRenderTarget() const { return mSmokeRenderTarget; }
     Ogre::InstanceManager* getInstanceManagerDirt() const { return mInstanceManagerDirt; }
     Ogre::InstanceManager* getInstanceManagerCloud() const { return mInstanceManagerCloud; }
     Ogre::RTShader::ShaderGenerator* getShaderGenerator() const { return mShaderGenerator; }

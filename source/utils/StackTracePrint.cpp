@@ -319,6 +319,8 @@ void crashHandler(int sig, siginfo_t*, void* context)
             ::close(fd);
         }
     }
+    const char header[] = "Fatal signal; stack trace:\n";
+    writeAll(STDERR_FILENO, header, sizeof(header) - 1);
     writeAll(STDERR_FILENO, gLogOut.mData, gLogOut.mSize);
 
     // End the process by the same signal, with the default action.

@@ -205,7 +205,12 @@ TEST(KeeperAITest, PlaysTheSkirmishLevel)
     world.turn();
     EXPECT_EQ(workers1 + 1, countWorkers(world.mMap, seat1));
     EXPECT_EQ(workers2 + 1, countWorkers(world.mMap, seat2));
-    EXPECT_TRUE(keeperOf(world.mMap, 0)->getResearchQueued());
+    KeeperAI* keeper = keeperOf(world.mMap, 0);
+    EXPECT_TRUE(keeper->getResearchQueued());
+    // The summon ended the turn: its countdown is drawn, the treasury step never ran.
+    EXPECT_GE(keeper->getCooldownNewWorker(), 3);
+    EXPECT_LE(keeper->getCooldownNewWorker(), 10);
+    EXPECT_EQ(0, keeper->getCooldownCheckTreasury());
     EXPECT_FALSE(seat1->getSkillPending().empty());
 
     for (int32_t turn = 2; turn <= 400; ++turn)

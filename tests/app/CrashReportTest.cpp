@@ -6,8 +6,6 @@
 
 #include <csignal>
 #include <regex>
-#include <stdexcept>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -53,61 +51,34 @@ int crashInChild(const std::string& crashFile, const std::string& logFile, Body 
 const std::regex FRAME_LINE(R"(\d+, (/\S.*|\[unknown module\]), \[unknown file\], \S.*, 0)");
 }
 
-TEST(CrashReportTest, FatalSignalWritesTheStackAndEndsByTheSignal)
+// The crash file and the signal are covered with StackTracePrint's own tests; these
+// cover where the application sends the report: the user folder and the log.
+TEST(CrashReportTest, ReportGoesToTheMovedFileAndIntoTheLog)
 {
     TestSupport::TempDir dir;
     const std::string crashFile = dir.path() + "crash.log";
     const std::string logFile = dir.path() + "game.log";
     TestSupport::writeFile(logFile, "earlier line\n");
 
-    const int status = crashInChild(crashFile, logFile, [] { recurseThenCrash(300); });
+    const int status = crashInChild(crashFile, logFile, [] { recurseThenCrash(20); });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(SIGSEGV, WTERMSIG(status));
 
     const std::vector<std::string> lines = TestSupport::splitLines(TestSupport::readFile(crashFile));
-    // A deep recursion is cut at 128 frames.
-    ASSERT_EQ(128u, lines.size());
+    ASSERT_GT(lines.size(), 20u);
     for (const std::string& line : lines)
         EXPECT_TRUE(std::regex_match(line, FRAME_LINE)) << line;
     EXPECT_NE(std::string::npos, lines[0].find("test_app")) << lines[0];
+    // Exported functions are named.
+    EXPECT_NE(std::string::npos, TestSupport::readFile(crashFile).find(", main, 0\n"));
 
     // The same lines reach the log, after what it held, as CRITICAL lines.
     const std::vector<std::string> logLines = TestSupport::splitLines(TestSupport::readFile(logFile));
-    ASSERT_EQ(129u, logLines.size());
+    ASSERT_EQ(lines.size() + 1, logLines.size());
     EXPECT_EQ("earlier line", logLines[0]);
     std::smatch prefix;
     ASSERT_TRUE(std::regex_search(logLines[1], prefix,
         std::regex(R"(^\(\d\d:\d\d:\d\d\) \(StackTracePrint\) \[CRITICAL\] \(StackTracePrint\.cpp:\d+\) )")))
         << logLines[1];
     EXPECT_EQ(lines[0], prefix.suffix().str());
-}
-
-TEST(CrashReportTest, CrashOnAnotherThreadAndInALibraryIsReported)
-{
-    TestSupport::TempDir dir;
-    const std::string crashFile = dir.path() + "crash.log";
-    const int status = crashInChild(crashFile, "", [] {
-        std::thread worker([] { std::raise(SIGABRT); });
-        worker.join();
-    });
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(SIGABRT, WTERMSIG(status));
-    const std::string report = TestSupport::readFile(crashFile);
-    const std::vector<std::string> lines = TestSupport::splitLines(report);
-    ASSERT_FALSE(lines.empty());
-    for (const std::string& line : lines)
-        EXPECT_TRUE(std::regex_match(line, FRAME_LINE)) << line;
-    // The worker's stack: it starts in the C library's thread start, not in main.
-    EXPECT_NE(std::string::npos, report.find("libc.so")) << report;
-    EXPECT_EQ(std::string::npos, report.find("__libc_start_main")) << report;
-}
-
-TEST(CrashReportTest, OnlyOneReportAtATime)
-{
-    {
-        StackTracePrint first("a.log");
-        EXPECT_THROW(StackTracePrint second("b.log"), std::runtime_error);
-    }
-    // Once the first is gone, a new one may be installed.
-    EXPECT_NO_THROW(StackTracePrint again("c.log"));
 }

@@ -57,6 +57,8 @@ TEST(ProgramEntryTest, BadCommandLinesAreRefused)
         { { "--appData", dir.path(), "--port", "70000" }, "Invalid value for option port: 70000" },
         { { "--appData", dir.path(), "--log", "../x.log" }, "Invalid value for option log" },
         { { "--appData", dir.path(), "--server", "nowhere.level" }, "Wanted level not found: " },
+        // A value with blanks stays one value.
+        { { "--appData", dir.path(), "--server", "two words.level" }, "levels/multiplayer/two words.level" },
     };
     for (const Case& c : cases)
     {

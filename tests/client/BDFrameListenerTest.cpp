@@ -5,6 +5,8 @@
 #include "LogCapture.h"
 
 #include "gamemap/GameMap.h"
+#include "network/BDClient.h"
+#include "network/ClientNotification.h"
 #include "render/BDFrameListener.h"
 #include "render/TextRenderer.h"
 #include "utils/Event.h"
@@ -138,6 +140,31 @@ TEST_F(BDFrameListenerTest, PausedGameSkipsTheDebugTextAndNetworkStep)
     map->setGamePaused(true);
     EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
     EXPECT_EQ(debugText(), "");
+}
+
+// While a started game is paused the client neither reads nor sends: its queued requests
+// stay until the pause ends. (A replay is the client's message source here; its requests
+// are dropped by the network step instead of sent.)
+TEST_F(BDFrameListenerTest, PauseHoldsTheClientsRequests)
+{
+    BDClient client;
+    client.setGameMap(mListener->getClientGameMap());
+    const std::string replayFile = mStack.tempPath() + "empty.bdr";
+    TestSupport::writeFile(replayFile, "");
+    ASSERT_TRUE(client.replay(replayFile));
+
+    GameMap* map = mListener->getClientGameMap();
+    map->setTurnNumber(3);
+    map->setGamePaused(true);
+    client.queueClientNotification(ClientNotificationType::askPickupWorker);
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
+    EXPECT_EQ(client.getQueuedNotifications().size(), 1u);
+
+    map->setGamePaused(false);
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
+    EXPECT_EQ(client.getQueuedNotifications().size(), 0u);
+
+    client.setGameMap(nullptr);
 }
 
 TEST_F(BDFrameListenerTest, ExitRunsTheShutDownOnceAndEndsTheLoop)

@@ -48,8 +48,16 @@ ClientStack::ClientStack()
     const std::string data = BD_DATA_DIR;
     groups.addResourceLocation(data + "gui", "FileSystem", "GUI");
     groups.addResourceLocation(data + "gui/fonts", "FileSystem", "GUI");
-    groups.addResourceLocation(data + "materials", "FileSystem", "Graphics");
+    groups.createResourceGroup("Graphics");
     groups.initialiseAllResourceGroups();
+
+    // The debug drawer's material, as the generated content has it: unlit vertex colours.
+    Ogre::MaterialPtr debugDraw = Ogre::MaterialManager::getSingleton().create("debug_draw", "Graphics");
+    Ogre::Pass* pass = debugDraw->getTechnique(0)->getPass(0);
+    pass->setLightingEnabled(false);
+    pass->setVertexColourTracking(Ogre::TVC_DIFFUSE | Ogre::TVC_AMBIENT);
+    pass->setSceneBlending(Ogre::SBT_TRANSPARENT_ALPHA);
+    pass->setDepthWriteEnabled(false);
 
     mRenderManager = std::make_unique<RenderManager>(mOverlaySystem.get());
     Ogre::SceneManager* sceneManager = mRenderManager->getSceneManager();
@@ -62,6 +70,17 @@ ClientStack::ClientStack()
     cameraNode->attachObject(mCamera);
     Ogre::Viewport* viewport = mRenderWindow->addViewport(mCamera);
     viewport->setBackgroundColour(Background);
+
+    // The keeper hand's mesh, which the scene set-up asks for: one small triangle.
+    Ogre::ManualObject* hand = sceneManager->createManualObject("TestKeeperHand");
+    hand->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_TRIANGLE_LIST);
+    hand->position(0, 0, 0);
+    hand->position(0.1f, 0, 0);
+    hand->position(0, 0.1f, 0);
+    hand->triangle(0, 1, 2);
+    hand->end();
+    hand->convertToMesh("Keeperhand.mesh", "Graphics");
+    sceneManager->destroyManualObject(hand);
 }
 
 ClientStack::~ClientStack()

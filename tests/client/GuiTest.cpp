@@ -7,10 +7,13 @@
 #include "render/BDFrameListener.h"
 #include "render/Gui.h"
 #include "render/TextRenderer.h"
+#include "sound/SoundEffectsManager.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OgreRenderWindow.h>
 #include <OgreRoot.h>
+
+#include <SFML/Audio/SoundBuffer.hpp>
 
 #include <boost/filesystem.hpp>
 
@@ -171,6 +174,56 @@ TEST(GuiButtons, OisButtonsMapToGuiButtons)
     for (const auto& c : cases)
         EXPECT_EQ(Gui::convertButton(static_cast<OIS::MouseButtonID>(c.first)), c.second) << "button " << c.first;
     EXPECT_EQ(static_cast<int>(Gui::convertButton(OIS::MB_Button5)), 6);
+}
+
+TEST_F(GuiTest, FrameListenerKeepsTheGuiAtTheWindowSize)
+{
+    BDFrameListener frameListener("mainmenuscene.cfg", mStack.window(), mGui.get());
+    CEGUI::System& system = CEGUI::System::getSingleton();
+    system.notifyDisplaySizeChanged(CEGUI::Sizef(320, 200));
+    frameListener.windowResized(mStack.window());
+    EXPECT_EQ(system.getRenderer()->getDisplaySize(), CEGUI::Sizef(ClientStack::Width, ClientStack::Height));
+}
+
+// Any push button of any sheet plays the interface click once; other windows do not.
+TEST(GuiClick, EveryPushButtonPlaysTheClickOnce)
+{
+    ClientStack stack;
+    TestSupport::TempDir sounds;
+    const std::string clickFolder = sounds.path() + "Relative/Default/Interface/Click/";
+    boost::filesystem::create_directories(clickFolder);
+    const std::vector<sf::Int16> silence(2205, 0);
+    sf::SoundBuffer buffer;
+    ASSERT_TRUE(buffer.loadFromSamples(silence.data(), silence.size(), 1, 44100));
+    ASSERT_TRUE(buffer.saveToFile(clickFolder + "click.ogg"));
+    SoundEffectsManager soundEffects(sounds.path(), {"Default"});
+
+    Gui gui(&soundEffects, stack.tempPath() + "CEGUI.log", stack.window());
+    CEGUI::GUIContext& context = CEGUI::System::getSingleton().getDefaultGUIContext();
+
+    struct Click
+    {
+        GuiSheet sheet;
+        std::string path;
+        size_t queuedAfter;
+    };
+    const Click clicks[] = {
+        {GuiSheet::menuMain, "QuitButton", 1},
+        {GuiSheet::menuSkirmish, Gui::skirmishBackButton, 2},
+        {GuiSheet::modeGame, Gui::fighterButton, 3},
+        {GuiSheet::menuSkirmish, "LevelWindowFrame/Title", 3}, // a text, not a button
+    };
+    for (const Click& click : clicks)
+    {
+        gui.loadGuiSheet(click.sheet);
+        const CEGUI::Rectf area = gui.getGuiSheet(click.sheet)->getChild(click.path)->getUnclippedOuterRect().get();
+        context.injectMousePosition(area.left() + area.getWidth() / 2, area.top() + area.getHeight() / 2);
+        context.injectMouseButtonDown(CEGUI::LeftButton);
+        context.injectMouseButtonUp(CEGUI::LeftButton);
+        const CEGUI::Window* hit = context.getWindowContainingMouse();
+        EXPECT_EQ(soundEffects.getRelativeQueue().size(), click.queuedAfter)
+            << click.path << " (pointer over " << (hit != nullptr ? hit->getNamePath() : CEGUI::String("nothing")) << ")";
+    }
 }
 
 // The GUI is drawn by the frame listener from the render queue: a frame of the skirmish menu

@@ -185,13 +185,47 @@ TEST(ClientReplayTest, FailedConnectionLeavesTheClientUnconnected)
     EXPECT_FALSE(w.mClient->connect("127.0.0.1", 70000, 100, ""));
 }
 
+std::vector<std::string> noisyPayloads()
+{
+    Random::setSeed(7);
+    std::vector<std::string> payloads;
+    payloads.push_back(std::string());
+    payloads.push_back(std::string("\x01\x02\x03", 3));
+    payloads.push_back(std::string("\xff\xff\xff\xff\xff\xff\xff\xff", 8));
+    payloads.push_back(std::string("\x00\x00\x00\x01\xff\xff\xff\xff\x00", 9));
+    for (int i = 0; i < 4; ++i)
+    {
+        std::string noise;
+        for (int k = 0; k < 64; ++k)
+            noise.push_back(static_cast<char>(Random::uniformUInt(0, 255)));
+        payloads.push_back(noise);
+    }
+    return payloads;
+}
+
+//! Every kind but loadLevel and newMap (they rebuild the map; covered on their own).
+void feedEveryKind(TestClient& client, int32_t mode, const std::vector<std::string>& payloads)
+{
+    client.mMode = mode;
+    for (int32_t type = 1; type <= 54; ++type)
+    {
+        if (type == 5)
+            continue;
+        for (const std::string& payload : payloads)
+        {
+            BDPacket packet;
+            packet.append(payload.data(), payload.size());
+            client.handle(static_cast<ServerNotificationType>(type), packet);
+        }
+    }
+}
+
 // Every message kind, cut short or filled with noise, in each screen that changes what the
-// handler reads: nothing crashes and no read leaves the packet.
+// handler reads, before and during a game: nothing crashes and no read leaves the packet.
 TEST(ClientMalformedTest, ShortAndNoisyMessagesAreRefusedWithoutHarm)
 {
   {
     ClientWorld w;
-    Random::setSeed(7);
     // A game in progress, so that the handlers find a local player and seat.
     {
         ServerNotification level = makeLoadLevel(6, 6, "", {});
@@ -211,36 +245,9 @@ TEST(ClientMalformedTest, ShortAndNoisyMessagesAreRefusedWithoutHarm)
     }
     ASSERT_NE(w.mMap->getLocalPlayer(), nullptr);
 
-    std::vector<std::string> payloads;
-    payloads.push_back(std::string());
-    payloads.push_back(std::string("\x01\x02\x03", 3));
-    payloads.push_back(std::string("\xff\xff\xff\xff\xff\xff\xff\xff", 8));
-    payloads.push_back(std::string("\x00\x00\x00\x01\xff\xff\xff\xff\x00", 9));
-    for (int i = 0; i < 4; ++i)
-    {
-        std::string noise;
-        for (int k = 0; k < 64; ++k)
-            noise.push_back(static_cast<char>(Random::uniformUInt(0, 255)));
-        payloads.push_back(noise);
-    }
-
+    const std::vector<std::string> payloads = noisyPayloads();
     for (int32_t mode : {-1, BDClient::MODE_CONFIGURE_SEATS, BDClient::MODE_GAME, BDClient::MODE_EDITOR})
-    {
-        w.mClient->mMode = mode;
-        for (int32_t type = 0; type <= 54; ++type)
-        {
-            // loadLevel and newMap rebuild the map: covered below, so that every other kind
-            // meets a running game.
-            if (type == 0 || type == 5)
-                continue;
-            for (const std::string& payload : payloads)
-            {
-                BDPacket packet;
-                packet.append(payload.data(), payload.size());
-                w.mClient->handle(static_cast<ServerNotificationType>(type), packet);
-            }
-        }
-    }
+        feedEveryKind(*w.mClient, mode, payloads);
     // newMap empties the map: the client forgets its player with it.
     BDPacket empty;
     w.mClient->handle(ServerNotificationType::newMap, empty);
@@ -262,6 +269,9 @@ TEST(ClientMalformedTest, ShortAndNoisyMessagesAreRefusedWithoutHarm)
     cut >> type;
     EXPECT_TRUE(fresh.mClient->handle(ServerNotificationType::loadLevel, cut));
     EXPECT_EQ(fresh.mMap->getMapSizeX(), 5);
+    // The same noise before any game: no local player, no seat of its own.
+    feedEveryKind(*fresh.mClient, BDClient::MODE_EDITOR, noisyPayloads());
+    feedEveryKind(*fresh.mClient, -1, noisyPayloads());
 }
 }
 

@@ -175,6 +175,17 @@ TEST_F(ClientSessionTest, LostServerIsReportedAsAnEvent)
     EXPECT_TRUE(w.mClient->isConnected());
 }
 
+TEST_F(ClientSessionTest, LostServerAfterTheStartNamesTheLocalPlayer)
+{
+    startGame();
+    w.mClient->mEventTexts.clear();
+    w.mServer.close();
+    sf::Clock clock;
+    while (w.mClient->mEventTexts.empty() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+        w.mClient->processClientSocketMessages(50);
+    EXPECT_EQ(w.mClient->mEventTexts, std::vector<std::string>({"Tester disconnected from the server."}));
+}
+
 TEST_F(ClientSessionTest, ChatAndEventLines)
 {
     startGame();

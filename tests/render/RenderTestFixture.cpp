@@ -162,11 +162,19 @@ void RenderTest::createOgre()
     const std::string media = BD_OGRE_MEDIA_DIR;
     for (const char* dir : {"/ShadowVolume", "/RTShaderLib/materials", "/RTShaderLib/GLSL"})
         groups.addResourceLocation(media + dir, "FileSystem", Ogre::RGN_INTERNAL);
-    writeShaderFiles();
-    groups.addResourceLocation(mTemp.path(), "FileSystem", Graphics);
-    groups.initialiseAllResourceGroups();
+    if (useGeneratedContent())
+    {
+        for (const char* dir : {"models", "materials"})
+            groups.addResourceLocation(std::string(BD_GENERATED_DIR) + dir, "FileSystem", Graphics);
+    }
+    else
+    {
+        writeShaderFiles();
+        groups.addResourceLocation(mTemp.path(), "FileSystem", Graphics);
+    }
 
     ASSERT_TRUE(Ogre::RTShader::ShaderGenerator::initialize());
+    groups.initialiseAllResourceGroups();
     mShaderGenerator = Ogre::RTShader::ShaderGenerator::getSingletonPtr();
     mResolver = std::make_unique<OgreBites::SGTechniqueResolverListener>(mShaderGenerator);
     Ogre::MaterialManager::getSingleton().addListener(mResolver.get());
@@ -182,6 +190,11 @@ void RenderTest::writeShaderFiles()
 
 void RenderTest::createContent()
 {
+    if (useGeneratedContent())
+    {
+        createRenderManagerAndCamera();
+        return;
+    }
     // Materials first: a sub-mesh silently drops a material name that does not exist yet.
     makeMaterial("TestBlue", Blue);
     makeMaterial("TestRed", Red);
@@ -209,6 +222,11 @@ void RenderTest::createContent()
     makeSkinnedMesh("Keeperhand.mesh", "TestHand", 0.05f, 0.0f, {}, {"Idle", "Pickup", "Drop", "Slap"});
     makeSkinnedMesh("TestCreature.mesh", "TestRed", 0.5f, 0.5f, {"Weapon_R"}, {"Idle", "Walk", "Die", "Attack1"});
 
+    createRenderManagerAndCamera();
+}
+
+void RenderTest::createRenderManagerAndCamera()
+{
     mRenderManager = std::make_unique<RenderManager>(mOverlaySystem.get());
 
     mCamera = scene()->createCamera("TestCamera");

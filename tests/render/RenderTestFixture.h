@@ -60,6 +60,9 @@ public:
 class RenderTest : public ::testing::Test
 {
 protected:
+    //! True: the build's generated content in place of the meshes made in code.
+    virtual bool useGeneratedContent() const { return false; }
+
     void SetUp() override;
     void TearDown() override;
 
@@ -126,6 +129,7 @@ private:
     void createWindow();
     void createOgre();
     void createContent();
+    void createRenderManagerAndCamera();
     void writeShaderFiles();
 };
 } // namespace rendertest

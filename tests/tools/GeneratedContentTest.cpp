@@ -6,6 +6,7 @@
 #include "gamemap/TileSet.h"
 #include "sound/SoundEffectsManager.h"
 #include "utils/ConfigManager.h"
+#include "utils/ResourceManager.h"
 
 #include "TestSupport.h"
 
@@ -20,6 +21,7 @@
 #include <OgreSubMesh.h>
 
 #include <boost/filesystem.hpp>
+#include <boost/program_options.hpp>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +33,22 @@ namespace fs = boost::filesystem;
 
 namespace
 {
-const std::string GENERATED = BD_GENERATED_DIR;
 const std::string DATA = BD_DATA_DIR;
+
+// The folder the game itself reads the generated content from.
+std::string generatedFolder()
+{
+    TestSupport::TempDir user;
+    boost::program_options::options_description desc;
+    ResourceManager::addCommandLineOptions(desc);
+    boost::program_options::variables_map options;
+    const char* argv[] = {"barrowdeep", "--appData", user.path().c_str()};
+    boost::program_options::store(boost::program_options::parse_command_line(3, argv, desc), options);
+    ResourceManager resources(options);
+    return resources.getGeneratedDataPath();
+}
+// Set when the suite starts.
+std::string GENERATED;
 const std::string GROUP = "ContentTest";
 
 std::vector<std::string> words(const std::string& line)
@@ -45,11 +61,11 @@ std::vector<std::string> words(const std::string& line)
     return result;
 }
 
-// Names of the materials that the generated scripts define.
-std::set<std::string> scriptMaterials()
+// Names of the materials that the scripts of a folder define.
+std::set<std::string> scriptMaterials(const std::string& folder)
 {
     std::set<std::string> names;
-    for (fs::directory_iterator it(GENERATED + "materials"); it != fs::directory_iterator(); ++it)
+    for (fs::recursive_directory_iterator it(folder); it != fs::recursive_directory_iterator(); ++it)
     {
         if (it->path().extension() != ".material")
             continue;
@@ -63,6 +79,11 @@ std::set<std::string> scriptMaterials()
         }
     }
     return names;
+}
+
+std::set<std::string> scriptMaterials()
+{
+    return scriptMaterials(GENERATED + "materials");
 }
 
 bool hasSounds(const std::string& folder)
@@ -82,6 +103,7 @@ class GeneratedContentTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        GENERATED = generatedFolder();
         ASSERT_TRUE(fs::exists(GENERATED + "content.stamp")) << "content not generated into " << GENERATED;
         msLog = new Ogre::LogManager();
         msLog->createLog("content-test.log", true, false, true);
@@ -147,6 +169,15 @@ TEST_F(GeneratedContentTest, EveryMeshLoadsWithSaneBoundsAndKnownMaterials)
         }
     }
     EXPECT_GT(count, 100u);
+}
+
+TEST_F(GeneratedContentTest, NoGeneratedMaterialClashesWithOneOfTheDataFolder)
+{
+    // Both folders are in one resource group: a name defined twice stops the game's start.
+    const std::set<std::string> generated = scriptMaterials();
+    const std::set<std::string> data = scriptMaterials(DATA + "materials");
+    for (const std::string& name : data)
+        EXPECT_EQ(0u, generated.count(name)) << name;
 }
 
 TEST_F(GeneratedContentTest, TilesFitTheirSquareAndWallsStandOneHigh)
@@ -317,7 +348,7 @@ TEST_F(GeneratedContentTest, EveryNameOfTheCodeExists)
 
     const std::set<std::string> materials = scriptMaterials();
     std::vector<std::string> wanted = {"Gold", "DirtInstanced", "Fog", "CloudGenerate", "ZPrePass", "Examples/Smoke",
-        "debug_draw", "Background"};
+        "Background"};
     for (int bucket = 0; bucket < 8; ++bucket)
         wanted.push_back("CreatureOverlay" + std::to_string(bucket));
     for (unsigned bit = 0; bit < 10; ++bit)

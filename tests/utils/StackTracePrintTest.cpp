@@ -50,8 +50,8 @@ private:
     std::string mOld;
 };
 
-// Every frame line: address, module, file, function, line.
-const std::regex FRAME_LINE(R"(^(\d+, .+, \[unknown file\], \[unknown function\], 0|0, .+)$)");
+// Every frame line: address, module, file, function (a name or "[unknown function]"), line.
+const std::regex FRAME_LINE(R"(^(\d+, .+, \[unknown file\], .+, 0|0, .+)$)");
 }
 
 TEST(StackTracePrintTest, CrashWritesStackToFileAndEndsBySignal)

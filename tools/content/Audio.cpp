@@ -14,32 +14,6 @@
 
 namespace
 {
-// A family or track name from a data file becomes a path below our folders: only plain
-// names (letters, digits, blanks, "_", "-", ".", and "/" between parts where allowed).
-bool isPlainName(const std::string& name, bool allowFolders)
-{
-    if (name.empty() || name.size() > 200 || name.front() == '/' || name.back() == '/')
-        return false;
-    size_t partStart = 0;
-    for (size_t i = 0; i <= name.size(); ++i)
-    {
-        if (i == name.size() || name[i] == '/')
-        {
-            if (i != name.size() && !allowFolders)
-                return false;
-            const std::string part = name.substr(partStart, i - partStart);
-            if (part.empty() || part == "." || part == "..")
-                return false;
-            partStart = i + 1;
-            continue;
-        }
-        const char c = name[i];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '_' && c != '-' && c != '.')
-            return false;
-    }
-    return true;
-}
-
 constexpr unsigned RATE = 22050;
 constexpr float PI2 = 6.2831853f;
 
@@ -301,12 +275,7 @@ AudioReport writeAudio(const std::string& soundsFolder, const std::string& music
         "Creatures/Default/Dig", "Rooms/Treasury/DepositGold", "Spells/Heal", "Spells/Defense", "Spells/Haste",
         "Traps/Cannon/Fire"};
     for (const std::string& family : names.mCreatureSoundFamilies)
-    {
-        if (isPlainName(family, true))
-            spatial.push_back("Creatures/" + family);
-        else
-            std::fprintf(stderr, "bdcontent: ignoring sound family \"%s\"\n", family.c_str());
-    }
+        spatial.push_back("Creatures/" + family);
     for (const char* family : {"Default/Pickup", "Default/Drop", "Default/Attack", "Default/Die", "Default/Slap"})
         spatial.push_back(std::string("Creatures/") + family);
     const std::vector<std::string> relative = {"Interface/Click", "Interface/PickSelector", "Keeper/CreatureNew",
@@ -348,14 +317,7 @@ AudioReport writeAudio(const std::string& soundsFolder, const std::string& music
     }
 
     // Music: the menu track first, then whatever the levels name, each with a mood of its own.
-    std::set<std::string> tracks;
-    for (const std::string& track : names.mMusicTracks)
-    {
-        if (isPlainName(track, false))
-            tracks.insert(track);
-        else
-            std::fprintf(stderr, "bdcontent: ignoring music track \"%s\"\n", track.c_str());
-    }
+    std::set<std::string> tracks = names.mMusicTracks;
     tracks.insert("Into the Barrows.ogg");
     tracks.insert("Deep Halls.ogg");
     tracks.insert("Clash in the Dark.ogg");

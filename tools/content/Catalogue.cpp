@@ -2,14 +2,34 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 namespace
 {
+// Definition files are small; anything larger is not one of ours.
+constexpr uintmax_t MAX_DATA_FILE_SIZE = 4u * 1024u * 1024u;
+
+bool isReadableDataFile(const std::string& fileName)
+{
+    boost::system::error_code ec;
+    const uintmax_t size = boost::filesystem::file_size(fileName, ec);
+    if (ec)
+        return false;
+    if (size > MAX_DATA_FILE_SIZE)
+    {
+        std::fprintf(stderr, "bdcontent: ignoring %s (too large)\n", fileName.c_str());
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::vector<std::string>> readWords(const std::string& fileName)
 {
     std::vector<std::vector<std::string>> lines;
+    if (!isReadableDataFile(fileName))
+        return lines;
     std::ifstream file(fileName);
     std::string line;
     while (std::getline(file, line))
@@ -40,6 +60,8 @@ std::string valueAfterKey(const std::string& line, const std::string& key)
 
 void readMusicLines(const std::string& fileName, const std::vector<std::string>& keys, std::set<std::string>& tracks)
 {
+    if (!isReadableDataFile(fileName))
+        return;
     std::ifstream file(fileName);
     std::string line;
     while (std::getline(file, line))
@@ -49,6 +71,96 @@ void readMusicLines(const std::string& fileName, const std::vector<std::string>&
             const std::string value = valueAfterKey(line, key);
             if (!value.empty())
                 tracks.insert(value);
+        }
+    }
+}
+}
+
+bool isPlainName(const std::string& name, bool allowFolders)
+{
+    if (name.empty() || name.size() > 200 || name.front() == '/' || name.back() == '/')
+        return false;
+    size_t partStart = 0;
+    for (size_t i = 0; i <= name.size(); ++i)
+    {
+        if (i == name.size() || name[i] == '/')
+        {
+            if (i != name.size() && !allowFolders)
+                return false;
+            const std::string part = name.substr(partStart, i - partStart);
+            if (part.empty() || part == "." || part == "..")
+                return false;
+            partStart = i + 1;
+            continue;
+        }
+        const char c = name[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ' && c != '_' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+void warnUnsafe(const std::string& name)
+{
+    std::fprintf(stderr, "bdcontent: ignoring the name \"%s\"\n", name.c_str());
+}
+
+// Names become file names of the output: a name that could leave its folder is dropped.
+void dropUnsafeNames(DataNames& names)
+{
+    std::vector<DataNames::CreatureClass> creatures;
+    for (DataNames::CreatureClass c : names.mCreatures)
+    {
+        if (!isPlainName(c.mName, false))
+        {
+            warnUnsafe(c.mName);
+            continue;
+        }
+        for (std::string* field : {&c.mMesh, &c.mBedMesh})
+        {
+            if (!field->empty() && !isPlainName(*field, false))
+            {
+                warnUnsafe(*field);
+                field->clear();
+            }
+        }
+        creatures.push_back(c);
+    }
+    names.mCreatures = creatures;
+    std::vector<DataNames::WeaponItem> weapons;
+    for (DataNames::WeaponItem w : names.mWeapons)
+    {
+        if (!w.mMesh.empty() && !isPlainName(w.mMesh, false))
+        {
+            warnUnsafe(w.mMesh);
+            w.mMesh.clear();
+        }
+        weapons.push_back(w);
+    }
+    names.mWeapons = weapons;
+    for (std::set<std::string>* set : {&names.mMissileMeshes, &names.mTileMeshes, &names.mMusicTracks})
+    {
+        for (auto it = set->begin(); it != set->end();)
+        {
+            if (isPlainName(*it, false))
+                ++it;
+            else
+            {
+                warnUnsafe(*it);
+                it = set->erase(it);
+            }
+        }
+    }
+    for (auto it = names.mCreatureSoundFamilies.begin(); it != names.mCreatureSoundFamilies.end();)
+    {
+        if (isPlainName(*it, true))
+            ++it;
+        else
+        {
+            warnUnsafe(*it);
+            it = names.mCreatureSoundFamilies.erase(it);
         }
     }
 }
@@ -150,5 +262,6 @@ DataNames readDataNames(const std::string& dataFolder)
                 readMusicLines(it->path().string(), {"Music", "FightMusic"}, names.mMusicTracks);
         }
     }
+    dropUnsafeNames(names);
     return names;
 }

@@ -33,6 +33,11 @@ struct DataNames
 //! missing give no names; the caller decides whether that is an error.
 DataNames readDataNames(const std::string& dataFolder);
 
+//! A name from a data file that becomes a path below our folders: only plain names (letters,
+//! digits, blanks, "_", "-", ".", and with allowFolders "/" between non-empty parts), never
+//! "." or "..".
+bool isPlainName(const std::string& name, bool allowFolders);
+
 //! Splits a data-file line into words, without its comment; a trailing "\r" is dropped.
 std::vector<std::string> splitDataLine(const std::string& line);
 

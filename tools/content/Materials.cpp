@@ -563,21 +563,6 @@ material Examples/Smoke
     }
 }
 
-material debug_draw
-{
-    technique
-    {
-        pass
-        {
-            lighting off
-            scene_blend alpha_blend
-            depth_write off
-            ambient vertexcolour
-            diffuse vertexcolour
-        }
-    }
-}
-
 material Background
 {
     technique

@@ -93,7 +93,7 @@ const PaletteEntry PALETTE[] = {
     {"BD/Feather", {0.95f, 0.93f, 0.88f}, {0.8f, 0.75f, 0.7f}, Pattern::scales, 0.0f},
     {"BD/Leather", {0.4f, 0.25f, 0.15f}, {0.28f, 0.17f, 0.1f}, Pattern::noise, 0.0f},
     {"BD/Eyes", {1.0f, 0.9f, 0.3f}, {1.0f, 1.0f, 0.8f}, Pattern::flat, 1.0f},
-    {"BD/Hand", {0.55f, 0.62f, 0.5f}, {0.4f, 0.45f, 0.35f}, Pattern::scales, 0.15f},
+    {"BD/Hand", {0.55f, 0.62f, 0.5f}, {0.4f, 0.45f, 0.35f}, Pattern::scales, 0.6f},
     {"BD/Lamp", {1.0f, 0.85f, 0.45f}, {1.0f, 1.0f, 0.8f}, Pattern::flat, 1.0f},
     {"BD/DirtBlock", {0.3f, 0.21f, 0.13f}, {0.2f, 0.14f, 0.08f}, Pattern::noise, 0.0f},
 };

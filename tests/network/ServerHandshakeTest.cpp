@@ -1,0 +1,502 @@
+#include "ServerTestSupport.h"
+
+#include "entities/CreatureDefinition.h"
+#include "entities/Weapon.h"
+#include "game/Seat.h"
+#include "gamemap/GameMap.h"
+
+#include <SFML/Network/TcpListener.hpp>
+
+#include <future>
+#include <map>
+#include <tuple>
+
+using servertest::RawClient;
+using servertest::ServerFixture;
+
+namespace
+{
+//! One seat of a seatConfigurationRefresh: id, then faction, player and team (-1 unset).
+using SeatConfig = std::tuple<int32_t, int32_t, int32_t, int32_t>;
+
+std::vector<SeatConfig> readSeatConfiguration(BDPacket& packet, std::size_t nbSeats)
+{
+    std::vector<SeatConfig> seats;
+    for (std::size_t i = 0; i < nbSeats; ++i)
+    {
+        int32_t id = 0;
+        int32_t values[3] = {-1, -1, -1};
+        packet >> id;
+        for (int32_t& value : values)
+        {
+            bool isSet = false;
+            packet >> isSet;
+            if (isSet)
+                packet >> value;
+        }
+        seats.emplace_back(id, values[0], values[1], values[2]);
+    }
+    EXPECT_TRUE(static_cast<bool>(packet));
+    return seats;
+}
+
+int64_t readTurn(BDPacket& packet)
+{
+    int64_t turn = -99;
+    packet >> turn;
+    return turn;
+}
+
+//! Reads the addPlayers list: nick -> id.
+std::map<std::string, int32_t> readPlayers(BDPacket& packet)
+{
+    std::map<std::string, int32_t> players;
+    uint32_t count = 0;
+    packet >> count;
+    for (uint32_t i = 0; i < count && packet; ++i)
+    {
+        std::string nick;
+        int32_t id = 0;
+        packet >> nick >> id;
+        players[nick] = id;
+    }
+    return players;
+}
+}
+
+// The whole road of one player: level, nick, lobby, start, turn 0 and lock-stepped turns.
+TEST_F(ServerFixture, HandshakeLobbyAndLockStepTurns)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient client;
+    ASSERT_TRUE(client.connect(mPort));
+
+    BDPacket packet;
+    client.sendHello(RawClient::goodVersion());
+    ASSERT_TRUE(client.expectNext(ServerNotificationType::loadLevel, packet));
+    {
+        // The level as the client rebuilds it: texts, seats, definitions, then the tiles
+        // by material (dirt is not listed).
+        std::string version, name, description, music, fightMusic, tileSet;
+        int32_t sizeX = 0, sizeY = 0, nbSeats = 0;
+        packet >> version >> sizeX >> sizeY >> name >> description >> music >> fightMusic >> tileSet >> nbSeats;
+        ASSERT_TRUE(static_cast<bool>(packet));
+        EXPECT_EQ(version, RawClient::goodVersion());
+        EXPECT_EQ(sizeX, 8);
+        EXPECT_EQ(sizeY, 6);
+        EXPECT_EQ(name, "Small Cave");
+        EXPECT_EQ(music, "Cave.ogg");
+        EXPECT_EQ(fightMusic, "Fight.ogg");
+        ASSERT_EQ(nbSeats, 3); // the rogue seat and the level's two
+
+        GameMap clientMap(false, GameMapType::gameMap);
+        for (int32_t i = 0; i < nbSeats; ++i)
+        {
+            Seat seat(&clientMap);
+            ASSERT_TRUE(seat.importFromPacket(packet));
+            EXPECT_EQ(seat.getId(), i);
+        }
+        int32_t nbDefinitions = 0;
+        packet >> nbDefinitions;
+        ASSERT_GE(nbDefinitions, 0);
+        for (int32_t i = 0; i < nbDefinitions; ++i)
+        {
+            CreatureDefinition def;
+            CreatureDefinition::importFromPacket(packet, def);
+        }
+        int32_t nbWeapons = 0;
+        packet >> nbWeapons;
+        for (int32_t i = 0; i < nbWeapons; ++i)
+        {
+            Weapon weapon;
+            Weapon::importFromPacket(packet, weapon);
+        }
+        // gold, rock, gem, water, lava
+        const std::vector<std::vector<std::pair<int32_t, int32_t>>> expected = {
+            {{3, 3}}, {{6, 5}}, {{7, 0}}, {{4, 3}}, {{5, 3}}};
+        for (const auto& group : expected)
+        {
+            int32_t count = -1;
+            packet >> count;
+            ASSERT_TRUE(static_cast<bool>(packet));
+            std::vector<std::pair<int32_t, int32_t>> tiles;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                int32_t x = 0, y = 0;
+                packet >> x >> y;
+                tiles.emplace_back(x, y);
+            }
+            EXPECT_EQ(tiles, group);
+        }
+        ASSERT_TRUE(static_cast<bool>(packet));
+        EXPECT_TRUE(packet.getPacket().endOfPacket());
+    }
+
+    client.sendType(ClientNotificationType::levelOK);
+    ASSERT_TRUE(client.expectNext(ServerNotificationType::pickNick, packet));
+    ServerMode mode = ServerMode::none;
+    packet >> mode;
+    EXPECT_EQ(mode, ServerMode::multiPlayer);
+
+    client.sendNick("alice");
+    client.sendType(ClientNotificationType::readyForSeatConfiguration);
+    // The first player to join is the host, then learns who is there, then the seats.
+    ASSERT_TRUE(client.expectNext(ServerNotificationType::playerConfigChange, packet));
+    ASSERT_TRUE(client.expectNext(ServerNotificationType::addPlayers, packet));
+    EXPECT_EQ(readPlayers(packet), (std::map<std::string, int32_t>{{"alice", 3}}));
+    ASSERT_TRUE(client.expectNext(ServerNotificationType::seatConfigurationRefresh, packet));
+    // Seat 1 (Human) goes to alice; seat 2 (AI) is a normal computer keeper. The fixture
+    // knows no faction, so both get index 0.
+    EXPECT_EQ(readSeatConfiguration(packet, 2),
+        (std::vector<SeatConfig>{SeatConfig(1, 0, 3, 1), SeatConfig(2, 0, 2, 2)}));
+
+    client.sendType(ClientNotificationType::seatConfigurationSet);
+    ASSERT_TRUE(client.expectNext(ServerNotificationType::clientAccepted, packet));
+    {
+        double turnsPerSecond = 0.0;
+        int32_t nbPlayers = 0;
+        packet >> turnsPerSecond >> nbPlayers;
+        EXPECT_DOUBLE_EQ(turnsPerSecond, BDApplication::turnsPerSecond);
+        std::map<std::string, std::tuple<int32_t, int32_t, int32_t>> players;
+        for (int32_t i = 0; i < nbPlayers; ++i)
+        {
+            std::string nick;
+            int32_t playerId = 0, seatId = 0, teamId = 0;
+            packet >> nick >> playerId >> seatId >> teamId;
+            players[nick] = std::make_tuple(playerId, seatId, teamId);
+        }
+        ASSERT_TRUE(static_cast<bool>(packet));
+        EXPECT_EQ(players["alice"], std::make_tuple(3, 1, 1));
+        EXPECT_EQ(players["Keeper AI normal 2"], std::make_tuple(0, 2, 2));
+    }
+    ASSERT_TRUE(client.expectNext(ServerNotificationType::startGameMode, packet));
+    {
+        int32_t seatId = 0;
+        packet >> seatId >> mode;
+        EXPECT_EQ(seatId, 1);
+        EXPECT_EQ(mode, ServerMode::multiPlayer);
+    }
+
+    // Queued during start: the seen tiles of alice's seat come before turn 0.
+    ASSERT_TRUE(client.expectNext(ServerNotificationType::restoreEverVisitedTiles, packet)) << mLog.problems();
+    ASSERT_TRUE(client.expect(ServerNotificationType::turnStarted, packet));
+    EXPECT_EQ(readTurn(packet), 0);
+
+    for (int64_t turn = 0; turn < 3; ++turn)
+    {
+        client.sendAck(turn);
+        ASSERT_TRUE(client.expect(ServerNotificationType::turnStarted, packet)) << turn;
+        EXPECT_EQ(readTurn(packet), turn + 1);
+        // Each turn tells alice her seat's values and goals.
+        ASSERT_TRUE(client.expect(ServerNotificationType::refreshPlayerSeat, packet));
+    }
+
+    // The last client leaving a running game ends the server thread.
+    client.close();
+    auto ended = std::async(std::launch::async, [this]() { return mServer->waitForGameEnd(); });
+    if (ended.wait_for(std::chrono::milliseconds(servertest::WAIT_LIMIT_MS)) != std::future_status::ready)
+    {
+        mServer->requestStop();
+        FAIL() << "the server kept running without clients";
+    }
+    EXPECT_TRUE(ended.get());
+}
+
+// Messages that break the hand-shake: the server closes the connection.
+TEST_F(ServerFixture, HandshakeRefusals)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(RawClient&)> send;
+    };
+    const std::vector<Case> cases = {
+        {"wrong version", [](RawClient& c) { c.sendHello("Barrowdeep V 0.0.1"); }},
+        {"levelOK before hello", [](RawClient& c) { c.sendType(ClientNotificationType::levelOK); }},
+        {"nick before the level", [](RawClient& c) { c.sendNick("early"); }},
+        {"lobby before the nick", [](RawClient& c) { c.sendType(ClientNotificationType::readyForSeatConfiguration); }},
+        {"a message without a type", [](RawClient& c) {
+             BDPacket packet;
+             packet << true; // one byte: no int32 type to read
+             c.send(packet);
+         }},
+        {"second hello", [](RawClient& c) {
+             BDPacket packet;
+             c.sendHello(RawClient::goodVersion());
+             ASSERT_TRUE(c.expectNext(ServerNotificationType::loadLevel, packet));
+             c.sendHello(RawClient::goodVersion());
+         }},
+    };
+
+    for (const Case& c : cases)
+    {
+        RawClient client;
+        ASSERT_TRUE(client.connect(mPort)) << c.what;
+        c.send(client);
+        EXPECT_TRUE(client.waitForClose()) << c.what;
+    }
+    EXPECT_TRUE(mLog.contains(LogLevel::normal, "Server rejected client. Application version mismatch: required= "
+        + BDApplication::version + ", received=Barrowdeep V 0.0.1"));
+    EXPECT_TRUE(mLog.contains(LogLevel::critical, "packetReceived >> clientCommand"));
+
+    // The server still serves a well-behaved client.
+    RawClient good;
+    ASSERT_TRUE(good.connect(mPort));
+    good.handshake("bob", ServerMode::multiPlayer);
+}
+
+// Half a message must not hold the server thread; an out-of-range type is logged and kept.
+TEST_F(ServerFixture, PartialAndUnknownMessagesDoNotStopTheServer)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+
+    RawClient slow;
+    ASSERT_TRUE(slow.connect(mPort));
+    // SFML's frame: a 32-bit big-endian length, then the body. Promise 100 bytes, send 4.
+    const unsigned char partial[] = {0, 0, 0, 100, 0, 0, 0, 0};
+    slow.sendRaw(partial, sizeof(partial));
+
+    RawClient odd;
+    ASSERT_TRUE(odd.connect(mPort));
+    BDPacket unknown;
+    unknown << int32_t(4711);
+    odd.send(unknown);
+    EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "Unhandled command received from client:4711"));
+
+    RawClient good;
+    ASSERT_TRUE(good.connect(mPort));
+    good.handshake("carol", ServerMode::multiPlayer);
+
+    // The unknown type did not cost the client its connection.
+    odd.handshake("dave", ServerMode::multiPlayer);
+}
+
+// The lobby: a second player joins, the host leaves, the remaining player becomes host.
+TEST_F(ServerFixture, LobbyJoinLeaveAndHostChange)
+{
+    start(fourSeats(), ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expectNext(ServerNotificationType::playerConfigChange, packet));
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+
+    RawClient bob;
+    ASSERT_TRUE(bob.connect(mPort));
+    bob.handshake("bob", ServerMode::multiPlayer);
+    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
+    // bob is not host: his first message is the player list.
+    ASSERT_TRUE(bob.expectNext(ServerNotificationType::addPlayers, packet));
+    EXPECT_EQ(readPlayers(packet), (std::map<std::string, int32_t>{{"alice", 3}, {"bob", 4}}));
+    ASSERT_TRUE(bob.expectNext(ServerNotificationType::seatConfigurationRefresh, packet));
+    // Seat 1 is "Human" (alice); seat 4 is "Choice" and goes to bob; seat 2 is a computer
+    // keeper, seat 3 inactive.
+    std::vector<SeatConfig> seats = readSeatConfiguration(packet, 4);
+    EXPECT_EQ(std::get<2>(seats[0]), 3);
+    EXPECT_EQ(std::get<2>(seats[1]), 2);
+    EXPECT_EQ(std::get<2>(seats[2]), 0);
+    EXPECT_EQ(std::get<2>(seats[3]), 4);
+
+    ASSERT_TRUE(alice.expectNext(ServerNotificationType::addPlayers, packet));
+    EXPECT_EQ(readPlayers(packet), (std::map<std::string, int32_t>{{"bob", 4}}));
+
+    alice.close();
+    ASSERT_TRUE(bob.expectNext(ServerNotificationType::removePlayers, packet));
+    uint32_t count = 0;
+    int32_t id = 0;
+    packet >> count >> id;
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(id, 3);
+    ASSERT_TRUE(bob.expectNext(ServerNotificationType::playerConfigChange, packet));
+    EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Changing game host to bob"));
+
+    // Seat 1 lost its player: the start is refused and the lobby stays.
+    bob.sendType(ClientNotificationType::seatConfigurationSet);
+    EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "player not configured seatId=1, ConfigPlayerId=-1"));
+
+    // bob puts himself on seat 1 with every value set, the AI seats stay, seat 4 becomes
+    // inactive on team 1; the game then starts.
+    BDPacket refresh;
+    refresh << ClientNotificationType::seatConfigurationRefresh;
+    const int32_t values[4][4] = {{1, 0, 4, 1}, {2, 0, 2, 2}, {3, 0, 1, 3}, {4, 0, 0, 1}};
+    for (const auto& seat : values)
+    {
+        refresh << seat[0];
+        // The fixture knows no faction: index 0 is refused and comes back unset.
+        refresh << true << seat[1] << true << seat[2] << true << seat[3];
+    }
+    bob.send(refresh);
+    ASSERT_TRUE(bob.expectNext(ServerNotificationType::seatConfigurationRefresh, packet));
+    seats = readSeatConfiguration(packet, 4);
+    EXPECT_EQ(seats[0], SeatConfig(1, -1, 4, 1));
+    EXPECT_EQ(seats[2], SeatConfig(3, -1, 1, 3));
+}
+
+// Seat defaults and the skirmish completion, read from the server's map after start.
+TEST_F(ServerFixture, SkirmishSeatCompletion)
+{
+    struct Case
+    {
+        std::string level;
+        std::vector<int32_t> configPlayerIds; // seats 1.. in map order
+        std::vector<int32_t> configTeamIds;
+    };
+    const std::vector<Case> cases = {
+        // No "Human" seat: the first "Choice" seat stays free for the player.
+        {writeLevel("choice.level", seatBlock(1, "1/2", "Choice", "Choice") + seatBlock(2, "1/2", "Choice", "Choice")),
+            {-1, 2}, {1, 1}},
+        // A "Human" seat exists: every "Choice" seat is a computer keeper, team the first offered.
+        {fourSeats(), {-1, 2, 0, 2}, {1, 2, 3, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        start(c.level, ServerMode::singlePlayer);
+        std::vector<int32_t> playerIds;
+        std::vector<int32_t> teamIds;
+        for (const Seat* seat : mServer->getGameMap()->getSeats())
+        {
+            if (seat->getId() == 0)
+                continue;
+            playerIds.push_back(seat->mConfigPlayerId);
+            teamIds.push_back(seat->mConfigTeamId);
+            EXPECT_EQ(seat->mConfigFactionIndex, 0) << c.level;
+        }
+        EXPECT_EQ(playerIds, c.configPlayerIds) << c.level;
+        EXPECT_EQ(teamIds, c.configTeamIds) << c.level;
+        mServer->stopServer();
+    }
+}
+
+// Start refusals leave the server stopped; a stopped server can start again.
+TEST_F(ServerFixture, StartRefusals)
+{
+    EXPECT_FALSE(mServer->waitForGameEnd());
+
+    EXPECT_FALSE(mServer->startServer("", level("missing.level"), ServerMode::multiPlayer, false));
+    EXPECT_EQ(mServer->getServerMode(), ServerMode::none);
+    EXPECT_EQ(mServer->getServerState(), ServerState::stopped);
+    EXPECT_FALSE(mServer->isConnected());
+    EXPECT_TRUE(mServer->getGameMap()->getSeats().empty());
+
+    // A port in use.
+    sf::TcpListener blocker;
+    ASSERT_EQ(blocker.listen(0), sf::Socket::Done);
+    mServer->mListenPort = blocker.getLocalPort();
+    EXPECT_FALSE(mServer->startServer("", level("small.level"), ServerMode::multiPlayer, false));
+    EXPECT_EQ(mServer->getServerState(), ServerState::stopped);
+    EXPECT_FALSE(mServer->isConnected());
+    EXPECT_TRUE(mLog.contains(LogLevel::critical, "Server could not create server socket!"));
+    EXPECT_EQ(mLog.startingWith(LogLevel::critical, "Could not listen to server port status=").size(), 1u);
+
+    mServer->mListenPort = 0;
+    start(level("small.level"), ServerMode::multiPlayer);
+    EXPECT_FALSE(mServer->startServer("", level("small.level"), ServerMode::editor, false));
+    EXPECT_TRUE(mLog.contains(LogLevel::normal, "Couldn't start server: The server is already connected"));
+    EXPECT_EQ(mServer->getServerMode(), ServerMode::multiPlayer);
+    EXPECT_EQ(mServer->getServerState(), ServerState::seatConfiguration);
+}
+
+// The editor starts on the first nickname; a later connection is refused while in game.
+TEST_F(ServerFixture, EditorStartsOnNickAndRefusesLateClients)
+{
+    start(level("small.level"), ServerMode::editor);
+    BDPacket packet;
+
+    RawClient editor;
+    ASSERT_TRUE(editor.connect(mPort));
+    editor.handshake("maker", ServerMode::editor);
+    ASSERT_TRUE(editor.expectNext(ServerNotificationType::playerConfigChange, packet));
+    ASSERT_TRUE(editor.expectNext(ServerNotificationType::clientAccepted, packet));
+    double turnsPerSecond = 0.0;
+    int32_t nbPlayers = 0, playerId = 0, seatId = -1, teamId = -1;
+    std::string nick;
+    packet >> turnsPerSecond >> nbPlayers >> nick >> playerId >> seatId >> teamId;
+    EXPECT_EQ(nbPlayers, 1);
+    EXPECT_EQ(nick, "maker");
+    EXPECT_EQ(playerId, 3);
+    EXPECT_EQ(seatId, 0); // the rogue seat
+    ASSERT_TRUE(editor.expectNext(ServerNotificationType::startGameMode, packet));
+    ASSERT_TRUE(editor.expect(ServerNotificationType::turnStarted, packet));
+    EXPECT_EQ(readTurn(packet), 0);
+
+    RawClient late;
+    ASSERT_TRUE(late.connect(mPort));
+    EXPECT_TRUE(late.waitForClose());
+    EXPECT_TRUE(mLog.waitFor(LogLevel::warning, "Received a reconnexion from a client while in game state"));
+
+    // Editor turns run on acknowledgements like game turns.
+    editor.sendAck(0);
+    ASSERT_TRUE(editor.expect(ServerNotificationType::turnStarted, packet)) << mLog.problems();
+    EXPECT_EQ(readTurn(packet), 1);
+}
+
+// Two players: a turn waits for every acknowledgement; the one who leaves is announced and
+// no longer holds the game. Console commands of a client are answered on every client.
+TEST_F(ServerFixture, TurnsWaitForEveryClientUntilItLeaves)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient alice;
+    RawClient bob;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_TRUE(bob.connect(mPort));
+    bob.handshake("bob", ServerMode::multiPlayer);
+    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    for (RawClient* client : {&alice, &bob})
+    {
+        ASSERT_TRUE(client->expect(ServerNotificationType::startGameMode, packet));
+        ASSERT_TRUE(client->expect(ServerNotificationType::turnStarted, packet));
+        EXPECT_EQ(readTurn(packet), 0);
+    }
+
+    // Only alice acknowledges: turn 1 waits for bob. When bob leaves, alice hears of it,
+    // and only then does turn 1 come (a turn run before would have arrived first).
+    alice.sendAck(0);
+    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "processClientNotifications type=ackNewTurn"));
+    bob.close();
+    ServerNotificationType type;
+    bool sawChat = false;
+    while (alice.receive(packet, type) && type != ServerNotificationType::turnStarted)
+    {
+        if (type != ServerNotificationType::chatServer)
+            continue;
+        std::string text;
+        int32_t eventType = -1;
+        packet >> text >> eventType;
+        if (text != "bob disconnected.")
+            continue;
+        EXPECT_EQ(eventType, 0);
+        sawChat = true;
+    }
+    ASSERT_EQ(type, ServerNotificationType::turnStarted);
+    EXPECT_TRUE(sawChat);
+    EXPECT_EQ(readTurn(packet), 1);
+
+    BDPacket command;
+    command << ClientNotificationType::askExecuteConsoleCommand << uint32_t(1) << std::string("help");
+    alice.send(command);
+    alice.sendAck(1);
+    // The game itself talks too (the fixture level has no temple): look for the answer.
+    bool answered = false;
+    while (!answered && alice.expect(ServerNotificationType::chatServer, packet))
+    {
+        std::string text;
+        packet >> text;
+        answered = (text == "Console cmd launched: help");
+    }
+    EXPECT_TRUE(answered);
+}

@@ -1,0 +1,578 @@
+// The server's handling of the game and editor requests on the shipped skirmish level: the
+// main requests change the world and answer as the client expects; malformed or foreign
+// requests are refused with their log line and change nothing.
+#include "../ai/AITestWorld.h"
+#include "LogCapture.h"
+
+#include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
+#include "entities/MapLight.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "game/SkillType.h"
+#include "gamemap/DraggableTileContainer.h"
+#include "gamemap/GameMap.h"
+#include "network/BDPacket.h"
+#include "network/BDServer.h"
+#include "network/BDSocketClient.h"
+#include "network/ClientNotificationType.h"
+#include "network/ServerNotification.h"
+#include "rooms/Room.h"
+#include "spells/SpellType.h"
+#include "traps/Trap.h"
+#include "traps/TrapType.h"
+#include "utils/ConfigManager.h"
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+//! A connected server without sockets: replies sent at once are kept, queued ones stay queued.
+class RequestServer : public BDServer
+{
+public:
+    RequestServer() { setConnected(true); }
+
+    struct Sent
+    {
+        Player* mPlayer;
+        BDPacket mPacket;
+    };
+    std::vector<Sent> mSent;
+    bool mOwnClientConnected = true;
+
+    GameMap& map() { return *mGameMap; }
+    void setMode(ServerMode mode) { setServerMode(mode); }
+    void setHost(Player* player) { mHostPlayer = player; }
+    DraggableTileContainer* container() const { return mEditorContainer; }
+    const std::vector<std::string>& creatureSubscriptions(BDSocketClient* socket)
+    {
+        return mCreatureInfoSubscriptions[socket];
+    }
+
+    //! The types of the replies sent at once, in order.
+    std::vector<int32_t> sentTypes() const
+    {
+        std::vector<int32_t> types;
+        for (const Sent& sent : mSent)
+        {
+            BDPacket packet = sent.mPacket;
+            int32_t type = -1;
+            packet >> type;
+            types.push_back(type);
+        }
+        return types;
+    }
+
+protected:
+    bool sendPacketToPlayer(Player* player, const BDPacket& packet) override
+    {
+        mSent.push_back({player, packet});
+        return true;
+    }
+    bool isOwnClientConnected() const override { return mOwnClientConnected; }
+};
+
+//! The body of a request after its type.
+struct Body
+{
+    BDPacket mPacket;
+    template<typename T>
+    Body& operator<<(const T& value)
+    {
+        mPacket << value;
+        return *this;
+    }
+};
+
+bool isEditorType(ClientNotificationType type)
+{
+    return static_cast<int32_t>(type) >= static_cast<int32_t>(ClientNotificationType::createAllEntities);
+}
+
+int32_t typeOf(ServerNotificationType type)
+{
+    return static_cast<int32_t>(type);
+}
+
+class ServerRequestsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+        mConfig = std::make_unique<ConfigManager>(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg",
+            mDir.path() + "sounds/");
+        mServer = std::make_unique<RequestServer>();
+        mServer->setMode(ServerMode::singlePlayer);
+        ASSERT_TRUE(aitest::startSkirmish(mServer->map(), {}, KeeperAIType::normal));
+        // One turn, so that the seats see their dungeons.
+        map().setTurnNumber(1);
+        map().updateTilesForNewTurn(true);
+        map().doTurn(1.0 / 1.4);
+        map().processDeletionQueue();
+        mSocket1.setPlayer(player(1));
+        mSocket2.setPlayer(player(2));
+        mServer->clearNotificationQueue();
+        mServer->mSent.clear();
+        mLog.clear();
+    }
+
+    void TearDown() override
+    {
+        // As the server stops: the copy (which shares the map's seats) goes before the map.
+        request(mSocket1, ClientNotificationType::editorAskDeleteDraggableTileContainer);
+        mServer->map().clearAll();
+        mServer.reset();
+    }
+
+    GameMap& map() { return mServer->map(); }
+    Seat* seat(int32_t id) { return map().getSeatById(id); }
+    Player* player(int32_t id) { return seat(id)->getPlayer(); }
+
+    void request(BDSocketClient& socket, ClientNotificationType type, Body body = Body())
+    {
+        const bool kept = isEditorType(type) ? mServer->processEditorRequest(&socket, type, body.mPacket)
+                                             : mServer->processGameRequest(&socket, type, body.mPacket);
+        EXPECT_TRUE(kept);
+    }
+
+    Creature* firstCreatureOf(int32_t seatId, bool worker)
+    {
+        for (Creature* creature : map().getCreatures())
+            if (creature->getSeat() == seat(seatId) && creature->getDefinition()->isWorker() == worker)
+                return creature;
+        return nullptr;
+    }
+
+    //! Claimed ground of the seat where a room may go, in map order.
+    std::vector<Tile*> buildable(int32_t seatId)
+    {
+        return map().getBuildableTilesForPlayerInArea(0, 0, map().getMapSizeX() - 1, map().getMapSizeY() - 1,
+            player(seatId));
+    }
+
+    bool logged(const std::string& text) const
+    {
+        for (const auto& line : mLog.lines())
+            if (line.message.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    networktest::LogCapture mLog;
+    TestSupport::TempDir mDir;
+    std::unique_ptr<ConfigManager> mConfig;
+    std::unique_ptr<RequestServer> mServer;
+    BDSocketClient mSocket1;
+    BDSocketClient mSocket2;
+    BDSocketClient mNoPlayer;
+};
+
+//! What a refused request must leave as it was.
+struct WorldState
+{
+    size_t creatures;
+    size_t rooms;
+    size_t traps;
+    size_t hand1;
+    int32_t gold1;
+    double mana1;
+    uint32_t marked;
+    std::vector<int32_t> pending1;
+
+    static WorldState of(GameMap& map)
+    {
+        WorldState s;
+        s.creatures = map.getCreatures().size();
+        s.rooms = map.getRooms().size();
+        s.traps = map.getTraps().size();
+        Seat* seat = map.getSeatById(1);
+        s.hand1 = seat->getPlayer()->numObjectsInHand();
+        s.gold1 = seat->mGold;
+        s.mana1 = seat->mMana;
+        s.marked = 0;
+        for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+            for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+                s.marked += map.getTile(x, y)->getPlayersMarkingTile().size();
+        for (SkillType skill : seat->getSkillPending())
+            s.pending1.push_back(static_cast<int32_t>(skill));
+        return s;
+    }
+    bool operator==(const WorldState& o) const
+    {
+        return creatures == o.creatures && rooms == o.rooms && traps == o.traps && hand1 == o.hand1
+            && gold1 == o.gold1 && mana1 == o.mana1 && marked == o.marked && pending1 == o.pending1;
+    }
+};
+} // namespace
+
+// Each malformed, unknown or foreign request is refused with its line; nothing changes and
+// nothing is sent or queued.
+TEST_F(ServerRequestsTest, RefusedRequestsChangeNothing)
+{
+    Creature* enemyWorker = firstCreatureOf(2, true);
+    ASSERT_NE(nullptr, enemyWorker);
+    Room* enemyRoom = nullptr;
+    for (Room* room : map().getRooms())
+        if (room->getSeat() == seat(2))
+            enemyRoom = room;
+    ASSERT_NE(nullptr, enemyRoom);
+    Tile* enemyRoomTile = enemyRoom->getCoveredTile(0);
+
+    struct Case
+    {
+        const char* name;
+        ClientNotificationType type;
+        std::function<Body()> body;
+        const char* logLine;
+        bool fromNoPlayer;
+        ServerMode mode;
+        //! The room code answers a sale with a refresh of the sold tiles, even of none.
+        bool silent = true;
+    };
+    using T = ClientNotificationType;
+    const ServerMode sk = ServerMode::singlePlayer;
+    const std::vector<Case> cases = {
+        {"short mark", T::askMarkTiles, [] { return Body() << 1 << 2 << 3; },
+            "packetReceived >> x1 >> y1 >> x2 >> y2 >> isDigSet", false, sk},
+        {"mark without a seat", T::askMarkTiles, [] { return Body() << 1 << 2 << 3 << 4 << true; },
+            "refused: the client has no player with a seat", true, sk},
+        {"room without type", T::askBuildRoom, [] { return Body(); }, "packetReceived >> type", false, sk},
+        {"unknown room type", T::askBuildRoom, [] { return Body() << 77u << 0u; }, "asked to build a room not available",
+            false, sk},
+        {"room tile count beyond the packet", T::askBuildRoom,
+            [] { return Body() << static_cast<uint32_t>(RoomType::treasury) << 4000000000u << 5 << 5; },
+            "couldn't build room", false, sk},
+        {"unknown trap type", T::askBuildTrap, [] { return Body() << 99u; }, "asked to build a trap not available",
+            false, sk},
+        {"skill count beyond the packet", T::askSetSkillTree,
+            [] { return Body() << 4000000000u << static_cast<int32_t>(SkillType::roomDormitory); },
+            "packetReceived >> skill", false, sk},
+        {"console words beyond the packet", T::askExecuteConsoleCommand,
+            [] { return Body() << 4000000000u << std::string("help"); }, "packetReceived >> str", false, sk},
+        {"unknown entity", T::askEntityPickUp, [] { return Body() << 1 << std::string("Nobody"); },
+            "entityType=1, entityName=Nobody", false, sk},
+        {"enemy creature", T::askEntityPickUp, [&] { return Body() << 1 << enemyWorker->getName(); },
+            "could not pickup entity entityType=1", false, sk},
+        {"slap an enemy", T::askSlapEntity, [&] { return Body() << 1 << enemyWorker->getName(); },
+            "could not slap entity entityType=1", false, sk},
+        {"drop off the map", T::askHandDrop, [] { return Body() << 500 << -3; }, "send wrong tile", false, sk},
+        {"drop an empty hand", T::askHandDrop, [] { return Body() << 5 << 11; }, "could not drop entity in hand", false,
+            sk},
+        {"unknown spell", T::askCastSpell, [] { return Body() << 99u; }, "asked to cast a spell not available", false,
+            sk},
+        {"sell an enemy room", T::askSellRoomTiles,
+            [&] { return Body() << 1u << enemyRoomTile->getX() << enemyRoomTile->getY(); }, "", false, sk, false},
+        {"short turn", T::ackNewTurn, [] { return Body() << 3; }, "packetReceived >> turn", false, sk},
+        {"editor request in a skirmish", T::editorAskChangeTile,
+            [] { return Body() << 5 << 5 << 1u << 0.0 << 1; }, "Received editor command while wrong mode mode1", false,
+            sk},
+        {"editor fighter in a skirmish", T::editorCreateFighter, [] { return Body() << 1 << std::string("Troll"); },
+            "Received editor command while wrong mode=1", false, sk},
+        {"editor tile of no kind", T::editorAskChangeTile, [] { return Body() << 5 << 5 << 42u << 0.0 << 1; },
+            "editor tile change refused", false, ServerMode::editor},
+        {"editor copy larger than the map", T::editorAskCreateDraggableTileContainer,
+            [] { return Body() << 100000 << 100000 << 0 << 0 << 0 << 0 << 1 << 1; }, "editor copy refused", false,
+            ServerMode::editor},
+        {"editor worker of no seat", T::editorCreateWorker, [] { return Body() << 7; }, "seatId=7", false,
+            ServerMode::editor},
+        {"editor fighter of no class", T::editorCreateFighter, [] { return Body() << 1 << std::string("NoSuch"); },
+            "Couldn't spawn creature class=NoSuch", false, ServerMode::editor},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mServer->setMode(c.mode);
+        const WorldState before = WorldState::of(map());
+        const int64_t ack = mSocket1.getLastTurnAck();
+        mLog.clear();
+        mServer->mSent.clear();
+        request(c.fromNoPlayer ? mNoPlayer : mSocket1, c.type, c.body());
+        EXPECT_TRUE(WorldState::of(map()) == before);
+        EXPECT_EQ(ack, mSocket1.getLastTurnAck());
+        if (c.silent)
+        {
+            EXPECT_EQ(std::vector<int32_t>(), mServer->sentTypes());
+        }
+        EXPECT_TRUE(mServer->getQueuedNotifications().empty());
+        EXPECT_EQ(nullptr, mServer->container());
+        EXPECT_EQ(enemyRoom, enemyRoomTile->getCoveringRoom());
+        if (c.logLine[0] != '\0')
+        {
+            EXPECT_TRUE(logged(c.logLine)) << ::testing::PrintToString(mLog.critical());
+        }
+    }
+}
+
+TEST_F(ServerRequestsTest, MarkTilesAnswersAtOnce)
+{
+    // The rectangle's corners in any order; the seat's player gets the marked tiles back.
+    request(mSocket1, ClientNotificationType::askMarkTiles, Body() << 12 << 14 << 0 << 0 << true);
+    uint32_t marked = 0;
+    for (Tile* tile : map().rectangularRegion(0, 0, 12, 14))
+        marked += tile->getMarkedForDigging(player(1)) ? 1 : 0;
+    EXPECT_GT(marked, 0u);
+    ASSERT_EQ(1u, mServer->mSent.size());
+    EXPECT_EQ(player(1), mServer->mSent[0].mPlayer);
+    EXPECT_EQ(std::vector<int32_t>{typeOf(ServerNotificationType::markTiles)}, mServer->sentTypes());
+
+    request(mSocket1, ClientNotificationType::askMarkTiles, Body() << 0 << 0 << 12 << 14 << false);
+    for (Tile* tile : map().rectangularRegion(0, 0, 12, 14))
+        EXPECT_FALSE(tile->getMarkedForDigging(player(1)));
+}
+
+TEST_F(ServerRequestsTest, BuildAndSellRoom)
+{
+    std::vector<Tile*> tiles = buildable(1);
+    ASSERT_FALSE(tiles.empty());
+    Tile* tile = tiles.front();
+    auto storedGold = [&] {
+        int32_t gold = 0;
+        for (Room* room : map().getRooms())
+            gold += room->getSeat() == seat(1) ? room->getTotalGold() : 0;
+        return gold;
+    };
+    const int32_t goldBefore = storedGold();
+    request(mSocket1, ClientNotificationType::askBuildRoom,
+        Body() << static_cast<uint32_t>(RoomType::treasury) << 1u << tile->getX() << tile->getY());
+    ASSERT_NE(nullptr, tile->getCoveringRoom());
+    EXPECT_EQ(seat(1), tile->getCoveringRoom()->getSeat());
+    const int32_t goldBuilt = storedGold();
+    EXPECT_LT(goldBuilt, goldBefore);
+
+    request(mSocket1, ClientNotificationType::askSellRoomTiles, Body() << 1u << tile->getX() << tile->getY());
+    map().processDeletionQueue();
+    EXPECT_EQ(nullptr, tile->getCoveringRoom());
+    EXPECT_GT(storedGold(), goldBuilt);
+}
+
+TEST_F(ServerRequestsTest, BuildTrapWithoutWorkshopWarnsThePlayer)
+{
+    ASSERT_TRUE(seat(1)->addSkill(SkillType::trapSpike));
+    std::vector<Tile*> tiles = buildable(1);
+    ASSERT_FALSE(tiles.empty());
+    Tile* tile = tiles.front();
+    request(mSocket1, ClientNotificationType::askBuildTrap,
+        Body() << static_cast<uint32_t>(TrapType::spike) << 1u << tile->getX() << tile->getY());
+    ASSERT_NE(nullptr, tile->getCoveringTrap());
+    const auto chats = mServer->getQueuedNotifications();
+    bool warned = false;
+    for (const ServerNotification* n : chats)
+    {
+        if (n->mType != ServerNotificationType::chatServer || n->mTargetPlayer != player(1))
+            continue;
+        BDPacket packet = n->mPacket;
+        int32_t type = 0;
+        std::string text;
+        packet >> type >> text;
+        warned = warned || text == "You need a workshop to craft the trap!";
+    }
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(ServerRequestsTest, CastSpellThenCooldown)
+{
+    Room* temple = map().getRoomsByTypeAndSeat(RoomType::dungeonTemple, seat(1)).front();
+    Tile* tile = temple->getCoveredTile(0);
+    const size_t creatures = map().getCreatures().size();
+    auto cast = [&] {
+        request(mSocket1, ClientNotificationType::askCastSpell,
+            Body() << static_cast<uint32_t>(SpellType::summonWorker) << 1u << tile->getX() << tile->getY());
+    };
+    cast();
+    EXPECT_EQ(creatures + 1, map().getCreatures().size());
+    EXPECT_GT(player(1)->getSpellCooldownTurns(SpellType::summonWorker), 0u);
+    mLog.clear();
+    cast();
+    EXPECT_EQ(creatures + 1, map().getCreatures().size());
+    EXPECT_TRUE(logged("asked to cast a spell summonWorker before end of cooldown: ")
+        || logged("before end of cooldown: "));
+}
+
+TEST_F(ServerRequestsTest, PickUpAndDropOwnWorker)
+{
+    Creature* worker = firstCreatureOf(1, true);
+    ASSERT_NE(nullptr, worker);
+    request(mSocket1, ClientNotificationType::askEntityPickUp, Body() << 1 << worker->getName());
+    ASSERT_EQ(1u, player(1)->numObjectsInHand());
+    // Onto claimed ground of the seat.
+    Tile* to = buildable(1).front();
+    request(mSocket1, ClientNotificationType::askHandDrop, Body() << to->getX() << to->getY());
+    EXPECT_EQ(0u, player(1)->numObjectsInHand()) << ::testing::PrintToString(mLog.critical());
+    EXPECT_EQ(to, worker->getPositionTile());
+
+    request(mSocket1, ClientNotificationType::askPickupWorker);
+    EXPECT_EQ(1u, player(1)->numObjectsInHand());
+}
+
+TEST_F(ServerRequestsTest, ResearchSettingsChatAndSubscriptions)
+{
+    // The seat has done the first tier: the next one may be queued, a skill two tiers up not.
+    request(mSocket1, ClientNotificationType::askSetSkillTree,
+        Body() << 2u << static_cast<int32_t>(SkillType::roomWorkshop) << static_cast<int32_t>(SkillType::trapDoorWooden));
+    const std::vector<SkillType> queued = {SkillType::roomWorkshop, SkillType::trapDoorWooden};
+    EXPECT_EQ(queued, seat(1)->getSkillPending());
+    request(mSocket1, ClientNotificationType::askSetSkillTree,
+        Body() << 1u << static_cast<int32_t>(SkillType::roomTorture));
+    EXPECT_EQ(queued, seat(1)->getSkillPending());
+
+    request(mSocket1, ClientNotificationType::askSetPlayerSettings, Body() << true);
+    EXPECT_TRUE(seat(1)->getKoCreatures());
+
+    request(mSocket2, ClientNotificationType::chat, Body() << std::string("hello"));
+    ASSERT_EQ(1u, mServer->mSent.size());
+    EXPECT_EQ(nullptr, mServer->mSent[0].mPlayer);
+    BDPacket chat = mServer->mSent[0].mPacket;
+    int32_t type = 0;
+    std::string nick;
+    std::string text;
+    int32_t seatId = 0;
+    chat >> type >> nick >> text >> seatId;
+    EXPECT_EQ(typeOf(ServerNotificationType::chat), type);
+    EXPECT_EQ("player2", nick);
+    EXPECT_EQ("hello", text);
+    EXPECT_EQ(2, seatId);
+
+    request(mSocket1, ClientNotificationType::ackNewTurn, Body() << static_cast<int64_t>(41));
+    EXPECT_EQ(41, mSocket1.getLastTurnAck());
+
+    for (bool refresh : {true, true})
+        request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << std::string("Worker1") << refresh);
+    EXPECT_EQ(std::vector<std::string>{"Worker1"}, mServer->creatureSubscriptions(&mSocket1));
+    request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << std::string("Other") << false);
+    request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << std::string("Worker1") << false);
+    EXPECT_TRUE(mServer->creatureSubscriptions(&mSocket1).empty());
+
+    request(mSocket1, ClientNotificationType::notifyTileRevealed, Body() << 30 << 20);
+    EXPECT_TRUE(map().isTileEverVisited(1, 30, 20));
+    request(mSocket1, ClientNotificationType::notifyTileRevealed, Body() << 300 << 20);
+}
+
+TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
+{
+    request(mSocket2, ClientNotificationType::askSaveMap, Body() << std::string() << std::string());
+    EXPECT_TRUE(mServer->mSent.empty());
+
+    mServer->setMode(ServerMode::editor);
+    mServer->setHost(player(1));
+    const std::string target = mDir.path() + "saved.level";
+    TestSupport::writeFile(target, "old");
+    request(mSocket1, ClientNotificationType::askSaveMap, Body() << mDir.path() << std::string("saved.level"));
+    EXPECT_EQ("old", TestSupport::readFile(target + ".bak"));
+    EXPECT_NE(std::string::npos, TestSupport::readFile(target).find("[Tiles]"));
+    ASSERT_EQ(1u, mServer->mSent.size());
+    BDPacket reply = mServer->mSent[0].mPacket;
+    int32_t type = 0;
+    std::string text;
+    reply >> type >> text;
+    EXPECT_EQ("Map saved successfully as: " + target, text);
+}
+
+TEST_F(ServerRequestsTest, EditorEditsTilesAndEntities)
+{
+    mServer->setMode(ServerMode::editor);
+    // A wall becomes claimed floor of seat 1; every human seat hears of it at once.
+    Tile* wall = nullptr;
+    for (int32_t x = 0; x < map().getMapSizeX() && wall == nullptr; ++x)
+        for (int32_t y = 0; y < map().getMapSizeY() && wall == nullptr; ++y)
+        {
+            Tile* t = map().getTile(x, y);
+            if (t->getType() == TileType::dirt && t->getFullness() > 0.0 && t->numEntitiesInTile() == 0
+                && t->getCoveringBuilding() == nullptr)
+                wall = t;
+        }
+    ASSERT_NE(nullptr, wall);
+    request(mSocket1, ClientNotificationType::editorAskChangeTile,
+        Body() << wall->getX() << wall->getY() << static_cast<uint32_t>(TileType::dirt) << 0.0 << 1);
+    EXPECT_EQ(0.0, wall->getFullness());
+    EXPECT_EQ(seat(1), wall->getSeat());
+    EXPECT_EQ(2u, mServer->mSent.size());
+
+    // Lava under a creature is refused; empty ground with seat 7 (none) unclaims.
+    Creature* worker = firstCreatureOf(1, true);
+    Tile* under = worker->getPositionTile();
+    mServer->mSent.clear();
+    request(mSocket1, ClientNotificationType::editorAskChangeTile,
+        Body() << under->getX() << under->getY() << static_cast<uint32_t>(TileType::lava) << 0.0 << 1);
+    EXPECT_NE(TileType::lava, under->getType());
+    EXPECT_TRUE(mServer->mSent.empty());
+    request(mSocket1, ClientNotificationType::editorAskChangeTile,
+        Body() << wall->getX() << wall->getY() << static_cast<uint32_t>(TileType::dirt) << 0.0 << 7);
+    EXPECT_EQ(nullptr, wall->getSeat());
+
+    // A worker and a light land in the sender's hand.
+    request(mSocket1, ClientNotificationType::editorCreateWorker, Body() << 2);
+    ASSERT_EQ(1u, player(1)->numObjectsInHand());
+    Creature* created = dynamic_cast<Creature*>(player(1)->getObjectsInHand().front());
+    ASSERT_NE(nullptr, created);
+    EXPECT_EQ(seat(2), created->getSeat());
+    request(mSocket1, ClientNotificationType::editorAskCreateMapLight);
+    EXPECT_EQ(2u, player(1)->numObjectsInHand());
+    EXPECT_NE(nullptr, dynamic_cast<MapLight*>(player(1)->getObjectsInHand().front()));
+
+    // The copy container: created once, answered at once, deleted with a queued answer.
+    mServer->mSent.clear();
+    mServer->clearNotificationQueue();
+    request(mSocket1, ClientNotificationType::editorAskCreateDraggableTileContainer,
+        Body() << 4 << 3 << 2 << 2 << 0 << 0 << 3 << 2);
+    ASSERT_NE(nullptr, mServer->container());
+    EXPECT_EQ(4, mServer->container()->getMapSizeX());
+    request(mSocket1, ClientNotificationType::editorAskCreateDraggableTileContainer,
+        Body() << 5 << 5 << 2 << 2 << 0 << 0 << 4 << 4);
+    EXPECT_EQ(4, mServer->container()->getMapSizeX());
+    const std::vector<int32_t> sent = mServer->sentTypes();
+    EXPECT_EQ(1, std::count(sent.begin(), sent.end(), typeOf(ServerNotificationType::pingCreateDraggableTileContainer)));
+    request(mSocket1, ClientNotificationType::editorAskRevealTiles, Body() << 0u << 0u);
+    EXPECT_EQ(map().getTile(2, 2)->getType(), mServer->container()->getTile(0, 0)->getType());
+    EXPECT_EQ(map().getTile(5, 4)->getFullness(), mServer->container()->getTile(3, 2)->getFullness());
+    mServer->clearNotificationQueue();
+    request(mSocket1, ClientNotificationType::editorAskDeleteDraggableTileContainer);
+    EXPECT_EQ(nullptr, mServer->container());
+    ASSERT_EQ(1u, mServer->getQueuedNotifications().size());
+    EXPECT_EQ(ServerNotificationType::pingDeleteDraggableTileContainer, mServer->getQueuedNotifications()[0]->mType);
+    request(mSocket1, ClientNotificationType::editorAskDeleteDraggableTileContainer);
+    EXPECT_EQ(1u, mServer->getQueuedNotifications().size());
+}
+
+// A room goes into the copy container and back: built by the editor, revealed into the copy,
+// removed from the map, then pasted from the copy one tile further along x.
+TEST_F(ServerRequestsTest, EditorCopiesRoomsThroughTheContainer)
+{
+    mServer->setMode(ServerMode::editor);
+    Tile* tile = buildable(1).front();
+    const int32_t x = tile->getX();
+    const int32_t y = tile->getY();
+    request(mSocket1, ClientNotificationType::editorAskBuildRoom,
+        Body() << static_cast<uint32_t>(RoomType::treasury) << 1 << 1u << x << y);
+    ASSERT_NE(nullptr, tile->getCoveringRoom());
+
+    request(mSocket1, ClientNotificationType::editorAskCreateDraggableTileContainer,
+        Body() << 3 << 3 << (x - 1) << (y - 1) << 0 << 0 << 2 << 2);
+    ASSERT_NE(nullptr, mServer->container());
+    request(mSocket1, ClientNotificationType::editorAskRevealRooms,
+        Body() << static_cast<uint32_t>(x) << static_cast<uint32_t>(y) << static_cast<uint32_t>(x)
+               << static_cast<uint32_t>(y));
+    ASSERT_EQ(1u, mServer->container()->getRooms().size());
+    EXPECT_NE(nullptr, mServer->container()->getTile(1, 1)->getCoveringRoom());
+
+    request(mSocket1, ClientNotificationType::editorAskDestroyRoomTiles, Body() << 1u << x << y);
+    map().processDeletionQueue();
+    EXPECT_EQ(nullptr, tile->getCoveringRoom());
+
+    request(mSocket1, ClientNotificationType::editorAskMoveDeltaDraggableTileContainer, Body() << 1 << 0);
+    request(mSocket1, ClientNotificationType::editorAskCopyRoom);
+    EXPECT_EQ(nullptr, tile->getCoveringRoom());
+    Room* pasted = map().getTile(x + 1, y)->getCoveringRoom();
+    ASSERT_NE(nullptr, pasted);
+    EXPECT_EQ(RoomType::treasury, pasted->getType());
+    EXPECT_EQ(seat(1), pasted->getSeat());
+}

@@ -1,0 +1,325 @@
+#ifndef BD_TEST_NETWORK_SERVERTESTSUPPORT_H
+#define BD_TEST_NETWORK_SERVERTESTSUPPORT_H
+
+// A real BDServer on 127.0.0.1 (port chosen by the system) and a raw SFML test client that
+// speaks the protocol by hand: every message it sends and expects is written out in the test.
+
+#include "../utils/ConfigManagerTestSupport.h"
+
+#include "BDApplication.h"
+#include "network/BDPacket.h"
+#include "network/BDServer.h"
+#include "network/ClientNotificationType.h"
+#include "network/ServerNotification.h"
+#include "utils/ConfigManager.h"
+
+#include <SFML/Network/IpAddress.hpp>
+#include <SFML/Network/SocketSelector.hpp>
+#include <SFML/Network/TcpSocket.hpp>
+#include <SFML/System/Clock.hpp>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace servertest
+{
+//! Every wait of these tests ends after this many milliseconds at most.
+constexpr int32_t WAIT_LIMIT_MS = 5000;
+
+//! Keeps every log line; the server thread writes while the test reads.
+class SharedLog
+{
+public:
+    SharedLog()
+    {
+        mManager.addSink(std::make_unique<Sink>(*this));
+        mManager.setLevel(LogLevel::trivial);
+    }
+
+    bool contains(LogLevel level, const std::string& message) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return find(level, message);
+    }
+
+    //! Waits (bounded) until the line has been logged.
+    bool waitFor(LogLevel level, const std::string& message)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::milliseconds(WAIT_LIMIT_MS),
+            [&]() { return find(level, message); });
+    }
+
+    //! Lines that start with the text, at that level.
+    std::vector<std::string> startingWith(LogLevel level, const std::string& prefix) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::vector<std::string> out;
+        for (const auto& line : mLines)
+        {
+            if (line.first == static_cast<int32_t>(level) && line.second.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(line.second);
+        }
+        return out;
+    }
+
+    //! Every WARNING and CRITICAL line, for failure messages.
+    std::string problems() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::string out;
+        for (const auto& line : mLines)
+        {
+            if (line.first >= static_cast<int32_t>(LogLevel::warning))
+                out += line.second + "\n";
+        }
+        return out;
+    }
+
+private:
+    class Sink : public LogSink
+    {
+    public:
+        explicit Sink(SharedLog& log) : mLog(log) {}
+        void write(int32_t level, const std::string&, const std::string&, const std::string&, int32_t,
+            const std::string& message) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(mLog.mMutex);
+                mLog.mLines.emplace_back(level, message);
+            }
+            mLog.mChanged.notify_all();
+        }
+
+    private:
+        SharedLog& mLog;
+    };
+
+    bool find(LogLevel level, const std::string& message) const
+    {
+        for (const auto& line : mLines)
+        {
+            if (line.first == static_cast<int32_t>(level) && line.second == message)
+                return true;
+        }
+        return false;
+    }
+
+    mutable std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<std::pair<int32_t, std::string>> mLines;
+    LogManager mManager;
+};
+
+//! Listens on a port the system chooses.
+class TestServer : public BDServer
+{
+public:
+    int32_t mListenPort = 0;
+
+protected:
+    int32_t getListenPort() const override { return mListenPort; }
+};
+
+//! One raw connection to the server.
+class RawClient
+{
+public:
+    //! Connects to the local server; false when it cannot.
+    bool connect(uint16_t port)
+    {
+        if (mSocket.connect(sf::IpAddress::LocalHost, port, sf::milliseconds(WAIT_LIMIT_MS)) != sf::Socket::Done)
+            return false;
+        mSelector.add(mSocket);
+        return true;
+    }
+
+    void send(BDPacket& packet) { ASSERT_EQ(mSocket.send(packet.getPacket()), sf::Socket::Done); }
+
+    void sendType(ClientNotificationType type)
+    {
+        BDPacket packet;
+        packet << type;
+        send(packet);
+    }
+
+    //! Raw bytes, outside SFML's framing.
+    void sendRaw(const void* data, std::size_t size) { mSocket.send(data, size); }
+
+    //! The next message; its type in `type`. False when nothing came or the server closed.
+    bool receive(BDPacket& packet, ServerNotificationType& type, int32_t limitMs = WAIT_LIMIT_MS)
+    {
+        packet.clear();
+        if (!mSelector.wait(sf::milliseconds(limitMs)))
+            return false;
+        if (mSocket.receive(packet.getPacket()) != sf::Socket::Done)
+            return false;
+        return static_cast<bool>(packet >> type);
+    }
+
+    //! Reads messages until one of the type comes (others are skipped); false on close or
+    //! when the wait limit passes.
+    bool expect(ServerNotificationType wanted, BDPacket& packet)
+    {
+        sf::Clock clock;
+        ServerNotificationType type;
+        while (clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+        {
+            if (!receive(packet, type))
+                return false;
+            if (type == wanted)
+                return true;
+        }
+        return false;
+    }
+
+    //! The next message must be of this type.
+    bool expectNext(ServerNotificationType wanted, BDPacket& packet)
+    {
+        ServerNotificationType type;
+        return receive(packet, type) && type == wanted;
+    }
+
+    //! True once the server has closed the connection (within the wait limit).
+    bool waitForClose()
+    {
+        sf::Clock clock;
+        char buffer[1024];
+        while (clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+        {
+            if (!mSelector.wait(sf::milliseconds(WAIT_LIMIT_MS)))
+                return false;
+            std::size_t received = 0;
+            sf::Socket::Status status = mSocket.receive(buffer, sizeof(buffer), received);
+            if (status == sf::Socket::Disconnected || status == sf::Socket::Error)
+                return true;
+        }
+        return false;
+    }
+
+    void close()
+    {
+        mSelector.clear();
+        mSocket.disconnect();
+    }
+
+    //! hello with the given version text.
+    void sendHello(const std::string& version)
+    {
+        BDPacket packet;
+        packet << ClientNotificationType::hello << version;
+        send(packet);
+    }
+
+    void sendNick(const std::string& nick)
+    {
+        BDPacket packet;
+        packet << ClientNotificationType::setNick << nick;
+        send(packet);
+    }
+
+    void sendAck(int64_t turn)
+    {
+        BDPacket packet;
+        packet << ClientNotificationType::ackNewTurn << turn;
+        send(packet);
+    }
+
+    //! hello, levelOK and the nickname: the client is then "ready".
+    void handshake(const std::string& nick, ServerMode expectedMode)
+    {
+        BDPacket packet;
+        sendHello(goodVersion());
+        ASSERT_TRUE(expectNext(ServerNotificationType::loadLevel, packet));
+        sendType(ClientNotificationType::levelOK);
+        ASSERT_TRUE(expectNext(ServerNotificationType::pickNick, packet));
+        ServerMode mode = ServerMode::none;
+        packet >> mode;
+        EXPECT_EQ(mode, expectedMode);
+        sendNick(nick);
+    }
+
+    static std::string goodVersion() { return "Barrowdeep V " + BDApplication::version; }
+
+private:
+    sf::TcpSocket mSocket;
+    sf::SocketSelector mSelector;
+};
+
+//! A log, the fixture configuration and a stopped test server.
+class ServerFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mConfig = std::make_unique<ConfigManager>(mConfigFolder.configPath(), "", mConfigFolder.soundsPath());
+        mServer = std::make_unique<TestServer>();
+    }
+
+    void TearDown() override
+    {
+        mServer->stopServer();
+        mServer.reset();
+        mConfig.reset();
+    }
+
+    static std::string level(const std::string& name)
+    {
+        return std::string(BD_TEST_FIXTURES) + "levels/" + name;
+    }
+
+    //! One seat block: id, team ids ("1" or "1/2/3"), player type and faction.
+    static std::string seatBlock(int32_t id, const std::string& teams, const std::string& player,
+        const std::string& faction)
+    {
+        return "[Seat]\nseatId\t" + std::to_string(id) + "\nteamId\t" + teams + "\nplayer\t" + player
+            + "\nfaction\t" + faction + "\nstartingX\t1\nstartingY\t1\ncolorId\t" + std::to_string(id)
+            + "\ngold\t0\ngoldMined\t0\nmana\t0\n[SkillDone]\n[/SkillDone]\n[SkillNotAllowed]\n"
+              "[/SkillNotAllowed]\n[SkillPending]\n[/SkillPending]\n[/Seat]\n";
+    }
+
+    //! Seat 1 human, 2 a computer keeper, 3 inactive, 4 open to anyone on any of three teams.
+    std::string fourSeats()
+    {
+        return writeLevel("four.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")
+            + seatBlock(3, "3", "Inactive", "Keeper") + seatBlock(4, "1/2/3", "Choice", "Choice"));
+    }
+
+    //! The small fixture level with its seats replaced; returns the written file's path.
+    std::string writeLevel(const std::string& name, const std::string& seats)
+    {
+        std::string text = TestSupport::readFile(level("small.level"));
+        std::size_t begin = text.find("[Seats]");
+        std::size_t end = text.find("[/Seats]");
+        text.replace(begin, end - begin, "[Seats]\n" + seats);
+        // The goals name seats 1 and 2, which every written level keeps.
+        std::string path = mLevels.path() + name;
+        TestSupport::writeFile(path, text);
+        return path;
+    }
+
+    //! Starts the server on a fixture level; the port is then in mPort.
+    void start(const std::string& levelPath, ServerMode mode)
+    {
+        ASSERT_TRUE(mServer->startServer("", levelPath, mode, false)) << mLog.problems();
+        mPort = mServer->getListeningPort();
+        ASSERT_NE(mPort, 0);
+    }
+
+    SharedLog mLog;
+    ConfigTest::ScopedFatalHandler mFatal;
+    ConfigTest::ConfigFolder mConfigFolder;
+    TestSupport::TempDir mLevels;
+    std::unique_ptr<ConfigManager> mConfig;
+    std::unique_ptr<TestServer> mServer;
+    uint16_t mPort = 0;
+};
+}
+
+#endif // BD_TEST_NETWORK_SERVERTESTSUPPORT_H

@@ -1,0 +1,59 @@
+// The render requests on the content the build generates: the names the renderer asks for
+// exist, the materials and shaders load, and a frame with them draws.
+#include "RenderTestFixture.h"
+
+using namespace rendertest;
+
+namespace
+{
+class RenderGeneratedContentTest : public RenderTest
+{
+protected:
+    bool useGeneratedContent() const override { return true; }
+};
+} // namespace
+
+TEST_F(RenderGeneratedContentTest, HandCreatureWeaponsFogAndNewGameWorkOnTheGeneratedContent)
+{
+    ASSERT_NE(mRenderManager->getInstanceManagerDirt(), nullptr);
+    ASSERT_NE(mRenderManager->getInstanceManagerCloud(), nullptr);
+    mRenderManager->createScene(mViewport);
+    Ogre::Entity* hand = scene()->getEntity("keeperHandEnt");
+    for (const char* animation : {"Idle", "Pickup", "Drop", "Slap"})
+        EXPECT_TRUE(hand->getAllAnimationStates()->hasAnimationState(animation)) << animation;
+
+    createMap(3, 3);
+    mCreatureDefinition = std::make_unique<CreatureDefinition>("Delver", CreatureJob::Worker, "Creature_Delver.mesh");
+    Weapon* pickaxe = makeWeapon("Pickaxe", "Weapon_Pickaxe.mesh");
+    Creature* creature = createCreature("Delver1", 1, 1, mSeat);
+    creature->setWeaponL(pickaxe);
+    creature->setWeaponR(pickaxe);
+    creature->createMesh(EntityNotificationReason::gameMap);
+    EXPECT_TRUE(scene()->hasEntity("Weapon_L_Delver1"));
+    EXPECT_TRUE(scene()->hasEntity("Weapon_R_Delver1"));
+    for (const char* animation : {"Sleep", "Flee", "Dig", "Claim", "Walk", "Die", "Attack1", "Idle"})
+    {
+        RenderManager::rrSetObjectAnimationState(creature, animation, true);
+        ASSERT_NE(creature->getAnimationState(), nullptr);
+        EXPECT_EQ(creature->getAnimationState()->getAnimationName(), animation);
+    }
+    const std::string outlined = scene()->getEntity("1-Delver1")->getSubEntity(0)->getMaterialName();
+    EXPECT_NE(outlined.find("##_Outliner_"), std::string::npos) << outlined;
+
+    // A never-seen tile under its cloud, a seen one with its mesh.
+    mTileSet->getTileValues(TileVisual::dirtFull)[0].clear();
+    mTileSet->getTileValues(TileVisual::dirtFull)[0].emplace_back("Ground.mesh", "Dirt", 0.0f, 0.0f, 0.0f);
+    reveal(tile(0, 0));
+    tile(0, 0)->createMesh(EntityNotificationReason::gameMap);
+    tile(2, 2)->createMesh(EntityNotificationReason::gameMap);
+    EXPECT_TRUE(scene()->hasEntity("4-" + tile(0, 0)->getName() + "_tileMesh"));
+    EXPECT_NE(tile(2, 2)->getFogInstance(), nullptr);
+
+    mRenderManager->initRendererForNewGame(mMap.get());
+    EXPECT_TRUE(hasMaterial("LiftedGold"));
+    for (int frame = 0; frame < 2; ++frame)
+        ASSERT_TRUE(mRoot->renderOneFrame());
+    mRenderManager->clearRendererForNewGame(mMap.get());
+    for (const std::string& line : mLog.critical())
+        ADD_FAILURE() << "CRITICAL: " << line;
+}
