@@ -337,6 +337,12 @@ void BDServer::requestCreatureInfos(BDSocketClient* clientSocket, BDPacket& pack
         return;
     std::vector<std::string>& names = mCreatureInfoSubscriptions[clientSocket];
     auto it = std::find(names.begin(), names.end(), name);
+    // Only creatures of the map: the list never outgrows the map, whatever a client sends.
+    if (refreshEachTurn && it == names.end() && mGameMap->getCreature(name) == nullptr)
+    {
+        BD_LOG_WRN("creature infos refused for unknown creature=" + name);
+        return;
+    }
     if (refreshEachTurn && it == names.end())
         names.push_back(name);
     else if (!refreshEachTurn && it != names.end())
@@ -354,6 +360,13 @@ void BDServer::requestTileInfos(BDSocketClient* clientSocket, BDPacket& packetRe
     std::vector<std::pair<int32_t, int32_t>>& tiles = mTileInfoSubscriptions[clientSocket];
     const std::pair<int32_t, int32_t> pos(xx, yy);
     auto it = std::find(tiles.begin(), tiles.end(), pos);
+    // Only tiles of the map: the list never outgrows the map, whatever a client sends.
+    if (refreshEachTurn && it == tiles.end() && mGameMap->getTile(xx, yy) == nullptr)
+    {
+        BD_LOG_WRN("tile infos refused for a tile outside the map x=" + Helper::toString(xx) + ", y="
+            + Helper::toString(yy));
+        return;
+    }
     if (refreshEachTurn && it == tiles.end())
         tiles.push_back(pos);
     else if (!refreshEachTurn && it != tiles.end())

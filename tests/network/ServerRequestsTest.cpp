@@ -56,6 +56,10 @@ public:
     {
         return mCreatureInfoSubscriptions[socket];
     }
+    const std::vector<std::pair<int32_t, int32_t>>& tileSubscriptions(BDSocketClient* socket)
+    {
+        return mTileInfoSubscriptions[socket];
+    }
 
     //! The types of the replies sent at once, in order.
     std::vector<int32_t> sentTypes() const
@@ -445,12 +449,18 @@ TEST_F(ServerRequestsTest, ResearchSettingsChatAndSubscriptions)
     request(mSocket1, ClientNotificationType::ackNewTurn, Body() << static_cast<int64_t>(41));
     EXPECT_EQ(41, mSocket1.getLastTurnAck());
 
+    // One entry per creature however often asked; names of no creature are never kept.
+    const std::string name = firstCreatureOf(1, true)->getName();
     for (bool refresh : {true, true})
-        request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << std::string("Worker1") << refresh);
-    EXPECT_EQ(std::vector<std::string>{"Worker1"}, mServer->creatureSubscriptions(&mSocket1));
+        request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << name << refresh);
+    request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << std::string("NoSuchCreature") << true);
+    EXPECT_EQ(std::vector<std::string>{name}, mServer->creatureSubscriptions(&mSocket1));
     request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << std::string("Other") << false);
-    request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << std::string("Worker1") << false);
+    request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << name << false);
     EXPECT_TRUE(mServer->creatureSubscriptions(&mSocket1).empty());
+    request(mSocket1, ClientNotificationType::askTileInfos, Body() << 3 << 4 << true);
+    request(mSocket1, ClientNotificationType::askTileInfos, Body() << 3000 << 4 << true);
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{3, 4}}), mServer->tileSubscriptions(&mSocket1));
 
     request(mSocket1, ClientNotificationType::notifyTileRevealed, Body() << 30 << 20);
     EXPECT_TRUE(map().isTileEverVisited(1, 30, 20));
