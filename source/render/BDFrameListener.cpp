@@ -60,11 +60,6 @@ BDFrameListener::BDFrameListener(const std::string& mainMenuSceneFile, Ogre::Ren
 {
     mGameMap = new GameMap(false, GameMapType::gameMap);
     mModeManager = new ModeManager(mRenderWindow, mGui);
-    if (BDClient* client = BDClient::getSingletonPtr())
-    {
-        client->setGameMap(mGameMap);
-        client->setModeManager(mModeManager);
-    }
 
     BD_LOG_INF("Creating frame listener...");
 
@@ -73,8 +68,9 @@ BDFrameListener::BDFrameListener(const std::string& mainMenuSceneFile, Ogre::Ren
         // The game viewport is the window's first one.
         Ogre::Viewport* viewport = mRenderWindow->getNumViewports() > 0 ? mRenderWindow->getViewport(0) : nullptr;
         mRenderManager->createScene(viewport);
-        // Debug geometry of the editor; it lives as long as the scene set-up.
-        mDebugDrawer = std::make_unique<DebugDrawer>(mRenderManager->getSceneManager(), 0.1f);
+        // The scene set-up brings the editor's debug drawer; make one only if it did not.
+        if (DebugDrawer::getSingletonPtr() == nullptr)
+            mDebugDrawer = std::make_unique<DebugDrawer>(mRenderManager->getSceneManager(), 0.1f);
 
         Ogre::SceneManager* sceneManager = mRenderManager->getSceneManager();
         sceneManager->addRenderQueueListener(this);
@@ -101,13 +97,6 @@ BDFrameListener::~BDFrameListener()
     mDebugDrawer.reset();
     if (mRenderManager != nullptr && mRenderManager->getSceneManager() != nullptr)
         mRenderManager->getSceneManager()->removeRenderQueueListener(this);
-    if (BDClient* client = BDClient::getSingletonPtr())
-    {
-        if (client->getGameMap() == mGameMap)
-            client->setGameMap(nullptr);
-        if (client->getModeManager() == mModeManager)
-            client->setModeManager(nullptr);
-    }
     delete mModeManager;
     mModeManager = nullptr;
     delete mGameMap;
