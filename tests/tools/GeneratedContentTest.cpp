@@ -348,7 +348,7 @@ TEST_F(GeneratedContentTest, EveryNameOfTheCodeExists)
 
     const std::set<std::string> materials = scriptMaterials();
     std::vector<std::string> wanted = {"Gold", "DirtInstanced", "Fog", "CloudGenerate", "ZPrePass", "Examples/Smoke",
-        "Background"};
+        "Background", "debug_draw"};
     for (int bucket = 0; bucket < 8; ++bucket)
         wanted.push_back("CreatureOverlay" + std::to_string(bucket));
     for (unsigned bit = 0; bit < 10; ++bit)

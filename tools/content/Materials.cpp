@@ -563,6 +563,23 @@ material Examples/Smoke
     }
 }
 
+// Debug geometry (editor selection boxes): unlit, coloured per vertex, see-through fills.
+material debug_draw
+{
+    technique
+    {
+        pass
+        {
+            lighting off
+            scene_blend alpha_blend
+            depth_write off
+            cull_hardware none
+            ambient vertexcolour
+            diffuse vertexcolour
+        }
+    }
+}
+
 material Background
 {
     technique
