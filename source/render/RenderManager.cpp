@@ -3,8 +3,6 @@
 // services of the console, the settings window and the menu scene.
 #include "render/RenderManager.h"
 
-#include "render/DebugDrawer.h"
-
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/MovableGameEntity.h"
@@ -190,7 +188,6 @@ void RenderManager::createInstanceManagers()
 
 RenderManager::~RenderManager()
 {
-    delete DebugDrawer::getSingletonPtr();
     if (mSmokeRenderTarget != nullptr)
         mSmokeRenderTarget->removeListener(this);
     if (mInstanceManagerDirt != nullptr)
@@ -245,8 +242,7 @@ void RenderManager::createScene(Ogre::Viewport* viewport)
     }
     mHandKeeperNode->setVisible(mHandKeeperHideMask == 0, true);
 
-    if (DebugDrawer::getSingletonPtr() == nullptr)
-        new DebugDrawer(mSceneManager, 0.1f);
+    // The scene's DebugDrawer is made right after this by the frame listener, which owns it.
 }
 
 void RenderManager::initRendererForNewGame(GameMap* gameMap)

@@ -55,8 +55,7 @@ public:
 
     // ---- scene set-up (start-up, level load, back to the menu) ----
 
-    //! Once, with the game viewport: the keeper hand, the scene's base settings and the
-    //! DebugDrawer (deleted with the RenderManager).
+    //! Once, with the game viewport: the keeper hand and the scene's base settings.
     void createScene(Ogre::Viewport* viewport);
     //! When a level was loaded on the client: mouse light, "LiftedGold", pre-loaded meshes,
     //! smoke texture and its camera, the fog cloud texture.

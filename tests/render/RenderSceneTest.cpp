@@ -3,7 +3,6 @@
 #include "RenderTestFixture.h"
 
 #include "entities/MapLight.h"
-#include "render/DebugDrawer.h"
 
 #include <OgreOverlayManager.h>
 #include <OgreOverlay.h>
@@ -52,7 +51,6 @@ TEST_F(RenderSceneTest, ConstructorMakesTheScenesRootsAndTheFogInstanceManagers)
 TEST_F(RenderSceneTest, KeeperHandFollowsTheCursorAnimatesAndHides)
 {
     mRenderManager->createScene(mViewport);
-    EXPECT_NE(DebugDrawer::getSingletonPtr(), nullptr);
     EXPECT_EQ(scene()->getAmbientLight(), RenderManager::BASE_AMBIENT_LIGHT);
     Ogre::SceneNode* hand = mRenderManager->getHandKeeperNode();
     ASSERT_NE(hand, nullptr);

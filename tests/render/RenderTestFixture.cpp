@@ -12,6 +12,13 @@ namespace
 {
 const std::string Graphics = "Graphics";
 
+// The build's generated content; the tests run in the build folder.
+#ifdef BD_GENERATED_DIR
+const std::string GeneratedDir = BD_GENERATED_DIR;
+#else
+const std::string GeneratedDir = "generated/";
+#endif
+
 // Hardware-instanced blocks: the world matrix rows follow the mesh's own uv set, the
 // custom parameter comes after them.
 const char* const InstancedVertex = R"(#version 120
@@ -165,7 +172,7 @@ void RenderTest::createOgre()
     if (useGeneratedContent())
     {
         for (const char* dir : {"models", "materials"})
-            groups.addResourceLocation(std::string(BD_GENERATED_DIR) + dir, "FileSystem", Graphics);
+            groups.addResourceLocation(GeneratedDir + dir, "FileSystem", Graphics);
     }
     else
     {
