@@ -36,10 +36,12 @@
 
 #include <boost/exception/exception.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 const std::string BDApplication::version = "0.7.1";
 const std::string BDApplication::versionKey = "Barrowdeep_Version:" + BDApplication::version;
@@ -176,19 +178,26 @@ int BDApplication::runDedicatedServer()
         return 1;
     }
 
-    // The game runs on the server thread. A signal (Ctrl+C, a service manager's stop)
-    // ends it from here, the main thread, which is where the server is stopped.
-    while (server.isConnected())
-    {
-        if (ExitSignal::wait(250))
+    // The game runs on the server thread until it ends. A signal (Ctrl+C, a service
+    // manager's stop) asks the server thread to end the game; the watcher leaves once the
+    // wait is over either way.
+    std::atomic<bool> gameOver(false);
+    std::thread watcher([&server, &gameOver] {
+        while (!gameOver.load())
         {
-            BD_LOG_INF("Stop requested by signal");
-            BD_LOG_INF("Stopping server...");
-            server.stopServer();
-            return 0;
+            if (ExitSignal::wait(-1))
+            {
+                BD_LOG_INF("Stop requested by signal");
+                server.requestStop();
+                return;
+            }
         }
-    }
+    });
     const bool waited = server.waitForGameEnd();
+    gameOver.store(true);
+    ExitSignal::wake();
+    watcher.join();
+
     if (!waited)
     {
         BD_LOG_ERR("Could not wait for end of game !!!");

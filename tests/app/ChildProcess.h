@@ -1,0 +1,105 @@
+#ifndef BD_TESTS_CHILDPROCESS_H
+#define BD_TESTS_CHILDPROCESS_H
+
+#include "TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+//! A program running beside the test, with its output in files. Every wait has a bound;
+//! a program still running when the object goes is killed.
+class ChildProcess
+{
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+    {
+        const std::string outPath = mOutputs.path() + "out";
+        const std::string errPath = mOutputs.path() + "err";
+        mPid = ::fork();
+        if (mPid == 0)
+        {
+            if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
+                ::_exit(127);
+            ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(program.c_str()));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~ChildProcess()
+    {
+        if (mPid > 0 && !mEnded)
+        {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    void signal(int sig) const
+    {
+        if (mPid > 0 && !mEnded)
+            ::kill(mPid, sig);
+    }
+    bool running()
+    {
+        poll();
+        return !mEnded;
+    }
+    //! True when the program ended within the time; status() then holds its exit status
+    //! (or -signal).
+    bool waitForExit(std::chrono::milliseconds limit)
+    {
+        return waitUntil(limit, [this] { return !running(); });
+    }
+    int status() const { return mStatus; }
+    std::string out() const { return TestSupport::readFile(mOutputs.path() + "out"); }
+    std::string err() const { return TestSupport::readFile(mOutputs.path() + "err"); }
+
+    //! Checks the condition until it holds or the time is over; its last answer.
+    template <typename Condition>
+    static bool waitUntil(std::chrono::milliseconds limit, Condition condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() >= end)
+                return condition();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+private:
+    void poll()
+    {
+        if (mPid <= 0 || mEnded)
+            return;
+        int status = 0;
+        if (::waitpid(mPid, &status, WNOHANG) == mPid)
+        {
+            mEnded = true;
+            mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+    }
+
+    TestSupport::TempDir mOutputs;
+    pid_t mPid = -1;
+    bool mEnded = false;
+    int mStatus = -1;
+};
+
+#endif // BD_TESTS_CHILDPROCESS_H
