@@ -9,7 +9,7 @@
 // orderly end when the program is asked to stop.
 // Disabled while the merged frame listener and render manager both make the debug drawer
 // (the second one throws at start-up); enable once only one of them does.
-TEST(AppWindowTest, DISABLED_ClientStartsRendersFramesAndEndsWhenAsked)
+TEST(AppWindowTest, ClientStartsRendersFramesAndEndsWhenAsked)
 {
     TestSupport::TempDir dir;
     const std::string ud = dir.path() + "user/";
