@@ -3,6 +3,7 @@
 
 #include "ClientTestSupport.h"
 
+#include "BDApplication.h"
 #include "TestSupport.h"
 #include "entities/Tile.h"
 #include "game/Player.h"
@@ -224,6 +225,8 @@ void feedEveryKind(TestClient& client, int32_t mode, const std::vector<std::stri
 // handler reads, before and during a game: nothing crashes and no read leaves the packet.
 TEST(ClientMalformedTest, ShortAndNoisyMessagesAreRefusedWithoutHarm)
 {
+  // clientAccepted sets the process-wide turn rate: put it back for the tests after this one.
+  const double turnsPerSecond = BDApplication::turnsPerSecond;
   {
     ClientWorld w;
     // A game in progress, so that the handlers find a local player and seat.
@@ -272,6 +275,7 @@ TEST(ClientMalformedTest, ShortAndNoisyMessagesAreRefusedWithoutHarm)
     // The same noise before any game: no local player, no seat of its own.
     feedEveryKind(*fresh.mClient, BDClient::MODE_EDITOR, noisyPayloads());
     feedEveryKind(*fresh.mClient, -1, noisyPayloads());
+    BDApplication::turnsPerSecond = turnsPerSecond;
 }
 }
 
