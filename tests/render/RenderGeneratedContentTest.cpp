@@ -2,6 +2,8 @@
 // exist, the materials and shaders load, and a frame with them draws.
 #include "RenderTestFixture.h"
 
+#include <OgreParticleSystem.h>
+
 using namespace rendertest;
 
 namespace
@@ -54,6 +56,21 @@ TEST_F(RenderGeneratedContentTest, HandCreatureWeaponsFogAndNewGameWorkOnTheGene
     for (int frame = 0; frame < 2; ++frame)
         ASSERT_TRUE(mRoot->renderOneFrame());
     mRenderManager->clearRendererForNewGame(mMap.get());
+    for (const std::string& line : mLog.critical())
+        ADD_FAILURE() << "CRITICAL: " << line;
+}
+
+TEST_F(RenderGeneratedContentTest, TheTortureRoomsFlameBurnsOnItsMaterial)
+{
+    mRenderManager->createScene(mViewport);
+    Ogre::ParticleSystem* flame = scene()->createParticleSystem("FlameTest", "Flame");
+    ASSERT_NE(flame, nullptr);
+    EXPECT_EQ(flame->getMaterialName(), "BD/FlameParticle");
+    EXPECT_TRUE(hasMaterial("BD/FlameParticle"));
+    scene()->getRootSceneNode()->createChildSceneNode()->attachObject(flame);
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(mRoot->renderOneFrame());
+    EXPECT_GT(flame->getNumParticles(), 0u);
     for (const std::string& line : mLog.critical())
         ADD_FAILURE() << "CRITICAL: " << line;
 }

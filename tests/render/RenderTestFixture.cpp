@@ -173,6 +173,9 @@ void RenderTest::createOgre()
     {
         for (const char* dir : {"models", "materials"})
             groups.addResourceLocation(GeneratedDir + dir, "FileSystem", Graphics);
+        // The hand-written scripts beside them, as the game's resources list has them.
+        for (const char* dir : {"materials", "particles"})
+            groups.addResourceLocation(std::string(BD_DATA_DIR) + dir, "FileSystem", Graphics);
     }
     else
     {
