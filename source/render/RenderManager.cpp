@@ -160,29 +160,29 @@ void RenderManager::createInstanceManagers()
         return;
 
     const uint16_t flags = Ogre::IM_USE16BIT | Ogre::IM_VTFBESTFIT | Ogre::IM_USEONEWEIGHT;
-    struct Spec
+    struct FogManager
     {
         const char* name;
         const char* mesh;
         size_t perBatch;
         Ogre::InstanceManager** target;
     };
-    for (const Spec& spec : {Spec{"InstanceManagerMeshDirt", "FogOfWarDirt.mesh", 128, &mInstanceManagerDirt},
-                             Spec{"InstanceManagerMeshCloud2", "FogOfWarCloud2.mesh", 64, &mInstanceManagerCloud}})
+    for (const FogManager& fog : {FogManager{"InstanceManagerMeshDirt", "FogOfWarDirt.mesh", 128, &mInstanceManagerDirt},
+                             FogManager{"InstanceManagerMeshCloud2", "FogOfWarCloud2.mesh", 64, &mInstanceManagerCloud}})
     {
-        bool exists = Ogre::MeshManager::getSingleton().getByName(spec.mesh, Ogre::RGN_AUTODETECT)
-            || Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(spec.mesh);
+        bool exists = Ogre::MeshManager::getSingleton().getByName(fog.mesh, Ogre::RGN_AUTODETECT)
+            || Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(fog.mesh);
         if (!exists)
         {
-            BD_LOG_WRN(std::string("Fog of war mesh not found: ") + spec.mesh);
+            BD_LOG_WRN(std::string("Fog of war mesh not found: ") + fog.mesh);
             continue;
         }
-        Ogre::InstanceManager* manager = mSceneManager->createInstanceManager(spec.name, spec.mesh, GROUP_GRAPHICS,
-            Ogre::InstanceManager::HWInstancingBasic, spec.perBatch, flags, 0);
-        if (spec.target == &mInstanceManagerDirt)
+        Ogre::InstanceManager* manager = mSceneManager->createInstanceManager(fog.name, fog.mesh, GROUP_GRAPHICS,
+            Ogre::InstanceManager::HWInstancingBasic, fog.perBatch, flags, 0);
+        if (fog.target == &mInstanceManagerDirt)
             manager->setNumCustomParams(1);
         manager->defragmentBatches(true);
-        *spec.target = manager;
+        *fog.target = manager;
     }
 }
 

@@ -76,91 +76,91 @@ uint32_t nameSeed(const std::string& name)
     return h;
 }
 
-Rgb texel(const MaterialSpec& spec, unsigned x, unsigned y, uint32_t seed)
+Rgb texel(const MaterialRecipe& recipe, unsigned x, unsigned y, uint32_t seed)
 {
     const float n = fbm(x, y, seed);
-    switch (spec.mPattern)
+    switch (recipe.mPattern)
     {
         case Pattern::flat:
-            return mix(spec.mBase, spec.mDetail, (n - 0.5f) * 0.3f + 0.15f);
+            return mix(recipe.mBase, recipe.mDetail, (n - 0.5f) * 0.3f + 0.15f);
         case Pattern::noise:
-            return mix(spec.mBase, spec.mDetail, n);
+            return mix(recipe.mBase, recipe.mDetail, n);
         case Pattern::rock:
         {
             const float ridge = 1.0f - std::fabs(fbm(x, y, seed + 11u, 4, 3) * 2.0f - 1.0f);
-            return scale(mix(spec.mBase, spec.mDetail, n), 0.75f + 0.35f * (1.0f - std::pow(ridge, 8.0f)));
+            return scale(mix(recipe.mBase, recipe.mDetail, n), 0.75f + 0.35f * (1.0f - std::pow(ridge, 8.0f)));
         }
         case Pattern::bricks:
         case Pattern::flagstones:
         {
-            const bool flag = spec.mPattern == Pattern::flagstones;
+            const bool flag = recipe.mPattern == Pattern::flagstones;
             const unsigned rowH = flag ? 32 : 16, colW = flag ? 32 : 32;
             const unsigned row = y / rowH;
             const unsigned xs = (x + (row % 2) * colW / 2) % TEX;
             const bool mortar = (y % rowH) < 2 || (xs % colW) < 2;
             if (mortar)
-                return scale(spec.mDetail, 0.6f + 0.2f * n);
+                return scale(recipe.mDetail, 0.6f + 0.2f * n);
             const float brick = hashUnit(xs / colW, row, seed);
-            return scale(spec.mBase, 0.8f + 0.25f * brick + 0.15f * (n - 0.5f));
+            return scale(recipe.mBase, 0.8f + 0.25f * brick + 0.15f * (n - 0.5f));
         }
         case Pattern::planks:
         {
             const unsigned plank = x / 16;
             const bool gap = (x % 16) == 0;
             const float grain = std::sin((static_cast<float>(y) / TEX * 6.2831853f * 3.0f) + n * 6.0f + plank) * 0.5f + 0.5f;
-            return gap ? scale(spec.mDetail, 0.5f) : mix(spec.mBase, spec.mDetail, grain * 0.35f + hashUnit(plank, seed) * 0.15f);
+            return gap ? scale(recipe.mDetail, 0.5f) : mix(recipe.mBase, recipe.mDetail, grain * 0.35f + hashUnit(plank, seed) * 0.15f);
         }
         case Pattern::nuggets:
         case Pattern::crystals:
         {
-            const Rgb ground = mix(spec.mBase, scale(spec.mBase, 0.6f), n);
+            const Rgb ground = mix(recipe.mBase, scale(recipe.mBase, 0.6f), n);
             const float spots = fbm(x, y, seed + 101u, 8, 2);
-            const float threshold = spec.mPattern == Pattern::nuggets ? 0.62f : 0.66f;
+            const float threshold = recipe.mPattern == Pattern::nuggets ? 0.62f : 0.66f;
             if (spots > threshold)
             {
                 const float shine = clamp01((spots - threshold) * 8.0f);
-                return mix(spec.mDetail, {1.0f, 1.0f, 0.95f}, shine * 0.35f);
+                return mix(recipe.mDetail, {1.0f, 1.0f, 0.95f}, shine * 0.35f);
             }
             return ground;
         }
         case Pattern::waves:
         {
             const float w = std::sin((static_cast<float>(x + y) / TEX) * 6.2831853f * 2.0f + n * 5.0f) * 0.5f + 0.5f;
-            return mix(spec.mBase, spec.mDetail, w * 0.6f + n * 0.2f);
+            return mix(recipe.mBase, recipe.mDetail, w * 0.6f + n * 0.2f);
         }
         case Pattern::lava:
         {
             const float crack = 1.0f - std::fabs(fbm(x, y, seed + 7u, 4, 3) * 2.0f - 1.0f);
-            return mix(spec.mBase, spec.mDetail, clamp01(std::pow(crack, 3.0f) * 1.4f));
+            return mix(recipe.mBase, recipe.mDetail, clamp01(std::pow(crack, 3.0f) * 1.4f));
         }
         case Pattern::checker:
-            return ((x / 16 + y / 16) % 2) ? spec.mBase : spec.mDetail;
+            return ((x / 16 + y / 16) % 2) ? recipe.mBase : recipe.mDetail;
         case Pattern::tiles:
         {
             const bool border = (x % 32) < 2 || (y % 32) < 2;
             const bool inset = (x % 32) >= 10 && (x % 32) < 22 && (y % 32) >= 10 && (y % 32) < 22;
             if (border)
-                return scale(spec.mDetail, 0.7f);
-            return inset ? mix(spec.mDetail, spec.mBase, n * 0.4f) : mix(spec.mBase, scale(spec.mBase, 0.8f), n);
+                return scale(recipe.mDetail, 0.7f);
+            return inset ? mix(recipe.mDetail, recipe.mBase, n * 0.4f) : mix(recipe.mBase, scale(recipe.mBase, 0.8f), n);
         }
         case Pattern::scales:
         {
             const unsigned cx = x % 8, cy = y % 8;
             const float d = std::sqrt(static_cast<float>((cx - 4) * (cx - 4) + (cy) * (cy))) / 8.0f;
-            return mix(spec.mBase, spec.mDetail, clamp01(d) * 0.5f + n * 0.3f);
+            return mix(recipe.mBase, recipe.mDetail, clamp01(d) * 0.5f + n * 0.3f);
         }
         case Pattern::cloth:
         {
             const float weave = ((x % 4 < 2) != (y % 4 < 2)) ? 0.15f : 0.0f;
-            return mix(spec.mBase, spec.mDetail, weave + n * 0.25f);
+            return mix(recipe.mBase, recipe.mDetail, weave + n * 0.25f);
         }
         case Pattern::metal:
         {
             const float brushed = fbm(x, y * 8 % TEX, seed, 16, 2);
-            return mix(spec.mBase, spec.mDetail, brushed * 0.5f + (y < 4 ? 0.4f : 0.0f));
+            return mix(recipe.mBase, recipe.mDetail, brushed * 0.5f + (y < 4 ? 0.4f : 0.0f));
         }
     }
-    return spec.mBase;
+    return recipe.mBase;
 }
 
 bool writeText(const std::string& fileName, const std::string& text)
@@ -447,19 +447,19 @@ fragment_program BD/CloudFP glsl
 }
 )";
 
-std::string standardMaterial(const MaterialSpec& spec)
+std::string standardMaterial(const MaterialRecipe& recipe)
 {
-    const float e = spec.mEmissive;
+    const float e = recipe.mEmissive;
     std::ostringstream s;
-    s << "material " << spec.mName << "\n{\n    technique\n    {\n        pass\n        {\n"
+    s << "material " << recipe.mName << "\n{\n    technique\n    {\n        pass\n        {\n"
       << "            ambient 1 1 1 1\n            diffuse 1 1 1 1\n            specular 0 0 0 1 1\n"
       << "            emissive " << num(e) << " " << num(e) << " " << num(e) << " 1\n"
       << "            vertex_program_ref BD/StandardVP\n            {\n"
       << "            }\n            fragment_program_ref BD/StandardFP\n            {\n";
-    if (spec.mHeightParam)
+    if (recipe.mHeightParam)
         s << "                param_named shimmer float 0.35\n";
     s << "            }\n            texture_unit\n            {\n                texture "
-      << textureFileName(spec.mName) << "\n                filtering trilinear\n            }\n"
+      << textureFileName(recipe.mName) << "\n                filtering trilinear\n            }\n"
       << "        }\n    }\n}\n\n";
     return s.str();
 }
@@ -700,7 +700,7 @@ std::string textureFileName(const std::string& materialName)
     return name + ".png";
 }
 
-bool writeMaterials(const std::string& folder, const std::vector<MaterialSpec>& materials)
+bool writeMaterials(const std::string& folder, const std::vector<MaterialRecipe>& materials)
 {
     bool ok = true;
     ok = writeText(folder + "BDStandard.vert", STANDARD_VERT) && ok;
@@ -715,12 +715,12 @@ bool writeMaterials(const std::string& folder, const std::vector<MaterialSpec>& 
     ok = writeText(folder + "Barrowdeep.program", PROGRAMS) && ok;
 
     std::string script = "// Generated materials of the game: tiles, objects, creatures.\n\n";
-    for (const MaterialSpec& spec : materials)
+    for (const MaterialRecipe& recipe : materials)
     {
-        script += standardMaterial(spec);
-        const uint32_t seed = nameSeed(spec.mName);
-        ok = saveImage(folder + textureFileName(spec.mName), TEX, TEX,
-                 [&](unsigned x, unsigned y) { return toColor(texel(spec, x, y, seed)); })
+        script += standardMaterial(recipe);
+        const uint32_t seed = nameSeed(recipe.mName);
+        ok = saveImage(folder + textureFileName(recipe.mName), TEX, TEX,
+                 [&](unsigned x, unsigned y) { return toColor(texel(recipe, x, y, seed)); })
             && ok;
     }
     ok = writeText(folder + "Barrowdeep.material", script) && ok;

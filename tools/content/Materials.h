@@ -31,7 +31,7 @@ struct Rgb
 };
 
 //! A lit, seat-colourable game material with a procedural texture.
-struct MaterialSpec
+struct MaterialRecipe
 {
     std::string mName;
     Rgb mBase;
@@ -43,7 +43,7 @@ struct MaterialSpec
 
 //! Writes every material script, program source and texture into folder (ends with "/").
 //! False when a file cannot be written.
-bool writeMaterials(const std::string& folder, const std::vector<MaterialSpec>& materials);
+bool writeMaterials(const std::string& folder, const std::vector<MaterialRecipe>& materials);
 
 //! File name of the texture of a material (names may hold "/").
 std::string textureFileName(const std::string& materialName);

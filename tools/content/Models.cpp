@@ -1031,15 +1031,15 @@ const std::vector<std::string>& handAnimations()
     return names;
 }
 
-std::vector<MaterialSpec> gameMaterials(const DataNames& names)
+std::vector<MaterialRecipe> gameMaterials(const DataNames& names)
 {
-    std::vector<MaterialSpec> specs;
+    std::vector<MaterialRecipe> recipes;
     std::set<std::string> done;
     for (const TileLook& look : TILE_LOOKS)
     {
-        MaterialSpec spec{look.mName, look.mBase, look.mDetail, look.mPattern, look.mEmissive, false};
-        spec.mHeightParam = std::string(look.mName) == "Gold";
-        specs.push_back(spec);
+        MaterialRecipe recipe{look.mName, look.mBase, look.mDetail, look.mPattern, look.mEmissive, false};
+        recipe.mHeightParam = std::string(look.mName) == "Gold";
+        recipes.push_back(recipe);
         done.insert(look.mName);
     }
     // A tile material that the tileset names but that has no look of its own yet.
@@ -1048,20 +1048,20 @@ std::vector<MaterialSpec> gameMaterials(const DataNames& names)
         if (done.count(material) != 0)
             continue;
         const CreatureLook look = lookFor(material);
-        specs.push_back({material, look.mSkin, look.mDetail, Pattern::tiles, 0.0f, false});
+        recipes.push_back({material, look.mSkin, look.mDetail, Pattern::tiles, 0.0f, false});
         done.insert(material);
     }
     for (const PaletteEntry& p : PALETTE)
-        specs.push_back({p.mName, p.mBase, p.mDetail, p.mPattern, p.mEmissive, false});
+        recipes.push_back({p.mName, p.mBase, p.mDetail, p.mPattern, p.mEmissive, false});
     std::set<std::string> classes = {"DefaultWorker", "Default"};
     for (const DataNames::CreatureClass& c : names.mCreatures)
         classes.insert(c.mName);
     for (const std::string& c : classes)
     {
         const CreatureLook look = lookFor(c);
-        specs.push_back({creatureMaterial(c), look.mSkin, look.mDetail, look.mPattern, 0.0f, false});
+        recipes.push_back({creatureMaterial(c), look.mSkin, look.mDetail, look.mPattern, 0.0f, false});
     }
-    return specs;
+    return recipes;
 }
 
 ModelReport writeModels(const std::string& folder, const DataNames& names)

@@ -16,7 +16,7 @@ struct ModelReport
 };
 
 //! The materials that the models wear (tile materials named by the data included).
-std::vector<MaterialSpec> gameMaterials(const DataNames& names);
+std::vector<MaterialRecipe> gameMaterials(const DataNames& names);
 
 //! Writes every mesh and skeleton into folder (ends with "/").
 ModelReport writeModels(const std::string& folder, const DataNames& names);
