@@ -39,6 +39,19 @@
 
 namespace
 {
+//! One field of a server message; a failed read logs the field's text (the packet stays failed,
+//! so the fields after it log too).
+template <typename T>
+bool readField(BDPacket& packet, T& value, const char* text)
+{
+    if (!(packet >> value))
+    {
+        BD_LOG_ERR(text);
+        return false;
+    }
+    return true;
+}
+
 std::string str(int32_t value)
 {
     return Helper::toString(value);
@@ -350,41 +363,32 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
 bool BDClient::handleLoadLevel(BDPacket& packet)
 {
     std::string bdVersion;
-    if (!(packet >> bdVersion))
-        BD_LOG_ERR("packetReceived >> bdVersion");
+    readField(packet, bdVersion, "packetReceived >> bdVersion");
 
     int32_t mapSizeX = 0;
     int32_t mapSizeY = 0;
-    if (!(packet >> mapSizeX))
-        BD_LOG_ERR("packetReceived >> mapSizeX");
-    if (!(packet >> mapSizeY))
-        BD_LOG_ERR("packetReceived >> mapSizeY");
+    readField(packet, mapSizeX, "packetReceived >> mapSizeX");
+    readField(packet, mapSizeY, "packetReceived >> mapSizeY");
     if (!mGameMap->createNewMap(mapSizeX, mapSizeY))
         return false;
 
-    if (!(packet >> mLevelFilename))
-        BD_LOG_ERR("packetReceived >> mLevelFilename");
+    readField(packet, mLevelFilename, "packetReceived >> mLevelFilename");
     mGameMap->setLevelName(mLevelFilename);
 
     std::string text;
-    if (!(packet >> text))
-        BD_LOG_ERR("packetReceived >> str");
+    readField(packet, text, "packetReceived >> str");
     mGameMap->setLevelDescription(text);
-    if (!(packet >> text))
-        BD_LOG_ERR("packetReceived >> str");
+    readField(packet, text, "packetReceived >> str");
     mGameMap->setLevelMusic(text);
-    if (!(packet >> text))
-        BD_LOG_ERR("packetReceived >> str");
+    readField(packet, text, "packetReceived >> str");
     mGameMap->setLevelFightMusic(text);
-    if (!(packet >> text))
-        BD_LOG_ERR("packetReceived >> str");
+    readField(packet, text, "packetReceived >> str");
     if (text.empty())
         text = "Default";
     mGameMap->setTileSetName(text);
 
     int32_t nb = 0;
-    if (!(packet >> nb))
-        BD_LOG_ERR("packetReceived >> nb");
+    readField(packet, nb, "packetReceived >> nb");
     for (int32_t i = 0; i < nb && packet; ++i)
     {
         Seat* seat = new Seat(mGameMap);
@@ -402,8 +406,7 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
     }
 
     nb = 0;
-    if (!(packet >> nb))
-        BD_LOG_ERR("packetReceived >> nb");
+    readField(packet, nb, "packetReceived >> nb");
     for (int32_t i = 0; i < nb && packet; ++i)
     {
         CreatureDefinition* def = new CreatureDefinition();
@@ -417,8 +420,7 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
     }
 
     nb = 0;
-    if (!(packet >> nb))
-        BD_LOG_ERR("packetReceived >> nb");
+    readField(packet, nb, "packetReceived >> nb");
     for (int32_t i = 0; i < nb && packet; ++i)
     {
         Weapon* weapon = new Weapon();
@@ -446,8 +448,7 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
     for (const TileGroup& group : groups)
     {
         nb = 0;
-        if (!(packet >> nb))
-            BD_LOG_ERR("packetReceived >> nb");
+        readField(packet, nb, "packetReceived >> nb");
         for (int32_t i = 0; i < nb && packet; ++i)
         {
             int32_t x = 0;
@@ -472,8 +473,7 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
 bool BDClient::handlePickNick(BDPacket& packet)
 {
     ServerMode serverMode = ServerMode::none;
-    if (!(packet >> serverMode))
-        BD_LOG_ERR("packetReceived >> serverMode");
+    readField(packet, serverMode, "packetReceived >> serverMode");
 
     ClientNotification setNick(ClientNotificationType::setNick);
     setNick.mPacket << mGameMap->getLocalPlayerNick();
@@ -498,8 +498,7 @@ bool BDClient::handlePickNick(BDPacket& packet)
 bool BDClient::handleStartGameMode(BDPacket& packet)
 {
     int32_t seatId = 0;
-    if (!(packet >> seatId))
-        BD_LOG_ERR("packetReceived >> seatId");
+    readField(packet, seatId, "packetReceived >> seatId");
     for (Player* player : mGameMap->getPlayers())
     {
         if (player->getSeat() == nullptr || player->getSeat()->getId() != seatId)
@@ -509,8 +508,7 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
     }
 
     ServerMode serverMode = ServerMode::none;
-    if (!(packet >> serverMode))
-        BD_LOG_ERR("packetReceived >> serverMode");
+    readField(packet, serverMode, "packetReceived >> serverMode");
 
     BD_LOG_INF("Starting game map");
     restartGameClock();
@@ -547,17 +545,17 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
 void BDClient::handleClientAccepted(BDPacket& packet)
 {
     double turnsPerSecond = BDApplication::turnsPerSecond;
-    if (!(packet >> turnsPerSecond))
-        BD_LOG_ERR("packetReceived >> BDApplication::turnsPerSecond");
     // A rate of 0 or less (or not a number) would stop every timer that divides by it.
-    else if (std::isfinite(turnsPerSecond) && turnsPerSecond > 0.0)
-        BDApplication::turnsPerSecond = turnsPerSecond;
-    else
-        BD_LOG_ERR("Refused turnsPerSecond=" + Helper::toString(turnsPerSecond));
+    if (readField(packet, turnsPerSecond, "packetReceived >> BDApplication::turnsPerSecond"))
+    {
+        if (std::isfinite(turnsPerSecond) && turnsPerSecond > 0.0)
+            BDApplication::turnsPerSecond = turnsPerSecond;
+        else
+            BD_LOG_ERR("Refused turnsPerSecond=" + Helper::toString(turnsPerSecond));
+    }
 
     int32_t nbPlayers = 0;
-    if (!(packet >> nbPlayers))
-        BD_LOG_ERR("packetReceived >> nbPlayers");
+    readField(packet, nbPlayers, "packetReceived >> nbPlayers");
 
     for (int32_t i = 0; i < nbPlayers; ++i)
     {
@@ -588,8 +586,7 @@ void BDClient::handleClientAccepted(BDPacket& packet)
 bool BDClient::handleTurnStarted(BDPacket& packet)
 {
     int64_t turnNum = 0;
-    if (!(packet >> turnNum))
-        BD_LOG_ERR("packetReceived >> turnNum");
+    readField(packet, turnNum, "packetReceived >> turnNum");
 
     const std::string nick = (mPlayer != nullptr) ? mPlayer->getNickname() : mGameMap->getLocalPlayerNick();
     BD_LOG_INF("Client (" + nick + ") received turnStarted=" + Helper::toString(turnNum));
@@ -617,8 +614,7 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
                 return;
             }
             uint32_t nbPlayers = 0;
-            if (!(packet >> nbPlayers))
-                BD_LOG_ERR("packetReceived >> nbPlayers");
+            readField(packet, nbPlayers, "packetReceived >> nbPlayers");
             for (uint32_t i = 0; stillReading(packet, i, nbPlayers); ++i)
             {
                 // The seat lobby screen lists the players; until it exists they are only read.
@@ -632,8 +628,7 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
                 else
                 {
                     int32_t id = 0;
-                    if (!(packet >> id))
-                        BD_LOG_ERR("packetReceived >> id");
+                    readField(packet, id, "packetReceived >> id");
                 }
             }
             return;
@@ -692,8 +687,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
         case ServerNotificationType::playerFighting:
         {
             int32_t playerFightingId = 0;
-            if (!(packet >> playerFightingId))
-                BD_LOG_ERR("packetReceived >> playerFightingId");
+            readField(packet, playerFightingId, "packetReceived >> playerFightingId");
             const bool isLocal = mPlayer != nullptr && mPlayer->getId() == playerFightingId;
             addEventMessage(new EventMessage(isLocal ? "You are under attack!" : "An ally is under attack!",
                 EventMessageType::seat));
@@ -719,8 +713,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
             if (!localSeat->importFromPacketForUpdate(packet))
                 BD_LOG_ERR("getPlayer()->getSeat()->importFromPacketForUpdate(packetReceived)");
             std::string goalsString;
-            if (!(packet >> goalsString))
-                BD_LOG_ERR("packetReceived >> goalsString");
+            readField(packet, goalsString, "packetReceived >> goalsString");
             // The game screen shows the objectives and resources once it exists.
             return;
         }
@@ -729,8 +722,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
         case ServerNotificationType::skillsDone:
         {
             uint32_t nbItems = 0;
-            if (!(packet >> nbItems))
-                BD_LOG_ERR("packetReceived >> nbItems");
+            readField(packet, nbItems, "packetReceived >> nbItems");
             std::vector<SkillType> skills;
             for (uint32_t i = 0; stillReading(packet, i, nbItems); ++i)
             {
@@ -757,8 +749,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
         case ServerNotificationType::setPlayerSettings:
         {
             bool koCreatures = false;
-            if (!(packet >> koCreatures))
-                BD_LOG_ERR("packetReceived >> koCreatures");
+            readField(packet, koCreatures, "packetReceived >> koCreatures");
             if (localSeat != nullptr)
                 localSeat->setPlayerSettings(koCreatures);
             return;
@@ -778,8 +769,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
         case ServerNotificationType::playerEvents:
         {
             uint32_t nbItems = 0;
-            if (!(packet >> nbItems))
-                BD_LOG_ERR("packetReceived >> nbItems");
+            readField(packet, nbItems, "packetReceived >> nbItems");
             std::vector<PlayerEvent*> events;
             for (uint32_t i = 0; stillReading(packet, i, nbItems); ++i)
             {
@@ -805,8 +795,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
                 return;
             }
             std::string text;
-            if (!(packet >> text))
-                BD_LOG_ERR("packetReceived >> text");
+            readField(packet, text, "packetReceived >> text");
             // Shown in red by the game or editor screen's text box once they exist.
             return;
         }
@@ -829,8 +818,7 @@ void BDClient::handleSoundMessage(ServerNotificationType type, BDPacket& packet)
             sounds->playSpatialSound(family, static_cast<float>(xPos), static_cast<float>(yPos), 2.5f);
         return;
     }
-    if (!(packet >> family))
-        BD_LOG_ERR("packetReceived >> family");
+    readField(packet, family, "packetReceived >> family");
     if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
         sounds->playRelativeSound(family);
 }
@@ -926,8 +914,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             if (shouldSetWalkDirection)
             {
                 Ogre::Vector3 walkDirection;
-                if (!(packet >> walkDirection))
-                    BD_LOG_ERR("packetReceived >> walkDirection");
+                readField(packet, walkDirection, "packetReceived >> walkDirection");
                 obj->setWalkDirection(walkDirection);
             }
             obj->setAnimationState(animState, loop, Ogre::Vector3::ZERO, playIdleWhenAnimationEnds);
@@ -960,8 +947,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
         case ServerNotificationType::entityDropped:
         {
             int32_t seatId = 0;
-            if (!(packet >> seatId))
-                BD_LOG_ERR("packetReceived >> seatId");
+            readField(packet, seatId, "packetReceived >> seatId");
             Seat* localSeat = (mPlayer != nullptr) ? mPlayer->getSeat() : nullptr;
             if (localSeat == nullptr || localSeat->getId() != seatId)
             {
@@ -1036,16 +1022,13 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
         case ServerNotificationType::entitiesRefresh:
         {
             uint32_t nbEntities = 0;
-            if (!(packet >> nbEntities))
-                BD_LOG_ERR("packetReceived >> nbEntities");
+            readField(packet, nbEntities, "packetReceived >> nbEntities");
             for (uint32_t i = 0; stillReading(packet, i, nbEntities); ++i)
             {
                 GameEntityType entityType = GameEntityType::none;
                 std::string entityName;
-                if (!(packet >> entityType))
-                    BD_LOG_ERR("packetReceived >> entityType");
-                if (!(packet >> entityName))
-                    BD_LOG_ERR("packetReceived >> entityName");
+                readField(packet, entityType, "packetReceived >> entityType");
+                readField(packet, entityName, "packetReceived >> entityName");
                 if (!packet)
                     return;
                 GameEntity* entity = mGameMap->getEntityFromTypeAndName(entityType, entityName);
@@ -1064,10 +1047,8 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
         {
             std::string entityName;
             Ogre::Vector3 vv;
-            if (!(packet >> entityName))
-                BD_LOG_ERR("packetReceived >> entityName");
-            if (!(packet >> vv))
-                BD_LOG_ERR("packetReceived >> vv");
+            readField(packet, entityName, "packetReceived >> entityName");
+            readField(packet, vv, "packetReceived >> vv");
             RenderedMovableEntity* entity = mGameMap->getRenderedMovableEntity(entityName);
             if (entity == nullptr)
             {
@@ -1202,8 +1183,7 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::restoreEverVisitedTiles:
         {
             uint32_t nbTiles = 0;
-            if (!(packet >> nbTiles))
-                BD_LOG_ERR("packetReceived >> nbTiles");
+            readField(packet, nbTiles, "packetReceived >> nbTiles");
             for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
             {
                 uint32_t xx = 0;
@@ -1275,10 +1255,8 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
         {
             uint32_t nbTiles = 0;
             uint32_t nt = 0;
-            if (!(packet >> nbTiles))
-                BD_LOG_ERR("packetReceived >> nbTiles");
-            if (!(packet >> nt))
-                BD_LOG_ERR("packetReceived >> nt");
+            readField(packet, nbTiles, "packetReceived >> nbTiles");
+            readField(packet, nt, "packetReceived >> nt");
             GameMap* map = mapForKind(nt);
             if (map == nullptr)
                 return;
@@ -1308,8 +1286,7 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::refreshVisibleTiles:
         {
             uint32_t nt = 0;
-            if (!(packet >> nt))
-                BD_LOG_ERR("packetReceived >> nt");
+            readField(packet, nt, "packetReceived >> nt");
             GameMap* map = mapForKind(nt);
             if (map == nullptr)
                 return;
@@ -1317,8 +1294,7 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
             for (bool visible : {true, false})
             {
                 uint32_t nbTiles = 0;
-                if (!(packet >> nbTiles))
-                    BD_LOG_ERR("packetReceived >> nbTiles");
+                readField(packet, nbTiles, "packetReceived >> nbTiles");
                 for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
                 {
                     int32_t x = 0;
@@ -1368,22 +1344,14 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
             int32_t minY = 0;
             int32_t maxX = 0;
             int32_t maxY = 0;
-            if (!(packet >> sizeX))
-                BD_LOG_ERR("packetReceived >> sizeX");
-            if (!(packet >> sizeY))
-                BD_LOG_ERR("packetReceived >> sizeY");
-            if (!(packet >> posX))
-                BD_LOG_ERR("packetReceived >> posX");
-            if (!(packet >> posY))
-                BD_LOG_ERR("packetReceived >> posY");
-            if (!(packet >> minX))
-                BD_LOG_ERR("packetReceived >> TileMarkerMinX");
-            if (!(packet >> minY))
-                BD_LOG_ERR("packetReceived >> TileMarkerMinY");
-            if (!(packet >> maxX))
-                BD_LOG_ERR("packetReceived >> TileMarkerMaxX");
-            if (!(packet >> maxY))
-                BD_LOG_ERR("packetReceived >> TileMarkerMaxY");
+            readField(packet, sizeX, "packetReceived >> sizeX");
+            readField(packet, sizeY, "packetReceived >> sizeY");
+            readField(packet, posX, "packetReceived >> posX");
+            readField(packet, posY, "packetReceived >> posY");
+            readField(packet, minX, "packetReceived >> TileMarkerMinX");
+            readField(packet, minY, "packetReceived >> TileMarkerMinY");
+            readField(packet, maxX, "packetReceived >> TileMarkerMaxX");
+            readField(packet, maxY, "packetReceived >> TileMarkerMaxY");
             if (!inEditor || mEditorContainer != nullptr)
                 return;
             // The grid is sized by the server's numbers: the same bound as a map.
@@ -1441,14 +1409,10 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
             float posY = 0.0f;
             float offsetX = 0.0f;
             float offsetY = 0.0f;
-            if (!(packet >> posX))
-                BD_LOG_ERR("packetReceived >> posX");
-            if (!(packet >> posY))
-                BD_LOG_ERR("packetReceived >> posY");
-            if (!(packet >> offsetX))
-                BD_LOG_ERR("packetReceived >> offsetX");
-            if (!(packet >> offsetY))
-                BD_LOG_ERR("packetReceived >> offsetY");
+            readField(packet, posX, "packetReceived >> posX");
+            readField(packet, posY, "packetReceived >> posY");
+            readField(packet, offsetX, "packetReceived >> offsetX");
+            readField(packet, offsetY, "packetReceived >> offsetY");
             if (inEditor && mEditorContainer != nullptr)
                 mEditorContainer->setRoundedPosition(Ogre::Vector2(posX, posY), Ogre::Vector2(offsetX, offsetY));
             return;
@@ -1464,8 +1428,7 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
             if (mEditorContainer == nullptr)
                 return;
             uint32_t nbTiles = 0;
-            if (!(packet >> nbTiles))
-                BD_LOG_ERR("packetReceived >> nbTiles");
+            readField(packet, nbTiles, "packetReceived >> nbTiles");
             for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
             {
                 int32_t x = 0;
@@ -1506,8 +1469,7 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
             if (mEditorContainer == nullptr)
                 return;
             uint32_t nbTraps = 0;
-            if (!(packet >> nbTraps))
-                BD_LOG_ERR("packetReceived >> nbTraps");
+            readField(packet, nbTraps, "packetReceived >> nbTraps");
             const Ogre::Vector2 offset = mEditorContainer->getPositionOffset();
             for (uint32_t i = 0; stillReading(packet, i, nbTraps); ++i)
             {
@@ -1515,14 +1477,10 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
                 std::string name;
                 int32_t seatId = -1;
                 uint32_t nbCoveredTiles = 0;
-                if (!(packet >> trapType))
-                    BD_LOG_ERR("packetReceived >> trapType");
-                if (!(packet >> name))
-                    BD_LOG_ERR("packetReceived >> name");
-                if (!(packet >> seatId))
-                    BD_LOG_ERR("packetReceived >> seatId");
-                if (!(packet >> nbCoveredTiles))
-                    BD_LOG_ERR("packetReceived >> nbCoveredTiles");
+                readField(packet, trapType, "packetReceived >> trapType");
+                readField(packet, name, "packetReceived >> name");
+                readField(packet, seatId, "packetReceived >> seatId");
+                readField(packet, nbCoveredTiles, "packetReceived >> nbCoveredTiles");
                 std::vector<Tile*> tiles;
                 std::vector<bool> activated;
                 for (uint32_t j = 0; stillReading(packet, j, nbCoveredTiles); ++j)
@@ -1530,12 +1488,9 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
                     uint32_t xx = 0;
                     uint32_t yy = 0;
                     bool isActivated = true;
-                    if (!(packet >> xx))
-                        BD_LOG_ERR("packetReceived >> xx");
-                    if (!(packet >> yy))
-                        BD_LOG_ERR("packetReceived >> yy");
-                    if (!(packet >> isActivated))
-                        BD_LOG_ERR("packetReceived >> isActivated");
+                    readField(packet, xx, "packetReceived >> xx");
+                    readField(packet, yy, "packetReceived >> yy");
+                    readField(packet, isActivated, "packetReceived >> isActivated");
                     if (!packet)
                         break;
                     const double tx = static_cast<double>(xx) - static_cast<double>(offset.x);
