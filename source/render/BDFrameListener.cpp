@@ -168,8 +168,9 @@ bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
 
     if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
     {
-        if (Ogre::Camera* camera = getActiveCamera())
-            sounds->setListenerPosition(camera->getDerivedPosition(), camera->getDerivedOrientation());
+        if (mCameraManager != nullptr)
+            sounds->setListenerPosition(mCameraManager->getActiveCameraNodePosition(),
+                                        mCameraManager->getActiveCameraNodeOrientation());
     }
 
     BDClient* client = BDClient::getSingletonPtr();
