@@ -1,5 +1,6 @@
 #include "render/BDFrameListener.h"
 
+#include "camera/CameraManager.h"
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "modes/AbstractApplicationMode.h"
@@ -65,9 +66,8 @@ BDFrameListener::BDFrameListener(const std::string& mainMenuSceneFile, Ogre::Ren
 
     if (mRenderManager != nullptr)
     {
-        // The game viewport is the window's first one.
-        Ogre::Viewport* viewport = mRenderWindow->getNumViewports() > 0 ? mRenderWindow->getViewport(0) : nullptr;
-        mRenderManager->createScene(viewport);
+        mCameraManager = std::make_unique<CameraManager>(mRenderManager->getSceneManager(), mGameMap, mRenderWindow);
+        mRenderManager->createScene(mCameraManager->getViewport());
         // The scene set-up brings the editor's debug drawer; make one only if it did not.
         if (DebugDrawer::getSingletonPtr() == nullptr)
             mDebugDrawer = std::make_unique<DebugDrawer>(mRenderManager->getSceneManager(), 0.1f);
@@ -99,6 +99,7 @@ BDFrameListener::~BDFrameListener()
         mRenderManager->getSceneManager()->removeRenderQueueListener(this);
     delete mModeManager;
     mModeManager = nullptr;
+    mCameraManager.reset();
     delete mGameMap;
     mGameMap = nullptr;
     mOverlayWasVisible.clear();
@@ -115,6 +116,11 @@ void BDFrameListener::notifyDisplaySize(Ogre::RenderWindow* renderWindow)
 
 bool BDFrameListener::frameStarted(const Ogre::FrameEvent& evt)
 {
+    if (mCameraManager != nullptr)
+    {
+        mCameraManager->updateCameraFrameTime(evt.timeSinceLastFrame);
+        mCameraManager->onFrameStarted();
+    }
     if (AbstractApplicationMode* mode = mModeManager->getCurrentMode())
         mode->onFrameStarted(evt);
 
@@ -162,8 +168,9 @@ bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
 
     if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
     {
-        if (Ogre::Camera* camera = getActiveCamera())
-            sounds->setListenerPosition(camera->getDerivedPosition(), camera->getDerivedOrientation());
+        if (mCameraManager != nullptr)
+            sounds->setListenerPosition(mCameraManager->getActiveCameraNodePosition(),
+                                        mCameraManager->getActiveCameraNodeOrientation());
     }
 
     BDClient* client = BDClient::getSingletonPtr();
@@ -268,9 +275,25 @@ void BDFrameListener::clearGameRenderer()
 
 Ogre::Camera* BDFrameListener::getActiveCamera() const
 {
-    if (mRenderWindow == nullptr || mRenderWindow->getNumViewports() == 0)
-        return nullptr;
-    return mRenderWindow->getViewport(0)->getCamera();
+    return mCameraManager != nullptr ? mCameraManager->getActiveCamera() : nullptr;
+}
+
+void BDFrameListener::cameraFlyTo(const Ogre::Vector3& destination)
+{
+    if (mCameraManager != nullptr)
+        mCameraManager->flyTo(destination);
+}
+
+void BDFrameListener::moveCamera(CameraDirection direction, double amount)
+{
+    if (mCameraManager != nullptr)
+        mCameraManager->move(direction, amount);
+}
+
+void BDFrameListener::resetCamera(const Ogre::Vector3& position)
+{
+    if (mCameraManager != nullptr)
+        mCameraManager->resetCamera(position);
 }
 
 float BDFrameListener::getActiveCameraNearClipDistance() const

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class CameraManager;
+enum class CameraDirection : int32_t;
 class DebugDrawer;
 class DraggableTileContainer;
 class GameMap;
@@ -83,8 +85,14 @@ public:
     //! Removes them again (back to the main menu).
     void clearGameRenderer();
 
-    //! The active camera (the camera of the window's main viewport), null when none.
+    //! The camera manager's active camera, null when there is no camera manager.
     Ogre::Camera* getActiveCamera() const;
+    //! Null when no RenderManager existed at construction.
+    CameraManager* getCameraManager() const { return mCameraManager.get(); }
+    //! Pass-throughs to the camera manager (nothing without one).
+    void cameraFlyTo(const Ogre::Vector3& destination);
+    void moveCamera(CameraDirection direction, double amount = 0.0);
+    void resetCamera(const Ogre::Vector3& position);
     float getActiveCameraNearClipDistance() const;
     float getActiveCameraFarClipDistance() const;
     void setActiveCameraNearClipDistance(float distance);
@@ -151,6 +159,7 @@ private:
     int32_t mGameTimeSeconds = 0;
     int32_t mGameTimeMinutes = 0;
     std::unique_ptr<DebugDrawer> mDebugDrawer;
+    std::unique_ptr<CameraManager> mCameraManager;
 };
 
 #endif // BD_BDFRAMELISTENER_H

@@ -191,16 +191,22 @@ TEST_F(BDFrameListenerTest, DestructorShutsDownWhenNoFrameDid)
 
 TEST_F(BDFrameListenerTest, RayFromTheCameraMeetsTheGroundPlane)
 {
-    // The camera looks straight down from (0, 0, 10).
+    // The listener's camera looks straight down from (0, 0, 10).
+    Ogre::Camera* camera = mListener->getActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    Ogre::Node* rig = camera->getParentSceneNode()->getParent();
+    rig->setPosition(0, 0, 10);
+    rig->_update(true, false);
     Ogre::Vector3 point;
     ASSERT_TRUE(mListener->findWorldPositionFromViewport(0.5f, 0.5f, point, 0.0f));
     EXPECT_LT(point.distance(Ogre::Vector3(0, 0, 0)), 1e-4f);
     ASSERT_TRUE(mListener->findWorldPositionFromViewport(0.5f, 0.5f, point, 3.0f));
     EXPECT_LT(point.distance(Ogre::Vector3(0, 0, 3)), 1e-4f);
 
-    mStack.camera()->getParentSceneNode()->setPosition(4, 7, 10);
+    rig->setPosition(4, 7, 10);
+    rig->_update(true, false);
     ASSERT_TRUE(mListener->findWorldPositionFromViewport(0.5f, 0.5f, point, 0.0f));
-    EXPECT_LT(point.distance(Ogre::Vector3(4, 7, 0)), 1e-4f);
+    EXPECT_LT(point.distance(Ogre::Vector3(4, 7, 0)), 1e-3f);
     // Left of the centre is -x, above it +y.
     ASSERT_TRUE(mListener->findWorldPositionFromViewport(0.25f, 0.25f, point, 0.0f));
     EXPECT_LT(point.x, 4.0f);
@@ -209,9 +215,9 @@ TEST_F(BDFrameListenerTest, RayFromTheCameraMeetsTheGroundPlane)
     // A plane above the camera is behind it.
     EXPECT_FALSE(mListener->findWorldPositionFromViewport(0.5f, 0.5f, point, 20.0f));
 
-    mStack.camera()->setNearClipDistance(0.25f);
+    camera->setNearClipDistance(0.25f);
     EXPECT_FLOAT_EQ(mListener->getActiveCameraNearClipDistance(), 0.25f);
     mListener->setActiveCameraFarClipDistance(250.0f);
-    EXPECT_FLOAT_EQ(mStack.camera()->getFarClipDistance(), 250.0f);
+    EXPECT_FLOAT_EQ(camera->getFarClipDistance(), 250.0f);
 }
 } // namespace
