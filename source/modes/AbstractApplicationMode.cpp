@@ -4,6 +4,7 @@
 #include "modes/ModeManager.h"
 #include "network/BDClient.h"
 #include "network/BDServer.h"
+#include "render/Gui.h"
 
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/System.h>
@@ -17,25 +18,6 @@ CEGUI::GUIContext* defaultContext()
     if (system == nullptr)
         return nullptr;
     return &system->getDefaultGUIContext();
-}
-
-CEGUI::MouseButton toCeguiButton(OIS::MouseButtonID id)
-{
-    switch (id)
-    {
-    case OIS::MB_Left:
-        return CEGUI::LeftButton;
-    case OIS::MB_Right:
-        return CEGUI::RightButton;
-    case OIS::MB_Middle:
-        return CEGUI::MiddleButton;
-    case OIS::MB_Button3:
-        return CEGUI::X1Button;
-    case OIS::MB_Button4:
-        return CEGUI::X2Button;
-    default:
-        return CEGUI::NoButton;
-    }
 }
 }
 
@@ -65,7 +47,7 @@ bool AbstractApplicationMode::mousePressed(const OIS::MouseEvent&, OIS::MouseBut
     CEGUI::GUIContext* context = defaultContext();
     if (context == nullptr)
         return true;
-    return context->injectMouseButtonDown(toCeguiButton(id));
+    return context->injectMouseButtonDown(Gui::convertButton(id));
 }
 
 bool AbstractApplicationMode::mouseReleased(const OIS::MouseEvent&, OIS::MouseButtonID id)
@@ -73,7 +55,7 @@ bool AbstractApplicationMode::mouseReleased(const OIS::MouseEvent&, OIS::MouseBu
     CEGUI::GUIContext* context = defaultContext();
     if (context == nullptr)
         return true;
-    return context->injectMouseButtonUp(toCeguiButton(id));
+    return context->injectMouseButtonUp(Gui::convertButton(id));
 }
 
 void AbstractApplicationMode::handleHudButton(int)
