@@ -37,4 +37,4 @@ export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${BD_JOBS:-$(nproc)}"

@@ -9,5 +9,5 @@ build="$top/build"
 
 export ALSOFT_DRIVERS=null
 cd "$build"
-ctest -L unit --output-on-failure -j "$(nproc)" "$@"
+ctest -L unit --output-on-failure -j "${BD_JOBS:-$(nproc)}" "$@"
 xvfb-run -a -s "-screen 0 1280x720x24" ctest -L client --output-on-failure "$@"

@@ -1,6 +1,8 @@
 #include "modes/ModeManager.h"
 
 #include "modes/AbstractApplicationMode.h"
+#include "modes/ModeFactory.h"
+#include "utils/FactoryTable.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -54,11 +56,37 @@ void ModeManager::update(const Ogre::FrameEvent& evt)
         mCurrentMode->onFrameStarted(evt);
 }
 
+namespace
+{
+FactoryTable<ModeFactory, ModeType>& getFactories()
+{
+    // Function-local: screens register before main, in any order of their files.
+    static FactoryTable<ModeFactory, ModeType> factories(static_cast<std::size_t>(ModeType::editor) + 1, __FILE__);
+    return factories;
+}
+}
+
+void ModeManager::registerFactory(const ModeFactory* factory)
+{
+    getFactories().add(factory, factory->getModeType());
+}
+
+void ModeManager::unregisterFactory(const ModeFactory* factory)
+{
+    getFactories().remove(factory);
+}
+
+const ModeFactory* ModeManager::getFactory(ModeType type)
+{
+    return getFactories().get(type);
+}
+
 AbstractApplicationMode* ModeManager::createMode(ModeType type)
 {
-    // The screens are added here as they are written.
-    BD_LOG_WRN("No screen of mode type=" + Helper::toString(static_cast<int32_t>(type)) + " in this build");
-    return nullptr;
+    const ModeFactory* factory = getFactory(type);
+    if (factory == nullptr)
+        return nullptr;
+    return factory->createMode(this);
 }
 
 void ModeManager::switchModeIfRequested()

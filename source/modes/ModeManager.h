@@ -15,6 +15,7 @@ struct FrameEvent;
 
 class AbstractApplicationMode;
 class Gui;
+class ModeFactory;
 
 //! Owns the current screen and the input manager. Screens ask for another screen with
 //! requestMode; the switch happens at the next update, never inside a screen's handler.
@@ -46,8 +47,15 @@ public:
     const std::vector<ModeType>& getPreviousModes() const { return mPreviousModeTypes; }
     ModeType getRequestedModeType() const { return mRequestedModeType; }
 
+    //! Screens register their factories here while static objects are built (ModeFactory.h).
+    static void registerFactory(const ModeFactory* factory);
+    static void unregisterFactory(const ModeFactory* factory);
+    //! The registered factory of a kind; null (after a log line) when none is registered.
+    static const ModeFactory* getFactory(ModeType type);
+
 protected:
-    //! Builds the mode of a kind; null when this build has no screen of that kind.
+    //! Builds the mode of a kind through its registered factory; null when no screen of
+    //! that kind is registered.
     virtual AbstractApplicationMode* createMode(ModeType type);
 
 private:

@@ -1,5 +1,6 @@
 #include "modes/AbstractApplicationMode.h"
 #include "modes/InputManager.h"
+#include "modes/ModeFactory.h"
 #include "modes/ModeManager.h"
 
 #include <gtest/gtest.h>
@@ -174,10 +175,64 @@ TEST(ModeManagerLifeTest, DestroyingTheManagerDeletesTheModeWithoutDeactivating)
     EXPECT_EQ((Journal { "delete 2" }), journal);
 }
 
-TEST(ModeManagerLifeTest, ScreensThisBuildLacksLeaveNoMode)
+namespace
 {
-    ModeManager manager(nullptr, nullptr);
-    manager.update(Ogre::FrameEvent { 0.0f, 0.0f });
-    EXPECT_EQ(nullptr, manager.getCurrentMode());
-    EXPECT_EQ(ModeType::none, manager.getRequestedModeType());
+int gRegisteredModesBuilt = 0;
+
+// A screen kind registered the way every screen's file registers itself.
+class RegisteredMode : public AbstractApplicationMode
+{
+public:
+    explicit RegisteredMode(ModeManager* manager) : AbstractApplicationMode(manager, ModeType::menuReplay)
+    {
+        ++gRegisteredModesBuilt;
+    }
+    void activate() override { takeInputFocus(); }
+};
+
+// Serves two kinds: the factory passes the kind it was registered for.
+class TwoKindMode : public AbstractApplicationMode
+{
+public:
+    TwoKindMode(ModeManager* manager, ModeType type) : AbstractApplicationMode(manager, type) {}
+    void activate() override {}
+};
+}
+
+TEST(ModeManagerLifeTest, RegisteredFactoriesBuildTheScreensAndUnregisteredKindsLeaveNoMode)
+{
+    // Take the real screens of these kinds out of the table for the test, then put them back.
+    const ModeType kinds[] = { ModeType::menuMain, ModeType::menuReplay, ModeType::menuMasterServerHost };
+    std::vector<const ModeFactory*> saved;
+    for (ModeType kind : kinds)
+    {
+        saved.push_back(ModeManager::getFactory(kind));
+        if (saved.back() != nullptr)
+            ModeManager::unregisterFactory(saved.back());
+    }
+
+    {
+        ModeManager manager(nullptr, nullptr);
+        manager.update(Ogre::FrameEvent { 0.0f, 0.0f });
+        EXPECT_EQ(nullptr, manager.getCurrentMode());
+        EXPECT_EQ(ModeType::none, manager.getRequestedModeType());
+
+        {
+            const ModeRegistration<RegisteredMode, ModeType::menuReplay> replay;
+            const ModeRegistration<TwoKindMode, ModeType::menuMasterServerHost> host;
+            manager.requestMode(ModeType::menuReplay, true);
+            manager.update(Ogre::FrameEvent { 0.0f, 0.0f });
+            EXPECT_EQ(1, gRegisteredModesBuilt);
+            EXPECT_EQ(ModeType::menuReplay, manager.getCurrentModeType());
+            manager.requestMode(ModeType::menuMasterServerHost, true);
+            manager.update(Ogre::FrameEvent { 0.0f, 0.0f });
+            EXPECT_EQ(ModeType::menuMasterServerHost, manager.getCurrentModeType());
+        }
+        // The registrations went with their scope.
+        EXPECT_EQ(nullptr, ModeManager::getFactory(ModeType::menuReplay));
+    }
+
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        if (saved[i] != nullptr)
+            ModeManager::registerFactory(saved[i]);
 }
