@@ -79,6 +79,44 @@ bool hasForbiddenSettingChar(const std::string& text)
 {
     return text.find_first_of("#\t\r\n") != std::string::npos;
 }
+
+//! The offered value of an option equal to the wanted one; for "Video Mode" the offered
+//! mode of the same size, since render systems pad the numbers in their own way ("1280 x  720").
+//! Null when nothing matches.
+const std::string* findOfferedValue(const std::string& option, const Ogre::StringVector& values,
+    const std::string& wanted)
+{
+    auto it = std::find(values.begin(), values.end(), wanted);
+    if (it != values.end())
+        return &*it;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (option != UserConfig::VIDEO_MODE || !ConfigManager::parseVideoMode(wanted, width, height))
+        return nullptr;
+    for (const std::string& value : values)
+    {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        if (ConfigManager::parseVideoMode(value, w, h) && w == width && h == height)
+            return &value;
+    }
+    return nullptr;
+}
+}
+
+bool ConfigManager::parseVideoMode(const std::string& text, uint32_t& width, uint32_t& height)
+{
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    int64_t w = 0;
+    int64_t h = 0;
+    char separator = 0;
+    if (!(stream >> w >> separator >> h) || separator != 'x' || w <= 0 || h <= 0
+        || w > std::numeric_limits<int32_t>::max() || h > std::numeric_limits<int32_t>::max())
+        return false;
+    width = static_cast<uint32_t>(w);
+    height = static_cast<uint32_t>(h);
+    return true;
 }
 
 ConfigManager::ConfigManager(const std::string& configPath, const std::string& userCfgFile,
@@ -1182,26 +1220,28 @@ bool ConfigManager::setupRenderSystem(Ogre::Root& root)
     {
         root.setRenderSystem(rs);
         std::vector<std::string> refused;
-        for (const auto& setting : video)
+        for (auto& setting : video)
         {
             const Ogre::ConfigOptionMap& options = rs->getConfigOptions();
             auto it = options.find(setting.first);
             bool accepted = false;
-            if (it != options.end())
+            const std::string* offered = it == options.end()
+                ? nullptr : findOfferedValue(setting.first, it->second.possibleValues, setting.second);
+            if (offered != nullptr)
             {
-                const Ogre::StringVector& values = it->second.possibleValues;
-                if (std::find(values.begin(), values.end(), setting.second) != values.end())
+                try
                 {
-                    try
-                    {
-                        rs->setConfigOption(setting.first, setting.second);
-                        accepted = true;
-                    }
-                    catch (const Ogre::Exception& e)
-                    {
-                        BD_LOG_ERR("Render system refused option " + setting.first + "=" + setting.second + ": "
-                            + e.getDescription());
-                    }
+                    // Kept in the render system's own spelling, which the settings window
+                    // shows and writes back.
+                    const std::string value = *offered;
+                    rs->setConfigOption(setting.first, value);
+                    setting.second = value;
+                    accepted = true;
+                }
+                catch (const Ogre::Exception& e)
+                {
+                    BD_LOG_ERR("Render system refused option " + setting.first + "=" + setting.second + ": "
+                        + e.getDescription());
                 }
             }
             if (!accepted)

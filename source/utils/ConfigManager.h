@@ -140,6 +140,9 @@ public:
     //! and applies the Video settings it accepts; the others leave the Video settings. False
     //! when the root offers no render system at all.
     bool setupRenderSystem(Ogre::Root& root);
+    //! Width and height of a video mode text: a number, "x", a number, blanks anywhere
+    //! between ("1280 x  720"); what follows the height is ignored. False when it is not one.
+    static bool parseVideoMode(const std::string& text, uint32_t& width, uint32_t& height);
 
     // -----------------------------------------------------------------------------------
     // Definition files: creatures, equipment, spawn conditions, factions, editor settings

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <regex>
 
 // The whole client road in the real program: window, engine, GUI and main loop, then an
@@ -35,4 +37,40 @@ TEST(AppWindowTest, ClientStartsRendersFramesAndEndsWhenAsked)
     EXPECT_LT(disconnect, stop);
     EXPECT_TRUE(TestSupport::fileExists(ud + "Ogre.log"));
     EXPECT_TRUE(TestSupport::fileExists(ud + "CEGUI.log"));
+}
+
+// The window takes the size of the "Video Mode" setting, written as a person writes it
+// (the render system lists "1280 x  720"). Needs the 1280 x 720 screen of the test run.
+TEST(AppWindowTest, WindowOpensAtTheVideoModeOfTheSettings)
+{
+    TestSupport::TempDir dir;
+    const std::string ud = dir.path() + "user/";
+    boost::filesystem::create_directories(ud + "cfg");
+    TestSupport::writeFile(ud + "cfg/config.cfg",
+        "[Configuration]\n[Video]\nRenderer\tOpenGL Rendering Subsystem\nVideo Mode\t1280 x 720\n"
+        "Full Screen\tNo\n[/Video]\n[/Configuration]\n");
+    ChildProcess game(BD_BARROWDEEP_EXE, { "--appData", ud }, dir.path());
+    const std::string logFile = ud + "barrowdeep.log";
+    ASSERT_TRUE(ChildProcess::waitUntil(std::chrono::seconds(60), [&] {
+        return !game.running() || TestSupport::readFile(logFile).find("Entering the main loop") != std::string::npos;
+    }));
+    ASSERT_TRUE(game.running()) << game.status() << "\n" << game.err();
+
+    // What the window system says of the game's window: "WIDTH=..." and "HEIGHT=..." lines.
+    std::string geometry;
+    ASSERT_TRUE(ChildProcess::waitUntil(std::chrono::seconds(10), [&] {
+        const TestSupport::RunResult found
+            = TestSupport::runProgram("/usr/bin/xdotool", { "search", "--onlyvisible", "--name", "^Barrowdeep " });
+        if (found.status != 0 || found.out.empty())
+            return false;
+        const std::string window = TestSupport::splitLines(found.out).front();
+        geometry = TestSupport::runProgram("/usr/bin/xdotool", { "getwindowgeometry", "--shell", window }).out;
+        return geometry.find("WIDTH=") != std::string::npos;
+    })) << geometry;
+    EXPECT_NE(std::string::npos, geometry.find("WIDTH=1280\n")) << geometry;
+    EXPECT_NE(std::string::npos, geometry.find("HEIGHT=720\n")) << geometry;
+
+    game.signal(SIGTERM);
+    ASSERT_TRUE(game.waitForExit(std::chrono::seconds(30))) << game.err();
+    EXPECT_EQ(0, game.status()) << game.err();
 }

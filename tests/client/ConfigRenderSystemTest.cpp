@@ -108,6 +108,34 @@ TEST_F(ConfigRenderSystemTest, KeepsOnlyTheOptionsTheRenderSystemAccepts)
     EXPECT_EQ(videoMode, mConfig->getUserSetting(UserConfig::video, "Video Mode", "<none>", false));
 }
 
+TEST_F(ConfigRenderSystemTest, AVideoModeMatchesByItsNumbers)
+{
+    // The GL render system pads the height of its modes ("1280 x  720"); a setting written
+    // as a person writes it names the same mode and is stored back in the listed form.
+    loadGL();
+    Ogre::RenderSystem* gl = mRoot->getRenderSystemByName(GL_RENDERER);
+    const std::string listed = gl->getConfigOptions().at("Video Mode").possibleValues.front();
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(ConfigManager::parseVideoMode(listed, width, height)) << listed;
+    const std::string plain = std::to_string(width) + " x " + std::to_string(height);
+
+    for (const std::string& written : { plain, std::to_string(width) + "x" + std::to_string(height) })
+    {
+        mConfig->setUserSetting(UserConfig::video, "Renderer", GL_RENDERER);
+        mConfig->setUserSetting(UserConfig::video, "Video Mode", written);
+        ASSERT_TRUE(mConfig->setupRenderSystem(*mRoot));
+        EXPECT_EQ(listed, mConfig->getUserSetting(UserConfig::video, "Video Mode", "<none>", false)) << written;
+        EXPECT_EQ(listed, gl->getConfigOptions().at("Video Mode").currentValue) << written;
+    }
+
+    // A size the display does not offer is still refused.
+    mConfig->setUserSetting(UserConfig::video, "Video Mode", std::to_string(width + 1) + " x " + std::to_string(height));
+    ASSERT_TRUE(mConfig->setupRenderSystem(*mRoot));
+    EXPECT_EQ("<none>", mConfig->getUserSetting(UserConfig::video, "Video Mode", "<none>", false));
+    EXPECT_TRUE(mLog.problems().empty()) << ::testing::PrintToString(mLog.problems());
+}
+
 TEST_F(ConfigRenderSystemTest, AnAbsentRendererFallsBackToTheFirstAvailable)
 {
     loadGL();

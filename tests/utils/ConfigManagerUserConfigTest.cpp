@@ -240,3 +240,35 @@ TEST_F(UserConfigTest, SavingFailures)
     EXPECT_EQ(std::vector<std::string>{ "Couldn't open user config for writing: " + userFile() },
         mLog.messages(LogLevel::critical));
 }
+
+TEST(VideoModeTextTest, ParsesWidthAndHeightWhateverTheBlanks)
+{
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        uint32_t width;
+        uint32_t height;
+    };
+    const Case cases[] = {
+        { "1024 x 768", true, 1024, 768 },
+        { "1280 x  720", true, 1280, 720 },
+        { "800x600", true, 800, 600 },
+        { " 1920 x 1080 @ 32-bit colour", true, 1920, 1080 },
+        { "1024 768", false, 0, 0 },
+        { "1024 * 768", false, 0, 0 },
+        { "x 768", false, 0, 0 },
+        { "0 x 600", false, 0, 0 },
+        { "-800 x 600", false, 0, 0 },
+        { "99999999999 x 600", false, 0, 0 },
+        { "", false, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        EXPECT_EQ(c.ok, ConfigManager::parseVideoMode(c.text, width, height)) << c.text;
+        EXPECT_EQ(c.width, width) << c.text;
+        EXPECT_EQ(c.height, height) << c.text;
+    }
+}
