@@ -360,12 +360,14 @@ int BDApplication::runClient()
     BD_LOG_INF("Stopping server...");
     server->stopServer();
     frameListenerRegistration.release();
-    resolver.release();
-    shaderGenerator.release();
-    renderTarget.release();
+    // The screens and the GUI still draw while they go (a closing window repaints): the
+    // render window and the shader system outlive them.
     frameListener.reset();
     textRenderer.reset();
     gui.reset();
+    resolver.release();
+    shaderGenerator.release();
+    renderTarget.release();
     renderManager.reset();
     client.reset();
     server.reset();

@@ -1,7 +1,17 @@
 #include "platform/Platform.h"
 
+#include "utils/LogManager.h"
+
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace Platform
 {
@@ -29,5 +39,42 @@ void messageBox(const std::string& caption, const std::string& text, bool isErro
     if (text.empty() || text.back() != '\n')
         out << "\n";
     out.flush();
+}
+
+namespace
+{
+std::string& urlOpener()
+{
+    static std::string program = "xdg-open";
+    return program;
+}
+}
+
+void setUrlOpener(const std::string& program)
+{
+    urlOpener() = program.empty() ? std::string("xdg-open") : program;
+}
+
+bool openUrl(const std::string& url)
+{
+    const std::string program = urlOpener();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The opener gets the standard streams and nothing else of ours (sockets, files).
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    std::string arg0 = program;
+    std::string arg1 = url;
+    char* argv[] = { arg0.data(), arg1.data(), nullptr };
+    pid_t pid = 0;
+    const int error = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+    {
+        BD_LOG_ERR("Could not start " + program + " for the link " + url + ": " + std::strerror(error));
+        return false;
+    }
+    // Reaped in the background: the opener may outlive the frame (or the program).
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    return true;
 }
 }

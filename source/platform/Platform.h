@@ -17,6 +17,14 @@ void attachParentConsole();
 //! Shows a text to the user without blocking: information goes to the standard output
 //! stream, errors to the standard error stream under their caption.
 void messageBox(const std::string& caption, const std::string& text, bool isError);
+
+//! Opens a link with the desktop's opener ("xdg-open") and returns at once. No shell is
+//! involved: the link reaches the opener as one argument, whatever characters it holds.
+//! False (after a log line) when the opener could not be started.
+bool openUrl(const std::string& url);
+//! The program openUrl starts (searched on PATH unless it holds a "/"); tests point it at a
+//! harmless one. Empty restores "xdg-open".
+void setUrlOpener(const std::string& program);
 }
 
 #endif // BD_PLATFORM_H

@@ -124,6 +124,9 @@ TEST_F(BDFrameListenerTest, DebugTextIsEmptyInTheMenusUnlessAskedFor)
 
 TEST_F(BDFrameListenerTest, PausedGameSkipsTheDebugTextAndNetworkStep)
 {
+    // The first frame builds the main menu, which empties and pauses the client map.
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
+    mTextRenderer.setText("DebugMessages", "Welcome");
     GameMap* map = mListener->getClientGameMap();
     map->setTurnNumber(5);
     map->setGamePaused(true);
@@ -152,6 +155,8 @@ TEST_F(BDFrameListenerTest, PauseHoldsTheClientsRequests)
     const std::string replayFile = mStack.tempPath() + "empty.bdr";
     TestSupport::writeFile(replayFile, "");
     ASSERT_TRUE(client.replay(replayFile));
+    // The first frame builds the main menu, which empties and pauses the client map.
+    EXPECT_TRUE(mListener->frameRenderingQueued(mFrame));
 
     GameMap* map = mListener->getClientGameMap();
     map->setTurnNumber(3);

@@ -236,6 +236,8 @@ TEST_F(GuiTest, ScreenshotOfASheetShowsTheSkin)
         BDFrameListener frameListener("mainmenuscene.cfg", mStack.window(), mGui.get());
         frameListener.setShowDebugInfo(true);
         mStack.root().addFrameListener(&frameListener);
+        // The first frame brings up the main menu, whose sheet the skirmish menu replaces.
+        ASSERT_TRUE(mStack.root().renderOneFrame());
         mGui->loadGuiSheet(GuiSheet::menuSkirmish);
         for (int frame = 0; frame < 3; ++frame)
             ASSERT_TRUE(mStack.root().renderOneFrame());
