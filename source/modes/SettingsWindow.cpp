@@ -49,6 +49,28 @@ CEGUI::Window* findChild(CEGUI::Window* parent, const std::string& path)
     return parent->getChild(path);
 }
 
+//! A layout's root window added hidden under the parent; null (logged) when it cannot load.
+CEGUI::Window* loadHiddenLayout(CEGUI::Window* parent, const std::string& fileName, const std::string& failure)
+{
+    CEGUI::Window* window = nullptr;
+    try
+    {
+        window = CEGUI::WindowManager::getSingleton().loadLayoutFromFile(fileName);
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        BD_LOG_WRN(fileName + ": " + e.what());
+    }
+    if (window == nullptr)
+    {
+        BD_LOG_ERR(failure);
+        return nullptr;
+    }
+    parent->addChild(window);
+    window->hide();
+    return window;
+}
+
 std::string toStd(const CEGUI::String& text)
 {
     return std::string(text.c_str());
@@ -182,38 +204,13 @@ SettingsWindow::SettingsWindow(CEGUI::Window* rootWindow) :
         return;
     }
 
-    CEGUI::WindowManager& windowManager = CEGUI::WindowManager::getSingleton();
-    try
-    {
-        mSettingsWindow = windowManager.loadLayoutFromFile("WindowSettings.layout");
-    }
-    catch (const CEGUI::Exception& e)
-    {
-        BD_LOG_WRN(std::string("Settings layout: ") + e.what());
-    }
+    mSettingsWindow = loadHiddenLayout(mRootWindow, "WindowSettings.layout", "Couldn't load the Settings Window layout!!");
     if (mSettingsWindow == nullptr)
-    {
-        BD_LOG_ERR("Couldn't load the Settings Window layout!!");
         return;
-    }
-    mRootWindow->addChild(mSettingsWindow);
-    mSettingsWindow->hide();
-
-    try
-    {
-        mApplyWindow = windowManager.loadLayoutFromFile("WindowApplyChanges.layout");
-    }
-    catch (const CEGUI::Exception& e)
-    {
-        BD_LOG_WRN(std::string("Apply changes layout: ") + e.what());
-    }
+    mApplyWindow = loadHiddenLayout(mRootWindow, "WindowApplyChanges.layout",
+        "Couldn't load the apply changes popup Window layout!!");
     if (mApplyWindow == nullptr)
-    {
-        BD_LOG_ERR("Couldn't load the apply changes popup Window layout!!");
         return;
-    }
-    mRootWindow->addChild(mApplyWindow);
-    mApplyWindow->hide();
 
     subscribe(getWidget("CancelButton"), CEGUI::PushButton::EventClicked, &SettingsWindow::onCancelSettings);
     subscribe(mSettingsWindow, CEGUI::FrameWindow::EventCloseClicked, &SettingsWindow::onCancelSettings);
