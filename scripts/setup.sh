@@ -14,7 +14,7 @@ packages=(
   libboost-program-options-dev libboost-filesystem-dev libboost-system-dev
   libboost-thread-dev libboost-date-time-dev libboost-graph-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri mesa-utils x11-apps imagemagick sox libsox-fmt-base xdotool
+  xvfb xauth libgl1-mesa-dri mesa-utils x11-apps imagemagick sox libsox-fmt-base xdotool x11-utils
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "modes/ModeManager.h"
 #include "network/BDClient.h"
 #include "network/BDServer.h"
+#include "platform/Platform.h"
 #include "render/BDFrameListener.h"
 #include "render/Gui.h"
 #include "render/TextRenderer.h"
@@ -271,6 +272,7 @@ int BDApplication::runClient()
     renderWindow->setVisible(true);
 
     resources.addOgreResourceLocations();
+    Platform::setWindowIcon(*window, resources.getGeneratedDataPath() + "gui/BarrowdeepIcon.png");
 
     // The shader generator's own library, from Ogre's media folder.
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();

@@ -2,6 +2,9 @@
 
 #include "utils/LogManager.h"
 
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Window/Window.hpp>
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -39,6 +42,18 @@ void messageBox(const std::string& caption, const std::string& text, bool isErro
     if (text.empty() || text.back() != '\n')
         out << "\n";
     out.flush();
+}
+
+bool setWindowIcon(sf::Window& window, const std::string& imageFile)
+{
+    sf::Image icon;
+    if (!icon.loadFromFile(imageFile))
+    {
+        BD_LOG_WRN("No window icon: cannot read " + imageFile);
+        return false;
+    }
+    window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
+    return true;
 }
 
 namespace

@@ -3,6 +3,11 @@
 
 #include <string>
 
+namespace sf
+{
+class Window;
+}
+
 //! The few calls that depend on the operating system.
 namespace Platform
 {
@@ -17,6 +22,10 @@ void attachParentConsole();
 //! Shows a text to the user without blocking: information goes to the standard output
 //! stream, errors to the standard error stream under their caption.
 void messageBox(const std::string& caption, const std::string& text, bool isError);
+
+//! Gives the window the picture of an image file (PNG) as its icon in the desktop's task
+//! bar and title. False (after a log line) when the file cannot be read.
+bool setWindowIcon(sf::Window& window, const std::string& imageFile);
 
 //! Opens a link with the desktop's opener ("xdg-open") and returns at once. No shell is
 //! involved: the link reaches the opener as one argument, whatever characters it holds.

@@ -40,7 +40,8 @@ TEST(AppWindowTest, ClientStartsRendersFramesAndEndsWhenAsked)
 }
 
 // The window takes the size of the "Video Mode" setting, written as a person writes it
-// (the render system lists "1280 x  720"). Needs the 1280 x 720 screen of the test run.
+// (the render system lists "1280 x  720"), and the game's icon. Needs the 1280 x 720 screen
+// of the test run.
 TEST(AppWindowTest, WindowOpensAtTheVideoModeOfTheSettings)
 {
     TestSupport::TempDir dir;
@@ -69,6 +70,11 @@ TEST(AppWindowTest, WindowOpensAtTheVideoModeOfTheSettings)
     })) << geometry;
     EXPECT_NE(std::string::npos, geometry.find("WIDTH=1280\n")) << geometry;
     EXPECT_NE(std::string::npos, geometry.find("HEIGHT=720\n")) << geometry;
+
+    // It carries the game's icon (32 x 32) for the desktop.
+    const std::string window = geometry.substr(geometry.find("WINDOW=") + 7, geometry.find('\n') - 7);
+    const TestSupport::RunResult icon = TestSupport::runProgram("/usr/bin/xprop", { "-id", window, "_NET_WM_ICON" });
+    EXPECT_NE(std::string::npos, icon.out.find("Icon (32 x 32)")) << icon.out << icon.err;
 
     game.signal(SIGTERM);
     ASSERT_TRUE(game.waitForExit(std::chrono::seconds(30))) << game.err();

@@ -20,6 +20,8 @@
 #include <OgreSkeleton.h>
 #include <OgreSubMesh.h>
 
+#include <SFML/Graphics/Image.hpp>
+
 #include <boost/filesystem.hpp>
 #include <boost/program_options.hpp>
 
@@ -371,4 +373,17 @@ TEST_F(GeneratedContentTest, EveryNameOfTheCodeExists)
              SoundRelative::KEEPER_DEFEAT, SoundRelative::KEEPER_ALLY_DEFEATED, SoundRelative::KEEPER_LOST})
         EXPECT_TRUE(hasSounds(GENERATED + "sounds/Relative/Default/" + family)) << family;
 }
+}
+
+TEST_F(GeneratedContentTest, WindowIconIsASmallRoundPicture)
+{
+    sf::Image icon;
+    ASSERT_TRUE(icon.loadFromFile(GENERATED + "gui/BarrowdeepIcon.png"));
+    ASSERT_EQ(32u, icon.getSize().x);
+    ASSERT_EQ(32u, icon.getSize().y);
+    // Clear corners around an opaque middle that is not one flat colour.
+    for (const auto& corner : {sf::Vector2u(0, 0), sf::Vector2u(31, 0), sf::Vector2u(0, 31), sf::Vector2u(31, 31)})
+        EXPECT_EQ(0, icon.getPixel(corner.x, corner.y).a) << corner.x << ", " << corner.y;
+    EXPECT_EQ(255, icon.getPixel(16, 16).a);
+    EXPECT_NE(icon.getPixel(16, 22), icon.getPixel(16, 6));
 }

@@ -2,6 +2,7 @@
 // sound effects and music) into a folder of the build. Usage: bdcontent <data folder> <output folder>
 #include "Audio.h"
 #include "Catalogue.h"
+#include "Icon.h"
 #include "Materials.h"
 #include "Models.h"
 
@@ -63,7 +64,8 @@ int main(int argc, char** argv)
     const std::string materials = outFolder + "materials/";
     const std::string sounds = outFolder + "sounds/";
     const std::string music = outFolder + "music/";
-    for (const std::string& folder : {models, materials, sounds, music})
+    const std::string gui = outFolder + "gui/";
+    for (const std::string& folder : {models, materials, sounds, music, gui})
     {
         if (!recreateFolder(folder))
         {
@@ -97,6 +99,12 @@ int main(int argc, char** argv)
     const AudioReport audioReport = writeAudio(sounds, music, names);
     ok = audioReport.mOk && ok;
     std::printf("bdcontent: %zu sound and music files\n", audioReport.mFiles.size());
+
+    if (!writeIcon(gui + "BarrowdeepIcon.png"))
+    {
+        std::fprintf(stderr, "bdcontent: cannot write the window icon\n");
+        ok = false;
+    }
 
     if (!ok)
         return 1;
