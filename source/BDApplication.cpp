@@ -15,6 +15,7 @@
 #include "utils/ExitSignal.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/StateProbe.h"
 #include "utils/Random.h"
 #include "utils/ResourceManager.h"
 #include "utils/StackTracePrint.h"
@@ -265,6 +266,7 @@ int BDApplication::runClient()
         title, fullScreen ? sf::Style::Fullscreen : sf::Style::Default, context);
     window->setPosition(sf::Vector2i(0, 0));
     window->setMouseCursorVisible(false);
+    StateProbe::setWindowHandle(static_cast<uint64_t>(window->getSystemHandle()));
 
     root->initialise(false, "OGRE Render Window");
     Ogre::RenderWindow* renderWindow = createRenderWindow(*window, *root, title, size.first, size.second, fullScreen);

@@ -1061,6 +1061,7 @@ void BDServer::runServerLoop()
     while (isConnected())
     {
         pollSockets(budgetMs);
+        writeStateProbe();
 
         if (mServerState == ServerState::inGame && mClients.empty())
             break;

@@ -123,6 +123,8 @@ protected:
 
     //! One lock-step game turn: runs only once every client acknowledged the current turn.
     void doTurn(double timeSinceLastTurn);
+    //! The end-to-end tests' view of the server's map (utils/StateProbe.h); server thread.
+    void writeStateProbe();
 
     //! Reads one message of one client and applies it; false drops the client.
     bool processClientNotifications(BDSocketClient* clientSocket);

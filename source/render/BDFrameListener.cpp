@@ -202,6 +202,7 @@ bool BDFrameListener::frameEnded(const Ogre::FrameEvent& evt)
 {
     if (AbstractApplicationMode* mode = mModeManager->getCurrentMode())
         mode->onFrameEnded(evt);
+    writeStateProbe();
     return true;
 }
 

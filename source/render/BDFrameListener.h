@@ -108,6 +108,9 @@ public:
     bool findWorldPositionFromViewport(float viewportX, float viewportY, Ogre::Vector3& point,
                                        Ogre::Real height) const;
 
+    //! The end-to-end tests' view of the screen and the client (utils/StateProbe.h).
+    void writeStateProbe();
+
     //! Writes the debug text into the text box "DebugMessages".
     void printDebugInfo();
     //! The debug text for the current state.
@@ -150,6 +153,7 @@ private:
     Gui* mGui;
     GameMap* mGameMap = nullptr;
     ModeManager* mModeManager = nullptr;
+    int64_t mProbeCount = 0;
     bool mShowDebugInfo = false;
     bool mContinue = true;
     float mEventMaxTimeDisplay = 20.0f;

@@ -17,6 +17,7 @@
 #include "gamemap/GameMap.h"
 #include "utils/ConfigManager.h"
 #include "utils/Random.h"
+#include "TestSupport.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

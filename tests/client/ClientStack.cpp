@@ -1,6 +1,7 @@
 #include "ClientStack.h"
 
 #include "render/RenderManager.h"
+#include "TestSupport.h"
 
 #include <Ogre.h>
 #include <Overlay/OgreOverlaySystem.h>

@@ -1,6 +1,7 @@
 #include "GameWorld.h"
 
 #include "entities/CreatureDefinition.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "rooms/Room.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
+#include "TestSupport.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

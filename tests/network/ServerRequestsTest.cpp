@@ -23,6 +23,7 @@
 #include "traps/Trap.h"
 #include "traps/TrapType.h"
 #include "utils/ConfigManager.h"
+#include "TestSupport.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "network/ClientNotificationType.h"
 #include "network/ServerNotification.h"
 #include "utils/ConfigManager.h"
+#include "TestSupport.h"
 
 #include <SFML/Network/IpAddress.hpp>
 #include <SFML/Network/SocketSelector.hpp>

@@ -1,4 +1,5 @@
 #include "RenderTestFixture.h"
+#include "TestSupport.h"
 
 #include <OgreHighLevelGpuProgramManager.h>
 

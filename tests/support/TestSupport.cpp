@@ -13,6 +13,21 @@ namespace fs = boost::filesystem;
 
 namespace TestSupport
 {
+const char* dataDir()
+{
+    return BD_TEST_SUPPORT_DATA_DIR;
+}
+
+const char* fixturesDir()
+{
+    return BD_TEST_SUPPORT_FIXTURES_DIR;
+}
+
+const char* barrowdeepExe()
+{
+    return BD_TEST_SUPPORT_EXE;
+}
+
 TempDir::TempDir()
 {
     fs::path p = fs::temp_directory_path() / fs::unique_path("bdtest-%%%%-%%%%-%%%%");

@@ -6,6 +6,14 @@
 
 namespace TestSupport
 {
+//! Folders and the game program of this build: the source tree's data/ and tests/fixtures/
+//! (each ending with "/") and the barrowdeep executable. The test programs' BD_DATA_DIR,
+//! BD_TEST_FIXTURES and BD_BARROWDEEP_EXE stand for these calls, so that no test's compile
+//! line holds a path of the checkout (the compiler cache then serves every checkout).
+const char* dataDir();
+const char* fixturesDir();
+const char* barrowdeepExe();
+
 //! A fresh empty folder under the system's temporary folder, removed with its contents.
 class TempDir
 {

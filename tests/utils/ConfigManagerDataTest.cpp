@@ -4,6 +4,7 @@
 #include "ConfigManagerTestSupport.h"
 
 #include "utils/ConfigManager.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <string>
 #include <thread>
@@ -18,7 +19,9 @@
 class ChildProcess
 {
 public:
-    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+    //! env: extra "NAME=value" entries for the program's environment.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+        const std::vector<std::string>& env = {})
     {
         const std::string outPath = mOutputs.path() + "out";
         const std::string errPath = mOutputs.path() + "err";
@@ -27,6 +30,12 @@ public:
         {
             if (!workDir.empty() && ::chdir(workDir.c_str()) != 0)
                 ::_exit(127);
+            for (const std::string& entry : env)
+            {
+                const std::size_t eq = entry.find('=');
+                if (eq != std::string::npos)
+                    ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+            }
             ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             std::vector<char*> argv;
@@ -66,6 +75,7 @@ public:
         return waitUntil(limit, [this] { return !running(); });
     }
     int status() const { return mStatus; }
+    pid_t pid() const { return mPid; }
     std::string out() const { return TestSupport::readFile(mOutputs.path() + "out"); }
     std::string err() const { return TestSupport::readFile(mOutputs.path() + "err"); }
 

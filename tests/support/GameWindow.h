@@ -1,0 +1,227 @@
+#ifndef BD_TESTS_GAMEWINDOW_H
+#define BD_TESTS_GAMEWINDOW_H
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+//! The real game in its window, driven as a player drives it: real X input through xdotool
+//! (pointer moves, clicks, keys), under the Xvfb display the client tests run in. The game
+//! runs with its own user folder and its state probe on (BD_PROBE_DIR): what the client
+//! shows (screen mode, widgets with their pixel rectangles and texts, list rows) and what
+//! the local server holds (turn, seats, tiles, rooms, traps, creatures) are read from the
+//! probe files, which the game rewrites a few times a second. Every wait is bounded.
+//!
+//! Widgets are named by their CEGUI name path, e.g. "MenuMain/SkirmishButton" (the sheet's
+//! root window first). Screenshots go to screenshots/ in the working folder (the build
+//! folder under ctest).
+class GameWindow
+{
+public:
+    struct Rect
+    {
+        int x1 = 0;
+        int y1 = 0;
+        int x2 = 0;
+        int y2 = 0;
+        bool enabled = true;
+        int cx() const { return (x1 + x2) / 2; }
+        int cy() const { return (y1 + y2) / 2; }
+        bool empty() const { return x2 <= x1 || y2 <= y1; }
+    };
+
+    //! One row of a list box (or of a combo box's open drop list).
+    struct ListItem
+    {
+        std::string list;
+        int index = 0;
+        Rect rect;
+        bool selected = false;
+        std::string text;
+    };
+
+    //! What the client showed when it last wrote its probe.
+    struct Client
+    {
+        int64_t probe = -1; //!< grows with each write; -1: no probe yet
+        std::string xwindow; //!< the game window's X id
+        int mode = -1; //!< ModeType of the current screen (0 none)
+        int width = 0;
+        int height = 0;
+        int64_t turn = -1; //!< the client map's turn
+        bool paused = false;
+        int mapX = 0;
+        int mapY = 0;
+        int localSeat = -1;
+        int64_t gold = 0;
+        int64_t mana = 0;
+        int cursorX = 0;
+        int cursorY = 0;
+        std::map<std::string, Rect> widgets; //!< visible windows only
+        std::map<std::string, std::string> texts; //!< newlines as "\n" (two characters)
+        std::vector<ListItem> items;
+
+        bool has(const std::string& path) const { return widgets.count(path) != 0; }
+        std::string text(const std::string& path) const;
+        //! The widget whose path ends with the suffix (the first in path order), or null.
+        const Rect* find(const std::string& pathSuffix, std::string* fullPath = nullptr) const;
+    };
+
+    //! What the local server held when it last wrote its probe (server thread).
+    struct Server
+    {
+        struct Seat
+        {
+            int id = 0;
+            int team = 0;
+            int64_t gold = 0;
+            int64_t mana = 0;
+            int64_t claimed = 0;
+            int64_t goldMined = 0;
+        };
+        struct Building
+        {
+            std::string name;
+            std::string type; //!< "Treasury", "Dormitory", ... / "Cannon", ...
+            int seat = -1;
+            int tiles = 0;
+        };
+        struct Creature
+        {
+            std::string name;
+            std::string className;
+            int seat = -1;
+            double x = 0.0;
+            double y = 0.0;
+            int64_t hp = 0;
+            int level = 0;
+            std::string action;
+        };
+        struct PlayerEntry
+        {
+            int id = 0;
+            bool human = false;
+            int seat = -1;
+            std::string nick;
+        };
+
+        bool present = false;
+        int state = -1; //!< 0 stopped, 1 seat configuration, 2 in game
+        int mode = -1; //!< ServerMode
+        int64_t turn = -1;
+        bool paused = false;
+        int mapX = 0;
+        int mapY = 0;
+        std::map<int, Seat> seats;
+        std::vector<PlayerEntry> players;
+        std::vector<Building> rooms;
+        std::vector<Building> traps;
+        std::vector<Creature> creatures;
+        //! Per row: one letter per tile: d dirt, g gold, r rock, w water, l lava, m gem;
+        //! upper case when the tile is full (a wall).
+        std::vector<std::string> tiles;
+        //! Per row: the claiming seat's digit, '.' unclaimed.
+        std::vector<std::string> claims;
+        //! Per row: 'x' where the first human player marked the tile for digging.
+        std::vector<std::string> marks;
+
+        char tile(int x, int y) const;
+        char claim(int x, int y) const;
+        bool marked(int x, int y) const;
+        int countRooms(const std::string& type, int seat = -1) const;
+        int countTraps(const std::string& type, int seat = -1) const;
+        int countCreatures(int seat = -1) const;
+    };
+
+    //! Starts barrowdeep with its own user folder (a fresh temporary folder, with
+    //! cfg/config.cfg holding userConfig when it is not empty) and the given arguments,
+    //! then waits (bounded) for its window. started() tells whether it came up.
+    explicit GameWindow(const std::vector<std::string>& args = {}, const std::string& userConfig = std::string(),
+        const std::vector<std::string>& env = {});
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    bool started() const { return !mWindowId.empty(); }
+    //! Why the start failed, with the program's error output and log tail.
+    std::string startFailure() const;
+    const std::string& userDir() const { return mUserDir; }
+    std::string log() const;
+    ChildProcess& process() { return *mProcess; }
+
+    Client client() const;
+    Server server() const;
+
+    //! Polls the probe until the condition holds or the time is over; its last answer.
+    bool waitClient(const std::function<bool(const Client&)>& condition,
+        std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    bool waitServer(const std::function<bool(const Server&)>& condition,
+        std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    bool waitForMode(int mode, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    bool waitForWidget(const std::string& path, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    //! Waits until a client probe written after this call is there (the screen settled).
+    Client freshClient(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+    // ---- real input ----
+    //! Waits for the widget to be visible and enabled, then clicks its centre. False when
+    //! it never showed.
+    bool click(const std::string& path, int button = 1);
+    //! Clicks the row of the list whose text is exactly the given text.
+    bool clickItem(const std::string& listPath, const std::string& text);
+    //! Window coordinates.
+    void moveTo(int x, int y);
+    void clickAt(int x, int y, int button = 1);
+    void press(int button = 1);
+    void release(int button = 1);
+    //! Press at the first point, move in steps to the second, release.
+    void drag(int x1, int y1, int x2, int y2, int button = 1);
+    //! A key by its X name ("Escape", "Return", "F11", "ctrl+s", "shift+3").
+    void key(const std::string& keys);
+    void keyDown(const std::string& keyName);
+    void keyUp(const std::string& keyName);
+    void type(const std::string& text);
+
+    //! Saves what the player sees as screenshots/<name>.png; returns the path ("" on failure).
+    std::string screenshot(const std::string& name) const;
+
+    //! A screenshot's pixels, for checks on what the player sees.
+    struct Image
+    {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> rgb; //!< row by row, three bytes a pixel
+        bool valid() const { return width > 0 && height > 0; }
+        //! Red, green and blue at (x, y); zeros outside the picture.
+        std::array<int, 3> pixel(int x, int y) const;
+        //! How many pixels of the rectangle differ from black by more than the threshold
+        //! (sum of the three channels).
+        int countNonBlack(int x1, int y1, int x2, int y2, int threshold = 30) const;
+    };
+    static Image loadImage(const std::string& pngPath);
+
+    //! Asks the program to end (SIGTERM) and waits.
+    bool quit(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    bool waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    int exitStatus() const { return mProcess->status(); }
+
+private:
+    void xdotool(const std::vector<std::string>& args) const;
+    void focus();
+
+    TestSupport::TempDir mDir;
+    std::string mUserDir;
+    std::string mProbeDir;
+    std::unique_ptr<ChildProcess> mProcess;
+    std::string mWindowId;
+    std::string mStartFailure;
+};
+
+#endif // BD_TESTS_GAMEWINDOW_H
