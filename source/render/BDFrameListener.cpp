@@ -12,6 +12,7 @@
 #include "render/Gui.h"
 #include "render/RenderManager.h"
 #include "render/TextRenderer.h"
+#include "renderscene/RenderSceneMenu.h"
 #include "sound/MusicPlayer.h"
 #include "sound/SoundEffectsManager.h"
 #include "utils/Event.h"
@@ -61,6 +62,7 @@ BDFrameListener::BDFrameListener(const std::string& mainMenuSceneFile, Ogre::Ren
 {
     mGameMap = new GameMap(false, GameMapType::gameMap);
     mModeManager = new ModeManager(mRenderWindow, mGui);
+    mMainMenuScene = std::make_unique<RenderSceneMenu>();
 
     BD_LOG_INF("Creating frame listener...");
 
@@ -100,6 +102,7 @@ BDFrameListener::~BDFrameListener()
     delete mModeManager;
     mModeManager = nullptr;
     mCameraManager.reset();
+    mMainMenuScene.reset();
     delete mGameMap;
     mGameMap = nullptr;
     mOverlayWasVisible.clear();
@@ -158,6 +161,8 @@ bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
 
     if (!mExitRequested)
     {
+        if (mIsMainMenuSceneActive && mRenderManager != nullptr && mCameraManager != nullptr)
+            mMainMenuScene->updateMenu(mCameraManager.get(), mRenderManager, evt.timeSinceLastFrame);
         if (MusicPlayer* music = MusicPlayer::getSingletonPtr())
             music->update(evt.timeSinceLastFrame);
         if (mRenderManager != nullptr)
@@ -246,6 +251,7 @@ void BDFrameListener::exitApplication()
 void BDFrameListener::loadMainMenuScene(const std::string& sceneFile)
 {
     BD_LOG_INF("Load main scene file: " + sceneFile);
+    mMainMenuScene->readSceneMenu(sceneFile);
 }
 
 void BDFrameListener::startMainMenuScene()
@@ -253,6 +259,9 @@ void BDFrameListener::startMainMenuScene()
     if (mIsMainMenuSceneActive)
         return;
     mIsMainMenuSceneActive = true;
+    // Without a renderer (headless tests) there is no scene to play.
+    if (mRenderManager != nullptr && mCameraManager != nullptr)
+        mMainMenuScene->resetMenu(mCameraManager.get(), mRenderManager);
 }
 
 void BDFrameListener::stopMainMenuScene()
@@ -260,6 +269,8 @@ void BDFrameListener::stopMainMenuScene()
     if (!mIsMainMenuSceneActive)
         return;
     mIsMainMenuSceneActive = false;
+    if (mRenderManager != nullptr && mCameraManager != nullptr)
+        mMainMenuScene->freeMenu(mCameraManager.get(), mRenderManager);
 }
 
 void BDFrameListener::initGameRenderer()

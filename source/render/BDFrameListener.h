@@ -23,6 +23,7 @@ class GameMap;
 class Gui;
 class ModeManager;
 class RenderManager;
+class RenderSceneMenu;
 
 namespace OIS
 {
@@ -75,10 +76,15 @@ public:
     //! the client map and leaves the window's listeners.
     void exitApplication();
 
+    //! Reads the main-menu scene script (once per run).
     void loadMainMenuScene(const std::string& sceneFile);
+    //! The main menu shows: an inactive scene starts from its beginning; an active one
+    //! plays on.
     void startMainMenuScene();
+    //! A game or the editor starts: the scene stops and frees what it made.
     void stopMainMenuScene();
     bool isMainMenuSceneActive() const { return mIsMainMenuSceneActive; }
+    RenderSceneMenu* getMainMenuScene() const { return mMainMenuScene.get(); }
 
     //! Scene objects of a game (the level has been loaded on the client).
     void initGameRenderer();
@@ -164,6 +170,7 @@ private:
     int32_t mGameTimeMinutes = 0;
     std::unique_ptr<DebugDrawer> mDebugDrawer;
     std::unique_ptr<CameraManager> mCameraManager;
+    std::unique_ptr<RenderSceneMenu> mMainMenuScene;
 };
 
 #endif // BD_BDFRAMELISTENER_H

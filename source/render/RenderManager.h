@@ -5,6 +5,7 @@
 #include "utils/Singleton.h"
 
 #include <OgreColourValue.h>
+#include <OgreQuaternion.h>
 #include <OgreRenderTargetListener.h>
 #include <OgreSharedPtr.h>
 #include <OgreVector.h>
@@ -110,6 +111,45 @@ public:
     Ogre::TexturePtr setTextureAlphaFromBlue(const Ogre::TexturePtr& texture);
     //! True when a texture of that name was removed.
     static bool removeTextureIfExists(const std::string& name, const std::string& group);
+
+    // ---- main-menu scene ----
+
+    //! An entity of the mesh (loaded into "Graphics" when needed, tangents built) on its node
+    //! entity name + "_node" under "MainMenu_scene_node" at the position; null (CRITICAL)
+    //! when the name is taken or the mesh cannot be loaded.
+    Ogre::Entity* addMenuEntity(const std::string& meshName, const std::string& entityName,
+                                const Ogre::Vector3& position);
+    //! Destroys the entity and its node (objects still on the node are only detached).
+    void removeMenuEntity(Ogre::Entity* ent);
+    //! The node entity name + "_node"; null (CRITICAL) when there is none.
+    Ogre::SceneNode* getMenuEntityNode(const std::string& entityName);
+    //! A particle system of that name from the script, on the node; null (CRITICAL) when the
+    //! script is unknown or the name taken.
+    Ogre::ParticleSystem* addMenuParticleEffect(Ogre::SceneNode* node, const std::string& name,
+                                                const std::string& script);
+    //! Detaches the system from wherever it hangs now and destroys it (the node it was put
+    //! on may be gone already).
+    void removeMenuParticleEffect(Ogre::SceneNode* node, Ogre::ParticleSystem* particleSystem);
+    //! The particle system on a bone of the entity; null (CRITICAL) when the entity, the bone
+    //! or the script is missing.
+    Ogre::ParticleSystem* addMenuParticleEffectBone(const std::string& entityName, const std::string& boneName,
+                                                    const std::string& name, const std::string& script);
+    //! Detaches and destroys it; CRITICAL when the entity is gone (the system, which its
+    //! entity has already let go, is destroyed all the same).
+    void removeMenuParticleEffectBone(const std::string& entityName, Ogre::ParticleSystem* particleSystem);
+    //! A point light on the root's child "PointLightMenuSceneNode" (one at a time); null
+    //! (CRITICAL) when the name is taken or a menu light exists.
+    Ogre::Light* addMenuPointLight(const std::string& name, const Ogre::Vector3& position,
+                                   const Ogre::ColourValue& diffuse, const Ogre::ColourValue& specular,
+                                   float attenuationRange, float attenuationConstant, float attenuationLinear,
+                                   float attenuationQuadratic);
+    void removeMenuPointLight(Ogre::Light* light);
+    static Ogre::Vector3 getNodePosition(const Ogre::SceneNode* node);
+    static Ogre::Vector3 getNodeScale(const Ogre::SceneNode* node);
+    static Ogre::Quaternion getNodeOrientation(const Ogre::SceneNode* node);
+    //! Turns the node (whose front is its local -Y) by the shortest rotation from its facing
+    //! to the direction; a direction opposite to the facing rolls it half a turn instead.
+    static void rotateNodeToward(Ogre::SceneNode* node, const Ogre::Vector3& direction);
 
     // ---- scene-step services (main-menu scene) ----
 
@@ -243,6 +283,8 @@ public:
     Ogre::RTShader::ShaderGenerator* getShaderGenerator() const { return mShaderGenerator; }
 
 private:
+    //! Detaches the particle system from its node or bone, if any, and destroys it.
+    void destroyParticleSystem(Ogre::ParticleSystem* particleSystem);
     //! Loads the mesh into "Graphics" when unknown and builds missing tangent vectors.
     static Ogre::MeshPtr loadMeshWithTangents(const std::string& meshFile);
     void createInstanceManagers();

@@ -303,11 +303,16 @@ Ogre::ParticleSystem* RenderManager::rrEntityAddParticleEffect(GameEntity* entit
 void RenderManager::rrEntityRemoveParticleEffect(GameEntity* entity, Ogre::ParticleSystem* particleSystem)
 {
     (void)entity;
-    RenderManager* rm = getSingletonPtr();
-    if (rm == nullptr || particleSystem == nullptr)
+    if (RenderManager* rm = getSingletonPtr())
+        rm->destroyParticleSystem(particleSystem);
+}
+
+void RenderManager::destroyParticleSystem(Ogre::ParticleSystem* particleSystem)
+{
+    if (particleSystem == nullptr)
         return;
     particleSystem->detachFromParent();
-    rm->mSceneManager->destroyParticleSystem(particleSystem);
+    mSceneManager->destroyParticleSystem(particleSystem);
 }
 
 // ---- rendered movable entities ----

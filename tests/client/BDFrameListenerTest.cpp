@@ -1,5 +1,6 @@
 // The frame listener with the services that exist: its start-up and shut-down, the game
-// clock, the debug text, the pause, and the ray from the camera into the world.
+// clock, the debug text, the pause, the ray from the camera into the world, and the
+// main-menu scene it plays while the main menu shows.
 
 #include "ClientStack.h"
 #include "LogCapture.h"
@@ -8,11 +9,13 @@
 #include "network/BDClient.h"
 #include "network/ClientNotification.h"
 #include "render/BDFrameListener.h"
+#include "render/RenderManager.h"
 #include "render/TextRenderer.h"
 #include "utils/Event.h"
 #include "utils/Observer.h"
 
 #include <OgreCamera.h>
+#include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <Overlay/OgreOverlayElement.h>
 #include <Overlay/OgreOverlayManager.h>
@@ -226,3 +229,68 @@ TEST_F(BDFrameListenerTest, RayFromTheCameraMeetsTheGroundPlane)
     EXPECT_FLOAT_EQ(camera->getFarClipDistance(), 250.0f);
 }
 } // namespace
+
+namespace
+{
+//! A frame listener whose main-menu scene script is written by the test.
+class BDFrameListenerSceneTest : public ::testing::Test
+{
+protected:
+    BDFrameListenerSceneTest()
+    {
+        TestSupport::writeFile(mScript, "[RenderSceneGroup]\n"
+                                        "AddEntity MenuHand Keeperhand.mesh 1 2 0\n"
+                                        "Wait 0.5\n"
+                                        "AddEntity LaterHand Keeperhand.mesh 0 0 0\n"
+                                        "[/RenderSceneGroup]\n");
+        mListener = std::make_unique<BDFrameListener>(mScript, mStack.window(), nullptr);
+    }
+
+    LogCapture mLog;
+    ClientStack mStack;
+    const std::string mScript = mStack.tempPath() + "mainmenuscene.cfg";
+    std::unique_ptr<BDFrameListener> mListener;
+};
+} // namespace
+
+TEST_F(BDFrameListenerSceneTest, MainMenuScenePlaysWhileStartedAndIsFreedWhenStopped)
+{
+    EXPECT_EQ(mLog.count("Load main scene file: " + mScript), 1);
+    Ogre::SceneManager* scene = RenderManager::getSingleton().getSceneManager();
+    const Ogre::FrameEvent frame{0.3f, 0.3f};
+
+    // Read at start-up, played only once started.
+    EXPECT_FALSE(mListener->isMainMenuSceneActive());
+    EXPECT_TRUE(mListener->frameRenderingQueued(frame));
+    EXPECT_FALSE(scene->hasEntity("MenuHand"));
+
+    mListener->startMainMenuScene();
+    EXPECT_TRUE(mListener->isMainMenuSceneActive());
+    ASSERT_TRUE(scene->hasEntity("MenuHand"));
+    EXPECT_FALSE(scene->hasEntity("LaterHand"));
+    // Starting again (back from another menu screen) lets it play on.
+    scene->getSceneNode("MenuHand_node")->setPosition(5, 5, 5);
+    mListener->startMainMenuScene();
+    EXPECT_EQ(scene->getSceneNode("MenuHand_node")->getPosition(), Ogre::Vector3(5, 5, 5));
+    // Each frame advances it by the frame's time.
+    EXPECT_TRUE(mListener->frameRenderingQueued(frame));
+    EXPECT_FALSE(scene->hasEntity("LaterHand"));
+    EXPECT_TRUE(mListener->frameRenderingQueued(frame));
+    EXPECT_TRUE(scene->hasEntity("LaterHand"));
+
+    // A game starts: what the scene made goes.
+    mListener->stopMainMenuScene();
+    EXPECT_FALSE(mListener->isMainMenuSceneActive());
+    EXPECT_FALSE(scene->hasEntity("MenuHand"));
+    EXPECT_FALSE(scene->hasEntity("LaterHand"));
+    EXPECT_FALSE(scene->hasSceneNode("MenuHand_node"));
+    mListener->stopMainMenuScene();
+    EXPECT_TRUE(mListener->frameRenderingQueued(frame));
+    EXPECT_FALSE(scene->hasEntity("MenuHand"));
+
+    // Back to the main menu: the scene starts from its beginning.
+    mListener->startMainMenuScene();
+    EXPECT_EQ(scene->getSceneNode("MenuHand_node")->getPosition(), Ogre::Vector3(1, 2, 0));
+    EXPECT_FALSE(scene->hasEntity("LaterHand"));
+    mListener->stopMainMenuScene();
+}
