@@ -1,5 +1,12 @@
 #include "renderscene/RenderScene.h"
 
+#include "utils/Helper.h"
+
+namespace
+{
+uint32_t particleSystemCounter = 0;
+} // namespace
+
 bool RenderScene::update(CameraManager*, RenderManager*, Ogre::Real)
 {
     return true;
@@ -18,4 +25,11 @@ void RenderScene::syncPost(const std::string& event)
 {
     if (mListener != nullptr)
         mListener->notifySyncPost(event);
+}
+
+std::string RenderScene::makeParticleSystemName(const std::string& entityName, const std::string& script)
+{
+    const std::string name = entityName + "-" + script + Helper::toString(particleSystemCounter);
+    ++particleSystemCounter;
+    return name;
 }

@@ -8,6 +8,7 @@
 
 #include <OgrePrerequisites.h>
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -47,6 +48,12 @@ public:
     //! Posts a sync event to the listener (nothing without one).
     void syncPost(const std::string& event);
     void setListener(RenderSceneListener* listener) { mListener = listener; }
+
+protected:
+    //! entity name + "-" + script + a number that no particle system of the menu scene had
+    //! before (the two particle kinds share it, so that a node's and a bone's system of one
+    //! entity and script never clash; resets take new numbers).
+    static std::string makeParticleSystemName(const std::string& entityName, const std::string& script);
 
 private:
     RenderSceneListener* mListener = nullptr;

@@ -4,16 +4,10 @@
 #include "renderscene/RenderSceneManager.h"
 
 #include "render/RenderManager.h"
-#include "utils/Helper.h"
-
-#include <cstdint>
 #include <istream>
 
 namespace
 {
-//! Makes the names of this kind's particle systems unique, also across resets.
-uint32_t particleCounter = 0;
-
 class RenderSceneAddParticleEffectBone : public RenderScene
 {
 public:
@@ -23,8 +17,7 @@ public:
     {
         if (mParticleSystem != nullptr)
             return true;
-        const std::string name = mEntityName + "-" + mScript + Helper::toString(particleCounter);
-        ++particleCounter;
+        const std::string name = makeParticleSystemName(mEntityName, mScript);
         mParticleSystem = renderManager->addMenuParticleEffectBone(mEntityName, mBoneName, name, mScript);
         return true;
     }

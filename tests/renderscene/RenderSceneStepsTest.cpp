@@ -144,7 +144,8 @@ TEST_F(RenderSceneStepsTest, ParticleEffectsGetUniqueNamesAndGoWithTheirStep)
     EXPECT_TRUE(activate(first));
     EXPECT_TRUE(activate(second));
     EXPECT_TRUE(activate(bone));
-    // Node systems are named entity-template-counter, each kind counting on its own.
+    // Systems are named entity-template-number; the two kinds draw from one count, so that a
+    // node's and a bone's system of one entity and template never clash.
     std::vector<std::string> onNode;
     for (const Ogre::MovableObject* object : node->getAttachedObjects())
         if (object->getMovableType() == "ParticleSystem")
@@ -159,7 +160,7 @@ TEST_F(RenderSceneStepsTest, ParticleEffectsGetUniqueNamesAndGoWithTheirStep)
     EXPECT_TRUE(onBone->isParentTagPoint());
     EXPECT_EQ(static_cast<Ogre::TagPoint*>(onBone->getParentNode())->getParent()->getName(), "Weapon_R");
     const std::string boneName = onBone->getName();
-    EXPECT_EQ(boneName.rfind("Imp-TestSpark", 0), 0u);
+    EXPECT_EQ(boneName, "Imp-TestSpark" + std::to_string(n + 2));
 
     // Activating again makes nothing more.
     activate(first);
@@ -176,7 +177,7 @@ TEST_F(RenderSceneStepsTest, ParticleEffectsGetUniqueNamesAndGoWithTheirStep)
     EXPECT_EQ(node->numAttachedObjects(), 1u);
     EXPECT_EQ(imp->getAttachedObjects().size(), 0u);
     activate(first);
-    EXPECT_TRUE(scene()->hasParticleSystem("Imp-TestSpark" + std::to_string(n + 2)));
+    EXPECT_TRUE(scene()->hasParticleSystem("Imp-TestSpark" + std::to_string(n + 3)));
     EXPECT_TRUE(mLog.critical().empty());
 
     // The entity goes first (another group's step): freeing the effects after it is safe.
