@@ -53,7 +53,10 @@ protected:
         mMusic = std::make_unique<MusicPlayer>(mFolder.userPath(), std::make_shared<std::vector<std::string>>(1, MenuTrack));
         mGui = std::make_unique<Gui>(nullptr, mStack.tempPath() + "CEGUI.log", mStack.window());
         mText.addTextBox(BDApplication::pointerInfoBox, "old cursor text", 0, 0, 200, 50, Ogre::ColourValue::White);
-        mFrameListener = std::make_unique<BDFrameListener>("mainmenuscene.cfg", mStack.window(), mGui.get());
+        // No scene behind the menu: these tests have no meshes to show.
+        mFolder.write("mainmenuscene.cfg", "# empty\n");
+        mFrameListener = std::make_unique<BDFrameListener>(mFolder.configPath() + "mainmenuscene.cfg", mStack.window(),
+                                                           mGui.get());
     }
 
     ~MainMenuTest() override
