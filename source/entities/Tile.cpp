@@ -357,6 +357,32 @@ void Tile::fillWithCarryableEntities(Creature* carrier, std::vector<GameEntity*>
     }
 }
 
+GameEntity* Tile::getClosestEntity(SelectionEntityWanted entityWanted, float x, float y) const
+{
+    std::vector<GameEntity*> entities;
+    fillWithEntities(entities, entityWanted, mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr);
+    GameEntity* closest = nullptr;
+    float closestDistance = 0.0f;
+    for (GameEntity* entity : entities)
+    {
+        if (entity->getObjectType() != GameEntityType::creature)
+        {
+            BD_LOG_ERR("entityName=" + entity->getName() + ", entityType="
+                + std::to_string(static_cast<int32_t>(entity->getObjectType())));
+            continue;
+        }
+        const float dx = entity->getPosition().x - x;
+        const float dy = entity->getPosition().y - y;
+        const float distance = dx * dx + dy * dy;
+        if (closest == nullptr || distance < closestDistance)
+        {
+            closest = entity;
+            closestDistance = distance;
+        }
+    }
+    return closest;
+}
+
 void Tile::fillWithEntities(std::vector<GameEntity*>& entities, SelectionEntityWanted entityWanted,
     const Player* player) const
 {

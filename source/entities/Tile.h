@@ -204,6 +204,10 @@ public:
     //! piles); the creature selections need the creature model and collect nothing yet.
     void fillWithEntities(std::vector<GameEntity*>& entities, SelectionEntityWanted entityWanted,
         const Player* player) const;
+    //! Client: among the tile's entities of the kind for the map's local player, the
+    //! creature nearest (in x and y) to the point (the ground under the pointer); the first
+    //! of equal ones; null when none. Any other entity collected is logged and skipped.
+    GameEntity* getClosestEntity(SelectionEntityWanted entityWanted, float x, float y) const;
     //! Tells each entity the seats that see the tile this turn (with the map's own code).
     void notifyEntitiesSeatsWithVision(int64_t turn);
 

@@ -305,6 +305,8 @@ public:
     float getTimePayDay() const { return mTimePayDay; }
 
     // Tile rectangles
+    //! Whether the rule keeps the tile for a player of the seat.
+    static bool isTileAllowedForSelection(const Tile& tile, SelectionTileAllowed tileAllowed, const Seat* seat);
     void getTilesForSelection(std::vector<GameEntity*>& entities, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         SelectionTileAllowed tileAllowed, SelectionEntityWanted entityWanted, const Player* player);
     //! Server, editor: the container's tiles at (sx + i, sy + j) take the data of this map's

@@ -220,6 +220,25 @@ std::vector<Tile*> GameMap::getBuildableTilesForPlayerInArea(int32_t x1, int32_t
 // Tile rectangles
 // ---------------------------------------------------------------------------------------------
 
+bool GameMap::isTileAllowedForSelection(const Tile& tile, SelectionTileAllowed tileAllowed, const Seat* seat)
+{
+    if (tile.isFullTile())
+        return false;
+    const Seat* tileSeat = tile.getSeat();
+    switch (tileAllowed)
+    {
+    case SelectionTileAllowed::groundClaimedOwned:
+        return tileSeat != nullptr && tile.isClaimed() && tileSeat == seat;
+    case SelectionTileAllowed::groundClaimedAllied:
+        return tileSeat != nullptr && tile.isClaimed() && seat != nullptr && seat->isAlliedSeat(tileSeat);
+    case SelectionTileAllowed::groundClaimedNotEnemy:
+        return tileSeat != nullptr && (!tile.isClaimed() || (seat != nullptr && seat->isAlliedSeat(tileSeat)));
+    case SelectionTileAllowed::groundTiles:
+        return true;
+    }
+    return false;
+}
+
 void GameMap::getTilesForSelection(std::vector<GameEntity*>& entities, int32_t x1, int32_t y1, int32_t x2,
     int32_t y2, SelectionTileAllowed tileAllowed, SelectionEntityWanted entityWanted, const Player* player)
 {
@@ -234,28 +253,7 @@ void GameMap::getTilesForSelection(std::vector<GameEntity*>& entities, int32_t x
     const Seat* playerSeat = (player != nullptr) ? player->getSeat() : nullptr;
     for (Tile* tile : rectangularRegion(x1, y1, x2, y2))
     {
-        if (tile->isFullTile())
-            continue;
-        const Seat* tileSeat = tile->getSeat();
-        bool keep = false;
-        switch (tileAllowed)
-        {
-        case SelectionTileAllowed::groundClaimedOwned:
-            keep = tileSeat != nullptr && tile->isClaimed() && tileSeat == playerSeat;
-            break;
-        case SelectionTileAllowed::groundClaimedAllied:
-            keep = tileSeat != nullptr && tile->isClaimed() && playerSeat != nullptr
-                && playerSeat->isAlliedSeat(tileSeat);
-            break;
-        case SelectionTileAllowed::groundClaimedNotEnemy:
-            keep = tileSeat != nullptr
-                && (!tile->isClaimed() || (playerSeat != nullptr && playerSeat->isAlliedSeat(tileSeat)));
-            break;
-        case SelectionTileAllowed::groundTiles:
-            keep = true;
-            break;
-        }
-        if (!keep)
+        if (!isTileAllowedForSelection(*tile, tileAllowed, playerSeat))
             continue;
         // Value 2 of the wanted kinds stands for the tile itself.
         if (static_cast<int32_t>(entityWanted) == 2)

@@ -1,6 +1,7 @@
 #ifndef BD_INPUTMANAGER_H
 #define BD_INPUTMANAGER_H
 
+#include "game/ActionCheck.h"
 #include "utils/Singleton.h"
 
 #include <OgreQuaternion.h>
@@ -24,15 +25,6 @@ class AbstractApplicationMode;
 class GameEntity;
 class SFMLToOISListener;
 enum class SelectionEntityWanted : int32_t;
-
-//! Where a pointer-aimed action stands: the pointer moves with no button held, a drag is
-//! under way, or the button was released.
-enum class InputCommandState : int32_t
-{
-    infoOnly = 0,
-    building = 1,
-    validated = 2
-};
 
 //! Stands for the keyboard: the live key state is read from the window system.
 class KeyboardHandle

@@ -241,7 +241,7 @@ void RoomBridge::restoreFloodFillOfTile(Seat* seat, Tile* tile)
 
 // ---- factories ----
 
-void BridgeRoomFactory::checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const
+void BridgeRoomFactory::checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const
 {
     Player* player = gameMap->getLocalPlayer();
     checkBuildBridge(getRoomType(), gameMap, player != nullptr ? player->getSeat() : nullptr, input, selection,
@@ -256,8 +256,8 @@ bool BridgeRoomFactory::buildRoom(GameMap* gameMap, Player* player, BDPacket& pa
     return buildRoomOnTiles(gameMap, player, tiles, false);
 }
 
-void BridgeRoomFactory::checkBuildRoomEditor(GameMap* gameMap, const RoomInputState& input,
-                                             RoomSelection& selection) const
+void BridgeRoomFactory::checkBuildRoomEditor(GameMap* gameMap, const ActionCheckInput& input,
+                                             ActionCheckResult& selection) const
 {
     Seat* seat = gameMap->getSeatById(input.mEditorSeatId);
     if (seat == nullptr)
@@ -288,8 +288,8 @@ bool BridgeRoomFactory::buildRoomEditor(GameMap* gameMap, BDPacket& packet) cons
     return createAndPlaceRoom(*this, gameMap, seat, tiles);
 }
 
-void BridgeRoomFactory::checkBuildBridge(RoomType type, GameMap* gameMap, Seat* seat, const RoomInputState& input,
-                                         RoomSelection& selection, const std::vector<TileVisual>& allowedVisuals,
+void BridgeRoomFactory::checkBuildBridge(RoomType type, GameMap* gameMap, Seat* seat, const ActionCheckInput& input,
+                                         ActionCheckResult& selection, const std::vector<TileVisual>& allowedVisuals,
                                          bool editor)
 {
     if (editor)
@@ -298,7 +298,7 @@ void BridgeRoomFactory::checkBuildBridge(RoomType type, GameMap* gameMap, Seat* 
     int32_t pricePerTile = RoomManager::costPerTile(type);
     int32_t gold = seat != nullptr ? seat->getGold() : 0;
 
-    if (input.mCommand == RoomInputState::Command::hovering)
+    if (input.mCommand == InputCommandState::infoOnly)
     {
         if (!editor)
             selection.showText(RoomManager::formatBuildRoom(type, static_cast<uint32_t>(pricePerTile)),
@@ -340,7 +340,7 @@ void BridgeRoomFactory::checkBuildBridge(RoomType type, GameMap* gameMap, Seat* 
             pending.push_back(tile);
     }
 
-    if (input.mCommand == RoomInputState::Command::dragging)
+    if (input.mCommand == InputCommandState::building)
         selection.selectList(accepted);
 
     if (accepted.empty())
@@ -361,7 +361,7 @@ void BridgeRoomFactory::checkBuildBridge(RoomType type, GameMap* gameMap, Seat* 
         selection.showText(RoomManager::formatBuildRoom(type, static_cast<uint32_t>(total)), false);
     }
 
-    if (input.mCommand != RoomInputState::Command::validated)
+    if (input.mCommand != InputCommandState::validated)
         return;
 
     ClientNotification* notif;

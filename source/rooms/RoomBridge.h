@@ -60,14 +60,14 @@ public:
     //! The tile visuals a bridge of the kind may stand on.
     virtual const std::vector<TileVisual>& getAllowedTileVisuals() const = 0;
 
-    void checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const override;
+    void checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const override;
     bool buildRoom(GameMap* gameMap, Player* player, BDPacket& packet) const override;
-    void checkBuildRoomEditor(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const override;
+    void checkBuildRoomEditor(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const override;
     bool buildRoomEditor(GameMap* gameMap, BDPacket& packet) const override;
 
     //! Client: the run of usable tiles along the dragged line, the price text and the request.
-    static void checkBuildBridge(RoomType type, GameMap* gameMap, Seat* seat, const RoomInputState& input,
-                                 RoomSelection& selection, const std::vector<TileVisual>& allowedVisuals,
+    static void checkBuildBridge(RoomType type, GameMap* gameMap, Seat* seat, const ActionCheckInput& input,
+                                 ActionCheckResult& selection, const std::vector<TileVisual>& allowedVisuals,
                                  bool editor);
     //! Server: the tiles of a bridge request; true when the build may go on with them.
     static bool readBridgeFromPacket(const RoomFactory& factory, std::vector<Tile*>& tiles, GameMap* gameMap,

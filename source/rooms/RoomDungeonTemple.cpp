@@ -25,7 +25,7 @@ public:
     const std::string& getNameReadable() const override { return TEMPLE_NAME_READABLE; }
     int32_t getCostPerTile() const override { return 0; }
 
-    void checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const override
+    void checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const override
     {
         (void)gameMap;
         (void)input;

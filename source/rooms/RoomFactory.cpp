@@ -16,29 +16,18 @@
 
 namespace
 {
-Seat* localSeat(GameMap* gameMap)
-{
-    Player* player = gameMap->getLocalPlayer();
-    return player != nullptr ? player->getSeat() : nullptr;
-}
-
-int32_t seatGold(const Seat* seat)
-{
-    return seat != nullptr ? seat->getGold() : 0;
-}
-
 bool containsTile(const std::vector<Tile*>& tiles, const Tile* tile)
 {
     return std::find(tiles.begin(), tiles.end(), tile) != tiles.end();
 }
 }
 
-void RoomFactory::checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const
+void RoomFactory::checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const
 {
     checkBuildRoomCommon(*this, gameMap, getRoomType(), input, selection);
 }
 
-void RoomFactory::checkBuildRoomEditor(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const
+void RoomFactory::checkBuildRoomEditor(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const
 {
     checkBuildRoomEditorCommon(gameMap, getRoomType(), input, selection);
 }
@@ -86,74 +75,18 @@ bool RoomFactory::buildRoomOnTiles(GameMap* gameMap, Player* player, const std::
 // ---- client checks ----
 
 void RoomFactory::checkBuildRoomCommon(const RoomFactory& factory, GameMap* gameMap, RoomType type,
-                                       const RoomInputState& input, RoomSelection& selection)
+                                       const ActionCheckInput& input, ActionCheckResult& selection)
 {
     (void)factory;
-    int32_t pricePerTile = RoomManager::costPerTile(type);
-    int32_t gold = seatGold(localSeat(gameMap));
-
-    if (input.mCommand == RoomInputState::Command::hovering)
-    {
-        selection.showText(RoomManager::formatBuildRoom(type, static_cast<uint32_t>(pricePerTile)), gold < pricePerTile);
-        selection.selectRectangle(input.mMouseX, input.mMouseY, input.mMouseX, input.mMouseY);
-        return;
-    }
-
-    std::vector<Tile*> tiles = gameMap->getBuildableTilesForPlayerInArea(input.mMouseX, input.mMouseY,
-        input.mDragStartX, input.mDragStartY, gameMap->getLocalPlayer());
-    if (input.mCommand == RoomInputState::Command::dragging)
-        selection.selectList(tiles);
-
-    if (tiles.empty())
-    {
-        selection.showText(RoomManager::formatBuildRoom(type, 0), false);
-        return;
-    }
-
-    int64_t price = static_cast<int64_t>(pricePerTile) * static_cast<int64_t>(tiles.size());
-    if (gold < price)
-    {
-        selection.showText(RoomManager::formatBuildRoom(type, static_cast<uint32_t>(price)), true);
-        return;
-    }
-    selection.showText(RoomManager::formatBuildRoom(type, static_cast<uint32_t>(price)), false);
-    if (input.mCommand != RoomInputState::Command::validated)
-        return;
-
-    ClientNotification* notif = RoomManager::createRoomClientNotification(type);
-    notif->mPacket << static_cast<uint32_t>(tiles.size());
-    for (Tile* tile : tiles)
-        gameMap->tileToPacket(notif->mPacket, tile);
-    selection.mRequest.reset(notif);
+    ActionCheck::checkBuildOnTiles(gameMap, input, selection, RoomManager::getRoomReadableName(type),
+        RoomManager::costPerTile(type), [type]() { return RoomManager::createRoomClientNotification(type); });
 }
 
-void RoomFactory::checkBuildRoomEditorCommon(GameMap* gameMap, RoomType type, const RoomInputState& input,
-                                             RoomSelection& selection)
+void RoomFactory::checkBuildRoomEditorCommon(GameMap* gameMap, RoomType type, const ActionCheckInput& input,
+                                             ActionCheckResult& selection)
 {
-    selection.showText(RoomManager::getRoomReadableName(type), false);
-    if (input.mCommand == RoomInputState::Command::hovering)
-    {
-        selection.selectRectangle(input.mMouseX, input.mMouseY, input.mMouseX, input.mMouseY);
-        return;
-    }
-
-    std::vector<Tile*> tiles;
-    for (Tile* tile : gameMap->rectangularRegion(input.mMouseX, input.mMouseY, input.mDragStartX, input.mDragStartY))
-    {
-        if (!tile->getIsRoom() && !tile->getIsTrap())
-            tiles.push_back(tile);
-    }
-    if (input.mCommand == RoomInputState::Command::dragging)
-    {
-        selection.selectList(tiles);
-        return;
-    }
-
-    ClientNotification* notif = RoomManager::createRoomClientNotificationEditor(type);
-    notif->mPacket << input.mEditorSeatId << static_cast<uint32_t>(tiles.size());
-    for (Tile* tile : tiles)
-        gameMap->tileToPacket(notif->mPacket, tile);
-    selection.mRequest.reset(notif);
+    ActionCheck::checkBuildEditorOnTiles(gameMap, input, selection, RoomManager::getRoomReadableName(type),
+        [type]() { return RoomManager::createRoomClientNotificationEditor(type); });
 }
 
 // ---- server steps ----

@@ -1,5 +1,6 @@
 #include "rooms/RoomManager.h"
 
+#include "entities/GameEntityType.h"
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
@@ -27,42 +28,6 @@ FactoryTable<RoomFactory, RoomType>& factories()
 }
 }
 
-// ---- RoomSelection ----
-
-RoomSelection::RoomSelection() = default;
-RoomSelection::~RoomSelection() = default;
-RoomSelection::RoomSelection(RoomSelection&&) noexcept = default;
-RoomSelection& RoomSelection::operator=(RoomSelection&&) noexcept = default;
-
-void RoomSelection::selectRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    mSelect = Select::rectangle;
-    mX1 = x1;
-    mY1 = y1;
-    mX2 = x2;
-    mY2 = y2;
-    mTiles.clear();
-}
-
-void RoomSelection::selectList(const std::vector<Tile*>& tiles)
-{
-    mSelect = Select::list;
-    mTiles = tiles;
-}
-
-void RoomSelection::clearSelection()
-{
-    mSelect = Select::clear;
-    mTiles.clear();
-}
-
-void RoomSelection::showText(const std::string& text, bool red)
-{
-    mHasText = true;
-    mText = text;
-    mTextRed = red;
-}
-
 // ---- the table ----
 
 void RoomManager::registerFactory(const RoomFactory* factory)
@@ -86,15 +51,15 @@ const std::string& RoomManager::emptyName()
     return empty;
 }
 
-void RoomManager::checkBuildRoom(GameMap* gameMap, RoomType type, const RoomInputState& input,
-                                 RoomSelection& selection)
+void RoomManager::checkBuildRoom(GameMap* gameMap, RoomType type, const ActionCheckInput& input,
+                                 ActionCheckResult& selection)
 {
     if (const RoomFactory* factory = getFactory(type))
         factory->checkBuildRoom(gameMap, input, selection);
 }
 
-void RoomManager::checkBuildRoomEditor(GameMap* gameMap, RoomType type, const RoomInputState& input,
-                                       RoomSelection& selection)
+void RoomManager::checkBuildRoomEditor(GameMap* gameMap, RoomType type, const ActionCheckInput& input,
+                                       ActionCheckResult& selection)
 {
     if (const RoomFactory* factory = getFactory(type))
         factory->checkBuildRoomEditor(gameMap, input, selection);
@@ -159,12 +124,12 @@ RoomType RoomManager::getRoomTypeFromRoomName(const std::string& name)
 
 std::string RoomManager::formatBuildRoom(RoomType type, uint32_t price)
 {
-    return "Build " + getRoomReadableName(type) + " [" + Helper::toString(price) + " gold]";
+    return ActionCheck::formatBuild(getRoomReadableName(type), price);
 }
 
 std::string RoomManager::formatSellRoom(int32_t gold)
 {
-    return "retrieve " + Helper::toString(gold) + " gold";
+    return ActionCheck::formatSell(gold);
 }
 
 ClientNotification* RoomManager::createRoomClientNotification(RoomType type)
@@ -183,33 +148,6 @@ ClientNotification* RoomManager::createRoomClientNotificationEditor(RoomType typ
 
 namespace
 {
-Seat* localSeatOf(GameMap* gameMap)
-{
-    Player* player = gameMap->getLocalPlayer();
-    return player != nullptr ? player->getSeat() : nullptr;
-}
-
-//! The tiles of the rectangle of the input that carry a room (of the seat when given).
-std::vector<Tile*> roomTilesInSelection(GameMap* gameMap, const RoomInputState& input, const Seat* seat)
-{
-    std::vector<Tile*> tiles;
-    for (Tile* tile : gameMap->rectangularRegion(input.mMouseX, input.mMouseY, input.mDragStartX, input.mDragStartY))
-    {
-        if (tile->getIsRoom() && (seat == nullptr || tile->getSeat() == seat))
-            tiles.push_back(tile);
-    }
-    return tiles;
-}
-
-ClientNotification* sellRequest(ClientNotificationType type, GameMap* gameMap, const std::vector<Tile*>& tiles)
-{
-    ClientNotification* notif = new ClientNotification(type);
-    notif->mPacket << static_cast<uint32_t>(tiles.size());
-    for (Tile* tile : tiles)
-        gameMap->tileToPacket(notif->mPacket, tile);
-    return notif;
-}
-
 //! Reads the tiles of a sell request and takes each qualifying one off its room. A read
 //! that fails ends the list (the count alone never drives the loop past the data).
 void sellTiles(GameMap* gameMap, Seat* seat, bool editor, BDPacket& packet, std::vector<Tile*>& soldTiles,
@@ -251,51 +189,15 @@ void sellTiles(GameMap* gameMap, Seat* seat, bool editor, BDPacket& packet, std:
 }
 }
 
-void RoomManager::checkSellRoomTiles(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection)
+void RoomManager::checkSellRoomTiles(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection)
 {
-    Seat* seat = localSeatOf(gameMap);
-    if (input.mCommand == RoomInputState::Command::hovering)
-    {
-        Tile* tile = gameMap->getTile(input.mMouseX, input.mMouseY);
-        int32_t refund = 0;
-        if (tile != nullptr && tile->getIsRoom() && seat != nullptr && tile->getSeat() == seat)
-            refund = static_cast<int32_t>(tile->getRefundPriceRoom());
-        selection.showText(formatSellRoom(refund), false);
-        selection.selectRectangle(input.mMouseX, input.mMouseY, input.mMouseX, input.mMouseY);
-        return;
-    }
-
-    std::vector<Tile*> tiles = seat != nullptr ? roomTilesInSelection(gameMap, input, seat) : std::vector<Tile*>();
-    if (input.mCommand == RoomInputState::Command::dragging)
-    {
-        int64_t sum = 0;
-        for (Tile* tile : tiles)
-            sum += tile->getRefundPriceRoom();
-        selection.selectList(tiles);
-        selection.showText(formatSellRoom(static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()))), false);
-        return;
-    }
-    selection.clearSelection();
-    selection.mRequest.reset(sellRequest(ClientNotificationType::askSellRoomTiles, gameMap, tiles));
+    ActionCheck::checkSellTiles(gameMap, input, selection, GameEntityType::room);
 }
 
-void RoomManager::checkSellRoomTilesEditor(GameMap* gameMap, const RoomInputState& input,
-                                           RoomSelection& selection)
+void RoomManager::checkSellRoomTilesEditor(GameMap* gameMap, const ActionCheckInput& input,
+                                           ActionCheckResult& selection)
 {
-    selection.showText("Remove tiles", false);
-    if (input.mCommand == RoomInputState::Command::hovering)
-    {
-        selection.selectRectangle(input.mMouseX, input.mMouseY, input.mMouseX, input.mMouseY);
-        return;
-    }
-    std::vector<Tile*> tiles = roomTilesInSelection(gameMap, input, nullptr);
-    if (input.mCommand == RoomInputState::Command::dragging)
-    {
-        selection.selectList(tiles);
-        return;
-    }
-    selection.clearSelection();
-    selection.mRequest.reset(sellRequest(ClientNotificationType::editorAskDestroyRoomTiles, gameMap, tiles));
+    ActionCheck::checkRemoveTilesEditor(gameMap, input, selection, GameEntityType::room);
 }
 
 void RoomManager::sellRoomTiles(GameMap* gameMap, Player* player, BDPacket& packet)

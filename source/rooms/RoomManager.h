@@ -2,6 +2,7 @@
 #define BD_ROOMMANAGER_H
 
 #include "entities/TileVisual.h"
+#include "game/ActionCheck.h"
 #include "rooms/RoomType.h"
 #include "utils/FactoryRegistration.h"
 
@@ -18,68 +19,6 @@ class Player;
 class Room;
 class Seat;
 class Tile;
-
-//! What the client-side room checks read of the input: the tile under the mouse, the tile
-//! where the left drag began (equal to the mouse tile while no button is held), the
-//! command state and, in the editor, the seat chosen for new rooms. The game and editor
-//! modes fill it from their input manager.
-struct RoomInputState
-{
-    //! 0 hovering (only pointing), 1 dragging (a rectangle is drawn), 2 validated (released).
-    enum class Command : int32_t
-    {
-        hovering = 0,
-        dragging = 1,
-        validated = 2
-    };
-
-    int32_t mMouseX = 0;
-    int32_t mMouseY = 0;
-    int32_t mDragStartX = 0;
-    int32_t mDragStartY = 0;
-    Command mCommand = Command::hovering;
-    int32_t mEditorSeatId = 0;
-};
-
-//! What a client-side room check asks of the mode: which tiles to select, which text to
-//! show in which colour, and the request to queue for the server (if any). The mode
-//! applies it to its selection interface and queues mRequest with the client.
-struct RoomSelection
-{
-    enum class Select : int32_t
-    {
-        //! Leave the selection alone.
-        none = 0,
-        //! The rectangle (mX1, mY1) - (mX2, mY2).
-        rectangle = 1,
-        //! Clear, then select mTiles.
-        list = 2,
-        //! Unselect every tile.
-        clear = 3
-    };
-
-    RoomSelection();
-    ~RoomSelection();
-    RoomSelection(RoomSelection&&) noexcept;
-    RoomSelection& operator=(RoomSelection&&) noexcept;
-
-    Select mSelect = Select::none;
-    int32_t mX1 = 0;
-    int32_t mY1 = 0;
-    int32_t mX2 = 0;
-    int32_t mY2 = 0;
-    std::vector<Tile*> mTiles;
-    bool mHasText = false;
-    std::string mText;
-    //! Red text (else white).
-    bool mTextRed = false;
-    std::unique_ptr<ClientNotification> mRequest;
-
-    void selectRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    void selectList(const std::vector<Tile*>& tiles);
-    void clearSelection();
-    void showText(const std::string& text, bool red);
-};
 
 class RoomFactory;
 
@@ -100,12 +39,12 @@ public:
 
     // ---- client checks (game and editor modes) ----
 
-    static void checkBuildRoom(GameMap* gameMap, RoomType type, const RoomInputState& input,
-                               RoomSelection& selection);
-    static void checkBuildRoomEditor(GameMap* gameMap, RoomType type, const RoomInputState& input,
-                                     RoomSelection& selection);
-    static void checkSellRoomTiles(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection);
-    static void checkSellRoomTilesEditor(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection);
+    static void checkBuildRoom(GameMap* gameMap, RoomType type, const ActionCheckInput& input,
+                               ActionCheckResult& selection);
+    static void checkBuildRoomEditor(GameMap* gameMap, RoomType type, const ActionCheckInput& input,
+                                     ActionCheckResult& selection);
+    static void checkSellRoomTiles(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection);
+    static void checkSellRoomTilesEditor(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection);
 
     // ---- server requests ----
 
@@ -168,11 +107,11 @@ public:
     virtual const std::string& getNameReadable() const = 0;
     virtual int32_t getCostPerTile() const = 0;
     //! Client, game mode: selection, price text, build request.
-    virtual void checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const;
+    virtual void checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const;
     //! Server: reads the player's tiles, charges and builds.
     virtual bool buildRoom(GameMap* gameMap, Player* player, BDPacket& packet) const;
     //! Client, editor: selection, text, build request.
-    virtual void checkBuildRoomEditor(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const;
+    virtual void checkBuildRoomEditor(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const;
     //! Server, editor: reads seat and tiles and builds for free.
     virtual bool buildRoomEditor(GameMap* gameMap, BDPacket& packet) const;
     //! Reads one room of a level file (the kind number already read).
@@ -186,9 +125,9 @@ public:
     // ---- shared steps of the kinds ----
 
     static void checkBuildRoomCommon(const RoomFactory& factory, GameMap* gameMap, RoomType type,
-                                     const RoomInputState& input, RoomSelection& selection);
-    static void checkBuildRoomEditorCommon(GameMap* gameMap, RoomType type, const RoomInputState& input,
-                                           RoomSelection& selection);
+                                     const ActionCheckInput& input, ActionCheckResult& selection);
+    static void checkBuildRoomEditorCommon(GameMap* gameMap, RoomType type, const ActionCheckInput& input,
+                                           ActionCheckResult& selection);
     //! The requested tiles the player's seat may build on; false on a tile outside the map
     //! or a failed count read.
     static bool readTilesFromPacket(std::vector<Tile*>& tiles, GameMap* gameMap, Player* player,

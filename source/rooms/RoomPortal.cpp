@@ -334,7 +334,7 @@ const std::string& RoomPortalFactory::getNameReadable() const
     return PORTAL_NAME_READABLE;
 }
 
-void RoomPortalFactory::checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const
+void RoomPortalFactory::checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const
 {
     (void)gameMap;
     (void)input;

@@ -74,7 +74,7 @@ public:
     const std::string& getName() const override;
     const std::string& getNameReadable() const override;
     int32_t getCostPerTile() const override { return 0; }
-    void checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const override;
+    void checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const override;
     bool buildRoom(GameMap* gameMap, Player* player, BDPacket& packet) const override;
     bool buildRoomOnTiles(GameMap* gameMap, Player* player, const std::vector<Tile*>& tiles,
                           bool free) const override;

@@ -939,8 +939,8 @@ const std::string& RoomPortalWaveFactory::getNameReadable() const
     return PORTAL_WAVE_NAME_READABLE;
 }
 
-void RoomPortalWaveFactory::checkBuildRoom(GameMap* gameMap, const RoomInputState& input,
-    RoomSelection& selection) const
+void RoomPortalWaveFactory::checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input,
+    ActionCheckResult& selection) const
 {
     (void)gameMap;
     (void)input;

@@ -399,7 +399,7 @@ int32_t RoomPrisonFactory::getCostPerTile() const
     return roomConfigInt32("PrisonCostPerTile");
 }
 
-void RoomPrisonFactory::checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const
+void RoomPrisonFactory::checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const
 {
     if (gameMap == nullptr)
         return;

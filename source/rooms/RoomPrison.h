@@ -89,7 +89,7 @@ public:
     //! "PrisonCostPerTile".
     int32_t getCostPerTile() const override;
     //! Refuses a selection holding a creature; else the common check.
-    void checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const override;
+    void checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const override;
     bool buildRoom(GameMap* gameMap, Player* player, BDPacket& packet) const override;
     bool buildRoomOnTiles(GameMap* gameMap, Player* player, const std::vector<Tile*>& tiles,
                           bool free) const override;

@@ -35,7 +35,7 @@ public:
 
     //! As the common check, but the first treasury tile of a seat is free and the tiles stay
     //! selected when the drag is released.
-    void checkBuildRoom(GameMap* gameMap, const RoomInputState& input, RoomSelection& selection) const override
+    void checkBuildRoom(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& selection) const override
     {
         Player* player = gameMap->getLocalPlayer();
         Seat* seat = player != nullptr ? player->getSeat() : nullptr;
@@ -46,7 +46,7 @@ public:
         const int64_t costPerTile = getCostPerTile();
         const int64_t gold = seat->getGold();
 
-        if (input.mCommand == RoomInputState::Command::hovering)
+        if (input.mCommand == InputCommandState::infoOnly)
         {
             const int64_t price = nbTreasuries <= 0 ? 0 : costPerTile;
             selection.showText(RoomManager::formatBuildRoom(RoomType::treasury, static_cast<uint32_t>(price)),
@@ -70,7 +70,7 @@ public:
         const bool tooExpensive = gold < price;
         selection.showText(RoomManager::formatBuildRoom(RoomType::treasury, static_cast<uint32_t>(price)),
             tooExpensive);
-        if (tooExpensive || input.mCommand != RoomInputState::Command::validated)
+        if (tooExpensive || input.mCommand != InputCommandState::validated)
             return;
 
         std::unique_ptr<ClientNotification> request(RoomManager::createRoomClientNotification(RoomType::treasury));

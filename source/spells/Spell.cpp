@@ -1,11 +1,13 @@
 #include "spells/Spell.h"
 
 #include "entities/Tile.h"
+#include "game/ActionCheck.h"
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
+#include "network/ClientNotification.h"
 #include "network/ServerNotification.h"
 #include "spells/SpellManager.h"
 #include "utils/ConfigManager.h"
@@ -13,6 +15,7 @@
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 
 Spell::Spell(GameMap* gameMap, const std::string& baseName, const std::string& meshName, float rotationAngle,
@@ -137,6 +140,54 @@ void Spell::playSpatialSound(Tile* tile, const std::string& soundFamily)
         ServerNotification* notification = new ServerNotification(ServerNotificationType::playSpatialSound, player);
         notification->mPacket << family << tile->getX() << tile->getY();
         server->queueServerNotification(notification);
+    }
+}
+
+void Spell::showCastPrice(GameMap* gameMap, ActionCheckResult& result, SpellType type, int64_t price,
+    bool redWhenShort)
+{
+    const uint32_t shown = static_cast<uint32_t>(std::max<int64_t>(0, std::min<int64_t>(price, UINT32_MAX)));
+    result.showText(formatCastSpell(type, shown), redWhenShort && ActionCheck::localMana(gameMap) < price);
+}
+
+void Spell::showHoverPrice(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result,
+    SpellType type, int64_t price)
+{
+    showCastPrice(gameMap, result, type, price, true);
+    result.selectPointerTile(input);
+}
+
+void Spell::reportWrongTarget(std::atomic<bool>& reported, const GameEntity& entity)
+{
+    if (!reported.exchange(true))
+        BD_LOG_ERR("Wrong target name=" + entity.getName() + ", type="
+            + std::to_string(static_cast<int32_t>(entity.getObjectType())));
+}
+
+void Spell::checkOnTile(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result, SpellType type,
+    const std::string& priceKey)
+{
+    Tile* tile = gameMap->getTile(input.mMouseX, input.mMouseY);
+    if (tile == nullptr)
+        return;
+    const int32_t price = ConfigManager::getSingleton().getSpellConfigInt32(priceKey);
+    switch (input.mCommand)
+    {
+    case InputCommandState::infoOnly:
+        showHoverPrice(gameMap, input, result, type, price);
+        break;
+    case InputCommandState::building:
+        showCastPrice(gameMap, result, type, price, false);
+        result.selectList(std::vector<Tile*>(1, tile));
+        break;
+    case InputCommandState::validated:
+    {
+        result.clearSelection();
+        ClientNotification* request = SpellManager::createSpellClientNotification(type);
+        gameMap->tileToPacket(request->mPacket, tile);
+        result.setRequest(request);
+        break;
+    }
     }
 }
 

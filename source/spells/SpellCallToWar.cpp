@@ -17,6 +17,10 @@ public:
     const std::string& getName() const override { return SPELL_CALL_TO_WAR_NAME; }
     const std::string& getNameReadable() const override { return SPELL_CALL_TO_WAR_NAME_READABLE; }
     const std::string& getCooldownKey() const override { return SPELL_CALL_TO_WAR_COOLDOWN_KEY; }
+    void checkSpellCast(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const override
+    {
+        SpellCallToWar::checkSpellCallToWar(gameMap, input, result);
+    }
     bool castSpell(GameMap* gameMap, Player* player, BDPacket& packet) const override
     {
         return SpellCallToWar::castSpellCallToWar(gameMap, player, packet);
@@ -57,6 +61,11 @@ void SpellCallToWar::slap()
         return;
     removeFromGameMap();
     queueForDeletion();
+}
+
+void SpellCallToWar::checkSpellCallToWar(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result)
+{
+    checkOnTile(gameMap, input, result, SpellType::callToWar, "CallToWarPrice");
 }
 
 bool SpellCallToWar::castSpellCallToWar(GameMap* gameMap, Player* player, BDPacket& packet)

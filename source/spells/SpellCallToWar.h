@@ -16,6 +16,8 @@ public:
     //! Server: leaves the map and is queued for deletion.
     void slap() override;
 
+    //! Client: the price text, the targets at the pointer and, on release, askCastSpell.
+    static void checkSpellCallToWar(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result);
     //! Server: the askCastSpell target (one tile), paid with "CallToWarPrice".
     static bool castSpellCallToWar(GameMap* gameMap, Player* player, BDPacket& packet);
     static Spell* getSpellCallToWarFromStream(GameMap* gameMap, std::istream& is);

@@ -1,17 +1,22 @@
 #include "spells/SpellCreatureCasting.h"
 
 #include "creatureeffect/CreatureEffect.h"
+#include "entities/GameEntityType.h"
 #include "entities/Creature.h"
 #include "entities/Tile.h"
+#include "game/ActionCheck.h"
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
+#include "network/ClientNotification.h"
 #include "spells/Spell.h"
+#include "spells/SpellManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace SpellCreatureCasting
@@ -192,5 +197,128 @@ bool castOnCreatures(GameMap* gameMap, Player* player, BDPacket& packet, AreaKin
     for (Tile* tile : soundTiles)
         Spell::playSpatialSound(tile, "Heal");
     return true;
+}
+
+// ---- client checks ----
+
+namespace
+{
+//! The client's own draws for the order of area targets: the game's generator stays the
+//! server's alone, so the pointer never changes the course of a local game.
+uint32_t nextShuffleDraw()
+{
+    static uint32_t state = 0x2545F491u;
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFFu;
+}
+
+void shuffle(std::vector<GameEntity*>& entities)
+{
+    for (std::size_t i = entities.size(); i > 1; --i)
+    {
+        std::size_t j = static_cast<std::size_t>(nextShuffleDraw()) % i;
+        std::swap(entities[i - 1], entities[j]);
+    }
+}
+
+std::atomic<bool> gWrongHealTargetReported(false);
+std::atomic<bool> gWrongExplosionTargetReported(false);
+}
+
+void checkOnOneCreature(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result, SpellType type,
+    const std::string& priceKey, SelectionEntityWanted wanted)
+{
+    const int32_t price = ConfigManager::getSingleton().getSpellConfigInt32(priceKey);
+    if (input.mCommand == InputCommandState::infoOnly)
+    {
+        Spell::showHoverPrice(gameMap, input, result, type, price);
+        return;
+    }
+
+    Tile* tile = gameMap->getTile(input.mMouseX, input.mMouseY);
+    if (tile == nullptr)
+        return;
+    if (input.mCommand == InputCommandState::building)
+        result.selectPointerTile(input);
+
+    GameEntity* creature = tile->getClosestEntity(wanted, input.mMouseWorldX, input.mMouseWorldY);
+    if (creature == nullptr)
+    {
+        Spell::showCastPrice(gameMap, result, type, 0, false);
+        return;
+    }
+    Spell::showCastPrice(gameMap, result, type, price, false);
+    if (input.mCommand != InputCommandState::validated)
+        return;
+    result.clearSelection();
+    ClientNotification* request = SpellManager::createSpellClientNotification(type);
+    request->mPacket << creature->getName();
+    result.setRequest(request);
+}
+
+void checkOnCreatures(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result, SpellType type,
+    const std::string& priceKey, AreaKind kind)
+{
+    const int64_t price = ConfigManager::getSingleton().getSpellConfigInt32(priceKey);
+    if (input.mCommand == InputCommandState::infoOnly)
+    {
+        Spell::showHoverPrice(gameMap, input, result, type, price);
+        return;
+    }
+
+    if (input.mCommand == InputCommandState::building)
+        result.selectRectangle(input.mMouseX, input.mMouseY, input.mDragStartX, input.mDragStartY);
+
+    const Player* player = gameMap->getLocalPlayer();
+    std::vector<GameEntity*> candidates;
+    auto collect = [&](SelectionEntityWanted wanted) {
+        gameMap->getTilesForSelection(candidates, input.mMouseX, input.mMouseY, input.mDragStartX,
+            input.mDragStartY, SelectionTileAllowed::groundClaimedAllied, wanted, player);
+    };
+    if (kind == AreaKind::explosion)
+    {
+        collect(SelectionEntityWanted::creatureAliveEnemy);
+    }
+    else
+    {
+        collect(SelectionEntityWanted::creatureAliveOwnedHurt);
+        // Nothing of one's own to heal: the prisoners held in one's prisons.
+        if (candidates.empty())
+            collect(SelectionEntityWanted::creatureAliveInOwnedPrison);
+    }
+    if (candidates.empty())
+    {
+        Spell::showCastPrice(gameMap, result, type, 0, false);
+        return;
+    }
+
+    shuffle(candidates);
+    std::atomic<bool>& reported = kind == AreaKind::heal ? gWrongHealTargetReported : gWrongExplosionTargetReported;
+    int64_t spendable = ActionCheck::localMana(gameMap);
+    int64_t total = 0;
+    std::vector<GameEntity*> targets;
+    for (GameEntity* entity : candidates)
+    {
+        if (spendable < price)
+            break;
+        if (entity->getObjectType() != GameEntityType::creature)
+        {
+            Spell::reportWrongTarget(reported, *entity);
+            continue;
+        }
+        targets.push_back(entity);
+        total += price;
+        spendable -= price;
+    }
+    Spell::showCastPrice(gameMap, result, type, total, false);
+    if (input.mCommand != InputCommandState::validated)
+        return;
+
+    result.clearSelection();
+    ClientNotification* request = SpellManager::createSpellClientNotification(type);
+    request->mPacket << static_cast<uint32_t>(targets.size());
+    for (GameEntity* target : targets)
+        request->mPacket << target->getName();
+    result.setRequest(request);
 }
 }

@@ -5,13 +5,18 @@
 #include <functional>
 #include <string>
 
+struct ActionCheckInput;
+struct ActionCheckResult;
 class BDPacket;
 class CreatureEffect;
 class GameMap;
 class Player;
+enum class SelectionEntityWanted : int32_t;
+enum class SpellType : uint32_t;
 
-//! The server steps the creature spells share: who may be targeted, the payment and the
-//! handing over of one effect per target.
+//! The steps the creature spells share: on the client, the choice of targets at the pointer;
+//! on the server, who may be targeted, the payment and the handing over of one effect per
+//! target.
 namespace SpellCreatureCasting
 {
 //! Makes one effect for a target from the spell's duration (turns) and value.
@@ -50,6 +55,19 @@ enum class AreaKind
 //! message order, are given the effect.
 bool castOnCreatures(GameMap* gameMap, Player* player, BDPacket& packet, AreaKind kind, const SpellKeys& keys,
     const EffectMaker& makeEffect);
+
+//! Client, one target: hovering shows the price (red when the mana is short) on the pointer
+//! tile; otherwise, on a tile of the map, the creature of the wanted kind nearest to the
+//! pointer: none shows the price 0; one shows the price in white and, on release, is sent
+//! by name (the server tests the mana).
+void checkOnOneCreature(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result, SpellType type,
+    const std::string& priceKey, SelectionEntityWanted wanted);
+
+//! Client, area: the creatures of the kind on the dragged rectangle's ground claimed by the
+//! team, in a random order, as many as the mana pays for; their total in white and, on
+//! release, their names. Without candidates the price 0 and nothing sent.
+void checkOnCreatures(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result, SpellType type,
+    const std::string& priceKey, AreaKind kind);
 }
 
 #endif // BD_SPELLCREATURECASTING_H

@@ -1,6 +1,7 @@
 #include "spells/SpellCreatureExplosion.h"
 
 #include "creatureeffect/CreatureEffectExplosion.h"
+#include "game/ActionCheck.h"
 #include "spells/SpellCreatureCasting.h"
 #include "spells/SpellManager.h"
 #include "utils/LogManager.h"
@@ -18,6 +19,10 @@ public:
     const std::string& getName() const override { return SPELL_NAME; }
     const std::string& getNameReadable() const override { return SPELL_NAME_READABLE; }
     const std::string& getCooldownKey() const override { return SPELL_COOLDOWN_KEY; }
+    void checkSpellCast(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const override
+    {
+        SpellCreatureExplosion::checkSpellCreatureExplosion(gameMap, input, result);
+    }
     bool castSpell(GameMap* gameMap, Player* player, BDPacket& packet) const override
     {
         return SpellCreatureExplosion::castSpellCreatureExplosion(gameMap, player, packet);
@@ -33,6 +38,12 @@ public:
 };
 
 const SpellFactoryRegistration<SpellCreatureExplosionFactory> registration;
+}
+
+void SpellCreatureExplosion::checkSpellCreatureExplosion(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result)
+{
+    SpellCreatureCasting::checkOnCreatures(gameMap, input, result, SpellType::creatureExplosion, "CreatureExplosionPrice",
+        SpellCreatureCasting::AreaKind::explosion);
 }
 
 bool SpellCreatureExplosion::castSpellCreatureExplosion(GameMap* gameMap, Player* player, BDPacket& packet)

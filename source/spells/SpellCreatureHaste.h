@@ -3,6 +3,8 @@
 
 #include <iosfwd>
 
+struct ActionCheckInput;
+struct ActionCheckResult;
 class BDPacket;
 class GameMap;
 class Player;
@@ -12,6 +14,8 @@ class Spell;
 class SpellCreatureHaste
 {
 public:
+    //! Client: the price text, the targets at the pointer and, on release, askCastSpell.
+    static void checkSpellCreatureHaste(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result);
     //! Server: the targets named in askCastSpell are checked, paid for and given the effect.
     static bool castSpellCreatureHaste(GameMap* gameMap, Player* player, BDPacket& packet);
     //! Always null, with a CRITICAL line: the spell has no entity.

@@ -1,6 +1,7 @@
 #include "spells/SpellCreatureHeal.h"
 
 #include "creatureeffect/CreatureEffectHeal.h"
+#include "game/ActionCheck.h"
 #include "spells/SpellCreatureCasting.h"
 #include "spells/SpellManager.h"
 #include "utils/LogManager.h"
@@ -18,6 +19,10 @@ public:
     const std::string& getName() const override { return SPELL_NAME; }
     const std::string& getNameReadable() const override { return SPELL_NAME_READABLE; }
     const std::string& getCooldownKey() const override { return SPELL_COOLDOWN_KEY; }
+    void checkSpellCast(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const override
+    {
+        SpellCreatureHeal::checkSpellCreatureHeal(gameMap, input, result);
+    }
     bool castSpell(GameMap* gameMap, Player* player, BDPacket& packet) const override
     {
         return SpellCreatureHeal::castSpellCreatureHeal(gameMap, player, packet);
@@ -33,6 +38,12 @@ public:
 };
 
 const SpellFactoryRegistration<SpellCreatureHealFactory> registration;
+}
+
+void SpellCreatureHeal::checkSpellCreatureHeal(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result)
+{
+    SpellCreatureCasting::checkOnCreatures(gameMap, input, result, SpellType::creatureHeal, "CreatureHealPrice",
+        SpellCreatureCasting::AreaKind::heal);
 }
 
 bool SpellCreatureHeal::castSpellCreatureHeal(GameMap* gameMap, Player* player, BDPacket& packet)

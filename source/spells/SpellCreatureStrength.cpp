@@ -1,6 +1,8 @@
 #include "spells/SpellCreatureStrength.h"
 
 #include "creatureeffect/CreatureEffectStrengthChange.h"
+#include "entities/Tile.h"
+#include "game/ActionCheck.h"
 #include "spells/SpellCreatureCasting.h"
 #include "spells/SpellManager.h"
 #include "utils/LogManager.h"
@@ -18,6 +20,10 @@ public:
     const std::string& getName() const override { return SPELL_NAME; }
     const std::string& getNameReadable() const override { return SPELL_NAME_READABLE; }
     const std::string& getCooldownKey() const override { return SPELL_COOLDOWN_KEY; }
+    void checkSpellCast(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const override
+    {
+        SpellCreatureStrength::checkSpellCreatureStrength(gameMap, input, result);
+    }
     bool castSpell(GameMap* gameMap, Player* player, BDPacket& packet) const override
     {
         return SpellCreatureStrength::castSpellCreatureStrength(gameMap, player, packet);
@@ -33,6 +39,12 @@ public:
 };
 
 const SpellFactoryRegistration<SpellCreatureStrengthFactory> registration;
+}
+
+void SpellCreatureStrength::checkSpellCreatureStrength(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result)
+{
+    SpellCreatureCasting::checkOnOneCreature(gameMap, input, result, SpellType::creatureStrength, "CreatureStrengthPrice",
+        SelectionEntityWanted::creatureAliveAllied);
 }
 
 bool SpellCreatureStrength::castSpellCreatureStrength(GameMap* gameMap, Player* player, BDPacket& packet)

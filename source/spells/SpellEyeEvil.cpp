@@ -22,6 +22,10 @@ public:
     const std::string& getName() const override { return SPELL_EYE_EVIL_NAME; }
     const std::string& getNameReadable() const override { return SPELL_EYE_EVIL_NAME_READABLE; }
     const std::string& getCooldownKey() const override { return SPELL_EYE_EVIL_COOLDOWN_KEY; }
+    void checkSpellCast(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const override
+    {
+        SpellEyeEvil::checkSpellEyeEvil(gameMap, input, result);
+    }
     bool castSpell(GameMap* gameMap, Player* player, BDPacket& packet) const override
     {
         return SpellEyeEvil::castSpellEyeEvil(gameMap, player, packet);
@@ -68,6 +72,11 @@ void SpellEyeEvil::computeVisibleTiles()
     int32_t bounded = static_cast<int32_t>(std::min<uint32_t>(radius, static_cast<uint32_t>(mapSize)));
     for (Tile* seen : mGameMap->circularRegion(tile->getX(), tile->getY(), bounded))
         seen->notifyVision(mSeat, mGameMap->getGameMapType());
+}
+
+void SpellEyeEvil::checkSpellEyeEvil(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result)
+{
+    checkOnTile(gameMap, input, result, SpellType::eyeEvil, "EyeEvilPrice");
 }
 
 bool SpellEyeEvil::castSpellEyeEvil(GameMap* gameMap, Player* player, BDPacket& packet)

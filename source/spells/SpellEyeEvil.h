@@ -14,6 +14,8 @@ public:
     //! Reveals the disc of "EyeEvilRadiusTiles" around its tile to its seat.
     void computeVisibleTiles() override;
 
+    //! Client: the price text, the targets at the pointer and, on release, askCastSpell.
+    static void checkSpellEyeEvil(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result);
     //! Server: the askCastSpell target (one tile), paid with "EyeEvilPrice".
     static bool castSpellEyeEvil(GameMap* gameMap, Player* player, BDPacket& packet);
     static Spell* getSpellEyeEvilFromStream(GameMap* gameMap, std::istream& is);

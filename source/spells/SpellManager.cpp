@@ -1,5 +1,7 @@
 #include "spells/SpellManager.h"
 
+#include "game/Player.h"
+#include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
 #include "network/ClientNotification.h"
 #include "spells/Spell.h"
@@ -36,6 +38,22 @@ void SpellManager::registerFactory(const SpellFactory* factory)
 void SpellManager::unregisterFactory(const SpellFactory* factory)
 {
     getFactories().remove(factory);
+}
+
+void SpellManager::checkSpellCast(GameMap* gameMap, SpellType type, const ActionCheckInput& input,
+    ActionCheckResult& result)
+{
+    const SpellFactory* factory = getFactory(type);
+    if (factory == nullptr)
+        return;
+    const Player* player = gameMap->getLocalPlayer();
+    const float cooldown = player != nullptr ? player->getSpellCooldownSmoothTime(type) : 0.0f;
+    if (cooldown > 0.0f)
+    {
+        result.showText(factory->getName() + " (" + Helper::toStringWithPrecision(cooldown, 2) + " s)", true);
+        return;
+    }
+    factory->checkSpellCast(gameMap, input, result);
 }
 
 bool SpellManager::castSpell(GameMap* gameMap, SpellType type, Player* player, BDPacket& packet)

@@ -1,6 +1,7 @@
 #ifndef BD_SPELLMANAGER_H
 #define BD_SPELLMANAGER_H
 
+#include "game/ActionCheck.h"
 #include "spells/SpellType.h"
 #include "utils/FactoryRegistration.h"
 
@@ -28,6 +29,9 @@ public:
     virtual const std::string& getNameReadable() const = 0;
     //! Spell parameter holding the cool-down in turns.
     virtual const std::string& getCooldownKey() const = 0;
+    //! Client: the price text and the targeted tiles at the pointer and, on release, the
+    //! askCastSpell request with the kind's targets (the mana is the server's to test then).
+    virtual void checkSpellCast(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const = 0;
     //! Server: reads the kind's target data from the rest of askCastSpell, pays and applies
     //! the spell; true when the cast took place.
     virtual bool castSpell(GameMap* gameMap, Player* player, BDPacket& packet) const = 0;
@@ -46,6 +50,10 @@ public:
     static void registerFactory(const SpellFactory* factory);
     static void unregisterFactory(const SpellFactory* factory);
 
+    //! Client: while the local player's cool-down of the spell runs, the red text type name
+    //! + " (" + seconds + " s)" and nothing else; otherwise the kind's check.
+    static void checkSpellCast(GameMap* gameMap, SpellType type, const ActionCheckInput& input,
+        ActionCheckResult& result);
     //! Server: the kind's cast with the rest of the message.
     static bool castSpell(GameMap* gameMap, SpellType type, Player* player, BDPacket& packet);
     //! askCastSpell with the type as its first field (caller owns it).

@@ -2,17 +2,22 @@
 
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
+#include "entities/GameEntityType.h"
 #include "entities/Tile.h"
+#include "game/ActionCheck.h"
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
+#include "network/ClientNotification.h"
+#include "spells/Spell.h"
 #include "spells/SpellManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +34,10 @@ public:
     const std::string& getName() const override { return SPELL_SUMMON_WORKER_NAME; }
     const std::string& getNameReadable() const override { return SPELL_SUMMON_WORKER_NAME_READABLE; }
     const std::string& getCooldownKey() const override { return SPELL_SUMMON_WORKER_COOLDOWN_KEY; }
+    void checkSpellCast(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const override
+    {
+        SpellSummonWorker::checkSpellSummonWorker(gameMap, input, result);
+    }
     bool castSpell(GameMap* gameMap, Player* player, BDPacket& packet) const override
     {
         return SpellSummonWorker::castSpellSummonWorker(gameMap, player, packet);
@@ -44,6 +53,11 @@ public:
 };
 
 const SpellFactoryRegistration<SpellSummonWorkerFactory> registration;
+
+//! Workers are summoned on ground claimed by the caster's team.
+constexpr SelectionTileAllowed SUMMON_TILES = SelectionTileAllowed::groundClaimedAllied;
+//! The selection value that stands for the tile itself.
+constexpr SelectionEntityWanted TILE_ITSELF = static_cast<SelectionEntityWanted>(2);
 
 //! Prices grow past any mana a seat can hold long before this; capping keeps the doubling
 //! free of overflow.
@@ -147,6 +161,47 @@ bool SpellSummonWorker::summonWorkersOnTiles(GameMap* gameMap, Player* player, c
         creature->setPosition(Ogre::Vector3(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), 0.0f));
     }
     return true;
+}
+
+void SpellSummonWorker::checkSpellSummonWorker(GameMap* gameMap, const ActionCheckInput& input,
+    ActionCheckResult& result)
+{
+    Player* player = gameMap->getLocalPlayer();
+    if (player == nullptr)
+        return;
+    if (input.mCommand == InputCommandState::infoOnly)
+    {
+        Spell::showHoverPrice(gameMap, input, result, SpellType::summonWorker,
+            getSpellSummonWorkerPrice(gameMap, player));
+        return;
+    }
+
+    static std::atomic<bool> wrongTargetReported(false);
+    std::vector<GameEntity*> candidates;
+    gameMap->getTilesForSelection(candidates, input.mMouseX, input.mMouseY, input.mDragStartX, input.mDragStartY,
+        SUMMON_TILES, TILE_ITSELF, player);
+    std::vector<Tile*> tiles;
+    for (GameEntity* candidate : candidates)
+    {
+        if (candidate->getObjectType() != GameEntityType::tile)
+        {
+            Spell::reportWrongTarget(wrongTargetReported, *candidate);
+            continue;
+        }
+        tiles.push_back(static_cast<Tile*>(candidate));
+    }
+    uint32_t total = 0;
+    std::vector<Tile*> taken = priceTiles(gameMap, player, tiles, total);
+    if (input.mCommand == InputCommandState::building)
+    {
+        Spell::showCastPrice(gameMap, result, SpellType::summonWorker, total, false);
+        result.selectList(taken);
+        return;
+    }
+    result.clearSelection();
+    ClientNotification* request = SpellManager::createSpellClientNotification(SpellType::summonWorker);
+    ActionCheck::appendTiles(*request, *gameMap, taken);
+    result.setRequest(request);
 }
 
 bool SpellSummonWorker::castSpellSummonWorker(GameMap* gameMap, Player* player, BDPacket& packet)

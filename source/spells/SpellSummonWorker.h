@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <vector>
 
+struct ActionCheckInput;
+struct ActionCheckResult;
 class BDPacket;
 class GameMap;
 class Player;
@@ -26,6 +28,8 @@ public:
     //! class or when the mana cannot be taken.
     static bool summonWorkersOnTiles(GameMap* gameMap, Player* player, const std::vector<Tile*>& tiles);
 
+    //! Client: the price text, the targets at the pointer and, on release, askCastSpell.
+    static void checkSpellSummonWorker(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result);
     //! Server: tile count and tiles of askCastSpell, then summonWorkersOnTiles.
     static bool castSpellSummonWorker(GameMap* gameMap, Player* player, BDPacket& packet);
     static Spell* getSpellSummonWorkerFromStream(GameMap* gameMap, std::istream& is);

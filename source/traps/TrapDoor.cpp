@@ -9,6 +9,7 @@
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
+#include "network/ClientNotification.h"
 #include "traps/TrapManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
@@ -23,6 +24,7 @@ namespace
 const std::string TRAP_DOOR_NAME = "DoorWooden";
 const std::string TRAP_DOOR_NAME_READABLE = "Wooden door";
 const std::string TRAP_DOOR_MESH = "WoodenDoor";
+const std::string DOOR_REFUSED_TEXT = "Cannot place door on this tile";
 
 bool isWall(GameMap* gameMap, int32_t x, int32_t y)
 {
@@ -43,6 +45,85 @@ public:
     }
     const std::string& getMeshName() const override { return TRAP_DOOR_MESH; }
     Trap* createTrap(GameMap* gameMap) const override { return new TrapDoor(gameMap); }
+
+    //! Only the pointer tile counts, whatever is dragged; the gold is not tested on release.
+    void checkBuildTrap(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const override
+    {
+        Tile* tile = gameMap->getTile(input.mMouseX, input.mMouseY);
+        if (tile == nullptr)
+        {
+            result.clearSelection();
+            return;
+        }
+        const int32_t price = getCostPerTile();
+        const bool tooDear = ActionCheck::localGold(gameMap) < price;
+        const Player* player = gameMap->getLocalPlayer();
+        const bool allowed = player != nullptr && tile->isBuildableGroundForSeat(player->getSeat())
+            && TrapDoor::canDoorBeOnTile(gameMap, tile);
+        switch (input.mCommand)
+        {
+        case InputCommandState::infoOnly:
+            result.showText(TrapManager::formatBuildTrap(TrapType::doorWooden, static_cast<uint32_t>(price)), tooDear);
+            result.selectPointerTile(input);
+            break;
+        case InputCommandState::building:
+            result.selectPointerTile(input);
+            if (allowed)
+                result.showText(TrapManager::formatBuildTrap(TrapType::doorWooden, static_cast<uint32_t>(price)),
+                    tooDear);
+            else
+                result.showText(DOOR_REFUSED_TEXT, true);
+            break;
+        case InputCommandState::validated:
+            if (allowed)
+            {
+                ClientNotification* request = TrapManager::createTrapClientNotification(TrapType::doorWooden);
+                gameMap->tileToPacket(request->mPacket, tile);
+                result.setRequest(request);
+            }
+            break;
+        }
+    }
+
+    void checkBuildTrapEditor(GameMap* gameMap, const ActionCheckInput& input,
+        ActionCheckResult& result) const override
+    {
+        if (gameMap->getSeatById(input.mEditorSeatId) == nullptr)
+        {
+            BD_LOG_ERR("seatId=" + Helper::toString(input.mEditorSeatId));
+            return;
+        }
+        Tile* tile = gameMap->getTile(input.mMouseX, input.mMouseY);
+        if (tile == nullptr)
+        {
+            result.clearSelection();
+            return;
+        }
+        const bool doorRule = TrapDoor::canDoorBeOnTile(gameMap, tile);
+        switch (input.mCommand)
+        {
+        case InputCommandState::infoOnly:
+            result.showText(getNameReadable(), false);
+            result.selectPointerTile(input);
+            break;
+        case InputCommandState::building:
+            result.selectPointerTile(input);
+            if (tile->getIsRoom() || tile->getIsTrap() || !doorRule)
+                result.showText(DOOR_REFUSED_TEXT, true);
+            else
+                result.showText(getNameReadable(), false);
+            break;
+        case InputCommandState::validated:
+            if (doorRule)
+            {
+                ClientNotification* request = TrapManager::createTrapClientNotificationEditor(TrapType::doorWooden);
+                request->mPacket << input.mEditorSeatId;
+                ActionCheck::appendTiles(*request, *gameMap, std::vector<Tile*>(1, tile));
+                result.setRequest(request);
+            }
+            break;
+        }
+    }
 
     bool buildTrap(GameMap* gameMap, Player* player, BDPacket& packet) const override
     {

@@ -1,5 +1,6 @@
 #include "traps/TrapManager.h"
 
+#include "entities/GameEntityType.h"
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
@@ -40,6 +41,33 @@ bool containsTile(const std::vector<Tile*>& tiles, const Tile* tile)
 {
     return std::find(tiles.begin(), tiles.end(), tile) != tiles.end();
 }
+}
+
+// ---- TrapFactory: client checks ----
+
+void TrapFactory::checkBuildTrap(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const
+{
+    checkBuildTrapCommon(*this, gameMap, getTrapType(), input, result);
+}
+
+void TrapFactory::checkBuildTrapEditor(GameMap* gameMap, const ActionCheckInput& input,
+    ActionCheckResult& result) const
+{
+    checkBuildTrapEditorCommon(*this, gameMap, getTrapType(), input, result);
+}
+
+void TrapFactory::checkBuildTrapCommon(const TrapFactory& factory, GameMap* gameMap, TrapType type,
+    const ActionCheckInput& input, ActionCheckResult& result)
+{
+    ActionCheck::checkBuildOnTiles(gameMap, input, result, factory.getNameReadable(), factory.getCostPerTile(),
+        [type]() { return TrapManager::createTrapClientNotification(type); });
+}
+
+void TrapFactory::checkBuildTrapEditorCommon(const TrapFactory& factory, GameMap* gameMap, TrapType type,
+    const ActionCheckInput& input, ActionCheckResult& result)
+{
+    ActionCheck::checkBuildEditorOnTiles(gameMap, input, result, factory.getNameReadable(),
+        [type]() { return TrapManager::createTrapClientNotificationEditor(type); });
 }
 
 // ---- TrapFactory: shared steps ----
@@ -249,6 +277,31 @@ void TrapManager::unregisterFactory(const TrapFactory* factory)
     getFactories().remove(factory);
 }
 
+void TrapManager::checkBuildTrap(GameMap* gameMap, TrapType type, const ActionCheckInput& input,
+    ActionCheckResult& result)
+{
+    if (const TrapFactory* factory = getFactory(type))
+        factory->checkBuildTrap(gameMap, input, result);
+}
+
+void TrapManager::checkBuildTrapEditor(GameMap* gameMap, TrapType type, const ActionCheckInput& input,
+    ActionCheckResult& result)
+{
+    if (const TrapFactory* factory = getFactory(type))
+        factory->checkBuildTrapEditor(gameMap, input, result);
+}
+
+void TrapManager::checkSellTrapTiles(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result)
+{
+    ActionCheck::checkSellTiles(gameMap, input, result, GameEntityType::trap);
+}
+
+void TrapManager::checkSellTrapTilesEditor(GameMap* gameMap, const ActionCheckInput& input,
+    ActionCheckResult& result)
+{
+    ActionCheck::checkRemoveTilesEditor(gameMap, input, result, GameEntityType::trap);
+}
+
 bool TrapManager::buildTrap(GameMap* gameMap, TrapType type, Player* player, BDPacket& packet)
 {
     const TrapFactory* factory = getFactory(type);
@@ -345,7 +398,7 @@ ClientNotification* TrapManager::createTrapClientNotificationEditor(TrapType typ
 
 std::string TrapManager::formatBuildTrap(TrapType type, uint32_t price)
 {
-    return "Build " + getTrapReadableName(type) + " [" + Helper::toString(price) + " gold]";
+    return ActionCheck::formatBuild(getTrapReadableName(type), price);
 }
 
 namespace

@@ -1,6 +1,7 @@
 #ifndef BD_TRAPMANAGER_H
 #define BD_TRAPMANAGER_H
 
+#include "game/ActionCheck.h"
 #include "traps/TrapType.h"
 #include "utils/FactoryRegistration.h"
 
@@ -32,6 +33,11 @@ public:
     //! Gold per tile, read from the trap definitions each time.
     virtual int32_t getCostPerTile() const = 0;
     virtual const std::string& getMeshName() const = 0;
+    //! Client, game mode: selection, price text and, on release, the build request.
+    virtual void checkBuildTrap(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result) const;
+    //! Client, editor: selection, text and, on release, the build request.
+    virtual void checkBuildTrapEditor(GameMap* gameMap, const ActionCheckInput& input,
+        ActionCheckResult& result) const;
     //! Server: a player's build request (the tiles of the message), paid from the treasuries.
     virtual bool buildTrap(GameMap* gameMap, Player* player, BDPacket& packet) const;
     //! Server, editor: seat id, tile count and tiles; no gold, tiles armed at once.
@@ -50,6 +56,13 @@ public:
     virtual Trap* createTrap(GameMap* gameMap) const = 0;
 
     // ---- shared steps ----
+
+    //! The game-mode check of the kinds built over a rectangle (see ActionCheck::checkBuildOnTiles).
+    static void checkBuildTrapCommon(const TrapFactory& factory, GameMap* gameMap, TrapType type,
+        const ActionCheckInput& input, ActionCheckResult& result);
+    //! The editor check of the kinds built over a rectangle.
+    static void checkBuildTrapEditorCommon(const TrapFactory& factory, GameMap* gameMap, TrapType type,
+        const ActionCheckInput& input, ActionCheckResult& result);
 
     //! Reads the tile count and the tiles of a build request: buildable tiles for the
     //! player's seat, in order, each once. False (nothing to build) at a tile off the map.
@@ -75,6 +88,20 @@ public:
 class TrapManager
 {
 public:
+    // ---- client checks (game and editor modes) ----
+
+    static void checkBuildTrap(GameMap* gameMap, TrapType type, const ActionCheckInput& input,
+        ActionCheckResult& result);
+    static void checkBuildTrapEditor(GameMap* gameMap, TrapType type, const ActionCheckInput& input,
+        ActionCheckResult& result);
+    //! The local seat's trap tiles: their refund, and on release askSellTrapTiles.
+    static void checkSellTrapTiles(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result);
+    //! Any seat's trap tiles: "Remove tiles", and on release editorAskDestroyTrapTiles.
+    static void checkSellTrapTilesEditor(GameMap* gameMap, const ActionCheckInput& input,
+        ActionCheckResult& result);
+
+    // ---- server requests ----
+
     static bool buildTrap(GameMap* gameMap, TrapType type, Player* player, BDPacket& packet);
     static bool buildTrapEditor(GameMap* gameMap, TrapType type, BDPacket& packet);
     static bool buildTrapOnTiles(GameMap* gameMap, TrapType type, Seat* seat, const std::vector<Tile*>& tiles,

@@ -34,17 +34,17 @@ protected:
         t->computeTileVisual();
     }
 
-    RoomSelection check(RoomType type, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
-                        RoomInputState::Command command, bool editor = false)
+    ActionCheckResult check(RoomType type, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                        InputCommandState command, bool editor = false)
     {
-        RoomInputState input;
+        ActionCheckInput input;
         input.mDragStartX = fromX;
         input.mDragStartY = fromY;
         input.mMouseX = toX;
         input.mMouseY = toY;
         input.mCommand = command;
         input.mEditorSeatId = 1;
-        RoomSelection selection;
+        ActionCheckResult selection;
         if (editor)
             RoomManager::checkBuildRoomEditor(&mMap, type, input, selection);
         else
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(RoomBridgeTest, TheDraggedLineKeepsTheUsableRunThatTouchesClaimedGround)
 {
-    const auto dragging = RoomInputState::Command::dragging;
+    const auto dragging = InputCommandState::building;
     // Stone crosses water and lava; wood stops at the lava.
     EXPECT_EQ(rect(3, 2, 6, 2), check(RoomType::bridgeStone, 0, 2, 9, 2, dragging).mTiles);
     EXPECT_EQ(rect(3, 2, 4, 2), check(RoomType::bridgeWooden, 0, 2, 9, 2, dragging).mTiles);
@@ -93,13 +93,13 @@ TEST_F(RoomBridgeTest, TheDraggedLineKeepsTheUsableRunThatTouchesClaimedGround)
 TEST_F(RoomBridgeTest, PriceTextAndRequest)
 {
     seat(1)->mGold = 39;
-    RoomSelection tooDear = check(RoomType::bridgeStone, 0, 2, 9, 2, RoomInputState::Command::validated);
+    ActionCheckResult tooDear = check(RoomType::bridgeStone, 0, 2, 9, 2, InputCommandState::validated);
     EXPECT_EQ("Build Stone Bridge room [40 gold]", tooDear.mText);
     EXPECT_TRUE(tooDear.mTextRed);
     EXPECT_EQ(nullptr, tooDear.mRequest);
 
     seat(1)->mGold = 40;
-    RoomSelection ok = check(RoomType::bridgeStone, 0, 2, 9, 2, RoomInputState::Command::validated);
+    ActionCheckResult ok = check(RoomType::bridgeStone, 0, 2, 9, 2, InputCommandState::validated);
     EXPECT_FALSE(ok.mTextRed);
     ASSERT_NE(nullptr, ok.mRequest);
     BDPacket& p = ok.mRequest->mPacket;
@@ -109,7 +109,7 @@ TEST_F(RoomBridgeTest, PriceTextAndRequest)
     EXPECT_EQ(3, readField<int32_t>(p));
 
     // The editor names the kind and adds the seat.
-    RoomSelection editor = check(RoomType::bridgeWooden, 0, 2, 9, 2, RoomInputState::Command::validated, true);
+    ActionCheckResult editor = check(RoomType::bridgeWooden, 0, 2, 9, 2, InputCommandState::validated, true);
     EXPECT_EQ("Wooden Bridge room", editor.mText);
     ASSERT_NE(nullptr, editor.mRequest);
     BDPacket& e = editor.mRequest->mPacket;

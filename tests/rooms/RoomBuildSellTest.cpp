@@ -163,7 +163,7 @@ TEST_F(RoomBuildSellTest, EditorBuildClaimsWallsAndSkipsTilesWithABuilding)
 TEST_F(RoomBuildSellTest, ClientBuildCheckShowsThePriceAndSendsOnlyWhatTheSeatCanPay)
 {
     tile(4, 1)->claimTile(seat(2));
-    RoomInputState input;
+    ActionCheckInput input;
     input.mMouseX = 1;
     input.mMouseY = 1;
     input.mDragStartX = 5;
@@ -173,25 +173,25 @@ TEST_F(RoomBuildSellTest, ClientBuildCheckShowsThePriceAndSendsOnlyWhatTheSeatCa
     struct Case
     {
         int32_t gold;
-        RoomInputState::Command command;
+        InputCommandState command;
         bool red;
         bool request;
     };
     const Case cases[] = {
-        {300, RoomInputState::Command::dragging, false, false},
-        {300, RoomInputState::Command::validated, false, true},
-        {299, RoomInputState::Command::validated, true, false},
+        {300, InputCommandState::building, false, false},
+        {300, InputCommandState::validated, false, true},
+        {299, InputCommandState::validated, true, false},
     };
     for (const Case& c : cases)
     {
         seat(1)->mGold = c.gold;
         input.mCommand = c.command;
-        RoomSelection selection;
+        ActionCheckResult selection;
         RoomManager::checkBuildRoom(&mMap, RoomType::library, input, selection);
         EXPECT_EQ("Build Library readable [300 gold]", selection.mText);
         EXPECT_EQ(c.red, selection.mTextRed);
         EXPECT_EQ(c.request, selection.mRequest != nullptr);
-        if (c.command == RoomInputState::Command::dragging)
+        if (c.command == InputCommandState::building)
         {
             EXPECT_EQ(rect(1, 1, 3, 1), selection.mTiles);
         }
@@ -206,16 +206,16 @@ TEST_F(RoomBuildSellTest, ClientBuildCheckShowsThePriceAndSendsOnlyWhatTheSeatCa
     // No buildable tile: price 0, nothing sent.
     input.mMouseX = 4;
     input.mDragStartX = 4;
-    input.mCommand = RoomInputState::Command::validated;
-    RoomSelection none;
+    input.mCommand = InputCommandState::validated;
+    ActionCheckResult none;
     RoomManager::checkBuildRoom(&mMap, RoomType::library, input, none);
     EXPECT_EQ("Build Library readable [0 gold]", none.mText);
     EXPECT_EQ(nullptr, none.mRequest);
 
     // Hovering: the price of one tile, red below it.
     seat(1)->mGold = 99;
-    input.mCommand = RoomInputState::Command::hovering;
-    RoomSelection hover;
+    input.mCommand = InputCommandState::infoOnly;
+    ActionCheckResult hover;
     RoomManager::checkBuildRoom(&mMap, RoomType::library, input, hover);
     EXPECT_EQ("Build Library readable [100 gold]", hover.mText);
     EXPECT_TRUE(hover.mTextRed);
@@ -225,22 +225,22 @@ TEST_F(RoomBuildSellTest, ClientSellCheckSendsTheSeatsRoomTiles)
 {
     makeRoom(RoomType::library, seat(1), rect(1, 1, 2, 1), "Mine");
     makeRoom(RoomType::library, seat(2), {tile(3, 1)}, "Theirs");
-    RoomInputState input;
+    ActionCheckInput input;
     input.mMouseX = 0;
     input.mMouseY = 1;
     input.mDragStartX = 4;
     input.mDragStartY = 1;
-    input.mCommand = RoomInputState::Command::validated;
-    RoomSelection selection;
+    input.mCommand = InputCommandState::validated;
+    ActionCheckResult selection;
     RoomManager::checkSellRoomTiles(&mMap, input, selection);
-    EXPECT_EQ(RoomSelection::Select::clear, selection.mSelect);
+    EXPECT_EQ(ActionCheckResult::Select::clear, selection.mSelect);
     ASSERT_NE(nullptr, selection.mRequest);
     BDPacket& p = selection.mRequest->mPacket;
     EXPECT_EQ(static_cast<int32_t>(ClientNotificationType::askSellRoomTiles), readField<int32_t>(p));
     EXPECT_EQ(2u, readField<uint32_t>(p));
 
-    RoomSelection editor;
-    input.mCommand = RoomInputState::Command::dragging;
+    ActionCheckResult editor;
+    input.mCommand = InputCommandState::building;
     RoomManager::checkSellRoomTilesEditor(&mMap, input, editor);
     EXPECT_EQ("Remove tiles", editor.mText);
     EXPECT_EQ(rect(1, 1, 3, 1), editor.mTiles);

@@ -239,8 +239,8 @@ TEST_F(RoomPortalTest, FactoryIsEditorOnly)
     EXPECT_FALSE(RoomManager::buildRoom(&world.map(), RoomType::portal, player, packet));
     EXPECT_FALSE(RoomManager::buildRoomOnTiles(&world.map(), RoomType::portal, player, {world.tile(0, 0)}, true));
     EXPECT_TRUE(world.map().getRooms().empty());
-    RoomSelection selection;
-    RoomManager::checkBuildRoom(&world.map(), RoomType::portal, RoomInputState(), selection);
+    ActionCheckResult selection;
+    RoomManager::checkBuildRoom(&world.map(), RoomType::portal, ActionCheckInput(), selection);
     EXPECT_FALSE(selection.mHasText);
     EXPECT_EQ(nullptr, selection.mRequest);
 }

@@ -241,24 +241,24 @@ TEST_F(RoomPrisonTest, SelectionWithACreatureShowsTheRedText)
     CaptureWorld world(FLOOR7, PRISON_PARAMETERS);
     Player* player = world.addPlayer(world.seat(1), true);
     world.map().setLocalPlayer(player);
-    RoomInputState input;
+    ActionCheckInput input;
     input.mDragStartX = 4;
     input.mDragStartY = 4;
     input.mMouseX = 5;
     input.mMouseY = 5;
-    input.mCommand = RoomInputState::Command::dragging;
+    input.mCommand = InputCommandState::building;
 
-    RoomSelection empty;
+    ActionCheckResult empty;
     RoomManager::checkBuildRoom(&world.map(), RoomType::prison, input, empty);
     EXPECT_NE("Prison Room can only be placed on empty tiles, without Creatures  ", empty.mText);
 
     world.addCreature("Digger", world.seat(1), 5, 5);
-    RoomSelection refused;
+    ActionCheckResult refused;
     RoomManager::checkBuildRoom(&world.map(), RoomType::prison, input, refused);
     EXPECT_TRUE(refused.mHasText);
     EXPECT_TRUE(refused.mTextRed);
     EXPECT_EQ("Prison Room can only be placed on empty tiles, without Creatures  ", refused.mText);
-    EXPECT_EQ(RoomSelection::Select::none, refused.mSelect);
+    EXPECT_EQ(ActionCheckResult::Select::none, refused.mSelect);
     EXPECT_EQ(nullptr, refused.mRequest);
 }
 

@@ -236,32 +236,32 @@ TEST_F(RoomTreasuryTest, ClientCheckShowsTheFirstTileFreeAndSendsTheRequest)
     Player* player = seat(1)->getPlayer();
     map().setLocalPlayer(player);
     seat(1)->mGold = 150;
-    RoomInputState input;
+    ActionCheckInput input;
     input.mMouseX = 3;
     input.mMouseY = 1;
     input.mDragStartX = 3;
     input.mDragStartY = 1;
 
-    RoomSelection hovering;
+    ActionCheckResult hovering;
     RoomManager::checkBuildRoom(&map(), RoomType::treasury, input, hovering);
     EXPECT_EQ("Build Treasury room [0 gold]", hovering.mText);
     EXPECT_FALSE(hovering.mTextRed);
-    EXPECT_EQ(RoomSelection::Select::rectangle, hovering.mSelect);
+    EXPECT_EQ(ActionCheckResult::Select::rectangle, hovering.mSelect);
     EXPECT_EQ(nullptr, hovering.mRequest);
 
     // Three tiles for a seat without treasury: two paid; 150 gold is not enough.
     input.mDragStartX = 1;
-    input.mCommand = RoomInputState::Command::dragging;
-    RoomSelection dragging;
+    input.mCommand = InputCommandState::building;
+    ActionCheckResult dragging;
     RoomManager::checkBuildRoom(&map(), RoomType::treasury, input, dragging);
     EXPECT_EQ("Build Treasury room [200 gold]", dragging.mText);
     EXPECT_TRUE(dragging.mTextRed);
-    EXPECT_EQ(RoomSelection::Select::list, dragging.mSelect);
+    EXPECT_EQ(ActionCheckResult::Select::list, dragging.mSelect);
     EXPECT_EQ(3u, dragging.mTiles.size());
 
     seat(1)->mGold = 200;
-    input.mCommand = RoomInputState::Command::validated;
-    RoomSelection released;
+    input.mCommand = InputCommandState::validated;
+    ActionCheckResult released;
     RoomManager::checkBuildRoom(&map(), RoomType::treasury, input, released);
     EXPECT_FALSE(released.mTextRed);
     EXPECT_EQ(3u, released.mTiles.size()); // still selected on release
@@ -280,8 +280,8 @@ TEST_F(RoomTreasuryTest, ClientCheckShowsTheFirstTileFreeAndSendsTheRequest)
     // Once the seat owns a treasury every tile is paid.
     seat(1)->mNbRooms[static_cast<uint32_t>(RoomType::treasury)] = 1;
     seat(1)->mGold = 99;
-    input.mCommand = RoomInputState::Command::hovering;
-    RoomSelection paid;
+    input.mCommand = InputCommandState::infoOnly;
+    ActionCheckResult paid;
     RoomManager::checkBuildRoom(&map(), RoomType::treasury, input, paid);
     EXPECT_EQ("Build Treasury room [100 gold]", paid.mText);
     EXPECT_TRUE(paid.mTextRed);

@@ -83,11 +83,15 @@ class TrapTestWorld
 {
 public:
     //! Seats: the rogue seat (id 0, team 0), then one seat per team id (ids 1, 2, ...).
-    //! replacements: (file, from, to) edits of the parameter files before they are read.
+    //! trapLines, spellLines: (key, value) replacements in the trap and spell parameters;
+    //! configFiles: (file name, content) of further parameter files that replace the base ones.
     explicit TrapTestWorld(const std::vector<std::string>& rows, const std::vector<int32_t>& teamIds = {1, 2},
         const std::vector<std::pair<std::string, std::string>>& trapLines = {},
-        const std::vector<std::pair<std::string, std::string>>& spellLines = {})
+        const std::vector<std::pair<std::string, std::string>>& spellLines = {},
+        const std::vector<std::pair<std::string, std::string>>& configFiles = {})
     {
+        for (const auto& file : configFiles)
+            mConfigFolder.write(file.first, file.second);
         std::string traps = defaultTrapsConfig();
         for (const auto& line : trapLines)
             replaceValue(traps, line.first, line.second);
