@@ -212,6 +212,7 @@ bool SpellSummonWorker::castSpellSummonWorker(GameMap* gameMap, Player* player, 
         BD_LOG_ERR("packet >> nbTiles");
         return false;
     }
+    const Seat* seat = player->getSeat();
     std::vector<Tile*> tiles;
     // The count only bounds the loop: the first tile that does not read ends the cast.
     for (uint32_t i = 0; i < nbTiles; ++i)
@@ -219,6 +220,10 @@ bool SpellSummonWorker::castSpellSummonWorker(GameMap* gameMap, Player* player, 
         Tile* tile = gameMap->tileFromPacket(packet);
         if (tile == nullptr)
             return false;
+        // The client's choice is not trusted: only ground of the team, each tile once.
+        if (!GameMap::isTileAllowedForSelection(*tile, SUMMON_TILES, seat)
+            || std::find(tiles.begin(), tiles.end(), tile) != tiles.end())
+            continue;
         tiles.push_back(tile);
     }
     if (tiles.empty())

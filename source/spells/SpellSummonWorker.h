@@ -30,7 +30,8 @@ public:
 
     //! Client: the price text, the targets at the pointer and, on release, askCastSpell.
     static void checkSpellSummonWorker(GameMap* gameMap, const ActionCheckInput& input, ActionCheckResult& result);
-    //! Server: tile count and tiles of askCastSpell, then summonWorkersOnTiles.
+    //! Server: tile count and tiles of askCastSpell; the tiles that are ground claimed by the
+    //! caster's team, each once, go to summonWorkersOnTiles (none: false).
     static bool castSpellSummonWorker(GameMap* gameMap, Player* player, BDPacket& packet);
     static Spell* getSpellSummonWorkerFromStream(GameMap* gameMap, std::istream& is);
     static Spell* getSpellSummonWorkerFromPacket(GameMap* gameMap, BDPacket& is);

@@ -89,3 +89,52 @@ TEST_F(SpellSummonWorkerTest, RequestsWithoutTilesOrCutShortAreRefused)
     cut << uint32_t(4000000000u) << int32_t(1) << int32_t(1);
     EXPECT_FALSE(SpellManager::castSpell(mWorld.mapPtr(), SpellType::summonWorker, mPlayer, cut));
 }
+
+TEST(SpellSummonWorkerRequestTest, TheServerSummonsOnlyOnTheTeamsGroundAndEachTileOnce)
+{
+    // x 0123456
+    // y1 #.....#   (1,1) (2,1) seat 1's ground, (3,1) its ally seat 3's, (4,1) the enemy
+    //              seat 2's, (5,1) unclaimed; the walls around are nobody's.
+    CreatureDefinition digger("Digger", CreatureJob::Worker, "Digger.mesh", "", 1, 1, 1, 1, 0.0, -1.0, 15, 0, 10.0,
+        2.1, 0.35, 0.06, 100.0);
+    TrapTestWorld world({"#######", "#.....#", "#######"}, {1, 2, 1}, {}, {},
+        {{"factions.cfg", "[Factions]\n[Faction]\nName Diggers\nWorkerClass Digger\n[SpawnPool]\n[/SpawnPool]\n"
+                          "[/Faction]\n[/Factions]\n"}});
+    world.map().addCreatureDefinition(&digger);
+    Seat* caster = world.seat(1);
+    caster->addAlliedSeat(world.seat(3));
+    world.seat(3)->addAlliedSeat(caster);
+    world.claim(caster, 1, 1, 2, 1);
+    world.claim(world.seat(3), 3, 1, 3, 1);
+    world.claim(world.seat(2), 4, 1, 4, 1);
+    Player* player = world.addPlayer(caster);
+    caster->mFaction = "Diggers";
+    caster->initSeat();
+    ASSERT_EQ(&digger, caster->getDefaultWorkerClass());
+    caster->mMana = 1000.0;
+
+    // The request names a wall, the enemy's and unclaimed ground, and repeats own tiles.
+    BDPacket request;
+    const std::vector<std::pair<int32_t, int32_t>> named = {{0, 1}, {1, 1}, {4, 1}, {1, 1}, {5, 1}, {3, 1}, {2, 1},
+        {3, 1}};
+    request << static_cast<uint32_t>(named.size());
+    for (const auto& xy : named)
+        request << xy.first << xy.second;
+    ASSERT_TRUE(SpellManager::castSpell(world.mapPtr(), SpellType::summonWorker, player, request));
+
+    std::vector<std::pair<int32_t, int32_t>> spawned;
+    for (Creature* creature : world.map().getCreatures())
+    {
+        EXPECT_EQ(caster, creature->getSeat());
+        spawned.emplace_back(creature->getPositionTile()->getX(), creature->getPositionTile()->getY());
+    }
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {3, 1}, {2, 1}}), spawned);
+    // All three free (three free workers): no mana taken.
+    EXPECT_DOUBLE_EQ(1000.0, caster->getMana());
+
+    // Nothing but bad tiles: refused, so no cool-down starts.
+    BDPacket bad;
+    bad << uint32_t(3) << int32_t(4) << int32_t(1) << int32_t(5) << int32_t(1) << int32_t(0) << int32_t(0);
+    EXPECT_FALSE(SpellManager::castSpell(world.mapPtr(), SpellType::summonWorker, player, bad));
+    EXPECT_EQ(3u, world.map().getCreatures().size());
+}
