@@ -1,6 +1,7 @@
 #ifndef BD_BUILDING_H
 #define BD_BUILDING_H
 
+#include "entities/EntityOrder.h"
 #include "entities/GameEntity.h"
 
 #include <iosfwd>
@@ -100,15 +101,15 @@ public:
     Tile* getCentralTile() const;
 
     const std::vector<Tile*>& getCoveredTilesDestroyed() const { return mCoveredTilesDestroyed; }
-    const std::map<Tile*, TileData*>& getTileData() const { return mTileData; }
+    const std::map<Tile*, TileData*, TilePositionOrder>& getTileData() const { return mTileData; }
     TileData* getTileData(Tile* tile) const;
-    const std::map<Tile*, BuildingObject*>& getBuildingObjects() const { return mBuildingObjects; }
+    const std::map<Tile*, BuildingObject*, TilePositionOrder>& getBuildingObjects() const { return mBuildingObjects; }
 
 protected:
-    std::map<Tile*, BuildingObject*> mBuildingObjects;
+    std::map<Tile*, BuildingObject*, TilePositionOrder> mBuildingObjects;
     std::vector<Tile*> mCoveredTiles;
     std::vector<Tile*> mCoveredTilesDestroyed;
-    std::map<Tile*, TileData*> mTileData;
+    std::map<Tile*, TileData*, TilePositionOrder> mTileData;
 };
 
 #endif // BD_BUILDING_H

@@ -46,11 +46,11 @@ public:
 
     int32_t getSkillPoints() const { return mSkillPoints; }
     const std::vector<Tile*>& getUnusedSpots() const { return mUnusedSpots; }
-    const std::map<Creature*, Tile*>& getCreaturesSpots() const { return mCreaturesSpots; }
+    const std::map<Creature*, Tile*, EntityNameOrder>& getCreaturesSpots() const { return mCreaturesSpots; }
 
 private:
     std::vector<Tile*> mUnusedSpots;
-    std::map<Creature*, Tile*> mCreaturesSpots;
+    std::map<Creature*, Tile*, EntityNameOrder> mCreaturesSpots;
     int32_t mSkillPoints;
 };
 

@@ -32,7 +32,7 @@ public:
 
     int32_t getNbTurnsSinceAssign() const { return mNbTurnsSinceAssign; }
     const std::vector<Tile*>& getUnusedDummies() const { return mUnusedDummies; }
-    const std::map<Creature*, Tile*>& getCreaturesDummies() const { return mCreaturesDummies; }
+    const std::map<Creature*, Tile*, EntityNameOrder>& getCreaturesDummies() const { return mCreaturesDummies; }
 
 private:
     //! Takes a random free dummy for the creature and walks it there.
@@ -40,7 +40,7 @@ private:
 
     int32_t mNbTurnsSinceAssign;
     std::vector<Tile*> mUnusedDummies;
-    std::map<Creature*, Tile*> mCreaturesDummies;
+    std::map<Creature*, Tile*, EntityNameOrder> mCreaturesDummies;
 };
 
 #endif // BD_ROOMTRAININGHALL_H

@@ -133,7 +133,7 @@ uint32_t placesLeft(int32_t nbActiveSpots, std::size_t nbUsed)
     return left > 0 ? static_cast<uint32_t>(left) : 0;
 }
 
-void dropSpot(const Room& room, Tile* tile, const std::map<Creature*, Tile*>& creaturesSpots,
+void dropSpot(const Room& room, Tile* tile, const std::map<Creature*, Tile*, EntityNameOrder>& creaturesSpots,
     std::vector<Tile*>& unusedSpots, bool logMissing, const CriticalLog& log)
 {
     for (const auto& entry : creaturesSpots)
@@ -154,7 +154,7 @@ void dropSpot(const Room& room, Tile* tile, const std::map<Creature*, Tile*>& cr
 }
 
 bool assignSpot(const Room& room, Creature& creature, std::vector<Tile*>& unusedSpots,
-    std::map<Creature*, Tile*>& creaturesSpots, float offsetX, float offsetY, const CriticalLog& log)
+    std::map<Creature*, Tile*, EntityNameOrder>& creaturesSpots, float offsetX, float offsetY, const CriticalLog& log)
 {
     Tile* spot = takeRandomSpot(unusedSpots);
     if (spot == nullptr)
@@ -168,7 +168,7 @@ bool assignSpot(const Room& room, Creature& creature, std::vector<Tile*>& unused
 }
 
 void releaseSpot(const Room& room, Creature* creature, std::vector<Tile*>& unusedSpots,
-    std::map<Creature*, Tile*>& creaturesSpots, const CriticalLog& log)
+    std::map<Creature*, Tile*, EntityNameOrder>& creaturesSpots, const CriticalLog& log)
 {
     auto it = creaturesSpots.find(creature);
     if (it == creaturesSpots.end() || it->second == nullptr)
@@ -191,7 +191,7 @@ bool canAbsorb(const Room& room, const Room& other, const CriticalLog& log)
 }
 
 void takeOverSpots(const Room& room, const Room& other, std::vector<Tile*>& unusedSpots,
-    std::vector<Tile*>& otherUnusedSpots, const std::map<Creature*, Tile*>& otherCreaturesSpots,
+    std::vector<Tile*>& otherUnusedSpots, const std::map<Creature*, Tile*, EntityNameOrder>& otherCreaturesSpots,
     const CriticalLog& log)
 {
     unusedSpots.insert(unusedSpots.end(), otherUnusedSpots.begin(), otherUnusedSpots.end());

@@ -4,6 +4,7 @@
 // Steps shared by the rooms whose users work at a spot of their own (library, workshop,
 // training hall): taking a free spot, walking there, the work animation and its costs.
 
+#include "entities/EntityOrder.h"
 #include "rooms/RoomType.h"
 
 #include <cstdint>
@@ -53,23 +54,23 @@ int32_t truncateToInt32(double value);
 //! The spot of a removed object: its user is sent away (ending its use-room action gives the
 //! spot back) and the spot leaves the free list; a spot not found there is logged when
 //! logMissing.
-void dropSpot(const Room& room, Tile* tile, const std::map<Creature*, Tile*>& creaturesSpots,
+void dropSpot(const Room& room, Tile* tile, const std::map<Creature*, Tile*, EntityNameOrder>& creaturesSpots,
     std::vector<Tile*>& unusedSpots, bool logMissing, const CriticalLog& log);
 
 //! Gives the creature a random free spot and walks it there; false (logged) when none is free.
 bool assignSpot(const Room& room, Creature& creature, std::vector<Tile*>& unusedSpots,
-    std::map<Creature*, Tile*>& creaturesSpots, float offsetX, float offsetY, const CriticalLog& log);
+    std::map<Creature*, Tile*, EntityNameOrder>& creaturesSpots, float offsetX, float offsetY, const CriticalLog& log);
 
 //! Puts the creature's spot back among the free ones; logged when it holds none.
 void releaseSpot(const Room& room, Creature* creature, std::vector<Tile*>& unusedSpots,
-    std::map<Creature*, Tile*>& creaturesSpots, const CriticalLog& log);
+    std::map<Creature*, Tile*, EntityNameOrder>& creaturesSpots, const CriticalLog& log);
 
 //! False (logged) when the other room is of another kind and cannot be absorbed.
 bool canAbsorb(const Room& room, const Room& other, const CriticalLog& log);
 
 //! Moves the absorbed room's free spots over; its users, which it should have none of, are logged.
 void takeOverSpots(const Room& room, const Room& other, std::vector<Tile*>& unusedSpots,
-    std::vector<Tile*>& otherUnusedSpots, const std::map<Creature*, Tile*>& otherCreaturesSpots,
+    std::vector<Tile*>& otherUnusedSpots, const std::map<Creature*, Tile*, EntityNameOrder>& otherCreaturesSpots,
     const CriticalLog& log);
 
 //! a - b without sign going below 0 (the free places of a room).

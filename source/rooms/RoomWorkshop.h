@@ -49,7 +49,7 @@ public:
     int32_t getWorkshopPoints() const { return mWorkshopPoints; }
     TrapType getTrapType() const { return mTrapType; }
     const std::vector<Tile*>& getUnusedSpots() const { return mUnusedSpots; }
-    const std::map<Creature*, Tile*>& getCreaturesSpots() const { return mCreaturesSpots; }
+    const std::map<Creature*, Tile*, EntityNameOrder>& getCreaturesSpots() const { return mCreaturesSpots; }
 
 private:
     //! Picks a trap type that reachable traps of the seat still need kits of.
@@ -58,7 +58,7 @@ private:
     int32_t mWorkshopPoints;
     TrapType mTrapType;
     std::vector<Tile*> mUnusedSpots;
-    std::map<Creature*, Tile*> mCreaturesSpots;
+    std::map<Creature*, Tile*, EntityNameOrder> mCreaturesSpots;
 };
 
 #endif // BD_ROOMWORKSHOP_H
