@@ -658,7 +658,9 @@ bool Tile::loadFromLine(const std::string& line, Tile* tile)
     tile->mSeat = nullptr;
     if (columns.size() >= 5)
     {
-        const bool claimable = (type == TileType::dirt) || (type == TileType::gold && tile->mFullness == 0.0);
+        // Dirt and gem walls are claimed by the workers as dirt ground is; gold only once dug out.
+        const bool claimable = (type == TileType::dirt) || (type == TileType::gem)
+            || (type == TileType::gold && tile->mFullness == 0.0);
         if (claimable)
         {
             Seat* seat = tile->mGameMap->getSeatById(Helper::toInt(columns[4]));

@@ -718,6 +718,13 @@ void GameMap::createAllEntities()
         }
     }
 
+    // Once every entity exists: what rooms and traps kept by name or tile in the level (beds,
+    // captives, the seats that knew their tiles) is linked again.
+    for (Room* room : mRooms)
+        room->restoreSeatsVision();
+    for (Trap* trap : mTraps)
+        trap->restoreSeatsVision();
+
     BD_LOG_INF("entities created");
 }
 

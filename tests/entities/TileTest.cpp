@@ -62,6 +62,7 @@ TEST(TileTest, levelLinesReadAsTheTypeAllows)
         {"2\t2\t1\t37.5\t7", TileType::dirt, 37.5, -1, 0.0},
         {"2\t2\t3\t100\t1", TileType::rock, 100.0, -1, 0.0},
         {"3\t1\t6\t0\r", TileType::gem, 0.0, -1, 0.0},
+        {"3\t1\t6\t100\t1", TileType::gem, 100.0, 1, 1.0},
     };
     for (const Case& c : cases)
     {
@@ -120,6 +121,7 @@ TEST(TileTest, levelLinesRoundTrip)
         {TileType::gold, 0.0, true, "3\t4\t2\t0\t1"},
         {TileType::water, 0.0, false, "3\t4\t4\t0"},
         {TileType::gem, 12.25, false, "3\t4\t6\t12.25"},
+        {TileType::gem, 100.0, true, "3\t4\t6\t100\t1"},
     };
     for (const Case& c : cases)
     {
