@@ -1,5 +1,7 @@
 #include "HeadlessGame.h"
 
+#include "../support/TestSupport.h"
+
 #include "creatureaction/CreatureAction.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
