@@ -101,6 +101,26 @@ void SkillDef::registerSkillType(std::array<std::vector<SkillType>, 3>& tables) 
     table[static_cast<uint32_t>(mUnlockedType)] = mSkill->getType();
 }
 
+std::string SkillDef::getMainTabButtonPath() const
+{
+    return getWidgetPath() + mButtonName;
+}
+
+std::string SkillDef::getMainTabProgressBarPath() const
+{
+    return getMainTabButtonPath() + "/" + mButtonName + "ProgressBar";
+}
+
+std::string SkillDef::getSkillTreeButtonPath() const
+{
+    return "SkillTreeWindow/Skills/" + mCategoryPath + mButtonName;
+}
+
+std::string SkillDef::getSkillTreeProgressBarPath() const
+{
+    return mCategoryPath + mButtonName + "/" + mButtonName + "ProgressBar";
+}
+
 const std::string& SkillDefRoom::getWidgetPath() const
 {
     static const std::string path = "MainTabControl/Rooms/";
@@ -252,4 +272,30 @@ void SkillManager::buildPendingSkillsForSeat(std::vector<SkillType>& queue, cons
 
     for (const Skill* skill : candidates)
         skill->buildPendingSkillsList(seat->getSkillDone(), queue);
+}
+
+void SkillManager::resetSkillTreeWindow(const SkillTreeEntryFunction& function)
+{
+    for (const SkillDef* def : getSingleton().mSkillDefs)
+    {
+        if (def == nullptr)
+            continue;
+        function(def->getSkillTreeButtonPath(), def->getMainTabButtonPath(), def->getSkillTreeProgressBarPath(),
+            def->getSkill()->getType());
+    }
+}
+
+void SkillManager::updateSkillProgressBar(const SpellProgressBarFunction& function)
+{
+    const std::vector<SkillType>& spells = getSingleton().mSkillTypeByKind[KIND_SPELL];
+    for (uint32_t spell = 0; spell < spells.size(); ++spell)
+    {
+        if (static_cast<int32_t>(spells[spell]) == 0)
+            continue;
+        // getSkillDef logs a table entry outside the definitions or without one.
+        const SkillDef* def = getSkillDef(spells[spell]);
+        if (def == nullptr)
+            continue;
+        function(static_cast<SpellType>(spell), def->getMainTabProgressBarPath());
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ public:
     virtual const std::string& getWidgetPath() const = 0;
     //! Writes the skill's type into the kind's table at the unlocked type.
     void registerSkillType(std::array<std::vector<SkillType>, 3>& tables) const;
+
+    // Widget paths of the skill's buttons and bars.
+    //! The HUD button, under the root window: "MainTabControl/Rooms/TrainingHallButton".
+    std::string getMainTabButtonPath() const;
+    //! The HUD button's progress bar, under the root window (spells show their cool-down).
+    std::string getMainTabProgressBarPath() const;
+    //! The skill-tree button, under the root window:
+    //! "SkillTreeWindow/Skills/AttackSkills/TrainingHallButton".
+    std::string getSkillTreeButtonPath() const;
+    //! The skill-tree button's progress bar, under "SkillTreeWindow/Skills":
+    //! "AttackSkills/TrainingHallButton/TrainingHallButtonProgressBar".
+    std::string getSkillTreeProgressBarPath() const;
 
     const std::string& getCategoryPath() const { return mCategoryPath; }
     const std::string& getButtonName() const { return mButtonName; }
@@ -91,6 +104,18 @@ public:
     //! Appends, in a random order that keeps prerequisites first, every skill the seat may
     //! still research and that is neither known to it nor queued.
     static void buildPendingSkillsForSeat(std::vector<SkillType>& queue, const Seat* seat);
+
+    //! (skill-tree button path, HUD button path, skill-tree progress-bar path, skill type);
+    //! the paths are those of SkillDef.
+    using SkillTreeEntryFunction = std::function<void(const std::string& skillTreeButton,
+        const std::string& mainTabButton, const std::string& skillTreeProgressBar, SkillType type)>;
+    //! (spell type, path of the spell's HUD progress bar under the root window).
+    using SpellProgressBarFunction = std::function<void(SpellType type, const std::string& progressBar)>;
+
+    //! Calls the function once per skill, in skill-type order (1 to 27).
+    static void resetSkillTreeWindow(const SkillTreeEntryFunction& function);
+    //! Calls the function for every spell kind that a skill unlocks, in spell-type order.
+    static void updateSkillProgressBar(const SpellProgressBarFunction& function);
 
 private:
     SkillManager();

@@ -152,3 +152,48 @@ TEST_F(SkillTreeTest, ExhaustionLooksAtResearchableSkillsOnly)
     ASSERT_TRUE(seat.setSkillsDone(allButOne));
     EXPECT_TRUE(seat.isSkillTreeExhausted());
 }
+
+TEST_F(SkillTreeTest, TheWindowsReachEverySkillsButtonsByTheirPaths)
+{
+    // The skill-tree refresh visits the 27 skills in type order, with the paths that the
+    // game screen's layout holds.
+    std::vector<int32_t> visited;
+    std::vector<std::string> treeButtons;
+    SkillManager::resetSkillTreeWindow([&](const std::string& treeButton, const std::string& mainTabButton,
+        const std::string& treeBar, SkillType type) {
+        visited.push_back(static_cast<int32_t>(type));
+        treeButtons.push_back(treeButton);
+        if (type == static_cast<SkillType>(10))
+        {
+            EXPECT_EQ(treeButton, "SkillTreeWindow/Skills/AttackSkills/TrainingHallButton");
+            EXPECT_EQ(mainTabButton, "MainTabControl/Rooms/TrainingHallButton");
+            EXPECT_EQ(treeBar, "AttackSkills/TrainingHallButton/TrainingHallButtonProgressBar");
+        }
+        if (type == static_cast<SkillType>(16))
+        {
+            EXPECT_EQ(mainTabButton, "MainTabControl/Traps/WoodenDoorTrapButton");
+        }
+        if (type == static_cast<SkillType>(27))
+        {
+            EXPECT_EQ(treeButton, "SkillTreeWindow/Skills/MagicSkills/SpellEyeEvilButton");
+            EXPECT_EQ(mainTabButton, "MainTabControl/Spells/SpellEyeEvilButton");
+        }
+    });
+    std::vector<int32_t> expected;
+    for (int32_t value = 1; value <= 27; ++value)
+        expected.push_back(value);
+    EXPECT_EQ(visited, expected);
+    std::sort(treeButtons.begin(), treeButtons.end());
+    EXPECT_EQ(std::adjacent_find(treeButtons.begin(), treeButtons.end()), treeButtons.end());
+
+    // The cool-down bars: the ten spells a skill unlocks, never spell type 0.
+    std::vector<uint32_t> spells;
+    SkillManager::updateSkillProgressBar([&](SpellType type, const std::string& bar) {
+        spells.push_back(static_cast<uint32_t>(type));
+        if (type == static_cast<SpellType>(1))
+        {
+            EXPECT_EQ(bar, "MainTabControl/Spells/SummonWorkerButton/SummonWorkerButtonProgressBar");
+        }
+    });
+    EXPECT_EQ(spells, (std::vector<uint32_t>{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
+}
