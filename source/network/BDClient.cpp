@@ -17,6 +17,7 @@
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "modes/AbstractApplicationMode.h"
+#include "modes/MenuModeConfigureSeats.h"
 #include "modes/ModeManager.h"
 #include "network/BDServer.h"
 #include "render/BDFrameListener.h"
@@ -119,6 +120,8 @@ bool BDClient::replay(const std::string& replayFilePath)
 void BDClient::disconnect(bool keepReplay)
 {
     BDSocketClient::disconnect(keepReplay);
+    // The local player belongs to the client map, which the screens empty after a game.
+    mPlayer = nullptr;
     for (ClientNotification* notification : mClientNotificationQueue)
         delete notification;
     mClientNotificationQueue.clear();
@@ -603,6 +606,7 @@ bool BDClient::handleTurnStarted(BDPacket& packet)
 void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
 {
     const int32_t mode = getCurrentModeType();
+    MenuModeConfigureSeats* lobby = getSeatLobby();
     switch (type)
     {
         case ServerNotificationType::addPlayers:
@@ -617,18 +621,25 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
             readField(packet, nbPlayers, "packetReceived >> nbPlayers");
             for (uint32_t i = 0; stillReading(packet, i, nbPlayers); ++i)
             {
-                // The seat lobby screen lists the players; until it exists they are only read.
                 if (type == ServerNotificationType::addPlayers)
                 {
                     std::string nick;
                     int32_t id = 0;
                     if (!(packet >> nick >> id))
+                    {
                         BD_LOG_ERR("packetReceived >> nick >> id");
+                        return;
+                    }
+                    if (lobby != nullptr)
+                        lobby->addPlayer(nick, id);
                 }
                 else
                 {
                     int32_t id = 0;
-                    readField(packet, id, "packetReceived >> id");
+                    if (!readField(packet, id, "packetReceived >> id"))
+                        return;
+                    if (lobby != nullptr)
+                        lobby->removePlayer(id);
                 }
             }
             return;
@@ -640,7 +651,13 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
                 BD_LOG_ERR("Wrong mode type=" + str(mode));
                 return;
             }
-            // The lobby's back action: leave without keeping the replay and go back.
+            if (lobby != nullptr)
+            {
+                lobby->goBack();
+                return;
+            }
+            // Without the lobby screen its back action is done here: leave without keeping
+            // the replay, stop the local server and go back.
             disconnect(false);
             if (BDServer* server = BDServer::getSingletonPtr())
                 if (server->isConnected())
@@ -650,11 +667,24 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
             return;
 
         case ServerNotificationType::seatConfigurationRefresh:
+            if (lobby != nullptr)
+                lobby->refreshSeatConfiguration(packet);
+            return;
         case ServerNotificationType::playerConfigChange:
+            if (lobby != nullptr)
+                lobby->activatePlayerConfig();
+            return;
         default:
-            // Read and applied by the seat lobby screen; ignored elsewhere.
             return;
     }
+}
+
+MenuModeConfigureSeats* BDClient::getSeatLobby() const
+{
+    const ModeManager* modeManager = getModeManager();
+    if (modeManager == nullptr)
+        return nullptr;
+    return dynamic_cast<MenuModeConfigureSeats*>(modeManager->getCurrentMode());
 }
 
 void BDClient::handleChat(BDPacket& packet)

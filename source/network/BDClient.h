@@ -17,6 +17,7 @@ class ClientNotification;
 class DraggableTileContainer;
 class EventMessage;
 class GameMap;
+class MenuModeConfigureSeats;
 class ModeManager;
 class Tile;
 
@@ -89,6 +90,8 @@ protected:
     //! Asks for screen modeType at the next frame, remembering the current one.
     virtual void requestMode(int32_t modeType);
 
+    //! The seat lobby when it is the current screen, else null.
+    virtual MenuModeConfigureSeats* getSeatLobby() const;
     //! Shows a chat line on the current screen (the screen copies what it keeps).
     virtual void showChatMessage(const ChatMessage& message);
     //! Places the game view for the local seat once the game starts.

@@ -19,6 +19,7 @@ std::string ChatMessage::getFormattedText() const
     else if (const ConfigManager* config = ConfigManager::getSingletonPtr())
         colour = config->getSeatColor(std::string());
 
-    return "[colour='" + Helper::colourToHexString(colour) + "']" + mNick + "[colour='FFFFFFFF']: " + mMessage
-        + "\n";
+    // What players type is shown as it stands, never read as markup.
+    return "[colour='" + Helper::colourToHexString(colour) + "']" + Helper::escapeGuiMarkup(mNick)
+        + "[colour='FFFFFFFF']: " + Helper::escapeGuiMarkup(mMessage) + "\n";
 }

@@ -275,6 +275,19 @@ std::string colourToColourRect(const Ogre::ColourValue& colour)
     return "tl:" + hex + " tr:" + hex + " bl:" + hex + " br:" + hex;
 }
 
+std::string escapeGuiMarkup(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text)
+    {
+        if (c == '[' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 bool listSubdirectories(const std::string& path, std::vector<std::string>& out, bool absolutePaths)
 {
     if (!isExistingFolder(path))

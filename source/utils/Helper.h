@@ -86,6 +86,8 @@ std::string intToHex2(int32_t value);
 std::string colourToHexString(const Ogre::ColourValue& colour);
 //! "tl:" hex " tr:" hex " bl:" hex " br:" hex, the same colour in the four corners.
 std::string colourToColourRect(const Ogre::ColourValue& colour);
+//! A text that the GUI shows as it stands inside marked-up text: "[" and "\\" escaped.
+std::string escapeGuiMarkup(const std::string& text);
 
 // Folders
 

@@ -28,15 +28,19 @@
 
 namespace aitest
 {
-//! Loads the shipped skirmish level into a server map and starts it in the server's order: a
-//! player per seat (id = seat id + 2), keepers for aiSeats, seat set-up, teams, alliances,
-//! turn 0, the entities and the starting gold.
-inline bool startSkirmish(GameMap& map, const std::vector<int32_t>& aiSeats, KeeperAIType type)
+//! Loads a level (by default the shipped skirmish level) into a server map and starts it in
+//! the server's order: a player per seat (id = seat id + 2), keepers for aiSeats, seat
+//! set-up, teams, alliances, turn 0, the entities and the starting gold.
+inline bool startSkirmish(GameMap& map, const std::vector<int32_t>& aiSeats, KeeperAIType type,
+    const std::string& levelPath = std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level")
 {
-    if (!map.loadLevel(std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level"))
+    if (!map.loadLevel(levelPath))
         return false;
     for (Seat* seat : map.getSeats())
     {
+        // A seat that lets the players choose its faction gets the first one, as in the lobby.
+        if (seat->getFaction() == "Choice" && ConfigManager::getSingletonPtr() != nullptr)
+            seat->mFaction = ConfigManager::getSingleton().getFactions().front();
         if (seat->getId() == 0)
             continue;
         const bool isAI = std::find(aiSeats.begin(), aiSeats.end(), seat->getId()) != aiSeats.end();
@@ -78,6 +82,19 @@ inline bool startSkirmish(GameMap& map, const std::vector<int32_t>& aiSeats, Kee
     return true;
 }
 
+//! One server turn, in the server's order; the messages it queues are dropped.
+inline void serverTurn(GameMap& map, BDServer& server)
+{
+    map.setTurnNumber(map.getTurnNumber() + 1);
+    map.updateAnimations(1.0f / 1.4f);
+    map.updateTilesForNewTurn(true);
+    map.doTurn(1.0 / 1.4);
+    map.doPlayerAITurn(1.0 / 1.4);
+    map.fireRefreshEntities();
+    map.processDeletionQueue();
+    server.clearNotificationQueue();
+}
+
 class SkirmishWorld
 {
 public:
@@ -94,17 +111,7 @@ public:
     ~SkirmishWorld() { mMap.clearAll(); }
 
     //! One server turn, in the server's order.
-    void turn()
-    {
-        mMap.setTurnNumber(mMap.getTurnNumber() + 1);
-        mMap.updateAnimations(1.0f / 1.4f);
-        mMap.updateTilesForNewTurn(true);
-        mMap.doTurn(1.0 / 1.4);
-        mMap.doPlayerAITurn(1.0 / 1.4);
-        mMap.fireRefreshEntities();
-        mMap.processDeletionQueue();
-        mServer.clearNotificationQueue();
-    }
+    void turn() { serverTurn(mMap, mServer); }
 
     networktest::LogCapture mLog;
     TestSupport::TempDir mDir;

@@ -1,0 +1,423 @@
+#include "modes/LaunchMenu.h"
+
+#include "gamemap/GameMap.h"
+#include "gamemap/MapHandler.h"
+#include "modes/ModeManager.h"
+#include "network/BDClient.h"
+#include "network/BDServer.h"
+#include "render/BDFrameListener.h"
+#include "render/Gui.h"
+#include "sound/MusicPlayer.h"
+#include "utils/ConfigManager.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+#include "utils/ResourceManager.h"
+
+#include <CEGUI/widgets/Combobox.h>
+#include <CEGUI/widgets/Listbox.h>
+#include <CEGUI/widgets/ListboxTextItem.h>
+#include <CEGUI/widgets/PushButton.h>
+#include <CEGUI/widgets/FrameWindow.h>
+#include <CEGUI/Window.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include <set>
+#include <utility>
+
+namespace
+{
+const std::string LOADING_TEXT = "LoadingText";
+const std::string SELECTION_BRUSH = "BarrowdeepSkin/SelectionBrush";
+const std::string INVALID_MAP = "invalid map";
+const std::string COG_MARK
+    = "[image-size='w:16 h:16'][image='BarrowdeepIcons/CogIcon'][vert-alignment='centre'] ";
+constexpr std::size_t MAX_NICKNAME_LENGTH = 20;
+
+std::string fileNameOf(const std::string& path)
+{
+    return boost::filesystem::path(path).filename().string();
+}
+}
+
+// ---------------------------------------------------------------------------------------
+// LaunchMenu
+
+LaunchMenu::LaunchMenu(ModeManager* modeManager, ModeType modeType, GuiSheet sheet)
+    : AbstractApplicationMode(modeManager, modeType)
+    , mSheet(sheet)
+    , mRootWindow(nullptr)
+{
+    if (Gui* gui = modeManager->getGui())
+        mRootWindow = gui->getGuiSheet(sheet);
+    if (mRootWindow == nullptr)
+        BD_LOG_ERR("rootWin != nullptr");
+    // The status line may quote what the player typed or a server sent: never markup.
+    else if (mRootWindow->isChild(LOADING_TEXT))
+        mRootWindow->getChild(LOADING_TEXT)->setTextParsingEnabled(false);
+}
+
+CEGUI::Window* LaunchMenu::getWidget(const std::string& path) const
+{
+    if (mRootWindow == nullptr || !mRootWindow->isChild(path))
+    {
+        BD_LOG_ERR("Missing window " + path);
+        return nullptr;
+    }
+    return mRootWindow->getChild(path);
+}
+
+std::string LaunchMenu::getStatusText() const
+{
+    CEGUI::Window* status = getWidget(LOADING_TEXT);
+    if (status == nullptr || !status->isVisible())
+        return std::string();
+    return status->getText().c_str();
+}
+
+std::size_t LaunchMenu::countCharacters(const std::string& text)
+{
+    std::size_t count = 0;
+    for (unsigned char c : text)
+    {
+        // Continuation bytes (10xxxxxx) belong to the character before them.
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+std::string LaunchMenu::checkNickname(const std::string& nickname)
+{
+    const std::size_t length = countCharacters(nickname);
+    if (length == 0)
+        return "Please enter a nickname.";
+    if (length > MAX_NICKNAME_LENGTH)
+        return "Please enter a shorter nickname. (20 letters max.)";
+    return std::string();
+}
+
+std::vector<LevelListEntry> LaunchMenu::listLevels(const std::string& folder, const std::string& customFolder)
+{
+    std::vector<std::string> paths;
+    std::vector<LevelListEntry> entries;
+    if (!Helper::listFilesWithExtension(folder, paths, ".level"))
+        return entries;
+
+    std::set<std::string> customNames;
+    if (!customFolder.empty())
+    {
+        std::vector<std::string> customPaths;
+        Helper::listFilesWithExtension(customFolder, customPaths, ".level");
+        for (const std::string& path : customPaths)
+            customNames.insert(fileNameOf(path));
+    }
+
+    for (const std::string& path : paths)
+    {
+        LevelListEntry entry;
+        entry.mPath = path;
+        LevelInfo info;
+        if (MapHandler::getMapInfo(path, info))
+        {
+            entry.mText = info.mLevelName;
+            entry.mDescription = info.mLevelDescription;
+            if (customNames.count(fileNameOf(path)) > 0)
+            {
+                entry.mText = COG_MARK + Helper::escapeGuiMarkup(entry.mText);
+                entry.mDescription += "\n(A custom map exists for this level.)";
+            }
+        }
+        else
+        {
+            entry.mText = INVALID_MAP;
+            entry.mDescription = INVALID_MAP;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+GameMap* LaunchMenu::getClientGameMap()
+{
+    if (BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        return frameListener->getClientGameMap();
+    return nullptr;
+}
+
+std::string LaunchMenu::getNicknameSetting()
+{
+    if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+        return config->getUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, std::string(), false);
+    return std::string();
+}
+
+void LaunchMenu::showSheet()
+{
+    if (Gui* gui = mModeManager->getGui())
+        gui->loadGuiSheet(mSheet);
+    takeInputFocus();
+}
+
+void LaunchMenu::activateMenu()
+{
+    showSheet();
+    if (MusicPlayer* music = MusicPlayer::getSingletonPtr())
+        if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+            music->play(config->getMainMenuMusic());
+    if (GameMap* gameMap = getClientGameMap())
+    {
+        gameMap->clearAll();
+        gameMap->setGamePaused(true);
+    }
+}
+
+void LaunchMenu::subscribeWindow(const std::string& path, const CEGUI::String& event,
+    const std::function<bool(const CEGUI::EventArgs&)>& handler)
+{
+    CEGUI::Window* window = path.empty() ? mRootWindow : getWidget(path);
+    if (window == nullptr)
+        return;
+    addEventConnection(window->subscribeEvent(event, CEGUI::Event::Subscriber(handler)));
+}
+
+void LaunchMenu::subscribeBack(const std::string& backButtonPath, const std::string& framePath)
+{
+    subscribe(backButtonPath, CEGUI::PushButton::EventClicked, &LaunchMenu::onBackClicked);
+    subscribe(framePath, CEGUI::FrameWindow::EventCloseClicked, &LaunchMenu::onBackClicked);
+}
+
+bool LaunchMenu::onBackClicked(const CEGUI::EventArgs&)
+{
+    goBack();
+    return true;
+}
+
+void LaunchMenu::setStatus(const std::string& text)
+{
+    CEGUI::Window* status = getWidget(LOADING_TEXT);
+    if (status == nullptr)
+        return;
+    status->setText(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
+    status->setVisible(!text.empty());
+}
+
+void LaunchMenu::setWidgetText(const std::string& path, const std::string& text)
+{
+    if (CEGUI::Window* window = getWidget(path))
+        window->setText(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
+}
+
+void LaunchMenu::disableMarkup(const std::string& path)
+{
+    if (CEGUI::Window* window = getWidget(path))
+        window->setTextParsingEnabled(false);
+}
+
+std::string LaunchMenu::getWidgetText(const std::string& path) const
+{
+    CEGUI::Window* window = getWidget(path);
+    if (window == nullptr)
+        return std::string();
+    return window->getText().c_str();
+}
+
+bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& path, ServerMode mode,
+    bool registerInMasterServer, const LaunchTexts& texts)
+{
+    BDServer* server = BDServer::getSingletonPtr();
+    if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer))
+    {
+        BD_LOG_ERR(texts.mStartFailedLog);
+        setStatus(texts.mStartFailedShown);
+        return false;
+    }
+    if (!connectClient("localhost", BDServer::getNetworkPort()))
+    {
+        BD_LOG_ERR(texts.mConnectFailedLog);
+        setStatus("Error: Couldn't connect to local server!");
+        // A server left running without its player would refuse every later launch.
+        server->stopServer();
+        return false;
+    }
+    return true;
+}
+
+bool LaunchMenu::acceptNickname(const std::string& editPath, std::string& nickname)
+{
+    nickname = getWidgetText(editPath);
+    const std::string problem = checkNickname(nickname);
+    if (!problem.empty())
+    {
+        setStatus(problem);
+        return false;
+    }
+    if (GameMap* gameMap = getClientGameMap())
+        gameMap->setLocalPlayerNick(nickname);
+    return true;
+}
+
+void LaunchMenu::deleteFileAndRelist(const std::string& path, const std::string& failedLog,
+    const std::string& failedShown)
+{
+    boost::system::error_code error;
+    if (boost::filesystem::remove(path, error) && !error)
+    {
+        activate();
+        return;
+    }
+    BD_LOG_ERR(failedLog);
+    setStatus(failedShown);
+}
+
+bool LaunchMenu::connectClient(const std::string& host, int32_t port)
+{
+    BDClient* client = BDClient::getSingletonPtr();
+    const ConfigManager* config = ConfigManager::getSingletonPtr();
+    if (client == nullptr || config == nullptr)
+        return false;
+    std::string replayPath;
+    if (ResourceManager* resources = ResourceManager::getSingletonPtr())
+        replayPath = resources->getReplayDataPath() + resources->makeReplayFileName();
+    return client->connect(host, port, static_cast<int32_t>(config->getClientConnectionTimeout()), replayPath);
+}
+
+void LaunchMenu::playClickSound(const CEGUI::EventArgs& args)
+{
+    if (Gui* gui = mModeManager->getGui())
+        gui->playButtonClickSound(args);
+}
+
+// ---------------------------------------------------------------------------------------
+// LevelListMenu
+
+const std::string LevelListMenu::LEVEL_TYPE_SELECT = "LevelWindowFrame/LevelTypeSelect";
+const std::string LevelListMenu::LEVEL_SELECT = "LevelWindowFrame/LevelSelect";
+const std::string LevelListMenu::DESCRIPTION_TEXT = "LevelWindowFrame/MapDescriptionText";
+
+LevelListMenu::LevelListMenu(ModeManager* modeManager, ModeType modeType, GuiSheet sheet,
+    std::vector<LevelSource> sources)
+    : LaunchMenu(modeManager, modeType, sheet)
+    , mSources(std::move(sources))
+{
+    disableMarkup(DESCRIPTION_TEXT);
+    auto* combo = dynamic_cast<CEGUI::Combobox*>(getWidget(LEVEL_TYPE_SELECT));
+    if (combo == nullptr)
+        return;
+    combo->resetList();
+    for (std::size_t i = 0; i < mSources.size(); ++i)
+    {
+        auto* item = new CEGUI::ListboxTextItem(reinterpret_cast<const CEGUI::utf8*>(mSources[i].mText.c_str()),
+            static_cast<CEGUI::uint>(i));
+        item->setSelectionBrushImage(SELECTION_BRUSH);
+        combo->addItem(item);
+    }
+}
+
+void LevelListMenu::subscribeLevelList()
+{
+    subscribe(LEVEL_SELECT, CEGUI::Window::EventMouseClick, &LevelListMenu::updateDescription);
+    subscribeBack("LevelWindowFrame/BackButton", "LevelWindowFrame");
+    subscribe(LEVEL_TYPE_SELECT, CEGUI::Combobox::EventListSelectionAccepted, &LevelListMenu::fillLevelLists);
+}
+
+void LevelListMenu::selectFirstSource()
+{
+    auto* combo = dynamic_cast<CEGUI::Combobox*>(getWidget(LEVEL_TYPE_SELECT));
+    if (combo != nullptr && combo->getItemCount() > 0)
+    {
+        // Showing an item's text selects it; the accepted-selection event does not fire.
+        combo->setItemSelectState(static_cast<std::size_t>(0), true);
+        combo->setText(combo->getListboxItemFromIndex(0)->getText());
+    }
+    fillLevelLists(CEGUI::EventArgs());
+}
+
+bool LevelListMenu::fillLevelLists(const CEGUI::EventArgs&)
+{
+    setStatus(std::string());
+    mLevelPaths.clear();
+    mLevelDescriptions.clear();
+    auto* list = dynamic_cast<CEGUI::Listbox*>(getWidget(LEVEL_SELECT));
+    if (list != nullptr)
+        list->resetList();
+
+    std::size_t sourceIndex = 0;
+    auto* combo = dynamic_cast<CEGUI::Combobox*>(getWidget(LEVEL_TYPE_SELECT));
+    if (combo != nullptr && combo->getSelectedItem() != nullptr)
+        sourceIndex = combo->getSelectedItem()->getID();
+    if (sourceIndex >= mSources.size())
+        sourceIndex = 0;
+
+    if (!mSources.empty())
+    {
+        const LevelSource& source = mSources[sourceIndex];
+        const std::vector<LevelListEntry> entries = listLevels(source.mFolder, source.mCustomFolder);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+        {
+            mLevelPaths.push_back(entries[i].mPath);
+            mLevelDescriptions.push_back(entries[i].mDescription);
+            if (list == nullptr)
+                continue;
+            auto* item = new CEGUI::ListboxTextItem(reinterpret_cast<const CEGUI::utf8*>(entries[i].mText.c_str()),
+                static_cast<CEGUI::uint>(i));
+            item->setSelectionBrushImage(SELECTION_BRUSH);
+            // Only the cog mark is markup; a title is shown as the file has it.
+            item->setTextParsingEnabled(entries[i].mText.compare(0, COG_MARK.size(), COG_MARK) == 0);
+            list->addItem(item);
+        }
+    }
+    updateDescription(CEGUI::EventArgs());
+    return true;
+}
+
+bool LevelListMenu::updateDescription(const CEGUI::EventArgs& args)
+{
+    const int32_t index = getSelectedLevelIndex();
+    if (index < 0)
+    {
+        setWidgetText(DESCRIPTION_TEXT, std::string());
+        return true;
+    }
+    playClickSound(args);
+    if (static_cast<std::size_t>(index) < mLevelDescriptions.size())
+        setWidgetText(DESCRIPTION_TEXT, mLevelDescriptions[static_cast<std::size_t>(index)]);
+    return true;
+}
+
+int32_t LevelListMenu::getSelectedLevelIndex() const
+{
+    auto* list = dynamic_cast<CEGUI::Listbox*>(getWidget(LEVEL_SELECT));
+    if (list == nullptr || list->getFirstSelectedItem() == nullptr)
+        return -1;
+    return static_cast<int32_t>(list->getFirstSelectedItem()->getID());
+}
+
+bool LevelListMenu::getLevelPath(int32_t index, std::string& path) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= mLevelPaths.size())
+    {
+        BD_LOG_ERR("index too high=" + Helper::toString(index) + ", size=" + Helper::toString(mLevelPaths.size()));
+        return false;
+    }
+    path = mLevelPaths[static_cast<std::size_t>(index)];
+    return true;
+}
+
+bool LevelListMenu::checkLevelSelected()
+{
+    if (getSelectedLevelIndex() >= 0)
+        return true;
+    setStatus("Please select a level first.");
+    return false;
+}
+
+void LevelListMenu::launchSelected(const std::string& creator, ServerMode mode, bool registerInMasterServer,
+    const LaunchTexts& texts)
+{
+    setStatus("Loading...");
+    std::string path;
+    if (getLevelPath(getSelectedLevelIndex(), path))
+        launchLocalGame(creator, path, mode, registerInMasterServer, texts);
+}

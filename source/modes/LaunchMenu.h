@@ -1,0 +1,177 @@
+#ifndef BD_LAUNCHMENU_H
+#define BD_LAUNCHMENU_H
+
+#include "modes/AbstractApplicationMode.h"
+
+#include <CEGUI/String.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace CEGUI
+{
+class EventArgs;
+class Window;
+}
+
+class GameMap;
+enum class GuiSheet : int32_t;
+enum class ServerMode : int32_t;
+
+//! One listed level: the file, what the list shows, and the description text.
+struct LevelListEntry
+{
+    std::string mPath;
+    std::string mText;
+    std::string mDescription;
+};
+
+//! What a local launch writes when it fails: the log line and the status line of a failed
+//! server start, and the log line of a failed connection to it.
+struct LaunchTexts
+{
+    std::string mStartFailedLog;
+    std::string mStartFailedShown;
+    std::string mConnectFailedLog;
+};
+
+//! Base of the screens that start or join a game (and of the seat lobby): each has one GUI
+//! sheet with a status line "LoadingText", subscribes its widgets by path, and ends in the
+//! same launch: the local server started on a file and the client connected to a server.
+class LaunchMenu : public AbstractApplicationMode
+{
+public:
+    LaunchMenu(ModeManager* modeManager, ModeType modeType, GuiSheet sheet);
+
+    //! The sheet's root window (null without a GUI).
+    CEGUI::Window* getRootWindow() const { return mRootWindow; }
+    //! The widget at a path below the root; null (and a CRITICAL line) when missing.
+    CEGUI::Window* getWidget(const std::string& path) const;
+    //! The status line's text; empty while nothing is shown.
+    std::string getStatusText() const;
+
+    //! Empty when the nickname is usable, else what to tell the player: it must have 1 to 20
+    //! characters (code points, as typed).
+    static std::string checkNickname(const std::string& nickname);
+    //! Characters of a UTF-8 text; a byte that starts no character counts as one.
+    static std::size_t countCharacters(const std::string& text);
+    //! The ".level" files of a folder in listing order with their titles and descriptions;
+    //! an unreadable head gives "invalid map" for both. With a custom folder, a level whose
+    //! file name also lies there gets the cog mark and a line saying so.
+    static std::vector<LevelListEntry> listLevels(const std::string& folder, const std::string& customFolder);
+
+    //! The client's map (the frame listener's), null without one.
+    static GameMap* getClientGameMap();
+    //! The user setting "Nickname" (empty when unset).
+    static std::string getNicknameSetting();
+
+protected:
+    //! What every launch menu does first when it becomes current: its sheet, the input
+    //! focus, the menu music, and an emptied, paused client map.
+    void activateMenu();
+    //! Loads the sheet and takes the input focus only.
+    void showSheet();
+
+    //! Subscribes a handler of this screen to an event of the widget at a path; the
+    //! connection is released with the screen.
+    template<typename T>
+    void subscribe(const std::string& path, const CEGUI::String& event, bool (T::*handler)(const CEGUI::EventArgs&));
+    //! Subscribes the back button and the frame's close button to goBack.
+    void subscribeBack(const std::string& backButtonPath, const std::string& framePath);
+
+    //! Shows the text on the status line (hidden while the text is empty).
+    void setStatus(const std::string& text);
+    void setWidgetText(const std::string& path, const std::string& text);
+    //! Makes a window show its text as it stands (texts of files and of other players).
+    void disableMarkup(const std::string& path);
+    std::string getWidgetText(const std::string& path) const;
+
+    //! Reads the nickname the player typed into the edit box at a path; when it passes the
+    //! check it becomes the local player's nickname, else the status line says what is wrong.
+    bool acceptNickname(const std::string& editPath, std::string& nickname);
+    //! Removes a listed file and lists again (activate); when it cannot be removed, the log
+    //! and the status line say so.
+    void deleteFileAndRelist(const std::string& path, const std::string& failedLog, const std::string& failedShown);
+
+    //! Starts the local server on the file and connects the client to it. On a failure
+    //! the status line and the log say which step failed and the server is stopped again.
+    bool launchLocalGame(const std::string& creator, const std::string& path, ServerMode mode,
+        bool registerInMasterServer, const LaunchTexts& texts);
+    //! Connects the client to a server with the configured timeout, recording a new replay.
+    static bool connectClient(const std::string& host, int32_t port);
+    //! Plays the menus' click.
+    void playClickSound(const CEGUI::EventArgs& args);
+
+    bool onBackClicked(const CEGUI::EventArgs& args);
+
+private:
+    void subscribeWindow(const std::string& path, const CEGUI::String& event,
+        const std::function<bool(const CEGUI::EventArgs&)>& handler);
+
+    GuiSheet mSheet;
+    CEGUI::Window* mRootWindow;
+};
+
+//! A launch menu with a level-source combobox and a level list with descriptions
+//! (skirmish, editor load, hosting). The list entries carry the index of their level as
+//! item ID.
+class LevelListMenu : public LaunchMenu
+{
+public:
+    //! One entry of the level-source combobox and the folder it lists.
+    struct LevelSource
+    {
+        std::string mText;
+        std::string mFolder;
+        //! The user's folder of the same kind, for the editor's override marks; empty else.
+        std::string mCustomFolder;
+    };
+
+    LevelListMenu(ModeManager* modeManager, ModeType modeType, GuiSheet sheet, std::vector<LevelSource> sources);
+
+    const std::vector<std::string>& getLevelPaths() const { return mLevelPaths; }
+    const std::vector<std::string>& getLevelDescriptions() const { return mLevelDescriptions; }
+
+    //! Rebuilds the level list from the selected source.
+    bool fillLevelLists(const CEGUI::EventArgs& args);
+    //! Shows the selected level's description (with the click), or nothing.
+    bool updateDescription(const CEGUI::EventArgs& args);
+
+protected:
+    //! Selects the first source and fills the list.
+    void selectFirstSource();
+    //! The selected entry's item ID; -1 when nothing is selected.
+    int32_t getSelectedLevelIndex() const;
+    //! The path of the level with that item ID; false (and a CRITICAL line) when there is none.
+    bool getLevelPath(int32_t index, std::string& path) const;
+    //! False (and "Please select a level first.") when no level is selected.
+    bool checkLevelSelected();
+    //! "Loading...", then the selected level started on the local server and joined.
+    void launchSelected(const std::string& creator, ServerMode mode, bool registerInMasterServer,
+        const LaunchTexts& texts);
+    //! Subscribes the list's clicks, the source combobox, and back.
+    void subscribeLevelList();
+
+    static const std::string LEVEL_TYPE_SELECT;
+    static const std::string LEVEL_SELECT;
+    static const std::string DESCRIPTION_TEXT;
+
+private:
+    std::vector<LevelSource> mSources;
+    std::vector<std::string> mLevelPaths;
+    std::vector<std::string> mLevelDescriptions;
+};
+
+template<typename T>
+void LaunchMenu::subscribe(const std::string& path, const CEGUI::String& event,
+    bool (T::*handler)(const CEGUI::EventArgs&))
+{
+    T* self = static_cast<T*>(this);
+    subscribeWindow(path, event, [self, handler](const CEGUI::EventArgs& args) {
+        return (self->*handler)(args);
+    });
+}
+
+#endif // BD_LAUNCHMENU_H

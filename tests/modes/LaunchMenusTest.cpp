@@ -1,0 +1,297 @@
+// The launch menus on the real GUI: the level lists with their titles and descriptions, the
+// nickname check, the editor's marks for levels the user has copied, the skirmish launch
+// into the seat lobby, joining by address and hosting, each with the messages a player
+// gets when something is missing or fails.
+
+#include "MenuTestStack.h"
+
+#include "modes/LaunchMenu.h"
+#include "modes/MenuModeConfigureSeats.h"
+#include "modes/MenuModeMultiplayerClient.h"
+#include "modes/MenuModeMultiplayerServer.h"
+#include "modes/MenuModeSkirmish.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace menutest;
+
+namespace
+{
+const std::string LEVEL_SELECT = "LevelWindowFrame/LevelSelect";
+const std::string LEVEL_TYPE_SELECT = "LevelWindowFrame/LevelTypeSelect";
+const std::string DESCRIPTION = "LevelWindowFrame/MapDescriptionText";
+
+std::string shipped(const std::string& relative)
+{
+    return std::string(BD_DATA_DIR) + "levels/" + relative;
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    boost::filesystem::create_directories(boost::filesystem::path(to).parent_path());
+    boost::filesystem::copy_file(from, to, boost::filesystem::copy_option::overwrite_if_exists);
+}
+
+std::multiset<std::string> asSet(const std::vector<std::string>& v)
+{
+    return std::multiset<std::string>(v.begin(), v.end());
+}
+}
+
+TEST(LaunchMenuTable, NicknameCheck)
+{
+    const std::string twenty(20, 'a');
+    std::string twentyWide;
+    for (int i = 0; i < 20; ++i)
+        twentyWide += "\xC3\xA9"; // é, two bytes each
+    const struct
+    {
+        std::string nickname;
+        std::string problem;
+    } cases[] = {
+        {"", "Please enter a nickname."},
+        {"a", ""},
+        {" ", ""},
+        {twenty, ""},
+        {twenty + "a", "Please enter a shorter nickname. (20 letters max.)"},
+        {twentyWide, ""},
+        {twentyWide + "\xC3\xA9", "Please enter a shorter nickname. (20 letters max.)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LaunchMenu::checkNickname(c.nickname), c.problem) << "'" << c.nickname << "'";
+}
+
+TEST(LaunchMenuTable, LevelListsTakeExactExtensionsAndReadEachHead)
+{
+    servertest::SharedLog log;
+    TestSupport::TempDir dir;
+    const std::string official = dir.path() + "official/";
+    const std::string custom = dir.path() + "custom/";
+    copyFile(shipped("skirmish/TwinBarrows.level"), official + "TwinBarrows.level");
+    copyFile(shipped("skirmish/EmberRift.level"), official + "EmberRift.level");
+    copyFile(shipped("skirmish/TwinBarrows.level"), official + "TwinBarrows.level.bak");
+    copyFile(shipped("skirmish/TwinBarrows.level"), official + "LOUD.LEVEL");
+    boost::filesystem::create_directories(official + "sub.level");
+    std::string old = TestSupport::readFile(shipped("skirmish/TwinBarrows.level"));
+    old.replace(0, std::string("Barrowdeep_Version:0.7.1").size(), "Barrowdeep_Version:0.6.0");
+    TestSupport::writeFile(official + "Old.level", old);
+    // The user's copies: one of the same file name, one differing only in letter case.
+    copyFile(shipped("skirmish/TwinBarrows.level"), custom + "TwinBarrows.level");
+    copyFile(shipped("skirmish/EmberRift.level"), custom + "emberrift.level");
+
+    struct Expect
+    {
+        std::string fileName;
+        std::string text;
+        bool marked;
+    };
+    const std::vector<Expect> expected = {
+        {"TwinBarrows.level", "Twin Barrows", true},
+        {"EmberRift.level", "Ember Rift", false},
+        {"Old.level", "invalid map", false},
+    };
+
+    for (bool withCustom : {false, true})
+    {
+        const std::vector<LevelListEntry> entries = LaunchMenu::listLevels(official, withCustom ? custom : "");
+        ASSERT_EQ(entries.size(), expected.size());
+        for (const Expect& e : expected)
+        {
+            SCOPED_TRACE(e.fileName + (withCustom ? " with custom folder" : ""));
+            auto it = std::find_if(entries.begin(), entries.end(),
+                [&](const LevelListEntry& entry) { return entry.mPath == official + e.fileName; });
+            ASSERT_NE(it, entries.end());
+            const bool marked = withCustom && e.marked;
+            const std::string cog
+                = "[image-size='w:16 h:16'][image='BarrowdeepIcons/CogIcon'][vert-alignment='centre'] ";
+            EXPECT_EQ(it->mText, (marked ? cog : "") + e.text);
+            if (e.text == "invalid map")
+            {
+                EXPECT_EQ(it->mDescription, "invalid map");
+                continue;
+            }
+            // The title, then the description, the seat counts and the size.
+            EXPECT_EQ(it->mDescription.compare(0, e.text.size() + 2, e.text + "\n\n"), 0) << it->mDescription;
+            EXPECT_NE(it->mDescription.find("Player slot(s): 1 / AI: 1\n\n"), std::string::npos) << it->mDescription;
+            const std::string mark = "\n(A custom map exists for this level.)";
+            const bool hasMark = it->mDescription.size() > mark.size()
+                && it->mDescription.compare(it->mDescription.size() - mark.size(), mark.size(), mark) == 0;
+            EXPECT_EQ(hasMark, marked);
+        }
+    }
+    EXPECT_TRUE(LaunchMenu::listLevels(dir.path() + "missing/", custom).empty());
+}
+
+TEST_F(MenuTest, SkirmishListsTheOfficialLevelsByTitle)
+{
+    auto* menu = s.open<MenuModeSkirmish>(ModeType::menuSkirmish);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(s.text(LEVEL_TYPE_SELECT), "Official Skirmish Levels");
+    EXPECT_EQ(asSet(s.listEntries(LEVEL_SELECT)),
+        asSet({"Twin Barrows", "Ember Rift", "Three Crowns", "The Great Deep"}));
+    EXPECT_EQ(s.text(DESCRIPTION), "");
+    EXPECT_EQ(s.status(), "");
+
+    // Launching with nothing selected says so and starts nothing.
+    s.click("LevelWindowFrame/LaunchGameButton");
+    EXPECT_EQ(s.status(), "Please select a level first.");
+    EXPECT_FALSE(s.mServer.isConnected());
+
+    // A click on an entry shows its description.
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "The Great Deep"));
+    s.mouseClick(LEVEL_SELECT);
+    EXPECT_NE(s.text(DESCRIPTION).find("Size: 256x256"), std::string::npos) << s.text(DESCRIPTION);
+    EXPECT_NE(s.text(DESCRIPTION).find("Player slot(s): 1 / AI: 3"), std::string::npos) << s.text(DESCRIPTION);
+
+    // The user's multiplayer levels; an unreadable one stays in the list as "invalid map".
+    const std::string user = s.mResources.getUserLevelPathMultiplayer();
+    copyFile(shipped("multiplayer/SunkenCrossing.level"), user + "Mine.level");
+    TestSupport::writeFile(user + "Broken.level", "not a level\n");
+    s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), 3);
+    EXPECT_EQ(asSet(s.listEntries(LEVEL_SELECT)), asSet({"Sunken Crossing", "invalid map"}));
+    EXPECT_EQ(s.text(DESCRIPTION), "");
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "invalid map"));
+    s.mouseClick(LEVEL_SELECT);
+    EXPECT_EQ(s.text(DESCRIPTION), "invalid map");
+
+    // Back returns to the screen that opened the menu.
+    s.click("LevelWindowFrame/BackButton");
+    s.frame();
+    EXPECT_NE(s.currentMode(), ModeType::menuSkirmish);
+    EXPECT_TRUE(s.modes().getPreviousModes().empty());
+}
+
+TEST_F(MenuTest, EditorLoadMarksOfficialLevelsTheUserHasCopied)
+{
+    copyFile(shipped("skirmish/TwinBarrows.level"), s.mResources.getUserLevelPathSkirmish() + "TwinBarrows.level");
+    auto* menu = s.open<MenuModeEditorLoad>(ModeType::menuEditorLoad);
+    ASSERT_NE(menu, nullptr);
+    const std::string cog = "[image-size='w:16 h:16'][image='BarrowdeepIcons/CogIcon'][vert-alignment='centre'] ";
+    const std::vector<std::string> official = s.listEntries(LEVEL_SELECT);
+    EXPECT_NE(std::find(official.begin(), official.end(), cog + "Twin Barrows"), official.end());
+    EXPECT_NE(std::find(official.begin(), official.end(), "Ember Rift"), official.end());
+    s.frame(); // the marked entry draws its icon
+
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, cog + "Twin Barrows"));
+    s.mouseClick(LEVEL_SELECT);
+    const std::string description = s.text(DESCRIPTION);
+    const std::string mark = "\n(A custom map exists for this level.)";
+    ASSERT_GT(description.size(), mark.size());
+    EXPECT_EQ(description.substr(description.size() - mark.size()), mark);
+
+    // The same level listed among the custom ones has no mark.
+    s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), 2);
+    EXPECT_EQ(s.listEntries(LEVEL_SELECT), std::vector<std::string>{"Twin Barrows"});
+}
+
+TEST_F(MenuTest, SkirmishLaunchReachesTheLobbyWithAComputerKeeperAndStarts)
+{
+    s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Tester");
+    auto* menu = s.open<MenuModeSkirmish>(ModeType::menuSkirmish);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(s.clientMap().getLocalPlayerNick(), "Tester");
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows"));
+    s.mouseClick(LEVEL_SELECT, true);
+    EXPECT_TRUE(s.mServer.isConnected());
+    EXPECT_TRUE(s.mClient.isConnected());
+
+    ASSERT_TRUE(s.framesUntil([&] {
+        auto* lobby = s.current<MenuModeConfigureSeats>();
+        return lobby != nullptr && lobby->canConfigure() && lobby->getPlayerCombo(1) != nullptr
+            && lobby->getPlayerCombo(1)->getSelectedItem() != nullptr;
+    })) << s.mLog.problems();
+    auto* lobby = s.current<MenuModeConfigureSeats>();
+    EXPECT_EQ(lobby->getSeatIds(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(s.text("ListPlayers"), "Please configure map : Twin Barrows");
+    EXPECT_EQ(std::string(lobby->getPlayerCombo(1)->getText().c_str()), "Tester");
+    EXPECT_EQ(std::string(lobby->getPlayerCombo(2)->getText().c_str()), "AI Normal");
+    EXPECT_EQ(std::string(lobby->getFactionCombo(1)->getText().c_str()), "Barrowfolk");
+    EXPECT_EQ(std::string(lobby->getFactionCombo(2)->getText().c_str()), "Emberhost");
+    EXPECT_TRUE(lobby->getFactionCombo(1)->isDisabled());
+    EXPECT_EQ(std::string(lobby->getTeamCombo(2)->getText().c_str()), "2");
+    EXPECT_FALSE(s.window("ListPlayers/LaunchGameButton")->isDisabled());
+    s.frame(); // the picture of a frame shows the state before its network step
+    s.mStack.screenshot("modes_lobby_skirmish");
+
+    // The host launches and the server starts the game (the in-game screen is another test's:
+    // this client sends its request and stops there).
+    s.click("ListPlayers/LaunchGameButton");
+    s.mClient.sendClientNotifications();
+    EXPECT_TRUE(s.mLog.waitFor(LogLevel::normal, "Server ready, starting game")) << s.mLog.problems();
+}
+
+TEST_F(MenuTest, JoinByAddressChecksItsFieldsAndReportsAFailedConnection)
+{
+    auto* menu = s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
+    ASSERT_NE(menu, nullptr);
+    auto setText = [&](const std::string& path, const std::string& text) { s.window(path)->setText(text); };
+
+    setText("LevelWindowFrame/IpEdit", "");
+    setText("LevelWindowFrame/NickEdit", "");
+    s.click("LevelWindowFrame/ClientButton");
+    EXPECT_EQ(s.status(), "Please enter a server IP.");
+
+    setText("LevelWindowFrame/IpEdit", "127.0.0.1");
+    setText("LevelWindowFrame/NickEdit", std::string(21, 'n'));
+    s.click("LevelWindowFrame/ClientButton");
+    EXPECT_EQ(s.status(), "Please enter a shorter nickname. (20 letters max.)");
+    EXPECT_EQ(s.clientMap().getLocalPlayerNick(), "You");
+
+    // Nothing listens on the port: the connection is refused.
+    setText("LevelWindowFrame/NickEdit", "Joiner");
+    s.click("LevelWindowFrame/ClientButton");
+    EXPECT_EQ(s.status(), "Could not connect to: 127.0.0.1");
+    EXPECT_FALSE(s.mClient.isConnected());
+}
+
+TEST_F(MenuTest, HostingChecksTheNicknameAndFailsWhenTheMasterServerCannotBeReached)
+{
+    // No master server is set: the announcement fails and so does the start.
+    s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Hoster");
+    for (ModeType type : {ModeType::menuMultiplayerServer, ModeType::menuMasterServerHost})
+    {
+        auto* menu = s.open<MenuModeMultiplayerServer>(type);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(s.text("LevelWindowFrame/NickEdit"), "Hoster");
+        EXPECT_EQ(asSet(s.listEntries(LEVEL_SELECT)), asSet({"Four Hollows", "Sunken Crossing", "Six Halls"}));
+        s.click("LevelWindowFrame/ServerButton");
+        EXPECT_EQ(s.status(), "Please select a level first.");
+        ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Sunken Crossing"));
+        s.window("LevelWindowFrame/NickEdit")->setText("");
+        s.click("LevelWindowFrame/ServerButton");
+        EXPECT_EQ(s.status(), "Please enter a nickname.");
+        s.window("LevelWindowFrame/NickEdit")->setText("Hoster");
+        s.modes().requestMode(ModeType::menuMain, true);
+        s.frame();
+    }
+
+    auto* masterHost = s.open<MenuModeMultiplayerServer>(ModeType::menuMasterServerHost);
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Sunken Crossing"));
+    s.click("LevelWindowFrame/ServerButton");
+    EXPECT_EQ(s.status(), "ERROR: Could not start server for multi player game !!!");
+    EXPECT_FALSE(s.mServer.isConnected());
+    EXPECT_EQ(masterHost->getModeType(), ModeType::menuMasterServerHost);
+
+    // Plain hosting starts the server and joins it as the host.
+    s.modes().requestMode(ModeType::menuMain, true);
+    s.frame();
+    s.open<MenuModeMultiplayerServer>(ModeType::menuMultiplayerServer);
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Sunken Crossing"));
+    s.click("LevelWindowFrame/ServerButton");
+    EXPECT_EQ(s.clientMap().getLocalPlayerNick(), "Hoster");
+    ASSERT_TRUE(s.framesUntil([&] {
+        auto* lobby = s.current<MenuModeConfigureSeats>();
+        return lobby != nullptr && lobby->canConfigure();
+    })) << s.mLog.problems();
+    EXPECT_EQ(s.mServer.getServerMode(), ServerMode::multiPlayer);
+
+    // Leaving the lobby disconnects and stops the local server.
+    s.click("ListPlayers/BackButton");
+    s.frame();
+    EXPECT_FALSE(s.mClient.isConnected());
+    EXPECT_FALSE(s.mServer.isConnected());
+    EXPECT_EQ(s.currentMode(), ModeType::menuMultiplayerServer);
+}

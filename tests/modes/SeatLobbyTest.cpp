@@ -1,0 +1,251 @@
+// The seat lobby on the real GUI with the real server: the rows and choices each seat offers,
+// the host's choices going through the server to every client, a human on one seat at most,
+// players arriving and leaving, the server refusing an unconfigured start, a guest's locked
+// lobby, chat shown as typed, and the guest turned away when the host gives it no seat.
+
+#include "MenuTestStack.h"
+
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "modes/MenuModeConfigureSeats.h"
+#include "modes/MenuModeMultiplayerClient.h"
+#include "modes/MenuModeMultiplayerServer.h"
+#include "network/BDPacket.h"
+#include "network/ClientNotification.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace menutest;
+
+namespace
+{
+std::string comboText(CEGUI::Combobox* combo)
+{
+    return combo != nullptr ? std::string(combo->getText().c_str()) : "<no combo>";
+}
+
+std::vector<std::string> comboItems(CEGUI::Combobox* combo)
+{
+    std::vector<std::string> items;
+    if (combo != nullptr)
+        for (std::size_t i = 0; i < combo->getItemCount(); ++i)
+            items.push_back(combo->getListboxItemFromIndex(i)->getText().c_str());
+    return items;
+}
+
+void chooseByText(MenuStack& s, CEGUI::Combobox* combo, const std::string& text)
+{
+    ASSERT_NE(combo, nullptr);
+    for (std::size_t i = 0; i < combo->getItemCount(); ++i)
+    {
+        if (combo->getListboxItemFromIndex(i)->getText() == text)
+        {
+            s.chooseComboEntry(combo, i);
+            return;
+        }
+    }
+    FAIL() << "no item " << text;
+}
+
+//! A raw client through the hand-shake and into the lobby.
+void joinLobby(servertest::RawClient& raw, uint16_t port, const std::string& nick, ServerMode mode)
+{
+    ASSERT_TRUE(raw.connect(port));
+    raw.handshake(nick, mode);
+    raw.sendType(ClientNotificationType::readyForSeatConfiguration);
+}
+}
+
+TEST_F(MenuTest, HostChoosesSeatsThroughTheServerWhichRefusesAnUnconfiguredStart)
+{
+    s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Host");
+    s.open<MenuModeMultiplayerServer>(ModeType::menuMultiplayerServer);
+    ASSERT_TRUE(s.selectListEntry("LevelWindowFrame/LevelSelect", "Six Halls"));
+    s.click("LevelWindowFrame/ServerButton");
+    ASSERT_TRUE(s.framesUntil([&] {
+        auto* lobby = s.current<MenuModeConfigureSeats>();
+        return lobby != nullptr && lobby->canConfigure() && comboText(lobby->getPlayerCombo(1)) == "Host";
+    })) << s.mLog.problems();
+    auto* lobby = s.current<MenuModeConfigureSeats>();
+
+    // Six rows, 30 pixels apart, each seat's name in its colour.
+    ASSERT_EQ(lobby->getSeatIds(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    CEGUI::Window* text3 = s.window("ListPlayers/TextSeat3");
+    ASSERT_NE(text3, nullptr);
+    EXPECT_FLOAT_EQ(text3->getArea().d_min.d_y.d_offset, 65.0f + 60.0f);
+    EXPECT_EQ(std::string(text3->getText().c_str()),
+        MenuModeConfigureSeats::seatColourMarkup(*s.clientMap().getSeatById(3)) + "Seat 3");
+
+    // What each kind of seat offers: "Human" seats humans only, "Choice" seats keepers too;
+    // the level's factions are fixed; three teams to choose from, none chosen yet.
+    const struct
+    {
+        int32_t seat;
+        std::vector<std::string> players;
+    } seats[] = {{1, {"Host"}}, {2, {"Host"}}, {3, {"AI Easy", "AI Normal", "Host"}}, {6, {"AI Easy", "AI Normal", "Host"}}};
+    for (const auto& seat : seats)
+    {
+        SCOPED_TRACE(seat.seat);
+        EXPECT_EQ(comboItems(lobby->getPlayerCombo(seat.seat)), seat.players);
+        EXPECT_FALSE(lobby->getPlayerCombo(seat.seat)->isDisabled());
+        EXPECT_EQ(comboItems(lobby->getFactionCombo(seat.seat)).size(), 1u);
+        EXPECT_TRUE(lobby->getFactionCombo(seat.seat)->isDisabled());
+        EXPECT_EQ(comboItems(lobby->getTeamCombo(seat.seat)), (std::vector<std::string>{"1", "2", "3"}));
+        EXPECT_FALSE(lobby->getTeamCombo(seat.seat)->isDisabled());
+        EXPECT_EQ(comboText(lobby->getTeamCombo(seat.seat)), "");
+    }
+
+    // A guest arrives: every lobby learns of it, the server puts it on the free "Human" seat.
+    servertest::RawClient guest;
+    joinLobby(guest, static_cast<uint16_t>(s.mPort), "Guest", ServerMode::multiPlayer);
+    ASSERT_TRUE(s.framesUntil([&] { return comboText(lobby->getPlayerCombo(2)) == "Guest"; })) << s.mLog.problems();
+    ASSERT_EQ(lobby->getPlayers().size(), 2u);
+    EXPECT_EQ(comboItems(lobby->getPlayerCombo(4)), (std::vector<std::string>{"AI Easy", "AI Normal", "Guest", "Host"}));
+
+    // The host moves the guest to seat 3: seat 2 loses it, and the server's table says the same.
+    chooseByText(s, lobby->getPlayerCombo(3), "Guest");
+    EXPECT_EQ(comboText(lobby->getPlayerCombo(2)), "");
+    ASSERT_TRUE(s.framesUntil([&] {
+        return comboText(lobby->getPlayerCombo(3)) == "Guest" && comboText(lobby->getPlayerCombo(2)).empty();
+    }));
+    s.frame();
+    EXPECT_EQ(comboText(lobby->getPlayerCombo(3)), "Guest");
+
+    // Another player comes and goes: it appears in the choices and leaves them again.
+    {
+        servertest::RawClient passer;
+        joinLobby(passer, static_cast<uint16_t>(s.mPort), "Passer", ServerMode::multiPlayer);
+        ASSERT_TRUE(s.framesUntil([&] { return lobby->getPlayers().size() == 3u; }));
+        EXPECT_EQ(comboText(lobby->getPlayerCombo(2)), "Passer");
+        passer.close();
+    }
+    ASSERT_TRUE(s.framesUntil([&] { return lobby->getPlayers().size() == 2u; }));
+    EXPECT_EQ(comboItems(lobby->getPlayerCombo(5)), (std::vector<std::string>{"AI Easy", "AI Normal", "Guest", "Host"}));
+    ASSERT_TRUE(s.framesUntil([&] { return comboText(lobby->getPlayerCombo(2)).empty(); }));
+
+    // Seats without a team or a player: the server refuses to start and the lobby stays.
+    auto launchRefused = [&](const std::string& line) {
+        s.click("ListPlayers/LaunchGameButton");
+        s.mClient.sendClientNotifications();
+        EXPECT_TRUE(s.mLog.waitFor(LogLevel::critical, line)) << s.mLog.problems();
+        s.frame();
+        EXPECT_EQ(s.currentMode(), ModeType::menuConfigureSeats);
+    };
+    launchRefused("player not configured seatId=1, ConfigTeamId=-1");
+    for (int32_t seat = 1; seat <= 6; ++seat)
+        chooseByText(s, lobby->getTeamCombo(seat), seat <= 3 ? "1" : "2");
+    ASSERT_TRUE(s.framesUntil([&] { return comboText(lobby->getTeamCombo(6)) == "2"; }));
+    launchRefused("player not configured seatId=2, ConfigPlayerId=-1");
+
+    // A "Human" seat takes humans only: the guest goes back to seat 2, keepers play the rest.
+    chooseByText(s, lobby->getPlayerCombo(2), "Guest");
+    for (int32_t seat : {3, 4, 5, 6})
+        chooseByText(s, lobby->getPlayerCombo(seat), "AI Normal");
+    ASSERT_TRUE(s.framesUntil([&] { return comboText(lobby->getPlayerCombo(6)) == "AI Normal"; }));
+    s.click("ListPlayers/LaunchGameButton");
+    s.mClient.sendClientNotifications();
+
+    // The game starts with the seats as chosen: every client learns who plays which seat in
+    // which team (the in-game screen is another test's: this client stops here).
+    BDPacket packet;
+    ASSERT_TRUE(guest.expect(ServerNotificationType::clientAccepted, packet)) << s.mLog.problems();
+    double turnsPerSecond = 0.0;
+    int32_t count = 0;
+    packet >> turnsPerSecond >> count;
+    std::map<int32_t, std::pair<std::string, int32_t>> bySeat;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        std::string nick;
+        int32_t playerId = 0;
+        int32_t seatId = 0;
+        int32_t teamId = 0;
+        ASSERT_TRUE(packet >> nick >> playerId >> seatId >> teamId);
+        bySeat[seatId] = {nick, teamId};
+    }
+    EXPECT_EQ(bySeat[1], std::make_pair(std::string("Host"), 1));
+    EXPECT_EQ(bySeat[2], std::make_pair(std::string("Guest"), 1));
+    EXPECT_EQ(bySeat[3], std::make_pair(std::string("Keeper AI normal 3"), 1));
+    EXPECT_EQ(bySeat[6], std::make_pair(std::string("Keeper AI normal 6"), 2));
+    ASSERT_TRUE(guest.expect(ServerNotificationType::startGameMode, packet));
+    int32_t guestSeat = 0;
+    packet >> guestSeat;
+    EXPECT_EQ(guestSeat, 2);
+}
+
+TEST_F(MenuTest, GuestLobbyIsLockedShowsChatAsTypedAndIsLeftWhenTheHostGivesNoSeat)
+{
+    ASSERT_TRUE(s.mServer.startServer("Boss", std::string(BD_DATA_DIR) + "levels/multiplayer/FourHollows.level",
+        ServerMode::multiPlayer, false));
+    servertest::RawClient host;
+    joinLobby(host, static_cast<uint16_t>(s.mPort), "Boss", ServerMode::multiPlayer);
+    BDPacket packet;
+    ASSERT_TRUE(host.expect(ServerNotificationType::playerConfigChange, packet));
+
+    s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
+    s.window("LevelWindowFrame/IpEdit")->setText("127.0.0.1");
+    s.window("LevelWindowFrame/NickEdit")->setText("Guest");
+    s.click("LevelWindowFrame/ClientButton");
+    EXPECT_EQ(s.status(), "Loading...");
+    ASSERT_TRUE(s.framesUntil([&] {
+        auto* lobby = s.current<MenuModeConfigureSeats>();
+        return lobby != nullptr && lobby->getPlayers().size() == 2u && comboText(lobby->getPlayerCombo(2)) == "Guest";
+    })) << s.mLog.problems();
+    auto* lobby = s.current<MenuModeConfigureSeats>();
+
+    // Not the host: everything is shown, nothing can be changed, launching sends nothing.
+    EXPECT_FALSE(lobby->canConfigure());
+    EXPECT_EQ(s.text("ListPlayers"), "Configure map : Four Hollows");
+    EXPECT_EQ(comboText(lobby->getPlayerCombo(1)), "Boss");
+    for (int32_t seat : lobby->getSeatIds())
+    {
+        EXPECT_TRUE(lobby->getFactionCombo(seat)->isDisabled());
+        EXPECT_TRUE(lobby->getPlayerCombo(seat)->isDisabled());
+        EXPECT_TRUE(lobby->getTeamCombo(seat)->isDisabled());
+    }
+    EXPECT_TRUE(s.window("ListPlayers/LaunchGameButton")->isDisabled());
+    s.click("ListPlayers/LaunchGameButton");
+    EXPECT_TRUE(s.mClient.getQueuedNotifications().empty());
+
+    // Chat: what a player types is shown as typed, markup included, and the frame draws it.
+    s.window("ListPlayers/GameChatEditBox")->setText("hi [image='Nowhere/Nothing'] \\o/");
+    CEGUI::WindowEventArgs accepted(s.window("ListPlayers/GameChatEditBox"));
+    s.window("ListPlayers/GameChatEditBox")->fireEvent(CEGUI::Editbox::EventTextAccepted, accepted,
+        CEGUI::Editbox::EventNamespace);
+    EXPECT_EQ(s.text("ListPlayers/GameChatEditBox"), "");
+    s.mClient.sendClientNotifications();
+    ASSERT_TRUE(host.expect(ServerNotificationType::chat, packet));
+    ASSERT_TRUE(s.framesUntil([&] { return s.text("ListPlayers/GameChatText").find("hi") != std::string::npos; }));
+    const std::string chat = s.text("ListPlayers/GameChatText");
+    EXPECT_NE(chat.find("Guest[colour='FFFFFFFF']: hi \\[image='Nowhere/Nothing'] \\\\o/\n"), std::string::npos) << chat;
+    s.frame();
+    s.mStack.screenshot("modes_lobby_guest_chat");
+
+    // A damaged table from the server: logged, nothing breaks.
+    {
+        BDPacket shortTable;
+        shortTable << int32_t(1) << true;
+        lobby->refreshSeatConfiguration(shortTable);
+        EXPECT_TRUE(s.mLog.contains(LogLevel::critical, "packet >> factionIndex"));
+        BDPacket wrongSeat;
+        wrongSeat << int32_t(7) << false << false << false;
+        lobby->refreshSeatConfiguration(wrongSeat);
+        EXPECT_TRUE(s.mLog.contains(LogLevel::critical, "seatId=1, seatIdPacket=7"));
+    }
+
+    // The host plays every seat with its own player and the computer: the guest is turned away.
+    BDPacket table;
+    table << ClientNotificationType::seatConfigurationRefresh;
+    for (int32_t seat = 1; seat <= 4; ++seat)
+    {
+        const int32_t player = seat == 1 ? 3 : 2; // the host's id is the first human id (3)
+        table << seat << true << int32_t(0) << true << player << true << seat;
+    }
+    host.send(table);
+    host.sendType(ClientNotificationType::seatConfigurationSet);
+    ASSERT_TRUE(s.framesUntil([&] { return s.currentMode() == ModeType::menuMultiplayerClient; }))
+        << s.mLog.problems();
+    EXPECT_FALSE(s.mClient.isConnected());
+    EXPECT_TRUE(s.mLog.contains(LogLevel::normal, "Rejecting player id=4, nick=Guest"));
+}
