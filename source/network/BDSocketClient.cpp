@@ -147,7 +147,8 @@ bool BDSocketClient::hasReplayEnded() const
 
 void BDSocketClient::processClientSocketMessages(int32_t budgetMs)
 {
-    BD_LOG_INF("void BDSocketClient::processClientSocketMessages(int miliseconds)");
+    // Every frame: only at the trivial level, which the default level hides.
+    BD_LOG_TRIVIAL("void BDSocketClient::processClientSocketMessages(int miliseconds)");
     while (mSource != SocketClientSource::none && processOneMessage(budgetMs))
     {
     }

@@ -128,6 +128,17 @@ TEST(ClientServerLoopbackTest, HandShakeLobbyAndTurnsOnASkirmishLevel)
         client.disconnect(false);
         EXPECT_FALSE(TestSupport::fileExists(dir.path() + "replay_loop.bdr"));
     }
+    // The network step runs every frame: its line stays at the trivial level, which the
+    // default level hides (at the normal level it filled the log at the frame rate).
+    int32_t frameLines = 0;
+    for (const auto& line : log.lines())
+    {
+        if (line.message.find("processClientSocketMessages") == std::string::npos)
+            continue;
+        ++frameLines;
+        EXPECT_EQ(line.level, static_cast<int32_t>(LogLevel::trivial)) << line.message;
+    }
+    EXPECT_GT(frameLines, 0);
     server.stopServer();
     clientMap.clearAll();
 }
