@@ -37,10 +37,12 @@
 #include <SFML/Window/Window.hpp>
 
 #include <boost/exception/exception.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -136,7 +138,14 @@ int BDApplication::run(const boost::program_options::variables_map& options)
     ScopeExit signals([] { ExitSignal::uninstall(); });
 
     if (resourceManager.isServerMode())
+    {
+        if (!boost::filesystem::exists(resourceManager.getServerModeLevel()))
+        {
+            BD_LOG_ERR("Wanted level not found: " + resourceManager.getServerModeLevel());
+            return 1;
+        }
         return runDedicatedServer();
+    }
     return runClient();
 }
 
@@ -179,6 +188,11 @@ int BDApplication::runDedicatedServer()
         BD_LOG_ERR("Could not start server !!!");
         return 1;
     }
+    // The operator needs the port to give the players (also when the log level hides it).
+    const std::string listening = "Server listening on port " + Helper::toString(static_cast<int32_t>(server.getListeningPort()));
+    BD_LOG_INF(listening);
+    if (LogManager::getSingleton().getLevel() > static_cast<int32_t>(LogLevel::normal))
+        std::cout << listening << std::endl;
 
     // The game runs on the server thread until it ends. A signal (Ctrl+C, a service
     // manager's stop) asks the server thread to end the game; the watcher leaves once the

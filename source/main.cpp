@@ -29,7 +29,34 @@ int main(int argc, char** argv)
         po::variables_map options;
         try
         {
-            po::store(po::command_line_parser(argc, argv).options(desc).run(), options);
+            const po::parsed_options parsed = po::command_line_parser(argc, argv).options(desc).run();
+            // An option written without its value takes the next option as its value, and
+            // that option's value is left over: say what was missing first.
+            for (const po::option& option : parsed.options)
+            {
+                if (option.position_key >= 0 || option.value.empty())
+                    continue;
+                const std::string refusal = ResourceManager::optionTakenAsValue(option.string_key, option.value.front());
+                if (!refusal.empty())
+                {
+                    std::cerr << "barrowdeep: " << refusal << std::endl;
+                    return 1;
+                }
+            }
+            // A word that belongs to no option would be dropped without a word: the usual
+            // slip is a level name without "--server".
+            for (const po::option& option : parsed.options)
+            {
+                if (option.position_key < 0)
+                    continue;
+                const std::string word = option.original_tokens.empty() ? std::string() : option.original_tokens.front();
+                std::cerr << "barrowdeep: unexpected argument \"" << word << "\"\n"
+                          << "To run a dedicated server on a level, give it with --server: barrowdeep --server "
+                          << word << "\n"
+                          << "Run \"barrowdeep --help\" for the options." << std::endl;
+                return 1;
+            }
+            po::store(parsed, options);
             po::notify(options);
         }
         catch (const po::error& e)

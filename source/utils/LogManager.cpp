@@ -68,6 +68,8 @@ LogSinkFile::LogSinkFile(const std::string& path) :
     mImpl(new Impl)
 {
     mImpl->mFileStream.open(path, std::ios::out | std::ios::trunc);
+    if (!mImpl->mFileStream.is_open())
+        std::cerr << "Could not open the log file " << path << ": nothing is logged to a file" << std::endl;
 }
 
 LogSinkFile::~LogSinkFile()

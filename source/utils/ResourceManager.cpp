@@ -128,6 +128,14 @@ bool ResourceManager::isSafeRelativePath(const std::string& value)
     return true;
 }
 
+std::string ResourceManager::optionTakenAsValue(const std::string& name, const std::string& value)
+{
+    if (value.compare(0, 2, "--") != 0)
+        return std::string();
+    return "Missing value for option " + name + ": \"" + value + "\" is the next option (write the value right after --"
+        + name + ")";
+}
+
 void ResourceManager::initDataPaths()
 {
     mGameDataPath = DEFAULT_DATA_PATH;
@@ -186,6 +194,16 @@ void ResourceManager::initUserFolders(const po::variables_map& options)
     if (mUserConfigPath.empty())
         mUserConfigPath = "./cfg/";
 
+    // An option written without its value takes the next option as the value
+    // ("--server --appData x"): refused rather than read as a file or folder name.
+    for (const char* name : { "log", "server", "servercustom", "serversave", "appData", "mscreator" })
+    {
+        if (options.count(name) == 0)
+            continue;
+        const std::string refusal = optionTakenAsValue(name, options[name].as<std::string>());
+        if (!refusal.empty())
+            refuseOption(refusal);
+    }
     // Values that are appended to a folder must stay inside it.
     for (const char* name : { "log", "server", "servercustom", "serversave" })
     {
@@ -203,6 +221,14 @@ void ResourceManager::initUserFolders(const po::variables_map& options)
             refuseOption("Invalid value for option port: " + std::to_string(port)
                 + " (expected a number between 1 and 65535)");
     }
+    // A level above CRITICAL would hide every line, the reason of a failed start included.
+    if (options.count("loglevel") != 0)
+    {
+        const int32_t level = options["loglevel"].as<int32_t>();
+        if (level < static_cast<int32_t>(LogLevel::trivial) || level > static_cast<int32_t>(LogLevel::critical))
+            refuseOption("Invalid value for option loglevel: " + std::to_string(level)
+                + " (expected a number between 0=Trivial and 3=Critical)");
+    }
 
     createFolder(mUserDataPath, "Fatal error creating user data folder: ");
     std::cout << "User data path is: " << mUserDataPath << std::endl;
@@ -219,23 +245,23 @@ void ResourceManager::initUserFolders(const po::variables_map& options)
     createFolder(mUserLevelPathMultiplayer, "Fatal error creating user multiplayer levels folder: ");
 
     mLogFile = mUserDataPath + (options.count("log") != 0 ? options["log"].as<std::string>() : DEFAULT_LOG);
+    // The log may lie in a sub-folder of the user folder ("--log logs/x.log"); a folder
+    // given as the log would be renamed away by the rotation of the logs.
+    if (fs::is_directory(mLogFile))
+        refuseOption("Invalid value for option log: \"" + options["log"].as<std::string>() + "\" is a folder");
+    createFolder(fs::path(mLogFile).parent_path().string(), "Fatal error creating the log folder: ");
 
-    std::string levelPath;
+    // Whether the level exists is checked once the log is open (BDApplication), so that a
+    // missing level is written to the log as well.
     if (options.count("server") != 0)
-        levelPath = getGameLevelPathMultiplayer() + options["server"].as<std::string>();
+        mServerModeLevel = getGameLevelPathMultiplayer() + options["server"].as<std::string>();
     else if (options.count("servercustom") != 0)
-        levelPath = mUserLevelPathMultiplayer + options["servercustom"].as<std::string>();
+        mServerModeLevel = mUserLevelPathMultiplayer + options["servercustom"].as<std::string>();
     else if (options.count("serversave") != 0)
-        levelPath = mSaveGamePath + options["serversave"].as<std::string>();
-    if (!levelPath.empty())
+        mServerModeLevel = mSaveGamePath + options["serversave"].as<std::string>();
+    if (!mServerModeLevel.empty())
     {
         mServerMode = true;
-        if (!pathExists(levelPath))
-        {
-            std::cerr << "Wanted level not found: " << levelPath << std::endl;
-            Fatal::exitProcess(1);
-        }
-        mServerModeLevel = levelPath;
         if (options.count("mscreator") != 0)
             mServerModeCreator = options["mscreator"].as<std::string>();
     }

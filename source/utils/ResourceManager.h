@@ -70,6 +70,9 @@ public:
     //! True when a command-line value may be appended to a game or user folder: not
     //! absolute and without a ".." component.
     static bool isSafeRelativePath(const std::string& value);
+    //! The refusal of a value that is the next option ("--server --appData x" gives server
+    //! the value "--appData"); empty for any other value.
+    static std::string optionTakenAsValue(const std::string& name, const std::string& value);
 
 private:
     void initDataPaths();

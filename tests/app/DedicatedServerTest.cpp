@@ -65,6 +65,10 @@ TEST(DedicatedServerTest, ServesTheShippedLevelWithoutDisplayAndEndsWhenAsked)
         const std::string log = TestSupport::readFile(ud + "barrowdeep.log");
         for (const char* text : { "Initializing", "Launching server", "Stop requested by signal", "Stopping server..." })
             EXPECT_NE(std::string::npos, log.find(text)) << text << "\n" << log;
+        // The port the players need is printed and logged.
+        const std::string listening = "Server listening on port " + std::to_string(port);
+        EXPECT_NE(std::string::npos, server.out().find(listening)) << server.out();
+        EXPECT_NE(std::string::npos, log.find(listening)) << log;
         // Nothing of the client road was created.
         EXPECT_EQ(std::string::npos, log.find("Creating window...")) << log;
         EXPECT_FALSE(TestSupport::fileExists(ud + "Ogre.log"));

@@ -59,6 +59,13 @@ TEST(ProgramEntryTest, BadCommandLinesAreRefused)
         { { "--appData", dir.path(), "--server", "nowhere.level" }, "Wanted level not found: " },
         // A value with blanks stays one value.
         { { "--appData", dir.path(), "--server", "two words.level" }, "levels/multiplayer/two words.level" },
+        // A level above CRITICAL would hide the reason of every failure.
+        { { "--appData", dir.path(), "--loglevel", "9" }, "Invalid value for option loglevel: 9" },
+        // An option without its value would take the next option as its value.
+        { { "--server", "--appData", dir.path() }, "Missing value for option server: \"--appData\"" },
+        // A stray word (a level without --server) is refused and the right form shown.
+        { { "FourHollows.level" }, "unexpected argument \"FourHollows.level\"" },
+        { { "--appData", dir.path(), "FourHollows.level" }, "barrowdeep --server FourHollows.level" },
     };
     for (const Case& c : cases)
     {
@@ -66,6 +73,8 @@ TEST(ProgramEntryTest, BadCommandLinesAreRefused)
         EXPECT_EQ(1, r.status) << c.args[0] << "\n" << r.err;
         EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
     }
+    // The missing level is in the log too.
+    EXPECT_NE(std::string::npos, TestSupport::readFile(dir.path() + "barrowdeep.log").find("Wanted level not found: "));
 }
 
 TEST(ProgramEntryTest, RunsRotateTheLogAndWriteTheLineFormat)
@@ -90,6 +99,11 @@ TEST(ProgramEntryTest, RunsRotateTheLogAndWriteTheLineFormat)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\(\d\d:\d\d:\d\d\) \(BDApplication\) \[NORMAL\] Barrowdeep version 0\.7\.1)")))
         << lines[0];
+    // A log in a sub-folder of the user folder that does not exist yet: the folder is made.
+    const TestSupport::RunResult sub = runProgram(EXE, { "--appData", ud, "--log", "logs/run.log" }, dir.path());
+    EXPECT_EQ(1, sub.status) << sub.err;
+    EXPECT_NE(std::string::npos, TestSupport::readFile(ud + "logs/run.log").find("No display"));
+
     bool sawWarning = false;
     for (const std::string& line : lines)
         sawWarning |= std::regex_match(line, std::regex(R"(\(\d\d:\d\d:\d\d\) \(BDApplication\) \[WARNING\] \(BDApplication\.cpp:\d+\) .+)"));

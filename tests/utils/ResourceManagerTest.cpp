@@ -3,6 +3,7 @@
 #include "FatalGuard.h"
 #include "TestSupport.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/program_options.hpp>
 #include <gtest/gtest.h>
 
@@ -209,20 +210,12 @@ TEST_F(ResourceManagerTest, ServerOptions)
         EXPECT_FALSE(rm.isServerMode());
         EXPECT_EQ("", rm.getServerModeCreator());
     }
-    testing::internal::CaptureStderr();
-    try
     {
+        // "server" wins; whether the level exists is checked once the log is open.
         ResourceManager rm(parseOptions({ "--appData", ud, "--server", "missing.level", "--serversave", "mine.level" }));
-        FAIL() << "a missing level was accepted";
+        EXPECT_TRUE(rm.isServerMode());
+        EXPECT_EQ(rm.getGameLevelPathMultiplayer() + "missing.level", rm.getServerModeLevel());
     }
-    catch (const TestSupport::FatalExit& e)
-    {
-        EXPECT_EQ(1, e.status);
-    }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, err.find("Wanted level not found: "));
-    EXPECT_NE(std::string::npos, err.find("levels/multiplayer/missing.level"));
-    EXPECT_EQ(nullptr, ResourceManager::getSingletonPtr());
 }
 
 TEST_F(ResourceManagerTest, RefusesUnsafeOrOutOfRangeValues)
@@ -238,10 +231,22 @@ TEST_F(ResourceManagerTest, RefusesUnsafeOrOutOfRangeValues)
         { "--server", "../../etc/passwd" },
         { "--servercustom", "a/../../b.level" },
         { "--serversave", "/etc/hosts" },
+        { "--loglevel", "4" },
+        { "--loglevel", "-1" },
+        // A folder of the user folder: the rotation of the logs would rename it.
+        { "--log", "saves" },
+        // The next option taken as the value.
+        { "--server", "--port" },
+        { "--mscreator", "--log" },
     };
     for (std::vector<std::string> args : refused)
     {
         args.insert(args.begin(), { "--appData", ud });
+        if (args[3] == "saves")
+        {
+            boost::filesystem::create_directories(ud + "saves");
+            TestSupport::writeFile(ud + "saves/keep.level", "x");
+        }
         testing::internal::CaptureStderr();
         bool fatal = false;
         try
@@ -254,17 +259,23 @@ TEST_F(ResourceManagerTest, RefusesUnsafeOrOutOfRangeValues)
         }
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(fatal) << args[2] << " " << args[3];
-        EXPECT_NE(std::string::npos, err.find("Invalid value for option " + args[2].substr(2))) << err;
+        const std::string problem = args[3].compare(0, 2, "--") == 0 ? "Missing value for option " : "Invalid value for option ";
+        EXPECT_NE(std::string::npos, err.find(problem + args[2].substr(2))) << err;
     }
+    EXPECT_TRUE(fileExists(ud + "saves/keep.level"));
+    EXPECT_FALSE(fileExists(ud + "saves.1"));
     {
         ResourceManager rm(parseOptions({ "--appData", ud, "--port", "-1", "--loglevel", "0" }));
         EXPECT_EQ(-1, rm.getForcedNetworkPort());
         EXPECT_EQ(0, rm.getLogLevel());
     }
     {
-        ResourceManager rm(parseOptions({ "--appData", ud, "--port", "65535", "--log", "logs/sub.log" }));
+        ResourceManager rm(parseOptions({ "--appData", ud, "--port", "65535", "--log", "logs/sub.log", "--loglevel", "3" }));
         EXPECT_EQ(65535, rm.getForcedNetworkPort());
+        EXPECT_EQ(3, rm.getLogLevel());
         EXPECT_EQ(ud + "logs/sub.log", rm.getLogFile());
+        // The log's folder is made inside the user folder.
+        EXPECT_TRUE(boost::filesystem::is_directory(ud + "logs"));
     }
 }
 
