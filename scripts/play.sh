@@ -6,15 +6,24 @@ set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$top/build"
-"$top/scripts/setup.sh" "$build" >/dev/null
+levels="$top/data/levels/multiplayer"
 
-if [ -n "${DISPLAY:-}" ]; then
-  exec "$build/barrowdeep" "$@"
+# The arguments are checked before the set-up, which can take minutes.
+if [ -z "${DISPLAY:-}" ] && [[ "${1:-}" != -* ]]; then
+  if [ $# -lt 1 ]; then
+    echo "No display: give the level of the dedicated server, for example: scripts/play.sh <level file>" >&2
+    echo "Levels: $(cd "$levels" && ls -- *.level | tr '\n' ' ')" >&2
+    exit 2
+  fi
+  if [ ! -f "$levels/$1" ]; then
+    echo "No level \"$1\" in data/levels/multiplayer/" >&2
+    echo "Levels: $(cd "$levels" && ls -- *.level | tr '\n' ' ')" >&2
+    exit 2
+  fi
+  level="$1"
+  shift
+  set -- --server "$level" "$@"
 fi
-if [ $# -lt 1 ]; then
-  echo "No display: give the level of the dedicated server, for example: scripts/play.sh <level file>" >&2
-  exit 2
-fi
-level="$1"
-shift
-exec "$build/barrowdeep" --server "$level" "$@"
+
+"$top/scripts/setup.sh" "$build" >/dev/null
+exec "$build/barrowdeep" "$@"
