@@ -70,11 +70,9 @@ protected:
         for (int32_t x = 0; x < 6; ++x)
             for (int32_t y = 0; y < 6; ++y)
                 tile(x, y)->computeTileVisual();
-        mFighter = new CreatureDefinition("Knight", CreatureJob::Fighter, "Knight.mesh");
-        mWorker = new CreatureDefinition("Digger", CreatureJob::Worker, "Digger.mesh", "", 1, 1, 1, 1, 0.0, -1.0, 15,
-                                         10, 0.3, 0.0, 0.5, 0.0);
-        mMap.addCreatureDefinition(mFighter);
-        mMap.addCreatureDefinition(mWorker);
+        mFighter = addClass(new CreatureDefinition("Knight", CreatureJob::Fighter, "Knight.mesh"));
+        mWorker = addClass(new CreatureDefinition("Digger", CreatureJob::Worker, "Digger.mesh", "", 1, 1, 1, 1, 0.0,
+            -1.0, 15, 10, 0.3, 0.0, 0.5, 0.0));
         mLog.clear();
     }
 

@@ -92,7 +92,7 @@ TEST_F(CreatureSkillTest, MeleeUsesStrengthAndWeaponsMissilesIgnoreStrength)
     std::istringstream is("Name Axe [Stats] MeshName A.mesh PhysicalDamage 2 MagicalDamage 1 [/Stats] [/Equipment]");
     Weapon* axe = Weapon::load(is, [](const std::string&) -> const Weapon* { return nullptr; });
     ASSERT_NE(nullptr, axe);
-    mMap.addWeapon(axe);
+    addWeapon(axe);
     mCreature->setWeaponR(axe);
     mCreature->setStrengthModifier(2.0);
 

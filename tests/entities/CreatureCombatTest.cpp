@@ -46,7 +46,7 @@ TEST_F(CreatureCombatTest, WeaponDefensesCountAndDamageIsCappedAtTheHitPointsLef
     std::istringstream is("Name Shield [Stats] MeshName S.mesh PhysicalDefense 2 [/Stats] [/Equipment]");
     Weapon* shield = Weapon::load(is, [](const std::string&) -> const Weapon* { return nullptr; });
     ASSERT_NE(nullptr, shield);
-    mMap.addWeapon(shield);
+    addWeapon(shield);
     Creature* creature = spawn(mFighter, 1, 4, 4);
     creature->setWeaponL(shield);
     EXPECT_DOUBLE_EQ(1.0, creature->takeDamage(nullptr, 0.0, 4.0, 0.0, 0.0, nullptr, false));

@@ -70,7 +70,8 @@ protected:
     Seat* seat(int32_t id) { return mSeats[static_cast<std::size_t>(id)]; }
     Tile* tile(int32_t x, int32_t y) { return mMap.getTile(x, y); }
 
-    //! A class owned by the map; statistics: 10 HP (+2 a level), defenses 1 / 0.5 / 0.
+    //! A class added to the map and kept by the fixture (a server map only borrows its
+    //! classes); statistics: 10 HP (+2 a level), defenses 1 / 0.5 / 0.
     CreatureDefinition* makeClass(const std::string& name, CreatureJob job, const ClassLines& lines = ClassLines(),
         double healPerTurn = 0.0, int32_t turnsStunDropped = 0)
     {
@@ -81,9 +82,12 @@ protected:
         loadBlock(def, "CreatureSkills", lines.skills, &CreatureDefinition::loadCreatureSkills);
         loadBlock(def, "CreatureBehaviours", lines.behaviours, &CreatureDefinition::loadCreatureBehaviours);
         loadBlock(def, "MoodModifiers", lines.moods, &CreatureDefinition::loadMoodModifiers);
-        mMap.addCreatureDefinition(def);
-        return def;
+        return addClass(def);
     }
+
+    //! Adds a class or a weapon to the map; the fixture keeps it.
+    CreatureDefinition* addClass(CreatureDefinition* def) { return mOwned.addClass(mMap, def); }
+    Weapon* addWeapon(Weapon* weapon) { return mOwned.addWeapon(mMap, weapon); }
 
     //! A creature of the class on the tile, added to the map (which owns it).
     Creature* spawn(const CreatureDefinition* def, int32_t seatId, int32_t x, int32_t y)
@@ -128,6 +132,7 @@ protected:
     ConfigTest::ConfigFolder mConfigFolder;
     std::unique_ptr<ConfigManager> mConfig;
     RecordingServer mServer;
+    OwnedDefinitions mOwned;
     GameMap mMap{true, GameMapType::gameMap};
     std::vector<Seat*> mSeats;
 

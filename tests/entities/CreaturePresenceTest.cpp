@@ -53,9 +53,8 @@ protected:
         std::istringstream is(IMP_CLASS);
         mImp = CreatureDefinition::load(is, CreatureDefinitionTable());
         ASSERT_NE(nullptr, mImp);
-        mMap.addCreatureDefinition(mImp);
-        mKnight = new CreatureDefinition("Knight", CreatureJob::Fighter, "Knight.mesh");
-        mMap.addCreatureDefinition(mKnight);
+        addClass(mImp);
+        mKnight = addClass(new CreatureDefinition("Knight", CreatureJob::Fighter, "Knight.mesh"));
     }
 
     std::unique_ptr<Creature> make(const CreatureDefinition* def, Seat* owner, const std::string& name)

@@ -39,9 +39,8 @@ protected:
     void SetUp() override
     {
         ServerMapTest::SetUp();
-        mClass = new CreatureDefinition("Knight", CreatureJob::Fighter, "Knight.mesh");
-        mMap.addCreatureDefinition(mClass);
-        mMap.addWeapon(makeWeapon("Sword"));
+        mClass = addClass(new CreatureDefinition("Knight", CreatureJob::Fighter, "Knight.mesh"));
+        addWeapon(makeWeapon("Sword"));
         mClientMap.addCreatureDefinition(new CreatureDefinition("Knight", CreatureJob::Fighter, "Knight.mesh"));
         mClientMap.addWeapon(makeWeapon("Sword"));
         for (int32_t id = 1; id <= 3; ++id)

@@ -45,11 +45,9 @@ protected:
         for (int32_t x = 0; x < 6; ++x)
             for (int32_t y = 0; y < 6; ++y)
                 tile(x, y)->computeTileVisual();
-        mFighter = makeFighter();
-        mWorker = makeWorker();
-        mMap.addCreatureDefinition(mFighter);
-        mMap.addCreatureDefinition(mWorker);
-        mMap.addWeapon(makeWeapon("Sword", 3.0));
+        mFighter = addClass(makeFighter());
+        mWorker = addClass(makeWorker());
+        addWeapon(makeWeapon("Sword", 3.0));
         mLog.clear();
     }
 

@@ -355,9 +355,8 @@ TEST_F(CreatureTurnTest, DroppedWorkerTakesAJobFromWhereItLands)
 
 TEST_F(CreatureTurnTest, DroppedWorkerWithoutDigRateDoesNotDig)
 {
-    CreatureDefinition* def = new CreatureDefinition("Claimer", CreatureJob::Worker, "C.mesh", "", 1, 1, 1, 1, 0.0,
-        -1.0, 4, 100, 0.0, 0.0, 0.5, 0.0);
-    mMap.addCreatureDefinition(def);
+    CreatureDefinition* def = addClass(new CreatureDefinition("Claimer", CreatureJob::Worker, "C.mesh", "", 1, 1, 1,
+        1, 0.0, -1.0, 4, 100, 0.0, 0.0, 0.5, 0.0));
     tile(4, 4)->claimTile(seat(1));
     tile(5, 5)->setFullness(100.0);
     tile(5, 5)->computeTileVisual();

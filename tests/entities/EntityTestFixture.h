@@ -2,6 +2,7 @@
 #define BD_TEST_ENTITIES_ENTITYTESTFIXTURE_H
 
 #include "../network/LogCapture.h"
+#include "OwnedDefinitions.h"
 
 #include "entities/Building.h"
 #include "entities/Tile.h"
@@ -167,8 +168,13 @@ protected:
     Player* player(int32_t id) { return seat(id)->getPlayer(); }
     Tile* tile(int32_t x, int32_t y) { return mMap.getTile(x, y); }
 
+    //! Adds a class or a weapon to the map; the fixture keeps it.
+    CreatureDefinition* addClass(CreatureDefinition* def) { return mOwned.addClass(mMap, def); }
+    Weapon* addWeapon(Weapon* weapon) { return mOwned.addWeapon(mMap, weapon); }
+
     LogCapture mLog;
     RecordingServer mServer;
+    OwnedDefinitions mOwned;
     GameMap mMap{true, GameMapType::gameMap};
     std::vector<Seat*> mSeats;
 };

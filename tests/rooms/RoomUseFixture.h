@@ -5,6 +5,7 @@
 // seats 2 (team 1, computer) and 3 (team 2, human), a rooms parameter file the test can
 // change, and helpers to build rooms and creatures.
 
+#include "../entities/OwnedDefinitions.h"
 #include "../game/GameTestSupport.h"
 #include "../network/LogCapture.h"
 
@@ -133,8 +134,7 @@ protected:
             bedPosY, 0.0, -1.0);
         std::istringstream is(affinities + " [/RoomAffinity]");
         CreatureDefinition::loadRoomAffinity(is, def);
-        mMap->addCreatureDefinition(def);
-        return def;
+        return mOwned.addClass(*mMap, def);
     }
 
     //! A creature of the class at (x, y). Kept by the test, or registered with the map (which
@@ -202,6 +202,7 @@ private:
     ConfigTest::ConfigFolder mFolder;
     std::map<std::string, std::string> mParams;
     std::unique_ptr<ConfigManager> mConfig;
+    entitytest::OwnedDefinitions mOwned;
     std::unique_ptr<GameMap> mMap;
     std::vector<std::unique_ptr<Creature>> mCreatures;
     int32_t mNbCreatures = 0;
