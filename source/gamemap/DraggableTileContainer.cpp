@@ -52,6 +52,9 @@ void DraggableTileContainer::clearAll()
     for (Seat* seat : mSeats)
         seat->clearDraggableTilesStates();
 
+    // The copied rooms and traps go with the container, before the tiles they stand on.
+    removeAllRooms();
+    removeAllTraps(false);
     removeAllRenderedMovableEntities(false);
 
     processDeletionQueue();

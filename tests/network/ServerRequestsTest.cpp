@@ -586,4 +586,10 @@ TEST_F(ServerRequestsTest, EditorCopiesRoomsThroughTheContainer)
     ASSERT_NE(nullptr, pasted);
     EXPECT_EQ(RoomType::treasury, pasted->getType());
     EXPECT_EQ(seat(1), pasted->getSeat());
+
+    // Emptied, the container lets its copy of the room go with its tiles (the sanitizer
+    // build's leak check sees the copy deleted); the pasted room stays on the map.
+    mServer->container()->clearAll();
+    EXPECT_TRUE(mServer->container()->getRooms().empty());
+    EXPECT_EQ(pasted, map().getTile(x + 1, y)->getCoveringRoom());
 }
