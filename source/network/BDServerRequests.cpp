@@ -452,12 +452,11 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
 
     std::string receivedFilePath;
     std::string receivedFileLevel;
+    // The game screen's save sends no fields: both reads are logged and the game is saved.
     packetReceived >> receivedFilePath;
-    if (!readOk(packetReceived, "packetReceived >>receivedFilePath"))
-        return;
+    readOk(packetReceived, "packetReceived >>receivedFilePath");
     packetReceived >> receivedFileLevel;
-    if (!readOk(packetReceived, "packetReceived >>receivedFileLevel"))
-        return;
+    readOk(packetReceived, "packetReceived >>receivedFileLevel");
 
     const ServerMode mode = getServerMode();
     if (mode == ServerMode::editor && player->numObjectsInHand() > 0)

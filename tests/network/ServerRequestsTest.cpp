@@ -23,9 +23,12 @@
 #include "traps/Trap.h"
 #include "traps/TrapType.h"
 #include "utils/ConfigManager.h"
+#include "utils/Helper.h"
+#include "utils/ResourceManager.h"
 #include "TestSupport.h"
 
 #include <boost/filesystem.hpp>
+#include <boost/program_options.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -486,6 +489,33 @@ TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
     std::string text;
     reply >> type >> text;
     EXPECT_EQ("Map saved successfully as: " + target, text);
+
+    // A game's save (the game screen sends no fields): both reads are logged and the game
+    // goes into the user's saved games, named by the time and the level.
+    mServer->mSent.clear();
+    mServer->setMode(ServerMode::singlePlayer);
+    namespace po = boost::program_options;
+    po::options_description desc("options");
+    ResourceManager::addCommandLineOptions(desc);
+    const std::string appData = mDir.path() + "user";
+    const char* argv[] = {"barrowdeep", "--appData", appData.c_str()};
+    po::variables_map options;
+    po::store(po::command_line_parser(3, argv).options(desc).run(), options);
+    po::notify(options);
+    ResourceManager resources(options);
+    request(mSocket1, ClientNotificationType::askSaveMap);
+    EXPECT_TRUE(logged("packetReceived >>receivedFilePath"));
+    EXPECT_TRUE(logged("packetReceived >>receivedFileLevel"));
+    std::vector<std::string> saves;
+    Helper::listFilesWithExtension(resources.getSaveGamePath(), saves, ".level");
+    ASSERT_EQ(1u, saves.size());
+    const std::string level = boost::filesystem::path(map().getLevelFileName()).filename().string();
+    EXPECT_EQ(saves[0].size() - level.size() - 3, saves[0].rfind("SK-" + level)) << saves[0];
+    EXPECT_NE(std::string::npos, TestSupport::readFile(saves[0]).find("[Tiles]"));
+    ASSERT_EQ(1u, mServer->mSent.size());
+    reply = mServer->mSent[0].mPacket;
+    reply >> type >> text;
+    EXPECT_EQ("Map saved successfully as: " + saves[0], text);
 }
 
 TEST_F(ServerRequestsTest, EditorEditsTilesAndEntities)

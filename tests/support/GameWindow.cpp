@@ -331,6 +331,11 @@ void GameWindow::xdotool(const std::vector<std::string>& args) const
     TestSupport::runProgram(Xdotool, args);
 }
 
+void GameWindow::raise() const
+{
+    xdotool({ "windowraise", mWindowId });
+}
+
 void GameWindow::focus()
 {
     xdotool({ "windowfocus", "--sync", mWindowId });
@@ -372,6 +377,9 @@ void GameWindow::moveTo(int x, int y)
 
 void GameWindow::clickAt(int x, int y, int button)
 {
+    // The pointer's events go to the topmost window: with two games on one display, the one
+    // clicked comes up first.
+    raise();
     moveTo(x, y);
     // Let a frame see the pointer over the target before the button goes down.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -390,6 +398,7 @@ void GameWindow::release(int button)
 
 void GameWindow::drag(int x1, int y1, int x2, int y2, int button)
 {
+    raise();
     moveTo(x1, y1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     press(button);
@@ -430,6 +439,8 @@ void GameWindow::type(const std::string& text)
 std::string GameWindow::screenshot(const std::string& name) const
 {
     ::mkdir("screenshots", 0755);
+    // A window under another one would show the other's pixels.
+    raise();
     const std::string path = "screenshots/" + name + ".png";
     TestSupport::RunResult result = TestSupport::runProgram("/usr/bin/import", { "-window", mWindowId, path });
     return result.status == 0 ? path : std::string();

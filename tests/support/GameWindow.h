@@ -215,6 +215,8 @@ public:
 private:
     void xdotool(const std::vector<std::string>& args) const;
     void focus();
+    //! Puts the window above the other windows of the display.
+    void raise() const;
 
     TestSupport::TempDir mDir;
     std::string mUserDir;
