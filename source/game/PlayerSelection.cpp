@@ -23,6 +23,7 @@ void PlayerSelection::setCurrentAction(SelectedAction action)
     mNewTrapType = static_cast<TrapType>(0);
     mNewSpellType = static_cast<SpellType>(0);
     mWantedEntity = WANTED_ENTITY_AFTER_ACTION;
+    publishWantedEntity(mWantedEntity);
 }
 
 int32_t PlayerSelection::wantedEntityForSpell(SpellType spellType)
@@ -57,5 +58,6 @@ void PlayerSelection::setNewSpellType(SpellType spellType)
         return;
     }
     mWantedEntity = wantedEntityForSpell(spellType);
+    publishWantedEntity(mWantedEntity);
     mNewSpellType = spellType;
 }

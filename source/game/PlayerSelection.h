@@ -45,10 +45,14 @@ public:
     TrapType getNewTrapType() const { return mNewTrapType; }
     void setNewTrapType(TrapType type) { mNewTrapType = type; }
     SpellType getNewSpellType() const { return mNewSpellType; }
-    //! The entity kind last asked of the input manager by this selection.
+    //! The entity kind last given to the input manager by this selection.
     int32_t getWantedEntity() const { return mWantedEntity; }
 
 private:
+    //! Tells the input manager, when there is one (a client with screens), which kind of
+    //! entity the cursor picks out from now on.
+    static void publishWantedEntity(int32_t wanted);
+
     RoomType mNewRoomType;
     TrapType mNewTrapType;
     SpellType mNewSpellType;

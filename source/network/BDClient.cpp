@@ -17,6 +17,8 @@
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "modes/AbstractApplicationMode.h"
+#include "modes/GameEditorModeBase.h"
+#include "modes/GameMode.h"
 #include "modes/MenuModeConfigureSeats.h"
 #include "modes/ModeManager.h"
 #include "network/BDServer.h"
@@ -34,6 +36,8 @@
 #include "traps/TrapType.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+
+#include <OgreColourValue.h>
 
 #include <algorithm>
 #include <cmath>
@@ -220,17 +224,52 @@ void BDClient::showChatMessage(const ChatMessage& message)
 
 void BDClient::startGameView(const Ogre::Vector3& cameraPosition)
 {
-    // The camera is placed at cameraPosition once the client has a camera manager.
-    (void)cameraPosition;
     if (BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+    {
         frameListener->initGameRenderer();
+        frameListener->resetCamera(cameraPosition);
+    }
+}
+
+namespace
+{
+//! The current screen when it is the game or the editor, else null.
+GameEditorModeBase* gameOrEditorScreen(ModeManager* modeManager)
+{
+    if (modeManager == nullptr)
+        return nullptr;
+    const ModeType type = modeManager->getCurrentModeType();
+    if (type != ModeType::game && type != ModeType::editor)
+        return nullptr;
+    return dynamic_cast<GameEditorModeBase*>(modeManager->getCurrentMode());
+}
+}
+
+void BDClient::refreshGameScreen(const std::string& goals)
+{
+    ModeManager* modeManager = getModeManager();
+    if (modeManager == nullptr || modeManager->getCurrentModeType() != ModeType::game)
+        return;
+    if (auto* gameMode = dynamic_cast<GameMode*>(modeManager->getCurrentMode()))
+    {
+        gameMode->setObjectivesText(goals);
+        gameMode->refreshResourceTexts();
+    }
+}
+
+void BDClient::showPointerText(const std::string& text)
+{
+    if (GameEditorModeBase* screen = gameOrEditorScreen(getModeManager()))
+        screen->showText(Ogre::ColourValue::Red, text);
 }
 
 void BDClient::addEventMessage(EventMessage* message)
 {
-    // The game and editor screens keep their events; until they exist no screen takes
-    // one, so every event is dropped like on the other screens.
-    delete message;
+    // The game and editor screens keep their events; every other screen drops them.
+    if (GameEditorModeBase* screen = gameOrEditorScreen(getModeManager()))
+        screen->addEventMessage(message);
+    else
+        delete message;
 }
 
 void BDClient::handleServerDisconnect()
@@ -744,7 +783,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
                 BD_LOG_ERR("getPlayer()->getSeat()->importFromPacketForUpdate(packetReceived)");
             std::string goalsString;
             readField(packet, goalsString, "packetReceived >> goalsString");
-            // The game screen shows the objectives and resources once it exists.
+            refreshGameScreen(goalsString);
             return;
         }
 
@@ -826,7 +865,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
             }
             std::string text;
             readField(packet, text, "packetReceived >> text");
-            // Shown in red by the game or editor screen's text box once they exist.
+            showPointerText(text);
             return;
         }
 

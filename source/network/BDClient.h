@@ -96,6 +96,10 @@ protected:
     virtual void showChatMessage(const ChatMessage& message);
     //! Places the game view for the local seat once the game starts.
     virtual void startGameView(const Ogre::Vector3& cameraPosition);
+    //! The game screen shows the local seat's objectives and resources (other screens: nothing).
+    virtual void refreshGameScreen(const std::string& goals);
+    //! The game or editor screen writes the text beside the pointer, in red.
+    virtual void showPointerText(const std::string& text);
 
 private:
     bool handleLoadLevel(BDPacket& packet);

@@ -1,6 +1,7 @@
 #include "network/EventMessage.h"
 
 #include "network/BDPacket.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 BDPacket& operator<<(BDPacket& os, EventMessageType type)
@@ -49,8 +50,9 @@ std::string EventMessage::getFormattedText() const
             // Unknown kinds look like research news.
             break;
     }
-    return std::string("[image-size='w:16 h:16'][image='") + icon + "'] [colour='" + colour + "']" + mText
-        + "[colour='FFFFFFFF']\n";
+    // Event texts carry nicknames ("... disconnected."): shown as they are, never as markup.
+    return std::string("[image-size='w:16 h:16'][image='") + icon + "'] [colour='" + colour + "']"
+        + Helper::escapeGuiMarkup(mText) + "[colour='FFFFFFFF']\n";
 }
 
 bool EventMessage::isOlderThan(float seconds) const

@@ -2,6 +2,7 @@
 
 #include "BDApplication.h"
 #include "sound/SoundEffectsManager.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/NameConstants.h"
 
@@ -229,6 +230,17 @@ CEGUI::MouseButton Gui::convertButton(OIS::MouseButtonID buttonId)
     default:
         return CEGUI::NoButton;
     }
+}
+
+CEGUI::String Gui::toGuiString(const std::string& utf8)
+{
+    const std::string clean = Helper::sanitizeUtf8(utf8);
+    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(clean.c_str()), clean.size());
+}
+
+std::string Gui::fromGuiString(const CEGUI::String& text)
+{
+    return std::string(text.c_str());
 }
 
 bool Gui::playButtonClickSound(const CEGUI::EventArgs&)

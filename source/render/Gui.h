@@ -12,6 +12,7 @@ class SoundEffectsManager;
 
 namespace CEGUI
 {
+class String;
 class Window;
 }
 
@@ -64,6 +65,12 @@ public:
 
     //! OIS ids 0 to 4 map to CEGUI's left, right, middle, X1 and X2; others to no button.
     static CEGUI::MouseButton convertButton(OIS::MouseButtonID buttonId);
+
+    //! A UTF-8 text (from a file, a player or the network) as the GUI's text; malformed
+    //! sequences become "?" first.
+    static CEGUI::String toGuiString(const std::string& utf8);
+    //! The GUI's text as UTF-8.
+    static std::string fromGuiString(const CEGUI::String& text);
 
     //! Shared handler of every push button: plays the interface click. Returns true.
     bool playButtonClickSound(const CEGUI::EventArgs& e);

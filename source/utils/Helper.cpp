@@ -288,6 +288,61 @@ std::string escapeGuiMarkup(const std::string& text)
     return escaped;
 }
 
+std::string sanitizeUtf8(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size)
+    {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        uint32_t codePoint = 0;
+        if (lead < 0x80)
+        {
+            out += text[i++];
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF)
+        {
+            length = 2;
+            codePoint = lead & 0x1Fu;
+        }
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            length = 3;
+            codePoint = lead & 0x0Fu;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            length = 4;
+            codePoint = lead & 0x07u;
+        }
+        bool valid = length != 0 && i + length <= size;
+        for (std::size_t k = 1; valid && k < length; ++k)
+        {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0u) == 0x80u;
+            codePoint = (codePoint << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and values past the last code point.
+        static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid)
+            valid = codePoint >= smallest[length] && codePoint <= 0x10FFFFu
+                && !(codePoint >= 0xD800u && codePoint <= 0xDFFFu);
+        if (!valid)
+        {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
 bool listSubdirectories(const std::string& path, std::vector<std::string>& out, bool absolutePaths)
 {
     if (!isExistingFolder(path))

@@ -88,6 +88,10 @@ std::string colourToHexString(const Ogre::ColourValue& colour);
 std::string colourToColourRect(const Ogre::ColourValue& colour);
 //! A text that the GUI shows as it stands inside marked-up text: "[" and "\\" escaped.
 std::string escapeGuiMarkup(const std::string& text);
+//! The text with every byte that is not part of a well-formed UTF-8 sequence (a cut or
+//! overlong sequence, a surrogate, a value above U+10FFFF) replaced by "?". The GUI's
+//! decoder trusts its input; texts from the network pass here first.
+std::string sanitizeUtf8(const std::string& text);
 
 // Folders
 

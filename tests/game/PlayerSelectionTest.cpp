@@ -1,6 +1,8 @@
 #include "../utils/ConfigManagerTestSupport.h"
 
+#include "entities/Tile.h"
 #include "game/PlayerSelection.h"
+#include "modes/InputManager.h"
 
 #include <gtest/gtest.h>
 
@@ -47,4 +49,23 @@ TEST(PlayerSelectionTest, EachSpellPicksItsKindOfEntity)
     EXPECT_EQ(static_cast<uint32_t>(selection.getNewSpellType()), 5u);
     EXPECT_EQ(selection.getWantedEntity(), 7);
     EXPECT_TRUE(log.contains(LogLevel::critical, "Unkown enum SpellType Choosen "));
+}
+
+TEST(PlayerSelectionTest, TheInputManagerPicksOutTheKindOfTheSelection)
+{
+    InputManager input(nullptr);
+    PlayerSelection selection;
+    selection.setCurrentAction(SelectedAction::castSpell);
+    EXPECT_EQ(input.mHoverKind, SelectionEntityWanted::creatureAliveAllied);
+    selection.setNewSpellType(static_cast<SpellType>(7)); // slow: enemies
+    EXPECT_EQ(input.mHoverKind, SelectionEntityWanted::creatureAliveEnemy);
+    selection.setNewSpellType(static_cast<SpellType>(1)); // summon worker: no entity
+    EXPECT_EQ(input.mHoverKind, SelectionEntityWanted::none);
+    {
+        ConfigTest::ScopedLog log;
+        selection.setNewSpellType(static_cast<SpellType>(11));
+    }
+    EXPECT_EQ(input.mHoverKind, SelectionEntityWanted::none);
+    selection.setCurrentAction(SelectedAction::none);
+    EXPECT_EQ(input.mHoverKind, SelectionEntityWanted::creatureAliveAllied);
 }

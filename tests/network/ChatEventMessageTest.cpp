@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <CEGUI/BasicRenderedStringParser.h>
+#include <CEGUI/RenderedString.h>
+#include <CEGUI/RenderedStringTextComponent.h>
 #include <OgreColourValue.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -22,6 +28,56 @@ TEST(ChatMessageTest, NickInSeatColourThenMessageInWhite)
     EXPECT_EQ(ChatMessage("Ann", "go!", &seat).getFormattedText(), "[colour='ffff007f']Ann[colour='FFFFFFFF']: go!\n");
     // Without a seat (and without a configuration): opaque white, in lower case.
     EXPECT_EQ(ChatMessage("Bob", "hi", nullptr).getFormattedText(), "[colour='ffffffff']Bob[colour='FFFFFFFF']: hi\n");
+}
+
+//! The text pieces that the GUI's markup parser makes of a formatted line: one piece per
+//! run of one colour and font, tags removed, escapes resolved.
+class ParsedLine : public CEGUI::RenderedString
+{
+public:
+    explicit ParsedLine(const std::string& markup)
+        : CEGUI::RenderedString(CEGUI::BasicRenderedStringParser().parse(markup, nullptr, nullptr))
+    {
+    }
+    std::vector<std::string> pieces() const
+    {
+        std::vector<std::string> out;
+        for (const CEGUI::RenderedStringComponent* component : d_components)
+            if (const auto* text = dynamic_cast<const CEGUI::RenderedStringTextComponent*>(component))
+                out.push_back(text->getText().c_str());
+        return out;
+    }
+};
+
+TEST(ChatMessageTest, NicknamesAndLinesAreShownAsTypedNeverAsMarkup)
+{
+    // A nickname that opens a tag, and one that ends with the escape character (which
+    // would otherwise swallow the "[" of the game's own colour tag after it).
+    struct Row
+    {
+        std::string nick;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"[colour='FF00FF00']Eve", "[font='DejaVuSans-14']big [image='x'] text"},
+        {"Mal\\", "a \\[ b \\\\ c ["},
+        {"plain", "no markup at all"},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string formatted = ChatMessage(row.nick, row.message, nullptr).getFormattedText();
+        // Two runs: the nickname in the seat's colour, then the rest in white (the line end
+        // ends the line, it is no text).
+        EXPECT_EQ(ParsedLine(formatted).pieces(), (std::vector<std::string>{row.nick, ": " + row.message}))
+            << formatted;
+    }
+
+    // The event line after its icon (the parser needs the GUI's images for the icon).
+    const std::string event = EventMessage("[colour='FF000000']Eve\\ disconnected.", EventMessageType::seat)
+                                  .getFormattedText();
+    const std::string afterIcon = event.substr(event.find("'] ") + 3);
+    EXPECT_EQ(ParsedLine(afterIcon).pieces(), (std::vector<std::string>{"[colour='FF000000']Eve\\ disconnected.", ""}))
+        << event;
 }
 
 TEST(EventMessageTest, IconAndColourByType)

@@ -225,6 +225,27 @@ TEST(HelperText, Colours)
         Helper::colourToColourRect(Ogre::ColourValue(1.0f, 0.0f, 0.0f, 0.503f)));
 }
 
+TEST(HelperText, GuiTextsFromPlayers)
+{
+    EXPECT_EQ("\\[colour='FF00FF00'\\\\]? a\\\\b\\\\", Helper::escapeGuiMarkup("[colour='FF00FF00'\\]? a\\b\\"));
+    EXPECT_EQ("", Helper::escapeGuiMarkup(""));
+
+    // Well-formed text passes unchanged; each byte of a bad sequence becomes "?".
+    const std::pair<std::string, std::string> utf8[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"cut \xE2\x82", "cut ??"},          // a sequence cut by the end of the text
+        {"\xF0", "?"},                        // a lead byte alone at the end
+        {"\x80x", "?x"},                      // a continuation byte without a lead
+        {"\xC0\xAF", "??"},                  // overlong "/"
+        {"\xED\xA0\x80", "???"},            // a surrogate
+        {"\xF4\x90\x80\x80", "????"},      // above U+10FFFF
+        {"\xC3(", "?("},
+    };
+    for (const auto& c : utf8)
+        EXPECT_EQ(c.second, Helper::sanitizeUtf8(c.first)) << c.first;
+}
+
 TEST(HelperFolders, Listings)
 {
     TempDir dir;

@@ -1,0 +1,333 @@
+#include "modes/GameEditorModeBase.h"
+
+#include "BDApplication.h"
+#include "camera/CameraManager.h"
+#include "entities/Tile.h"
+#include "gamemap/GameMap.h"
+#include "modes/InputManager.h"
+#include "modes/ModeManager.h"
+#include "network/BDClient.h"
+#include "network/BDServer.h"
+#include "network/ChatMessage.h"
+#include "network/EventMessage.h"
+#include "render/BDFrameListener.h"
+#include "render/Gui.h"
+#include "render/TextRenderer.h"
+#include "utils/LogManager.h"
+
+#include <CEGUI/CEGUI.h>
+
+#include <OgreFrameListener.h>
+
+namespace
+{
+const std::string ChatText = "GameChatWindow/GameChatText";
+const std::string EventText = "GameEventText";
+const std::string VerticalScrollbar = "__auto_vscrollbar__";
+
+//! The vertical scrollbar of a multi-line text, null when it has none.
+CEGUI::Scrollbar* verticalScrollbar(CEGUI::Window* text)
+{
+    if (text == nullptr || !text->isChild(VerticalScrollbar))
+        return nullptr;
+    return dynamic_cast<CEGUI::Scrollbar*>(text->getChild(VerticalScrollbar));
+}
+
+//! Scrolls a multi-line text to its last line.
+void scrollToEnd(CEGUI::Window* text)
+{
+    if (CEGUI::Scrollbar* scrollbar = verticalScrollbar(text))
+        scrollbar->setScrollPosition(scrollbar->getDocumentSize());
+}
+}
+
+// ---------------------------------------------------------------------------------------
+// GUI slots
+
+bool ActionSelector::operator()(const CEGUI::EventArgs&) const
+{
+    mSelection->setCurrentAction(mAction);
+    return true;
+}
+
+bool RoomSelector::operator()(const CEGUI::EventArgs&) const
+{
+    mSelection->setCurrentAction(SelectedAction::buildRoom);
+    mSelection->setNewRoomType(mType);
+    return true;
+}
+
+bool TrapSelector::operator()(const CEGUI::EventArgs&) const
+{
+    mSelection->setCurrentAction(SelectedAction::buildTrap);
+    mSelection->setNewTrapType(mType);
+    return true;
+}
+
+bool SpellSelector::operator()(const CEGUI::EventArgs&) const
+{
+    mSelection->setCurrentAction(SelectedAction::castSpell);
+    mSelection->setNewSpellType(mType);
+    return true;
+}
+
+bool GuiNotifier::operator()(const CEGUI::EventArgs&) const
+{
+    mMode->handleHudButton(static_cast<int>(mButton));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Life
+
+GameEditorModeBase::GameEditorModeBase(ModeManager* modeManager, ModeType modeType, CEGUI::Window* rootWindow)
+    : AbstractApplicationMode(modeManager, modeType)
+    , mKeyboardRouting(KeyboardRouting::normal)
+    , mRootWindow(rootWindow)
+    , mGameMap(nullptr)
+    , mChatDisplayTime(0.0f)
+    , mChatFlags(0)
+    , mKeepReplay(false)
+{
+    if (const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        mGameMap = frameListener->getClientGameMap();
+    for (Ogre::Vector3& corner : mViewCorners)
+        corner = Ogre::Vector3::ZERO;
+
+    subscribe(Gui::destroyRoomButton, CEGUI::Window::EventMouseClick,
+        ActionSelector(SelectedAction::destroyRoom, mPlayerSelection));
+    subscribe(Gui::destroyTrapButton, CEGUI::Window::EventMouseClick,
+        ActionSelector(SelectedAction::destroyTrap, mPlayerSelection));
+    subscribe(Gui::workerButton, CEGUI::PushButton::EventClicked, GuiNotifier(HudButton::worker, *this));
+    subscribe(Gui::fighterButton, CEGUI::PushButton::EventClicked, GuiNotifier(HudButton::fighter, *this));
+
+    if (CEGUI::Window* chatText = findWidget(ChatText))
+    {
+        chatText->setText("");
+        chatText->hide();
+    }
+    if (CEGUI::Window* eventText = findWidget(EventText))
+        eventText->setText("");
+}
+
+GameEditorModeBase::~GameEditorModeBase()
+{
+    mEventMessages.clear();
+
+    // The game ends with the screen.
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client != nullptr && client->isConnected())
+        client->disconnect(mKeepReplay);
+    BDServer* server = BDServer::getSingletonPtr();
+    if (server != nullptr && server->isConnected())
+        server->stopServer();
+    // The hovered creature goes with the map. (At shut-down the mode manager destroys the
+    // input manager before the screen.)
+    if (InputManager* inputManager = InputManager::getSingletonPtr())
+        inputManager->mEntityHovered = nullptr;
+    if (mGameMap != nullptr)
+        mGameMap->clearAll();
+}
+
+void GameEditorModeBase::deactivate()
+{
+    mEventMessages.clear();
+}
+
+void GameEditorModeBase::onFrameStarted(const Ogre::FrameEvent& evt)
+{
+    refreshEventTexts(evt.timeSinceLastFrame);
+}
+
+// ---------------------------------------------------------------------------------------
+// Chat and events
+
+void GameEditorModeBase::applyChatVisibility()
+{
+    setWidgetVisible(ChatText, mChatFlags != 0);
+}
+
+void GameEditorModeBase::addChatMessage(const ChatMessage& message)
+{
+    CEGUI::Window* chatText = findWidget(ChatText);
+    if (chatText != nullptr)
+        chatText->appendText(Gui::toGuiString(message.getFormattedText()));
+    mChatDisplayTime = CHAT_DISPLAY_SECONDS;
+    mChatFlags |= CHAT_FLAG_RECEIVED;
+    applyChatVisibility();
+    scrollToEnd(chatText);
+}
+
+void GameEditorModeBase::addEventMessage(EventMessage* message)
+{
+    if (message == nullptr)
+        return;
+    mEventMessages.emplace_back(message);
+    CEGUI::Window* eventText = findWidget(EventText);
+    if (eventText == nullptr)
+        return;
+    eventText->appendText(Gui::toGuiString(message->getFormattedText()));
+    scrollToEnd(eventText);
+}
+
+void GameEditorModeBase::refreshEventTexts(float dt)
+{
+    float maxAge = 20.0f;
+    if (const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        maxAge = frameListener->getEventMaxTimeDisplay();
+
+    bool removed = false;
+    std::string texts;
+    for (auto it = mEventMessages.begin(); it != mEventMessages.end();)
+    {
+        if ((*it)->isOlderThan(maxAge))
+        {
+            it = mEventMessages.erase(it);
+            removed = true;
+            continue;
+        }
+        texts += (*it)->getFormattedText();
+        ++it;
+    }
+    if (removed)
+    {
+        if (CEGUI::Window* eventText = findWidget(EventText))
+        {
+            CEGUI::Scrollbar* scrollbar = verticalScrollbar(eventText);
+            const float position = scrollbar != nullptr ? scrollbar->getScrollPosition() : 0.0f;
+            eventText->setText(Gui::toGuiString(texts));
+            if (scrollbar != nullptr)
+                scrollbar->setScrollPosition(position);
+        }
+    }
+
+    if (mChatDisplayTime > 0.0f)
+    {
+        if (dt >= mChatDisplayTime)
+        {
+            mChatDisplayTime = 0.0f;
+            mChatFlags &= ~CHAT_FLAG_RECEIVED;
+            applyChatVisibility();
+        }
+        else
+        {
+            mChatDisplayTime -= dt;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Console
+
+void GameEditorModeBase::enterConsole()
+{
+    // The keys would go to the console window: without one they stay on the map.
+    BD_LOG_INF("No console window on this screen");
+}
+
+void GameEditorModeBase::leaveConsole()
+{
+    mKeyboardRouting = KeyboardRouting::normal;
+    activate();
+}
+
+// ---------------------------------------------------------------------------------------
+// Widgets
+
+CEGUI::Window* GameEditorModeBase::findWidget(const std::string& path) const
+{
+    if (mRootWindow == nullptr)
+        return nullptr;
+    if (!mRootWindow->isChild(path))
+    {
+        BD_LOG_ERR("No widget " + path);
+        return nullptr;
+    }
+    return mRootWindow->getChild(path);
+}
+
+void GameEditorModeBase::setWidgetVisible(const std::string& path, bool visible) const
+{
+    if (CEGUI::Window* window = findWidget(path))
+        window->setVisible(visible);
+}
+
+void GameEditorModeBase::subscribe(const std::string& path, const CEGUI::String& eventName,
+    const CEGUI::Event::Subscriber& slot)
+{
+    if (CEGUI::Window* window = findWidget(path))
+        addEventConnection(window->subscribeEvent(eventName, slot));
+}
+
+void GameEditorModeBase::handleCameraBookmarkKey(OIS::KeyCode key)
+{
+    const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    if (frameListener == nullptr || frameListener->getCameraManager() == nullptr)
+        return;
+    const bool store = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Shift);
+    getInputManager().handleCameraBookmarkKey(key, store, frameListener->getCameraManager()->getActiveCameraNode());
+}
+
+void GameEditorModeBase::setupTabTooltips(const std::string& path)
+{
+    if (mRootWindow == nullptr || !mRootWindow->isChild(path + "/__auto_TabPane__"))
+        return;
+    CEGUI::Window* tabPane = mRootWindow->getChild(path + "/__auto_TabPane__");
+    for (size_t i = 0; i < tabPane->getChildCount(); ++i)
+    {
+        CEGUI::Window* page = tabPane->getChildAtIdx(i);
+        const CEGUI::String buttonPath = path + "/__auto_TabPane__Buttons/__auto_btn" + page->getName();
+        if (!mRootWindow->isChild(buttonPath))
+            continue;
+        mRootWindow->getChild(buttonPath)->setTooltipText(page->getProperty("TooltipText"));
+    }
+}
+
+InputManager& GameEditorModeBase::getInputManager() const
+{
+    return mModeManager->getInputManager();
+}
+
+// ---------------------------------------------------------------------------------------
+// InputCommand
+
+void GameEditorModeBase::selectTileRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    clearTileSelection();
+    if (mGameMap == nullptr)
+        return;
+    const Player* player = mGameMap->getLocalPlayer();
+    for (Tile* tile : mGameMap->rectangularRegion(x1, y1, x2, y2))
+        tile->setSelected(true, player);
+}
+
+void GameEditorModeBase::selectTileList(const std::vector<Tile*>& tiles)
+{
+    clearTileSelection();
+    if (mGameMap == nullptr)
+        return;
+    const Player* player = mGameMap->getLocalPlayer();
+    for (Tile* tile : tiles)
+        if (tile != nullptr)
+            tile->setSelected(true, player);
+}
+
+void GameEditorModeBase::clearTileSelection()
+{
+    if (mGameMap == nullptr)
+        return;
+    const Player* player = mGameMap->getLocalPlayer();
+    for (int32_t y = 0; y < mGameMap->getMapSizeY(); ++y)
+        for (int32_t x = 0; x < mGameMap->getMapSizeX(); ++x)
+            if (Tile* tile = mGameMap->getTile(x, y))
+                tile->setSelected(false, player);
+}
+
+void GameEditorModeBase::showText(const Ogre::ColourValue& colour, const std::string& text)
+{
+    TextRenderer* textRenderer = TextRenderer::getSingletonPtr();
+    if (textRenderer == nullptr)
+        return;
+    textRenderer->setColor(BDApplication::pointerInfoBox, colour);
+    textRenderer->setText(BDApplication::pointerInfoBox, text);
+}

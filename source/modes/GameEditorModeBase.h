@@ -1,0 +1,189 @@
+#ifndef BD_GAMEEDITORMODEBASE_H
+#define BD_GAMEEDITORMODEBASE_H
+
+#include "game/PlayerSelection.h"
+#include "modes/AbstractApplicationMode.h"
+#include "modes/InputCommand.h"
+
+#include <OgreVector.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace CEGUI
+{
+class EventArgs;
+class Window;
+}
+
+class EventMessage;
+class GameMap;
+class InputManager;
+
+//! Where the keys of the game and editor screens go: the map (normal), the chat edit box,
+//! the console, or one of the editor's dialogs.
+enum class KeyboardRouting : int32_t
+{
+    normal = 0,
+    chat = 1,
+    console = 2,
+    editorLoad = 3,
+    editorSave = 4,
+    editorNew = 5
+};
+
+//! The HUD buttons that a screen handles itself (handleHudButton).
+enum class HudButton : int32_t
+{
+    worker = 0,
+    fighter = 1,
+    mapLight = 2
+};
+
+//! GUI slot: the selection's action becomes the one held (the sell buttons).
+class ActionSelector
+{
+public:
+    ActionSelector(SelectedAction action, PlayerSelection& selection) : mAction(action), mSelection(&selection) {}
+    bool operator()(const CEGUI::EventArgs&) const;
+
+private:
+    SelectedAction mAction;
+    PlayerSelection* mSelection;
+};
+
+//! GUI slot of a room button: build that room kind.
+class RoomSelector
+{
+public:
+    RoomSelector(RoomType type, PlayerSelection& selection) : mType(type), mSelection(&selection) {}
+    bool operator()(const CEGUI::EventArgs&) const;
+
+private:
+    RoomType mType;
+    PlayerSelection* mSelection;
+};
+
+//! GUI slot of a trap button: build that trap kind.
+class TrapSelector
+{
+public:
+    TrapSelector(TrapType type, PlayerSelection& selection) : mType(type), mSelection(&selection) {}
+    bool operator()(const CEGUI::EventArgs&) const;
+
+private:
+    TrapType mType;
+    PlayerSelection* mSelection;
+};
+
+//! GUI slot of a spell button: cast that spell (its kind of target stays picked out).
+class SpellSelector
+{
+public:
+    SpellSelector(SpellType type, PlayerSelection& selection) : mType(type), mSelection(&selection) {}
+    bool operator()(const CEGUI::EventArgs&) const;
+
+private:
+    SpellType mType;
+    PlayerSelection* mSelection;
+};
+
+//! GUI slot that hands a HUD button to its screen.
+class GuiNotifier
+{
+public:
+    GuiNotifier(HudButton button, AbstractApplicationMode& mode) : mButton(button), mMode(&mode) {}
+    bool operator()(const CEGUI::EventArgs&) const;
+
+private:
+    HudButton mButton;
+    AbstractApplicationMode* mMode;
+};
+
+//! What the in-game screen and the map editor share around the 3D view: the event and chat
+//! panes, the local player's selection and the HUD buttons that set it, the tile
+//! selection shown on the client map (InputCommand), the keyboard routing between the map,
+//! the chat box and the console, and the end of the game when the screen goes: the client
+//! disconnects, a local server stops and the client map is emptied.
+class GameEditorModeBase : public AbstractApplicationMode, public InputCommand
+{
+public:
+    //! Seconds a received chat line stays on display.
+    static constexpr float CHAT_DISPLAY_SECONDS = 30.0f;
+
+    //! rootWindow: the screen's sheet, whose widgets the base wires.
+    GameEditorModeBase(ModeManager* modeManager, ModeType modeType, CEGUI::Window* rootWindow);
+    //! Ends the game on this client (see the class comment), then releases the GUI
+    //! connections.
+    ~GameEditorModeBase() override;
+
+    //! Drops every event line.
+    void deactivate() override;
+    //! Ages the event and chat lines. The screens call it first in their own.
+    void onFrameStarted(const Ogre::FrameEvent& evt) override;
+    //! Appends the line to the chat pane and shows the pane for CHAT_DISPLAY_SECONDS.
+    void addChatMessage(const ChatMessage& message) override;
+    //! Takes the event line over and appends it to the event pane.
+    void addEventMessage(EventMessage* message);
+    //! Drops the event lines older than the frame listener's limit (the pane is rebuilt
+    //! once, keeping its scroll position, only when one went) and counts the chat line's
+    //! time down by dt.
+    void refreshEventTexts(float dt);
+
+    //! Keys go to the console while it is open.
+    void enterConsole();
+    //! Keys go back to the map; the screen's sheet is loaded again.
+    void leaveConsole();
+
+    //! The camera bookmark of a digit key: with Shift stored, alone put back.
+    void handleCameraBookmarkKey(OIS::KeyCode key) override;
+
+    //! Gives every tab button of the tab control at path its page's tooltip.
+    void setupTabTooltips(const std::string& path);
+
+    // InputCommand: the local player's selected tiles and the pointer text.
+    void selectTileRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
+    void selectTileList(const std::vector<Tile*>& tiles) override;
+    void clearTileSelection() override;
+    void showText(const Ogre::ColourValue& colour, const std::string& text) override;
+
+    KeyboardRouting getKeyboardRouting() const { return mKeyboardRouting; }
+    PlayerSelection& getPlayerSelection() { return mPlayerSelection; }
+    CEGUI::Window* getRootWindow() const { return mRootWindow; }
+    GameMap* getGameMap() const { return mGameMap; }
+    const std::vector<std::unique_ptr<EventMessage>>& getEventMessages() const { return mEventMessages; }
+    //! Value 1 while the chat box is open, value 2 while a received line is on display.
+    int32_t getChatFlags() const { return mChatFlags; }
+    float getChatTimeLeft() const { return mChatDisplayTime; }
+    void setKeepReplay(bool keep) { mKeepReplay = keep; }
+
+protected:
+    static constexpr int32_t CHAT_FLAG_EDITING = 1;
+    static constexpr int32_t CHAT_FLAG_RECEIVED = 2;
+
+    //! The chat text is visible exactly while a chat flag is set.
+    void applyChatVisibility();
+    //! Subscribes a slot to an event of the widget at path (kept until the screen dies);
+    //! a missing widget is logged and skipped.
+    void subscribe(const std::string& path, const CEGUI::String& eventName, const CEGUI::Event::Subscriber& slot);
+    //! The widget at path under the root window, null (logged) when there is none.
+    CEGUI::Window* findWidget(const std::string& path) const;
+    //! Shows or hides the widget at path; nothing when it is missing.
+    void setWidgetVisible(const std::string& path, bool visible) const;
+    InputManager& getInputManager() const;
+
+    KeyboardRouting mKeyboardRouting;
+    CEGUI::Window* mRootWindow;
+    GameMap* mGameMap;
+    float mChatDisplayTime;
+    int32_t mChatFlags;
+    PlayerSelection mPlayerSelection;
+    bool mKeepReplay;
+    std::vector<std::unique_ptr<EventMessage>> mEventMessages;
+    //! Where the corners of the camera's view meet the ground.
+    Ogre::Vector3 mViewCorners[4];
+};
+
+#endif // BD_GAMEEDITORMODEBASE_H

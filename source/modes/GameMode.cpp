@@ -1,0 +1,931 @@
+#include "modes/GameMode.h"
+
+#include "BDApplication.h"
+#include "camera/CameraManager.h"
+#include "entities/Creature.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "game/SkillManager.h"
+#include "gamemap/GameMap.h"
+#include "modes/ActionChecks.h"
+#include "modes/InputManager.h"
+#include "modes/ModeFactory.h"
+#include "modes/ModeManager.h"
+#include "network/BDClient.h"
+#include "network/BDServer.h"
+#include "network/ClientNotification.h"
+#include "network/EventMessage.h"
+#include "render/BDFrameListener.h"
+#include "render/Gui.h"
+#include "render/RenderManager.h"
+#include "render/TextRenderer.h"
+#include "sound/MusicPlayer.h"
+#include "utils/ConfigManager.h"
+#include "utils/Helper.h"
+#include "utils/LogManager.h"
+#include "utils/ResourceManager.h"
+
+#include <CEGUI/CEGUI.h>
+
+#include <OgreFrameListener.h>
+#include <OgreRenderWindow.h>
+
+#include <limits>
+
+namespace
+{
+const ModeRegistration<GameMode, ModeType::game> registration;
+
+//! The windows that the pointer may be over while the press still goes to the map.
+bool isMapWindow(const CEGUI::Window* window)
+{
+    if (window == nullptr)
+        return true;
+    const CEGUI::String& name = window->getName();
+    return name == "Root" || name == "GameChatWindow" || name == "GameChatText" || name == "GameEventText";
+}
+
+CEGUI::GUIContext* guiContext()
+{
+    CEGUI::System* system = CEGUI::System::getSingletonPtr();
+    return system != nullptr ? &system->getDefaultGUIContext() : nullptr;
+}
+
+CEGUI::Window* sheetOf(ModeManager* modeManager)
+{
+    Gui* gui = modeManager != nullptr ? modeManager->getGui() : nullptr;
+    return gui != nullptr ? gui->getGuiSheet(GuiSheet::modeGame) : nullptr;
+}
+
+// Camera commands of the keys and the mouse (CameraDirection values).
+enum Camera : int32_t
+{
+    panLeft = 0,
+    panRight = 1,
+    panForward = 2,
+    panBackward = 3,
+    raiseCamera = 4,
+    lowerCamera = 5,
+    turnLeft = 6,
+    turnRight = 7,
+    tiltUp = 8,
+    tiltDown = 9,
+    stopPanLeft = 10,
+    stopPanRight = 11,
+    stopPanForward = 12,
+    stopPanBackward = 13,
+    stopRaise = 14,
+    stopLower = 15,
+    stopTurnLeft = 16,
+    stopTurnRight = 17,
+    stopTiltUp = 18,
+    stopTiltDown = 19,
+    roll = 20,
+    stopRoll = 21,
+    pitch = 22,
+    stopPitch = 23
+};
+
+//! The camera command of a held key and the one that stops it; movement keys hold the
+//! keyboard camera flag while down.
+struct CameraKey
+{
+    OIS::KeyCode key;
+    int32_t press;
+    int32_t release;
+    bool movement;
+};
+
+const CameraKey CameraKeys[] = {
+    {OIS::KC_Q, turnLeft, stopTurnLeft, false},
+    {OIS::KC_E, turnRight, stopTurnRight, false},
+    {OIS::KC_W, panForward, stopPanForward, true},
+    {OIS::KC_UP, panForward, stopPanForward, true},
+    {OIS::KC_A, panLeft, stopPanLeft, true},
+    {OIS::KC_LEFT, panLeft, stopPanLeft, true},
+    {OIS::KC_S, panBackward, stopPanBackward, true},
+    {OIS::KC_DOWN, panBackward, stopPanBackward, true},
+    {OIS::KC_D, panRight, stopPanRight, true},
+    {OIS::KC_RIGHT, panRight, stopPanRight, true},
+    // Home zooms out and End in, as the help window tells the player: the camera rises and
+    // sinks.
+    {OIS::KC_HOME, raiseCamera, stopRaise, false},
+    {OIS::KC_PGUP, tiltUp, stopTiltUp, false},
+    {OIS::KC_END, lowerCamera, stopLower, false},
+    {OIS::KC_PGDOWN, tiltDown, stopTiltDown, false},
+};
+
+const CameraKey* findCameraKey(OIS::KeyCode key)
+{
+    for (const CameraKey& cameraKey : CameraKeys)
+        if (cameraKey.key == key)
+            return &cameraKey;
+    return nullptr;
+}
+}
+
+const std::string GameMode::HelpWindow = "GameHelpWindow";
+const std::string GameMode::ObjectivesWindow = "ObjectivesWindow";
+const std::string GameMode::PlayerSettingsWindow = "PlayerSettingsWindow";
+const std::string GameMode::SkillTreeWindow = "SkillTreeWindow";
+const std::string GameMode::OptionsWindow = "GameOptionsWindow";
+const std::string GameMode::ConfirmExitWindow = "ConfirmExit";
+const std::string GameMode::ChatEditBox = "GameChatWindow/GameChatEditBox";
+
+// ---------------------------------------------------------------------------------------
+// Life
+
+GameMode::GameMode(ModeManager* modeManager)
+    : GameEditorModeBase(modeManager, ModeType::game, sheetOf(modeManager))
+    , mDigSetBool(false)
+    , mIndexEvent(0)
+    , mCurrentSkillProgressBar(nullptr)
+    , mCurrentSkillProgressBarTarget(0.0f)
+    , mCurrentSkillProgressBarShown(0.0f)
+    , mIsEditingSkillTree(false)
+    , mMouseX(0)
+    , mMouseY(0)
+    , mCameraMovingWithKeys(false)
+    , mTileInformationEnabled(false)
+    , mConfigManager(ConfigManager::getSingletonPtr())
+{
+    getInputManager().mMouseDownOnCEGUIWindow = false;
+    if (BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        if (CameraManager* cameraManager = frameListener->getCameraManager())
+            cameraManager->rotateToDefaultView();
+
+    using CEGUI::FrameWindow;
+    using CEGUI::PushButton;
+    auto handler = [](auto body) {
+        return CEGUI::Event::Subscriber([body](const CEGUI::EventArgs&) {
+            body();
+            return true;
+        });
+    };
+    subscribe("HelpButton", PushButton::EventClicked, handler([this] { toggleWindow(HelpWindow); }));
+    subscribe("ObjectivesButton", PushButton::EventClicked, handler([this] { toggleWindow(ObjectivesWindow); }));
+    subscribe(ObjectivesWindow, FrameWindow::EventCloseClicked,
+        handler([this] { setWidgetVisible(ObjectivesWindow, false); }));
+    subscribe("PlayerSettingsButton", PushButton::EventClicked,
+        handler([this] { toggleWindow(PlayerSettingsWindow); }));
+    subscribe(PlayerSettingsWindow, FrameWindow::EventCloseClicked,
+        handler([this] { setWidgetVisible(PlayerSettingsWindow, false); }));
+    subscribe(PlayerSettingsWindow + "/CancelButton", PushButton::EventClicked,
+        handler([this] { setWidgetVisible(PlayerSettingsWindow, false); }));
+    subscribe(PlayerSettingsWindow + "/ApplyButton", PushButton::EventClicked, handler([this] {
+        setWidgetVisible(PlayerSettingsWindow, false);
+        const auto* checkbox = dynamic_cast<const CEGUI::ToggleButton*>(findWidget(PlayerSettingsWindow + "/KOCreatureCheckbox"));
+        ClientNotification* notification = new ClientNotification(ClientNotificationType::askSetPlayerSettings);
+        notification->mPacket << (checkbox != nullptr && checkbox->isSelected());
+        if (BDClient* client = BDClient::getSingletonPtr())
+            client->queueClientNotification(notification);
+        else
+            delete notification;
+    }));
+    subscribe("SkillButton", PushButton::EventClicked, handler([this] { toggleWindow(SkillTreeWindow); }));
+    subscribe(SkillTreeWindow, FrameWindow::EventCloseClicked, handler([this] { closeSkillTreeWindow(false); }));
+    subscribe(SkillTreeWindow + "/AutoFill", PushButton::EventClicked, handler([this] {
+        const Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+        if (player != nullptr && player->getSeat() != nullptr)
+            SkillManager::buildPendingSkillsForSeat(mPendingSkills, player->getSeat());
+    }));
+    subscribe(SkillTreeWindow + "/UnselectAll", PushButton::EventClicked, handler([this] {
+        mPendingSkills.clear();
+        mCurrentSkillProgressBar = nullptr;
+        mCurrentSkillProgressBarTarget = 0.0f;
+        mCurrentSkillProgressBarShown = 0.0f;
+    }));
+    subscribe(SkillTreeWindow + "/CancelButton", PushButton::EventClicked,
+        handler([this] { closeSkillTreeWindow(false); }));
+    subscribe(SkillTreeWindow + "/ApplyButton", PushButton::EventClicked,
+        handler([this] { closeSkillTreeWindow(true); }));
+    subscribe("OptionsButton", PushButton::EventClicked, handler([this] { toggleWindow(OptionsWindow); }));
+    subscribe(OptionsWindow, FrameWindow::EventCloseClicked, handler([this] { setWidgetVisible(OptionsWindow, false); }));
+    subscribe(OptionsWindow + "/ObjectivesButton", PushButton::EventClicked, handler([this] {
+        setWidgetVisible(OptionsWindow, false);
+        setWidgetVisible(ObjectivesWindow, true);
+    }));
+    subscribe(OptionsWindow + "/SkillButton", PushButton::EventClicked, handler([this] {
+        setWidgetVisible(OptionsWindow, false);
+        openSkillTreeWindow();
+    }));
+    subscribe(OptionsWindow + "/SaveGameButton", PushButton::EventClicked, handler([this] { saveGame(); }));
+    subscribe(OptionsWindow + "/QuitGameButton", PushButton::EventClicked, handler([this] {
+        setWidgetVisible(OptionsWindow, false);
+        showConfirmExit(!isConfirmExitVisible());
+    }));
+    subscribe(Gui::gameConfirmExitYes, PushButton::EventClicked,
+        handler([this] { mModeManager->requestMode(ModeType::menuMain, true); }));
+    subscribe(Gui::gameConfirmExitNo, PushButton::EventClicked, handler([this] { showConfirmExit(false); }));
+    subscribe(ConfirmExitWindow, FrameWindow::EventCloseClicked, handler([this] { showConfirmExit(false); }));
+    subscribe(HelpWindow, FrameWindow::EventCloseClicked, handler([this] { setWidgetVisible(HelpWindow, false); }));
+
+    setupTabTooltips(Gui::gameMainTabControl);
+}
+
+GameMode::~GameMode()
+{
+    if (const auto* checkbox = dynamic_cast<const CEGUI::ToggleButton*>(findWidget("ConfirmExit/SaveReplayCheckbox")))
+        mKeepReplay = checkbox->isSelected();
+
+    // The rows of the player settings window are made for this game only.
+    CEGUI::Window* seats = findWidget(PlayerSettingsWindow + "/Seats/SeatsSP");
+    for (int32_t seatId : mSeatIds)
+    {
+        for (const char* prefix : {"TextSeat", "TextSeatPlayerNick", "TextSeatTeam"})
+        {
+            const std::string name = prefix + Helper::toString(seatId);
+            if (seats != nullptr && seats->isChild(name))
+                CEGUI::WindowManager::getSingleton().destroyWindow(seats->getChild(name));
+        }
+    }
+}
+
+void GameMode::activate()
+{
+    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    if (Gui* gui = mModeManager->getGui())
+        gui->loadGuiSheet(GuiSheet::modeGame);
+    if (frameListener != nullptr)
+        frameListener->stopMainMenuScene();
+
+    for (const std::string& path : {ConfirmExitWindow, ObjectivesWindow, PlayerSettingsWindow, SkillTreeWindow,
+             std::string("SettingsWindow"), OptionsWindow, ChatEditBox, HelpWindow})
+        if (mRootWindow != nullptr && mRootWindow->isChild(path))
+            mRootWindow->getChild(path)->hide();
+
+    takeInputFocus();
+
+    if (mGameMap == nullptr)
+        return;
+    if (MusicPlayer* music = MusicPlayer::getSingletonPtr())
+        music->play(mGameMap->getLevelMusicFile());
+
+    const Player* player = mGameMap->getLocalPlayer();
+    if (player != nullptr && player->getSeat() != nullptr)
+        if (CEGUI::Window* pipe = findWidget("HorizontalPipe"))
+            if (pipe->isPropertyPresent("ImageColours"))
+                pipe->setProperty("ImageColours", Helper::colourToColourRect(player->getSeat()->getColorValue()));
+
+    const BDServer* server = BDServer::getSingletonPtr();
+    if (CEGUI::Window* saveButton = findWidget(OptionsWindow + "/SaveGameButton"))
+        saveButton->setEnabled(server != nullptr && server->isConnected());
+
+    if (mGameMap->getTurnNumber() == -1)
+        mGameMap->setGamePaused(false);
+    else
+        showConfirmExit(mGameMap->getGamePaused());
+}
+
+void GameMode::onFrameStarted(const Ogre::FrameEvent& evt)
+{
+    GameEditorModeBase::onFrameStarted(evt);
+
+    Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+    if (player == nullptr)
+    {
+        BD_LOG_ERR("No local player");
+        return;
+    }
+    player->decreaseSpellCooldowns(evt.timeSinceLastFrame);
+
+    if (mCurrentSkillProgressBar != nullptr && mCurrentSkillProgressBarShown < mCurrentSkillProgressBarTarget)
+    {
+        mCurrentSkillProgressBarShown = std::min(mCurrentSkillProgressBarTarget,
+            mCurrentSkillProgressBarShown + evt.timeSinceLastFrame * 0.33333334f);
+        mCurrentSkillProgressBar->setProgress(mCurrentSkillProgressBarShown);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+bool GameMode::keyPressed(const OIS::KeyEvent& arg)
+{
+    if (CEGUI::GUIContext* context = guiContext())
+    {
+        context->injectKeyDown(static_cast<CEGUI::Key::Scan>(arg.key));
+        if (arg.text != 0)
+            context->injectChar(arg.text);
+    }
+    switch (mKeyboardRouting)
+    {
+    case KeyboardRouting::chat:
+        return keyPressedChat(arg);
+    case KeyboardRouting::console:
+        return true;
+    default:
+        return keyPressedNormal(arg);
+    }
+}
+
+bool GameMode::keyReleased(const OIS::KeyEvent& arg)
+{
+    if (CEGUI::GUIContext* context = guiContext())
+        context->injectKeyUp(static_cast<CEGUI::Key::Scan>(arg.key));
+    if (mKeyboardRouting == KeyboardRouting::chat || mKeyboardRouting == KeyboardRouting::console)
+        return true;
+    return keyReleasedNormal(arg);
+}
+
+bool GameMode::keyPressedNormal(const OIS::KeyEvent& arg)
+{
+    if (const CameraKey* cameraKey = findCameraKey(arg.key))
+    {
+        moveCamera(cameraKey->press);
+        if (cameraKey->movement)
+            mCameraMovingWithKeys = true;
+        return true;
+    }
+
+    const std::pair<OIS::KeyCode, const std::string*> windowKeys[] = {{OIS::KC_F1, &HelpWindow},
+        {OIS::KC_F2, &PlayerSettingsWindow}, {OIS::KC_F3, &ObjectivesWindow}, {OIS::KC_F4, &SkillTreeWindow},
+        {OIS::KC_F10, &OptionsWindow}};
+    for (const auto& windowKey : windowKeys)
+    {
+        if (windowKey.first != arg.key)
+            continue;
+        toggleWindow(*windowKey.second);
+        return true;
+    }
+
+    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    RenderManager* renderManager = RenderManager::getSingletonPtr();
+    switch (arg.key)
+    {
+    case OIS::KC_ESCAPE:
+        if (mGameMap != nullptr)
+            showConfirmExit(!mGameMap->getGamePaused());
+        break;
+    case OIS::KC_1:
+    case OIS::KC_2:
+    case OIS::KC_3:
+    case OIS::KC_4:
+    case OIS::KC_5:
+    case OIS::KC_6:
+    case OIS::KC_7:
+    case OIS::KC_8:
+    case OIS::KC_9:
+    case OIS::KC_0:
+        handleCameraBookmarkKey(arg.key);
+        break;
+    case OIS::KC_T:
+    {
+        BDClient* client = BDClient::getSingletonPtr();
+        const Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+        if (client != nullptr && client->isConnected() && player != nullptr && player->getSeat() != nullptr
+            && frameListener != nullptr)
+        {
+            const Seat* seat = player->getSeat();
+            frameListener->cameraFlyTo(Ogre::Vector3(static_cast<Ogre::Real>(seat->mStartingX),
+                static_cast<Ogre::Real>(seat->mStartingY), 0.0f));
+        }
+        break;
+    }
+    case OIS::KC_RETURN:
+    case OIS::KC_NUMPADENTER:
+        openChat();
+        break;
+    case OIS::KC_GRAVE:
+    case OIS::KC_F12:
+        enterConsole();
+        break;
+    case OIS::KC_V:
+        if (frameListener != nullptr && frameListener->getCameraManager() != nullptr)
+            frameListener->getCameraManager()->rotateToNextView();
+        break;
+    case OIS::KC_LMENU:
+        if (renderManager != nullptr)
+            renderManager->setCreatureOverlaysAlwaysDisplayed(mGameMap, true);
+        break;
+    case OIS::KC_SPACE:
+    {
+        const Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+        const PlayerEvent* event = player != nullptr ? player->getNextEvent(mIndexEvent) : nullptr;
+        if (event != nullptr && event->getTile() != nullptr && frameListener != nullptr)
+            frameListener->cameraFlyTo(Ogre::Vector3(static_cast<Ogre::Real>(event->getTile()->getX()),
+                static_cast<Ogre::Real>(event->getTile()->getY()), 0.0f));
+        break;
+    }
+    case OIS::KC_F5:
+        saveGame();
+        break;
+    case OIS::KC_F9:
+        if (renderManager != nullptr)
+            renderManager->toggleHandVisibility();
+        break;
+    case OIS::KC_F11:
+        if (frameListener != nullptr)
+            frameListener->toggleShowDebugInfo();
+        break;
+    case OIS::KC_SYSRQ:
+        if (frameListener != nullptr && frameListener->getRenderWindow() != nullptr)
+            if (ResourceManager* resources = ResourceManager::getSingletonPtr())
+                resources->saveScreenshot(*frameListener->getRenderWindow());
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool GameMode::keyReleasedNormal(const OIS::KeyEvent& arg)
+{
+    if (const CameraKey* cameraKey = findCameraKey(arg.key))
+    {
+        moveCamera(cameraKey->release);
+        if (cameraKey->movement)
+            mCameraMovingWithKeys = false;
+        return true;
+    }
+    if (arg.key == OIS::KC_LMENU)
+        if (RenderManager* renderManager = RenderManager::getSingletonPtr())
+            renderManager->setCreatureOverlaysAlwaysDisplayed(mGameMap, false);
+    return true;
+}
+
+bool GameMode::keyPressedChat(const OIS::KeyEvent& arg)
+{
+    if (arg.key == OIS::KC_ESCAPE)
+    {
+        if (CEGUI::Window* editBox = findWidget(ChatEditBox))
+            editBox->setText("");
+        closeChat();
+        return true;
+    }
+    if (arg.key != OIS::KC_RETURN && arg.key != OIS::KC_NUMPADENTER)
+        return true;
+
+    closeChat();
+    CEGUI::Window* editBox = findWidget(ChatEditBox);
+    if (editBox == nullptr || editBox->getText().empty())
+        return true;
+    ClientNotification* notification = new ClientNotification(ClientNotificationType::chat);
+    notification->mPacket << Gui::fromGuiString(editBox->getText());
+    editBox->setText("");
+    if (BDClient* client = BDClient::getSingletonPtr())
+        client->queueClientNotification(notification);
+    else
+        delete notification;
+    return true;
+}
+
+void GameMode::openChat()
+{
+    mKeyboardRouting = KeyboardRouting::chat;
+    if (CEGUI::Window* editBox = findWidget(ChatEditBox))
+    {
+        editBox->show();
+        editBox->activate();
+    }
+    mChatFlags |= CHAT_FLAG_EDITING;
+    applyChatVisibility();
+}
+
+void GameMode::closeChat()
+{
+    mKeyboardRouting = KeyboardRouting::normal;
+    setWidgetVisible(ChatEditBox, false);
+    mChatFlags &= ~CHAT_FLAG_EDITING;
+    applyChatVisibility();
+}
+
+void GameMode::moveCamera(int32_t direction, double amount) const
+{
+    if (BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        frameListener->moveCamera(static_cast<CameraDirection>(direction), amount);
+}
+
+// ---------------------------------------------------------------------------------------
+// Mouse
+
+Tile* GameMode::tileAt(const Ogre::Vector3& ground) const
+{
+    if (mGameMap == nullptr)
+        return nullptr;
+    return mGameMap->getTile(Helper::roundFloat(ground.x), Helper::roundFloat(ground.y));
+}
+
+template<typename Test>
+GameEntity* GameMode::nearestEntity(Tile* tile, const Ogre::Vector3& ground, Test test) const
+{
+    GameEntity* nearest = nullptr;
+    Ogre::Real nearestDistance = std::numeric_limits<Ogre::Real>::max();
+    for (GameEntity* entity : tile->getEntitiesInTile())
+    {
+        if (entity == nullptr || !test(entity))
+            continue;
+        const Ogre::Real dx = entity->getPosition().x - ground.x;
+        const Ogre::Real dy = entity->getPosition().y - ground.y;
+        const Ogre::Real distance = dx * dx + dy * dy;
+        if (nearest != nullptr && distance >= nearestDistance)
+            continue;
+        nearest = entity;
+        nearestDistance = distance;
+    }
+    return nearest;
+}
+
+bool GameMode::mouseMoved(const OIS::MouseEvent& arg)
+{
+    AbstractApplicationMode::mouseMoved(arg);
+    const int32_t previousX = mMouseX;
+    const int32_t previousY = mMouseY;
+    mMouseX = arg.state.X.abs;
+    mMouseY = arg.state.Y.abs;
+    if (!isConnected())
+        return true;
+
+    InputManager& input = getInputManager();
+    input.mCommandState = input.mLMouseDown ? InputCommandState::building : InputCommandState::infoOnly;
+
+    if (input.mMMouseDown)
+    {
+        moveCamera(roll, static_cast<double>(previousX - mMouseX));
+        moveCamera(pitch, static_cast<double>(previousY - mMouseY));
+    }
+
+    // Edge scrolling, unless a movement key holds the camera.
+    if (!mCameraMovingWithKeys && mConfigManager != nullptr
+        && mConfigManager->getUserSetting(UserConfig::input, UserConfig::AUTOSCROLL, "No", false) == "Yes")
+    {
+        const float width = static_cast<float>(arg.state.width);
+        const float height = static_cast<float>(arg.state.height);
+        const float x = static_cast<float>(mMouseX);
+        const float y = static_cast<float>(mMouseY);
+        moveCamera(x <= width * 0.02f ? panLeft : stopPanLeft);
+        moveCamera(x >= width * 0.98f ? panRight : stopPanRight);
+        moveCamera(y <= height * 0.02f ? panForward : stopPanForward);
+        moveCamera(y >= height * 0.98f ? panBackward : stopPanBackward);
+    }
+
+    if (TextRenderer* textRenderer = TextRenderer::getSingletonPtr())
+        textRenderer->moveText(BDApplication::pointerInfoBox, static_cast<float>(mMouseX + 30),
+            static_cast<float>(mMouseY));
+
+    // The wheel zooms, or turns what the hand holds with Ctrl, over the map only.
+    if (arg.state.Z.rel != 0)
+    {
+        CEGUI::GUIContext* context = guiContext();
+        const CEGUI::Window* window = context != nullptr ? context->getWindowContainingMouse() : nullptr;
+        if (window == nullptr || window->getName() == "Root")
+        {
+            const bool ctrl = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Ctrl);
+            Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+            if (ctrl && player != nullptr)
+                player->rotateHand(arg.state.Z.rel > 0 ? -1 : 1);
+            else if (!ctrl)
+                moveCamera(arg.state.Z.rel > 0 ? lowerCamera : raiseCamera);
+        }
+    }
+
+    // The selection follows the tile under the mouse found now (over no tile: the last one).
+    updateTileUnderMouse(arg);
+    applyActionToSelection();
+    return true;
+}
+
+void GameMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
+{
+    InputManager& input = getInputManager();
+    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    if (frameListener == nullptr || !frameListener->findWorldPositionFromMouse(arg, input.mMouseGroundPosition, 2.0f))
+        return;
+    if (RenderManager* renderManager = RenderManager::getSingletonPtr())
+        renderManager->moveMouseLight(input.mMouseGroundPosition.x, input.mMouseGroundPosition.y);
+
+    Tile* tile = tileAt(input.mMouseGroundPosition);
+    if (tile == nullptr)
+        return;
+
+    auto* hovered = static_cast<Creature*>(
+        tile->getClosestEntity(input.mHoverKind, input.mMouseGroundPosition.x, input.mMouseGroundPosition.y));
+    if (hovered != input.mEntityHovered)
+    {
+        if (auto* previous = dynamic_cast<Creature*>(input.mEntityHovered))
+            previous->removeBrighter();
+        if (hovered != nullptr)
+            hovered->addBrighter();
+        input.mEntityHovered = hovered;
+    }
+
+    input.mXPos = tile->getX();
+    input.mYPos = tile->getY();
+    if (!input.mLMouseDown)
+    {
+        input.mLStartDragX = input.mXPos;
+        input.mLStartDragY = input.mYPos;
+    }
+}
+
+bool GameMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
+{
+    CEGUI::GUIContext* context = guiContext();
+    if (context != nullptr)
+        context->injectMouseButtonDown(Gui::convertButton(id));
+    if (!isConnected())
+        return true;
+
+    InputManager& input = getInputManager();
+    const CEGUI::Window* window = context != nullptr ? context->getWindowContainingMouse() : nullptr;
+    if (!isMapWindow(window))
+    {
+        input.mMouseDownOnCEGUIWindow = true;
+        return true;
+    }
+    input.mMouseDownOnCEGUIWindow = false;
+
+    Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+    if (player == nullptr)
+    {
+        static bool logged = false;
+        if (!logged)
+            BD_LOG_ERR("LOCAL PLAYER DOES NOT EXIST!!");
+        logged = true;
+        return true;
+    }
+
+    // A press on the window's very border is ignored (the cursor left the window).
+    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    const Ogre::RenderWindow* renderWindow = frameListener != nullptr ? frameListener->getRenderWindow() : nullptr;
+    if (renderWindow != nullptr && !renderWindow->isFullScreen())
+    {
+        const int32_t x = arg.state.X.abs;
+        const int32_t y = arg.state.Y.abs;
+        if (x == 0 || y == 0 || x == static_cast<int32_t>(renderWindow->getWidth())
+            || y == static_cast<int32_t>(renderWindow->getHeight()))
+            return true;
+    }
+
+    if (mGameMap->getGamePaused())
+        return true;
+
+    Ogre::Vector3 ground;
+    if (frameListener == nullptr || !frameListener->findWorldPositionFromMouse(arg, ground, 2.0f))
+        return true;
+    input.mMouseGroundPosition = ground;
+    if (RenderManager* renderManager = RenderManager::getSingletonPtr())
+        renderManager->moveMouseLight(ground.x, ground.y);
+    if (id == OIS::MB_Middle)
+        input.mMMouseDown = true;
+    Tile* tile = tileAt(ground);
+    if (tile == nullptr)
+        return true;
+
+    Seat* seat = player->getSeat();
+    BDClient* client = BDClient::getSingletonPtr();
+    if (id == OIS::MB_Middle)
+    {
+        GameEntity* entity = nearestEntity(tile, ground, [seat](GameEntity* e) { return e->canDisplayStatsWindow(seat); });
+        if (entity != nullptr)
+            entity->createStatsWindow();
+        else if (mTileInformationEnabled)
+            tile->createStatsWindow();
+        return true;
+    }
+
+    if (id == OIS::MB_Right)
+    {
+        input.mRMouseDown = true;
+        input.mLStartDragX = tile->getX();
+        input.mLStartDragY = tile->getY();
+        clearTileSelection();
+        showText(Ogre::ColourValue::White, "");
+        if (mPlayerSelection.getCurrentAction() != SelectedAction::none)
+        {
+            mPlayerSelection.setCurrentAction(SelectedAction::none);
+        }
+        else if (!player->getObjectsInHand().empty())
+        {
+            if (player->isDropHandPossible(tile, 0) && client != nullptr && client->isConnected())
+            {
+                ClientNotification* notification = new ClientNotification(ClientNotificationType::askHandDrop);
+                notification->mPacket << tile->getX() << tile->getY();
+                client->queueClientNotification(notification);
+            }
+        }
+        else if (GameEntity* entity = nearestEntity(tile, ground, [seat](GameEntity* e) { return e->canSlap(seat); }))
+        {
+            ClientNotification* notification = new ClientNotification(ClientNotificationType::askSlapEntity);
+            notification->mPacket << static_cast<int32_t>(entity->getObjectType()) << entity->getName();
+            if (client != nullptr)
+                client->queueClientNotification(notification);
+            else
+                delete notification;
+        }
+        return true;
+    }
+
+    if (id != OIS::MB_Left)
+        return true;
+
+    input.mLMouseDown = true;
+    input.mLStartDragX = tile->getX();
+    input.mLStartDragY = tile->getY();
+    if (mPlayerSelection.getCurrentAction() == SelectedAction::none)
+    {
+        GameEntity* entity = nearestEntity(tile, ground, [seat](GameEntity* e) { return e->tryPickup(seat); });
+        if (entity != nullptr)
+        {
+            ClientNotification* notification = new ClientNotification(ClientNotificationType::askEntityPickUp);
+            notification->mPacket << static_cast<int32_t>(entity->getObjectType()) << entity->getName();
+            if (client != nullptr)
+                client->queueClientNotification(notification);
+            else
+                delete notification;
+            return true;
+        }
+        mPlayerSelection.setCurrentAction(SelectedAction::selectTile);
+    }
+    mDigSetBool = !tile->getMarkedForDigging(player);
+    return true;
+}
+
+bool GameMode::mouseReleased(const OIS::MouseEvent&, OIS::MouseButtonID id)
+{
+    if (CEGUI::GUIContext* context = guiContext())
+        context->injectMouseButtonUp(Gui::convertButton(id));
+    InputManager& input = getInputManager();
+    input.mCommandState = InputCommandState::validated;
+
+    if (id == OIS::MB_Middle)
+    {
+        input.mMMouseDown = false;
+        moveCamera(stopRoll);
+        moveCamera(stopPitch);
+    }
+    if (input.mMouseDownOnCEGUIWindow || !isConnected())
+        return true;
+
+    if (id == OIS::MB_Right)
+    {
+        input.mRMouseDown = false;
+    }
+    else if (id == OIS::MB_Left)
+    {
+        input.mLMouseDown = false;
+        applyActionToSelection();
+    }
+    return true;
+}
+
+void GameMode::applyActionToSelection()
+{
+    const InputManager& input = getInputManager();
+    // Building, casting and selling run their kind's check.
+    if (ActionChecks::applyGameAction(mGameMap, mPlayerSelection, input, *this))
+        return;
+
+    switch (mPlayerSelection.getCurrentAction())
+    {
+    case SelectedAction::none:
+        if (input.mCommandState == InputCommandState::validated)
+            clearTileSelection();
+        return;
+    case SelectedAction::selectTile:
+        switch (input.mCommandState)
+        {
+        case InputCommandState::infoOnly:
+            selectTileRectangle(input.mXPos, input.mYPos, input.mXPos, input.mYPos);
+            return;
+        case InputCommandState::building:
+            selectTileRectangle(input.mXPos, input.mYPos, input.mLStartDragX, input.mLStartDragY);
+            return;
+        case InputCommandState::validated:
+        {
+            clearTileSelection();
+            ClientNotification* notification = new ClientNotification(ClientNotificationType::askMarkTiles);
+            notification->mPacket << input.mXPos << input.mYPos << input.mLStartDragX << input.mLStartDragY
+                                  << mDigSetBool;
+            if (BDClient* client = BDClient::getSingletonPtr())
+                client->queueClientNotification(notification);
+            else
+                delete notification;
+            mPlayerSelection.setCurrentAction(SelectedAction::none);
+            return;
+        }
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void GameMode::handleHudButton(int hudButton)
+{
+    if (hudButton == static_cast<int>(HudButton::worker))
+        queueWhenConnected(static_cast<int32_t>(ClientNotificationType::askPickupWorker));
+    else if (hudButton == static_cast<int>(HudButton::fighter))
+        queueWhenConnected(static_cast<int32_t>(ClientNotificationType::askPickupFighter));
+}
+
+void GameMode::queueWhenConnected(int32_t type) const
+{
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client != nullptr && client->isConnected())
+        client->queueClientNotification(static_cast<ClientNotificationType>(type));
+}
+
+bool GameMode::saveGame()
+{
+    const BDServer* server = BDServer::getSingletonPtr();
+    if (server == nullptr || !server->isConnected())
+    {
+        addEventMessage(new EventMessage("You cannot save the game when not launching in server mode",
+            EventMessageType::help));
+        return true;
+    }
+    queueWhenConnected(static_cast<int32_t>(ClientNotificationType::askSaveMap));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// HUD texts and windows
+
+void GameMode::refreshResourceTexts()
+{
+    const Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+    const Seat* seat = player != nullptr ? player->getSeat() : nullptr;
+    if (seat == nullptr)
+        return;
+    auto setText = [this](const std::string& path, const std::string& text) {
+        if (CEGUI::Window* window = findWidget(path))
+            window->setText(text);
+    };
+    setText(Gui::gameTerritoryDisplay, Helper::toString(seat->mNumClaimedTiles));
+    setText(Gui::gameCreaturesDisplay,
+        Helper::toString(seat->mNumCreaturesFighters) + "/" + Helper::toString(seat->mNumCreaturesFightersMax));
+    setText(Gui::gameGoldDisplay, Helper::toString(seat->mGold) + "/" + Helper::toString(seat->mGoldMax));
+    setText(Gui::gameManaDisplay, Helper::toString(seat->mMana) + " "
+            + (seat->mManaDelta >= 0 ? "+" : "") + Helper::toString(seat->mManaDelta));
+}
+
+void GameMode::setObjectivesText(const std::string& text)
+{
+    if (CEGUI::Window* window = findWidget(Gui::gameObjectivesText))
+        window->setText(Gui::toGuiString(text));
+}
+
+void GameMode::showConfirmExit(bool show)
+{
+    setWidgetVisible(ConfirmExitWindow, show);
+    if (mGameMap != nullptr)
+        mGameMap->setGamePaused(show);
+}
+
+bool GameMode::isConfirmExitVisible() const
+{
+    const CEGUI::Window* window = findWidget(ConfirmExitWindow);
+    return window != nullptr && window->isVisible();
+}
+
+void GameMode::toggleWindow(const std::string& path)
+{
+    CEGUI::Window* window = findWidget(path);
+    if (window == nullptr)
+        return;
+    if (path == SkillTreeWindow)
+    {
+        if (window->isVisible())
+            closeSkillTreeWindow(false);
+        else
+            openSkillTreeWindow();
+        return;
+    }
+    window->setVisible(!window->isVisible());
+}
+
+void GameMode::openSkillTreeWindow()
+{
+    const Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+    mPendingSkills.clear();
+    if (player != nullptr && player->getSeat() != nullptr)
+        mPendingSkills = player->getSeat()->getSkillPending();
+    mCurrentSkillProgressBar = nullptr;
+    mCurrentSkillProgressBarTarget = 0.0f;
+    mCurrentSkillProgressBarShown = 0.0f;
+    mIsEditingSkillTree = true;
+    setWidgetVisible(SkillTreeWindow, true);
+}
+
+void GameMode::closeSkillTreeWindow(bool apply)
+{
+    if (apply)
+    {
+        ClientNotification* notification = new ClientNotification(ClientNotificationType::askSetSkillTree);
+        notification->mPacket << static_cast<uint32_t>(mPendingSkills.size());
+        for (SkillType skill : mPendingSkills)
+            notification->mPacket << static_cast<int32_t>(skill);
+        if (BDClient* client = BDClient::getSingletonPtr())
+            client->queueClientNotification(notification);
+        else
+            delete notification;
+    }
+    mPendingSkills.clear();
+    mCurrentSkillProgressBar = nullptr;
+    mCurrentSkillProgressBarTarget = 0.0f;
+    mCurrentSkillProgressBarShown = 0.0f;
+    mIsEditingSkillTree = false;
+    setWidgetVisible(SkillTreeWindow, false);
+}

@@ -1,0 +1,121 @@
+#ifndef BD_GAMEMODE_H
+#define BD_GAMEMODE_H
+
+#include "modes/GameEditorModeBase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace CEGUI
+{
+class ProgressBar;
+}
+
+class ConfigManager;
+class GameEntity;
+enum class SkillType : int32_t;
+
+//! The screen on which a player plays a match. Keys move the camera, open the chat box,
+//! the console and the windows; the mouse picks creatures up, drops and slaps them, and
+//! drags the selected action (dig, build, cast, sell) over the map. Every change of the
+//! game leaves as a request to the server; the answers come back through the client,
+//! which calls the refresh operations below.
+class GameMode : public GameEditorModeBase
+{
+public:
+    explicit GameMode(ModeManager* modeManager);
+    //! Keeps the replay when the quit confirmation's box is ticked, then ends the game
+    //! (the base).
+    ~GameMode() override;
+
+    bool mouseMoved(const OIS::MouseEvent& arg) override;
+    bool mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id) override;
+    bool mouseReleased(const OIS::MouseEvent& arg, OIS::MouseButtonID id) override;
+    //! Worker and fighter buttons: the server puts one of the player's creatures into
+    //! the hand.
+    void handleHudButton(int hudButton) override;
+    void activate() override;
+    void onFrameStarted(const Ogre::FrameEvent& evt) override;
+
+    //! The key's row of the key table (routing normal).
+    virtual bool keyPressedNormal(const OIS::KeyEvent& arg);
+    //! Escape closes the chat box, Enter sends its line.
+    virtual bool keyPressedChat(const OIS::KeyEvent& arg);
+    virtual bool keyReleasedNormal(const OIS::KeyEvent& arg);
+
+    //! Injects the key into the GUI, then dispatches on the keyboard routing.
+    bool keyPressed(const OIS::KeyEvent& arg) override;
+    bool keyReleased(const OIS::KeyEvent& arg) override;
+
+    //! The selected action on the tiles under the mouse: shows the selection and the
+    //! price text while the pointer moves, queues the request on the left release.
+    void applyActionToSelection();
+
+    //! Asks the local server to save the game (an event line when there is none). True.
+    bool saveGame();
+
+    // ---- HUD texts and windows
+    //! The local seat's territory, creatures, gold and mana in the top bar.
+    void refreshResourceTexts();
+    //! The objectives window's text (the goals string of the server).
+    void setObjectivesText(const std::string& text);
+    //! Shows the quit confirmation and pauses the game, or hides it and resumes.
+    void showConfirmExit(bool show);
+    bool isConfirmExitVisible() const;
+    //! Hides the window at path when it is visible, shows it otherwise.
+    void toggleWindow(const std::string& path);
+    void openSkillTreeWindow();
+    //! With apply, the pending skills become the research queue (askSetSkillTree).
+    void closeSkillTreeWindow(bool apply);
+
+    bool getDigSetBool() const { return mDigSetBool; }
+    bool isTileInformationEnabled() const { return mTileInformationEnabled; }
+    void setTileInformationEnabled(bool enabled) { mTileInformationEnabled = enabled; }
+    const std::vector<SkillType>& getPendingSkills() const { return mPendingSkills; }
+
+    //! Window paths of the screen's sheet.
+    static const std::string HelpWindow;
+    static const std::string ObjectivesWindow;
+    static const std::string PlayerSettingsWindow;
+    static const std::string SkillTreeWindow;
+    static const std::string OptionsWindow;
+    static const std::string ConfirmExitWindow;
+    static const std::string ChatEditBox;
+
+private:
+    void moveCamera(int32_t direction, double amount = 0.0) const;
+    //! The ground point, the mouse light, the hovered creature and the tile under the mouse
+    //! (with the drag start while the left button is up); nothing over no tile.
+    void updateTileUnderMouse(const OIS::MouseEvent& arg);
+    //! The chat box: opened with routing chat, closed back to normal.
+    void openChat();
+    void closeChat();
+    //! Among the tile's entities that pass the test, the one nearest to the ground point
+    //! (the first of equal ones); null when none passes.
+    template<typename Test>
+    GameEntity* nearestEntity(Tile* tile, const Ogre::Vector3& ground, Test test) const;
+    //! The tile under the ground point (coordinates rounded), null outside the map.
+    Tile* tileAt(const Ogre::Vector3& ground) const;
+    void queueWhenConnected(int32_t type) const;
+
+    bool mDigSetBool;
+    //! Position in the local player's event list (Space goes to the next).
+    uint32_t mIndexEvent;
+    std::vector<SkillType> mPendingSkills;
+    //! The research bar being animated, its target and the progress it shows.
+    CEGUI::ProgressBar* mCurrentSkillProgressBar;
+    float mCurrentSkillProgressBarTarget;
+    float mCurrentSkillProgressBarShown;
+    bool mIsEditingSkillTree;
+    std::vector<int32_t> mSeatIds;
+    int32_t mMouseX;
+    int32_t mMouseY;
+    //! A movement key holds the camera moving: no edge scrolling meanwhile.
+    bool mCameraMovingWithKeys;
+    //! The middle button may open a tile's information window.
+    bool mTileInformationEnabled;
+    ConfigManager* mConfigManager;
+};
+
+#endif // BD_GAMEMODE_H

@@ -1,0 +1,125 @@
+// What the in-game screen and the editor share, seen on the in-game screen: the chat and
+// event panes and their clocks, the server's messages that reach the screen through the
+// client, the tile selection, and the end of the game when the screen goes.
+
+#include "GameScreenFixture.h"
+
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
+#include "modes/InputManager.h"
+#include "modes/ModeManager.h"
+#include "network/EventMessage.h"
+#include "render/BDFrameListener.h"
+
+#include <OgreColourValue.h>
+#include <Overlay/OgreOverlayElement.h>
+#include <Overlay/OgreOverlayManager.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace gamescreen;
+
+namespace
+{
+const std::string ChatText = "GameChatWindow/GameChatText";
+const std::string EventText = "GameEventText";
+}
+
+TEST_F(GameScreenTest, ServerMessagesReachTheScreen)
+{
+    // A chat line: shown for 30 s of counted frame time (a frame counts twice).
+    BDPacket chat;
+    chat << std::string("Ann") << std::string("[colour='FFFF0000']hello") << int32_t(2);
+    mClient->handle(ServerNotificationType::chat, chat);
+    EXPECT_TRUE(isVisible(ChatText));
+    EXPECT_EQ(widgetText(ChatText).find("Ann"), widgetText(ChatText).find("]") + 1);
+    EXPECT_NE(widgetText(ChatText).find("\\[colour='FFFF0000']hello"), std::string::npos) << widgetText(ChatText);
+    for (int i = 0; i < 14; ++i)
+        frame(1.0f);
+    EXPECT_TRUE(isVisible(ChatText));
+    frame(1.0f);
+    EXPECT_FALSE(isVisible(ChatText));
+
+    // An event line of the server, and the client's own.
+    BDPacket event;
+    event << std::string("Pay day!") << EventMessageType::seat;
+    mClient->handle(ServerNotificationType::chatServer, event);
+    ASSERT_EQ(mode().getEventMessages().size(), 1u);
+    EXPECT_NE(widgetText(EventText).find("Pay day!"), std::string::npos);
+
+    // The local seat's values and the goals.
+    Seat* seat = localPlayer().getSeat();
+    seat->mGold = 1234;
+    seat->mGoldMax = 5000;
+    seat->mMana = 250.5;
+    seat->mManaDelta = -3;
+    seat->mNumClaimedTiles = 24;
+    seat->mNumCreaturesFighters = 2;
+    seat->mNumCreaturesFightersMax = 15;
+    BDPacket refresh;
+    seat->exportToPacketForUpdate(refresh);
+    refresh << std::string("Claim 40 tiles");
+    seat->mGold = 0;
+    mClient->handle(ServerNotificationType::refreshPlayerSeat, refresh);
+    EXPECT_EQ(widgetText("HorizontalPipe/GoldDisplay"), "1234/5000");
+    EXPECT_EQ(widgetText("HorizontalPipe/ManaDisplay"), "250.5 -3");
+    EXPECT_EQ(widgetText("HorizontalPipe/TerritoryDisplay"), "24");
+    EXPECT_EQ(widgetText("HorizontalPipe/CreaturesDisplay"), "2/15");
+    EXPECT_EQ(widgetText("ObjectivesWindow/ObjectivesText"), "Claim 40 tiles");
+
+    // A text for the pointer, in red.
+    BDPacket text;
+    text << std::string("Not enough gold");
+    mClient->handle(ServerNotificationType::displayText, text);
+    EXPECT_EQ(pointerText(), "Not enough gold");
+    EXPECT_EQ(Ogre::OverlayManager::getSingleton().getOverlayElement("pointerInfo")->getColour(),
+        Ogre::ColourValue::Red);
+}
+
+TEST_F(GameScreenTest, EventLinesExpireTogetherAndKeepTheScroll)
+{
+    mListener->setEventMaxTimeDisplay(0.2f);
+    mode().addEventMessage(new EventMessage("first", EventMessageType::help));
+    mode().addEventMessage(new EventMessage("second", EventMessageType::help));
+    frame(0.01f);
+    EXPECT_EQ(mode().getEventMessages().size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    mode().addEventMessage(new EventMessage("third", EventMessageType::help));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    frame(0.01f);
+    ASSERT_EQ(mode().getEventMessages().size(), 1u);
+    EXPECT_EQ(widgetText(EventText).find("first"), std::string::npos);
+    EXPECT_NE(widgetText(EventText).find("third"), std::string::npos);
+}
+
+TEST_F(GameScreenTest, TileSelectionOfTheScreen)
+{
+    mode().selectTileRectangle(2, 3, 4, 2);
+    EXPECT_EQ(selectedTiles(), (std::vector<std::string>{"2,2", "3,2", "4,2", "2,3", "3,3", "4,3"}));
+    mode().selectTileRectangle(5, 5, 5, 5);
+    EXPECT_EQ(selectedTiles(), std::vector<std::string>{"5,5"});
+    mode().selectTileList({map().getTile(1, 1), nullptr, map().getTile(9, 4)});
+    EXPECT_EQ(selectedTiles(), (std::vector<std::string>{"1,1", "9,4"}));
+    // A rectangle past the map's edges is cut to it.
+    mode().selectTileRectangle(-5, -5, 0, 0);
+    EXPECT_EQ(selectedTiles(), std::vector<std::string>{"0,0"});
+    mode().clearTileSelection();
+    EXPECT_TRUE(selectedTiles().empty());
+}
+
+TEST_F(GameScreenTest, LeavingTheScreenEndsTheGame)
+{
+    moveToTile(3, 3);
+    ASSERT_NE(input().mEntityHovered, nullptr);
+    mode().addEventMessage(new EventMessage("line", EventMessageType::help));
+
+    mListener->getModeManager()->requestMode(ModeType::menuMain, true);
+    frame(0.01f);
+    EXPECT_NE(mListener->getModeManager()->getCurrentModeType(), ModeType::game);
+    EXPECT_FALSE(mClient->isConnected());
+    EXPECT_EQ(map().getLocalPlayer(), nullptr);
+    EXPECT_TRUE(map().getCreatures().empty());
+    EXPECT_EQ(input().mEntityHovered, nullptr);
+}

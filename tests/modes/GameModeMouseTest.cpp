@@ -1,0 +1,221 @@
+// The in-game screen under the mouse: the dig click and drag, hovering, picking up,
+// dropping and slapping creatures, presses that go to the GUI, and the pause.
+
+#include "GameScreenFixture.h"
+
+#include "entities/Creature.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "modes/InputManager.h"
+#include "network/ClientNotification.h"
+#include "rooms/RoomType.h"
+
+#include <CEGUI/CEGUI.h>
+
+using namespace gamescreen;
+
+namespace
+{
+std::vector<std::string> described(const std::vector<Request>& requests, int count, bool endsWithBool)
+{
+    std::vector<std::string> out;
+    for (const Request& request : requests)
+        out.push_back(describeInts(request, count, endsWithBool));
+    return out;
+}
+}
+
+TEST_F(GameScreenTest, TheFixtureMapsTilesToPixelsAndBack)
+{
+    for (const auto& tile : std::vector<std::pair<int, int>>{{1, 1}, {3, 3}, {8, 2}, {10, 5}})
+    {
+        moveToTile(tile.first, tile.second);
+        EXPECT_EQ(input().mXPos, tile.first);
+        EXPECT_EQ(input().mYPos, tile.second);
+    }
+}
+
+TEST_F(GameScreenTest, AClickMarksOneTileAndADragMarksTheRectangle)
+{
+    // Hovering with no action shows nothing and queues nothing.
+    moveToTile(8, 2);
+    EXPECT_TRUE(selectedTiles().empty());
+
+    clickTile(8, 2);
+    EXPECT_EQ(described(requests(), 4, true), std::vector<std::string>{"askMarkTiles 8 2 8 2 true"});
+    EXPECT_EQ(mode().getPlayerSelection().getCurrentAction(), SelectedAction::none);
+    EXPECT_TRUE(selectedTiles().empty());
+    clearRequests();
+
+    // Press on (7, 3), drag over (8, 2) to (10, 1): the rectangle follows the mouse.
+    moveToTile(7, 3);
+    pressButton(sf::Mouse::Left);
+    EXPECT_EQ(mode().getPlayerSelection().getCurrentAction(), SelectedAction::selectTile);
+    moveToTile(8, 2);
+    EXPECT_EQ(selectedTiles(), (std::vector<std::string>{"7,2", "8,2", "7,3", "8,3"}));
+    moveToTile(10, 1);
+    EXPECT_EQ(selectedTiles().size(), 12u);
+    EXPECT_TRUE(requests().empty());
+    releaseButton(sf::Mouse::Left);
+    EXPECT_EQ(described(requests(), 4, true), std::vector<std::string>{"askMarkTiles 10 1 7 3 true"});
+    EXPECT_TRUE(selectedTiles().empty());
+    clearRequests();
+
+    // A press on a tile the player has marked unmarks.
+    map().getTile(9, 2)->setMarkedForDigging(true, &localPlayer());
+    clickTile(9, 2);
+    EXPECT_EQ(described(requests(), 4, true), std::vector<std::string>{"askMarkTiles 9 2 9 2 false"});
+}
+
+TEST_F(GameScreenTest, HoverPicksOutTheSelectionsKindOfCreature)
+{
+    Creature* worker = creature("Delver1");
+    Creature* enemy = creature("Stoker1");
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(enemy, nullptr);
+
+    // No action: allied creatures.
+    moveToTile(3, 3);
+    EXPECT_EQ(input().mEntityHovered, worker);
+    moveToTile(9, 5);
+    EXPECT_EQ(input().mEntityHovered, nullptr);
+
+    // A spell against enemies: the enemy worker, not our own.
+    mode().getPlayerSelection().setCurrentAction(SelectedAction::castSpell);
+    mode().getPlayerSelection().setNewSpellType(static_cast<SpellType>(7));
+    moveToTile(9, 5);
+    EXPECT_EQ(input().mEntityHovered, enemy);
+    moveToTile(3, 3);
+    EXPECT_EQ(input().mEntityHovered, nullptr);
+}
+
+TEST_F(GameScreenTest, TheHandPicksUpDropsAndSlaps)
+{
+    // The fields: the entity's kind and name, the drop tile.
+    clickTile(3, 3, sf::Mouse::Left);
+    clickTile(3, 3, sf::Mouse::Right);
+    std::vector<Request> sent = requests();
+    ASSERT_EQ(requestTypes(), (std::vector<ClientNotificationType>{
+                                  ClientNotificationType::askEntityPickUp, ClientNotificationType::askSlapEntity}));
+    for (Request& request : sent)
+    {
+        int32_t type = 0;
+        std::string name;
+        request.fields >> type >> name;
+        EXPECT_EQ(type, static_cast<int32_t>(GameEntityType::creature));
+        EXPECT_EQ(name, "Delver1");
+    }
+    clearRequests();
+    Creature* worker = creature("Delver1");
+    localPlayer().pickUpEntity(worker);
+    clickTile(5, 2, sf::Mouse::Right);
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(describeInts(requests()[0], 2, false), "askHandDrop 5 2");
+    localPlayer().dropHand(map().getTile(3, 3), 0);
+
+    struct Row
+    {
+        const char* what;
+        sf::Mouse::Button button;
+        int x;
+        int y;
+        bool holding;
+        SelectedAction action;
+        std::vector<ClientNotificationType> expected;
+    };
+    using T = ClientNotificationType;
+    const Row rows[] = {
+        {"left on the enemy: a dig click", sf::Mouse::Left, 9, 5, false, SelectedAction::none, {T::askMarkTiles}},
+        {"right on the enemy", sf::Mouse::Right, 9, 5, false, SelectedAction::none, {}},
+        {"right with an action: only the action goes", sf::Mouse::Right, 3, 3, false, SelectedAction::buildRoom, {}},
+        {"right holding, on our ground", sf::Mouse::Right, 4, 4, true, SelectedAction::none, {T::askHandDrop}},
+        {"right holding, on dirt ground (a worker)", sf::Mouse::Right, 3, 5, true, SelectedAction::none, {T::askHandDrop}},
+        {"right holding, on the enemy's ground", sf::Mouse::Right, 8, 5, true, SelectedAction::none, {}},
+        {"right holding, on a wall", sf::Mouse::Right, 8, 1, true, SelectedAction::none, {}},
+    };
+    for (const Row& row : rows)
+    {
+        clearRequests();
+        if (row.holding)
+            localPlayer().pickUpEntity(worker);
+        mode().getPlayerSelection().setCurrentAction(row.action);
+        clickTile(row.x, row.y, row.button);
+        EXPECT_EQ(requestTypes(), row.expected) << row.what;
+        if (row.button == sf::Mouse::Right)
+        {
+            EXPECT_EQ(mode().getPlayerSelection().getCurrentAction(), SelectedAction::none) << row.what;
+        }
+        if (row.holding)
+            localPlayer().dropHand(map().getTile(3, 3), 0);
+    }
+}
+
+TEST_F(GameScreenTest, PressesOnTheGuiAndOnAPausedMapDoNothingOnTheMap)
+{
+    // A press on the HUD's tab control: the release does not apply the action either.
+    const sf::Vector2i tabs = pixelOfWidget("MainTabControl");
+    moveMouse(tabs.x, tabs.y);
+    pressButton(sf::Mouse::Left);
+    EXPECT_TRUE(input().mMouseDownOnCEGUIWindow);
+    EXPECT_FALSE(input().mLMouseDown);
+    releaseButton(sf::Mouse::Left);
+    EXPECT_TRUE(requests().empty());
+
+    // The quit confirmation pauses the map; presses on it do nothing.
+    pressKey(sf::Keyboard::Escape);
+    EXPECT_TRUE(map().getGamePaused());
+    EXPECT_TRUE(isVisible(GameMode::ConfirmExitWindow));
+    clickTile(8, 2);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(mode().getPlayerSelection().getCurrentAction(), SelectedAction::none);
+    pressKey(sf::Keyboard::Escape);
+    EXPECT_FALSE(map().getGamePaused());
+    EXPECT_FALSE(isVisible(GameMode::ConfirmExitWindow));
+    clickTile(8, 2);
+    EXPECT_EQ(requestTypes(), std::vector<ClientNotificationType>{ClientNotificationType::askMarkTiles});
+
+    // A press on the window's very border is ignored.
+    clearRequests();
+    moveMouse(0, 300);
+    pressButton(sf::Mouse::Left);
+    releaseButton(sf::Mouse::Left);
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(GameScreenTest, HudButtonsAndARoomBuiltThroughItsCheck)
+{
+    // The creature buttons put a creature of the kind into the hand (on the server).
+    clickWidget("MainTabControl/Creatures/WorkerButton");
+    clickWidget("MainTabControl/Creatures/FighterButton");
+    EXPECT_EQ(requestTypes(), (std::vector<ClientNotificationType>{
+                                  ClientNotificationType::askPickupWorker, ClientNotificationType::askPickupFighter}));
+    clearRequests();
+
+    // A dormitory over our ground: the price follows the pointer, the release asks for it.
+    mode().getPlayerSelection().setCurrentAction(SelectedAction::buildRoom);
+    mode().getPlayerSelection().setNewRoomType(RoomType::dormitory);
+    moveToTile(4, 2);
+    EXPECT_EQ(pointerText().rfind("Build ", 0), 0u) << pointerText();
+    moveToTile(4, 2);
+    pressButton(sf::Mouse::Left);
+    moveToTile(5, 3);
+    EXPECT_EQ(selectedTiles(), (std::vector<std::string>{"4,2", "5,2", "4,3", "5,3"}));
+    releaseButton(sf::Mouse::Left);
+    ASSERT_EQ(requestTypes(), std::vector<ClientNotificationType>{ClientNotificationType::askBuildRoom});
+    Request request = requests()[0];
+    uint32_t roomType = 0;
+    uint32_t count = 0;
+    request.fields >> roomType >> count;
+    EXPECT_EQ(roomType, static_cast<uint32_t>(RoomType::dormitory));
+    EXPECT_EQ(count, 4u);
+    clearRequests();
+
+    // The sell button of the rooms tab, then a click on the treasury.
+    auto* tabs = dynamic_cast<CEGUI::TabControl*>(mode().getRootWindow()->getChild("MainTabControl"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setSelectedTab("Rooms");
+    clickWidget("MainTabControl/Rooms/DestroyRoomButton");
+    EXPECT_EQ(mode().getPlayerSelection().getCurrentAction(), SelectedAction::destroyRoom);
+    clickTile(1, 1);
+    EXPECT_EQ(requestTypes(), std::vector<ClientNotificationType>{ClientNotificationType::askSellRoomTiles});
+}
