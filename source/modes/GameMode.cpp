@@ -6,7 +6,9 @@
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
+#include "game/Skill.h"
 #include "game/SkillManager.h"
+#include "game/SkillType.h"
 #include "gamemap/GameMap.h"
 #include "modes/ActionChecks.h"
 #include "modes/InputManager.h"
@@ -31,6 +33,7 @@
 #include <OgreFrameListener.h>
 #include <OgreRenderWindow.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -116,6 +119,23 @@ const CameraKey CameraKeys[] = {
     {OIS::KC_PGDOWN, tiltDown, stopTiltDown, false},
 };
 
+bool contains(const std::vector<SkillType>& list, SkillType type)
+{
+    return std::find(list.begin(), list.end(), type) != list.end();
+}
+
+//! A research-window button's text (its place in the queue) and state icon; an icon that
+//! the GUI does not know is left out, a null colour leaves the tint as it is.
+void setStateImage(CEGUI::Window* button, const std::string& text, const std::string& image, const char* colour)
+{
+    button->setText(text);
+    if (button->isPropertyPresent("StateImage"))
+        button->setProperty("StateImage",
+            image.empty() || !CEGUI::ImageManager::getSingleton().isDefined(image) ? std::string() : image);
+    if (colour != nullptr && button->isPropertyPresent("StateImageColour"))
+        button->setProperty("StateImageColour", colour);
+}
+
 const CameraKey* findCameraKey(OIS::KeyCode key)
 {
     for (const CameraKey& cameraKey : CameraKeys)
@@ -140,6 +160,7 @@ GameMode::GameMode(ModeManager* modeManager)
     : GameEditorModeBase(modeManager, ModeType::game, sheetOf(modeManager))
     , mDigSetBool(false)
     , mIndexEvent(0)
+    , mSettingsWindow(sheetOf(modeManager))
     , mCurrentSkillProgressBar(nullptr)
     , mCurrentSkillProgressBarTarget(0.0f)
     , mCurrentSkillProgressBarShown(0.0f)
@@ -189,12 +210,12 @@ GameMode::GameMode(ModeManager* modeManager)
         const Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
         if (player != nullptr && player->getSeat() != nullptr)
             SkillManager::buildPendingSkillsForSeat(mPendingSkills, player->getSeat());
+        refreshSkillTree(true);
     }));
     subscribe(SkillTreeWindow + "/UnselectAll", PushButton::EventClicked, handler([this] {
         mPendingSkills.clear();
-        mCurrentSkillProgressBar = nullptr;
-        mCurrentSkillProgressBarTarget = 0.0f;
-        mCurrentSkillProgressBarShown = 0.0f;
+        forgetResearchBar();
+        refreshSkillTree(true);
     }));
     subscribe(SkillTreeWindow + "/CancelButton", PushButton::EventClicked,
         handler([this] { closeSkillTreeWindow(false); }));
@@ -211,6 +232,10 @@ GameMode::GameMode(ModeManager* modeManager)
         openSkillTreeWindow();
     }));
     subscribe(OptionsWindow + "/SaveGameButton", PushButton::EventClicked, handler([this] { saveGame(); }));
+    subscribe(OptionsWindow + "/SettingsButton", PushButton::EventClicked, handler([this] {
+        setWidgetVisible(OptionsWindow, false);
+        mSettingsWindow.show();
+    }));
     subscribe(OptionsWindow + "/QuitGameButton", PushButton::EventClicked, handler([this] {
         setWidgetVisible(OptionsWindow, false);
         showConfirmExit(!isConfirmExitVisible());
@@ -221,6 +246,7 @@ GameMode::GameMode(ModeManager* modeManager)
     subscribe(ConfirmExitWindow, FrameWindow::EventCloseClicked, handler([this] { showConfirmExit(false); }));
     subscribe(HelpWindow, FrameWindow::EventCloseClicked, handler([this] { setWidgetVisible(HelpWindow, false); }));
 
+    showHelpText();
     setupTabTooltips(Gui::gameMainTabControl);
 }
 
@@ -249,6 +275,7 @@ void GameMode::activate()
         gui->loadGuiSheet(GuiSheet::modeGame);
     if (frameListener != nullptr)
         frameListener->stopMainMenuScene();
+    fillPlayerSettingsWindow();
 
     for (const std::string& path : {ConfirmExitWindow, ObjectivesWindow, PlayerSettingsWindow, SkillTreeWindow,
              std::string("SettingsWindow"), OptionsWindow, ChatEditBox, HelpWindow})
@@ -276,11 +303,15 @@ void GameMode::activate()
         mGameMap->setGamePaused(false);
     else
         showConfirmExit(mGameMap->getGamePaused());
+
+    refreshSkillTree(true);
+    refreshKoCheckbox();
 }
 
 void GameMode::onFrameStarted(const Ogre::FrameEvent& evt)
 {
     GameEditorModeBase::onFrameStarted(evt);
+    refreshSkillTree(false);
 
     Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
     if (player == nullptr)
@@ -288,6 +319,7 @@ void GameMode::onFrameStarted(const Ogre::FrameEvent& evt)
         BD_LOG_ERR("No local player");
         return;
     }
+    refreshSpellCooldowns(*player);
     player->decreaseSpellCooldowns(evt.timeSinceLastFrame);
 
     if (mCurrentSkillProgressBar != nullptr && mCurrentSkillProgressBarShown < mCurrentSkillProgressBarTarget)
@@ -893,6 +925,8 @@ void GameMode::toggleWindow(const std::string& path)
             openSkillTreeWindow();
         return;
     }
+    if (path == PlayerSettingsWindow && !window->isVisible())
+        refreshKoCheckbox();
     window->setVisible(!window->isVisible());
 }
 
@@ -902,10 +936,9 @@ void GameMode::openSkillTreeWindow()
     mPendingSkills.clear();
     if (player != nullptr && player->getSeat() != nullptr)
         mPendingSkills = player->getSeat()->getSkillPending();
-    mCurrentSkillProgressBar = nullptr;
-    mCurrentSkillProgressBarTarget = 0.0f;
-    mCurrentSkillProgressBarShown = 0.0f;
+    forgetResearchBar();
     mIsEditingSkillTree = true;
+    refreshSkillTree(true);
     setWidgetVisible(SkillTreeWindow, true);
 }
 
@@ -923,9 +956,256 @@ void GameMode::closeSkillTreeWindow(bool apply)
             delete notification;
     }
     mPendingSkills.clear();
+    forgetResearchBar();
+    mIsEditingSkillTree = false;
+    refreshSkillTree(true);
+    setWidgetVisible(SkillTreeWindow, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Skill tree
+
+Seat* GameMode::localSeat() const
+{
+    Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+    return player != nullptr ? player->getSeat() : nullptr;
+}
+
+bool GameMode::selectSkill(SkillType skill)
+{
+    const Seat* seat = localSeat();
+    if (seat == nullptr || seat->isSkillDone(skill) || contains(seat->getSkillNotAllowed(), skill))
+        return false;
+
+    if (contains(mPendingSkills, skill))
+    {
+        // Whatever needs the skill goes with it.
+        auto needsSkill = [skill](SkillType pending) {
+            const Skill* pendingSkill = SkillManager::getSkill(pending);
+            if (pendingSkill == nullptr)
+            {
+                BD_LOG_ERR("null skill pendingType=" + Helper::toString(static_cast<int32_t>(pending)));
+                return false;
+            }
+            return pendingSkill->dependsOn(skill);
+        };
+        mPendingSkills.erase(std::remove_if(mPendingSkills.begin(), mPendingSkills.end(), needsSkill),
+            mPendingSkills.end());
+        return true;
+    }
+
+    const Skill* node = SkillManager::getSkill(skill);
+    if (node == nullptr)
+        return false;
+    std::vector<SkillType> needed;
+    node->buildPendingSkillsList(seat->getSkillDone(), needed);
+    for (SkillType type : needed)
+        if (contains(seat->getSkillNotAllowed(), type))
+            return false;
+    for (SkillType type : needed)
+        if (!contains(mPendingSkills, type))
+            mPendingSkills.push_back(type);
+    return true;
+}
+
+void GameMode::forgetResearchBar()
+{
     mCurrentSkillProgressBar = nullptr;
     mCurrentSkillProgressBarTarget = 0.0f;
     mCurrentSkillProgressBarShown = 0.0f;
-    mIsEditingSkillTree = false;
-    setWidgetVisible(SkillTreeWindow, false);
+}
+
+void GameMode::refreshSkillTree(bool forced)
+{
+    Seat* seat = localSeat();
+    if (seat == nullptr)
+        return;
+    SkillType researched = SkillType::nullSkillType;
+    float progress = 0.0f;
+    const bool researching = seat->getCurrentSkillProgress(researched, progress);
+    if (!forced && !seat->getSkillTreeChanged() && !researching)
+        return;
+
+    if (mIsEditingSkillTree && seat->getSkillTreeChanged())
+        mPendingSkills.erase(std::remove_if(mPendingSkills.begin(), mPendingSkills.end(),
+                                 [seat](SkillType type) { return seat->isSkillDone(type); }),
+            mPendingSkills.end());
+    seat->setSkillTreeChanged(false);
+
+    CEGUI::Window* skills = findWidget(SkillTreeWindow + "/Skills");
+    SkillManager::resetSkillTreeWindow([&](const std::string& treeButtonPath, const std::string& mainButtonPath,
+                                           const std::string& barPath, SkillType type) {
+        CEGUI::Window* treeButton = findWidget(treeButtonPath);
+        CEGUI::Window* mainButton = findWidget(mainButtonPath);
+        auto* bar = skills != nullptr && skills->isChild(barPath)
+            ? dynamic_cast<CEGUI::ProgressBar*>(skills->getChild(barPath)) : nullptr;
+        if (treeButton == nullptr || mainButton == nullptr)
+            return;
+
+        uint32_t position = 0;
+        if (mIsEditingSkillTree)
+        {
+            auto it = std::find(mPendingSkills.begin(), mPendingSkills.end(), type);
+            position = it == mPendingSkills.end() ? 0 : static_cast<uint32_t>(it - mPendingSkills.begin()) + 1;
+        }
+        else
+            position = seat->getSkillIndexInQueue(type);
+        const std::string positionText = position > 0 ? Helper::toString(position) : std::string();
+
+        const bool done = seat->isSkillDone(type);
+        const bool notAllowed = !done && contains(seat->getSkillNotAllowed(), type);
+        const bool beingResearched = !done && !notAllowed && researching && type == researched;
+        mainButton->setVisible(done || notAllowed);
+        treeButton->setEnabled(!done && !notAllowed);
+        bool showBar = false;
+        if (done)
+            setStateImage(treeButton, "", "BarrowdeepIcons/CheckIcon", "FF00BB00");
+        else if (notAllowed)
+            setStateImage(treeButton, "", "BarrowdeepIcons/AbortIcon", "FFBB0000");
+        else if (beingResearched)
+        {
+            setStateImage(treeButton, positionText, "BarrowdeepIcons/CogIcon", "FF888800");
+            showBar = progress > 0.0f;
+            if (bar != nullptr && (bar != mCurrentSkillProgressBar || progress != mCurrentSkillProgressBarTarget))
+            {
+                mCurrentSkillProgressBar = bar;
+                mCurrentSkillProgressBarTarget = progress;
+                mCurrentSkillProgressBarShown = 0.0f;
+                bar->setProgress(0.0f);
+            }
+        }
+        else if (position > 0)
+            setStateImage(treeButton, positionText, "BarrowdeepIcons/HourglassIcon", "FFFFFFFF");
+        else
+            setStateImage(treeButton, "", "", nullptr);
+        if (bar != nullptr)
+            bar->setVisible(showBar);
+    });
+}
+
+void GameMode::refreshSpellCooldowns(const Player& player)
+{
+    SkillManager::updateSkillProgressBar([&](SpellType spell, const std::string& barPath) {
+        auto* bar = dynamic_cast<CEGUI::ProgressBar*>(findWidget(barPath));
+        if (bar == nullptr)
+            return;
+        const float left = player.getSpellCooldownSmooth(spell);
+        bar->setVisible(left > 0.0f);
+        if (left > 0.0f)
+            bar->setProgress(left);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Player settings and help
+
+void GameMode::fillPlayerSettingsWindow()
+{
+    if (!mSeatIds.empty() || mGameMap == nullptr)
+        return;
+    CEGUI::Window* seats = findWidget(PlayerSettingsWindow + "/Seats/SeatsSP");
+    if (seats == nullptr)
+        return;
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    for (const Seat* seat : mGameMap->getSeats())
+    {
+        if (seat == nullptr || seat->getId() == 0 || seat->getPlayer() == nullptr)
+            continue;
+        mSeatIds.push_back(seat->getId());
+        // One row a seat, 15 pixels apart; each row as tall as the pitch (the texts of
+        // taller rows would overlap their neighbours).
+        const float y = 15.0f * static_cast<float>(mSeatIds.size());
+        Ogre::ColourValue colour = seat->getColorValue();
+        colour.a = 1.0f;
+        const std::string tag = "[colour='" + Helper::colourToHexString(colour) + "']";
+        const std::string id = Helper::toString(seat->getId());
+        struct Column
+        {
+            const char* prefix;
+            float left;
+            float width;
+            std::string text;
+        };
+        // The nickname is the player's own text: shown literally, never as markup.
+        const Column columns[] = {{"TextSeat", 0.0f, 0.2f, id},
+            {"TextSeatPlayerNick", 0.2f, 0.6f, Helper::escapeGuiMarkup(seat->getPlayer()->getNickname())},
+            {"TextSeatTeam", 0.8f, 0.2f, Helper::toString(seat->getTeamId())}};
+        for (const Column& column : columns)
+        {
+            CEGUI::Window* text = windows.createWindow("BD/StaticText", column.prefix + id);
+            text->setArea(CEGUI::UDim(column.left, 20.0f), CEGUI::UDim(0.0f, y), CEGUI::UDim(column.width, -20.0f),
+                CEGUI::UDim(0.0f, 15.0f));
+            text->setText(Gui::toGuiString(tag + column.text));
+            text->setProperty("FrameEnabled", "False");
+            text->setProperty("BackgroundEnabled", "False");
+            seats->addChild(text);
+        }
+    }
+}
+
+void GameMode::refreshKoCheckbox()
+{
+    const Seat* seat = localSeat();
+    if (auto* checkbox = dynamic_cast<CEGUI::ToggleButton*>(findWidget(PlayerSettingsWindow + "/KOCreatureCheckbox")))
+        checkbox->setSelected(seat != nullptr && seat->getKoCreatures());
+}
+
+void GameMode::showHelpText()
+{
+    // A font the GUI lacks would stop the text from drawing: its tag is left out.
+    auto font = [](const char* name) {
+        return CEGUI::FontManager::getSingleton().isDefined(name) ? std::string("[font='") + name + "']"
+                                                                   : std::string();
+    };
+    const std::string heading = font("MedievalSharp-12") + "[colour='CCBBBBFF']";
+    const std::string body = font("MedievalSharp-10") + "[colour='FFFFFFFF']";
+    std::string text;
+    auto line = [&text](const std::string& content) { text += content + "\n"; };
+    auto title = [&](const std::string& content) { line(heading + content + body); };
+
+    line("Always skipping classes to play with kobolds in the torture room, were you?");
+    line("Well, at least you don't seem as dumb as a pit demon, so let's cover the basics again.");
+    line("");
+    title("Camera controls");
+    line("The camera is your eyes - be watchful! Take the time to learn how to use it efficiently:");
+    line("  - Camera translation: Arrow keys or WASD.");
+    line("  - Camera zooming: Mouse wheel, Home (zoom out) or End (zoom in).");
+    line("  - Camera tilting: Page Up (look up), Page Down (look down).");
+    line("  - Cycle through camera modes: V.");
+    line("");
+    title("Keeper hand controls");
+    line("Use your hand wisely to keep all minions under control and let your dungeon thrive!");
+    line("  - Mouse left click: Select an action, Confirm an action.");
+    line("  - Mouse right click: Unselect an action, Slap a creature (grin).");
+    line("  - Mouse middle click (on a creature): Show debugging information.");
+    line("You can select multiple tiles for some actions by left clicking and dragging the mouse.");
+    line("");
+    title("Basic workflow");
+    line("As an overlord of the underworld, your evil plan is to build a strong dungeon and to crush your neighbours."
+         "To do so, you need to deploy your shadow arts to their full extent:");
+    line("  - Summon workers to do the dirty job: dirt digging and gold mining. Workers will also claim ground "
+         "and wall tiles for your glory when they have nothing better to do. You can order workers around by marking "
+         "dirt and gold tiles for digging and mining.");
+    line("  - Build rooms on claimed tiles. Building rooms costs gold, so make sure to have at least one treasury tile "
+         "in place (thanks to your evil tricks, the first tile is free!) so that your workers can store the gold they mine.");
+    line("Be sure to build a dormitory and a hatchery to fulfill your creatures' lowest needs, and a library to skill "
+         "new buildings, spells and traps. Varied buildings, wealth and great dungeons will attract more powerful creatures.");
+    line("  - Use the Skill Manager (F4) to set the priority for the various skills that can be uncovered at the library."
+         "Make sure to have intelligent creatures always at work at your library - if you can find any among your dumb minions!");
+    line("  - Once you have a workshop, set traps to protect your dungeon - your creatures will then craft them at the workshop.");
+    line("  - Use spells to macro-manage your creatures more efficiently.");
+    line("");
+    title("Tips and tricks");
+    line("You can left-click on one of your creatures to pick it up and right click somewhere else to put it back. "
+         "Very useful to help a creature in battle or force a worker to do a specific task...");
+    line("Note that you can place workers on any of your claimed tiles and unclaimed dirt tiles, "
+         "but you can only place fighters on allied claimed tiles and nothing at all on enemy claimed tiles.");
+    line("Your workers will fortify walls, turning them into your color. Those cannot be broken by enemies until no more "
+         "claimed tiles around are of your color.");
+    line("");
+    line("");
+    line("Be evil, be cunning, your opponents will do the same... and have fun! ;)");
+
+    if (CEGUI::Window* display = findWidget(HelpWindow + "/TextDisplay"))
+        display->setText(Gui::toGuiString(text));
 }

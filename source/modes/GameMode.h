@@ -2,6 +2,7 @@
 #define BD_GAMEMODE_H
 
 #include "modes/GameEditorModeBase.h"
+#include "modes/SettingsWindow.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,8 @@ class ProgressBar;
 
 class ConfigManager;
 class GameEntity;
+class Player;
+class Seat;
 enum class SkillType : int32_t;
 
 //! The screen on which a player plays a match. Keys move the camera, open the chat box,
@@ -68,6 +71,16 @@ public:
     void openSkillTreeWindow();
     //! With apply, the pending skills become the research queue (askSetSkillTree).
     void closeSkillTreeWindow(bool apply);
+    //! Toggles the skill in the queue being composed: taken back with every queued skill
+    //! that needs it, or queued after its missing prerequisites. False, and nothing changes,
+    //! for a skill that is done or forbidden or that needs a forbidden one.
+    bool selectSkill(SkillType skill);
+    //! Shows each skill's state on its buttons (done, forbidden, researched, its place in
+    //! the queue) and the research's progress. Unforced, only while something changed or a
+    //! research runs.
+    void refreshSkillTree(bool forced);
+    //! The knock-out box of the player settings window follows the local seat.
+    void refreshKoCheckbox();
 
     bool getDigSetBool() const { return mDigSetBool; }
     bool isTileInformationEnabled() const { return mTileInformationEnabled; }
@@ -98,10 +111,21 @@ private:
     //! The tile under the ground point (coordinates rounded), null outside the map.
     Tile* tileAt(const Ogre::Vector3& ground) const;
     void queueWhenConnected(int32_t type) const;
+    //! The local player's seat, null without one.
+    Seat* localSeat() const;
+    void forgetResearchBar();
+    //! One row a seat with a player: its id, the player's name and the team, in the seat's
+    //! colour. Made once per game.
+    void fillPlayerSettingsWindow();
+    //! The spells' cool-down bars on their main-tab buttons.
+    void refreshSpellCooldowns(const Player& player);
+    //! The keys and the basics, in the help window.
+    void showHelpText();
 
     bool mDigSetBool;
     //! Position in the local player's event list (Space goes to the next).
     uint32_t mIndexEvent;
+    SettingsWindow mSettingsWindow;
     std::vector<SkillType> mPendingSkills;
     //! The research bar being animated, its target and the progress it shows.
     CEGUI::ProgressBar* mCurrentSkillProgressBar;

@@ -6,6 +6,7 @@
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
+#include "game/SkillType.h"
 #include "gamemap/GameMap.h"
 #include "rooms/Room.h"
 #include "rooms/RoomManager.h"
@@ -54,12 +55,27 @@ void BDServer::writeStateProbe()
             human = player;
         out << "player " << player->getId() << " " << (player->getIsHuman() ? 1 : 0) << " "
             << (player->getSeat() != nullptr ? player->getSeat()->getId() : -1) << " " << player->getNickname() << "\n";
+        if (player->getSeat() != nullptr)
+        {
+            out << "hand " << player->getSeat()->getId();
+            for (const GameEntity* entity : player->getObjectsInHand())
+                out << " " << entity->getName();
+            out << "\n";
+        }
     }
     for (const Seat* seat : mGameMap->getSeats())
     {
         out << "seat " << seat->getId() << " team " << seat->getTeamId() << " gold " << seat->getGold() << " mana "
             << static_cast<int64_t>(seat->getMana()) << " claimed " << seat->mNumClaimedTiles << " goldmined "
             << seat->getGoldMined() << "\n";
+        // The research: the skill in progress (0: none), then the queue.
+        SkillType current = SkillType::nullSkillType;
+        float progress = 0.0f;
+        seat->getCurrentSkillProgress(current, progress);
+        out << "research " << seat->getId() << " " << static_cast<int32_t>(current);
+        for (SkillType pending : seat->getSkillPending())
+            out << " " << static_cast<int32_t>(pending);
+        out << "\n";
     }
     for (Room* room : mGameMap->getRooms())
     {

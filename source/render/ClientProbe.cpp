@@ -3,13 +3,16 @@
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
+#include "modes/InputManager.h"
 #include "modes/ModeManager.h"
 #include "utils/StateProbe.h"
 
 #include <CEGUI/CEGUI.h>
 
+#include <OgreCamera.h>
 #include <OgreRenderWindow.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -58,6 +61,30 @@ void writeListItems(std::ostringstream& out, const CEGUI::Listbox& list)
     }
 }
 
+// Where the tiles in view are on the screen (at the height the game screen picks at), so that
+// a test can point at a tile as a player does.
+void writeTilePixels(std::ostringstream& out, const GameMap& map, const Ogre::Camera& camera, int width, int height)
+{
+    const Ogre::Matrix4 viewProjection = camera.getProjectionMatrix() * camera.getViewMatrix();
+    const int32_t sizeX = std::min(map.getMapSizeX(), 128);
+    const int32_t sizeY = std::min(map.getMapSizeY(), 128);
+    for (int32_t y = 0; y < sizeY; ++y)
+    {
+        for (int32_t x = 0; x < sizeX; ++x)
+        {
+            const Ogre::Vector4 clip = viewProjection * Ogre::Vector4(static_cast<Ogre::Real>(x),
+                static_cast<Ogre::Real>(y), 2.0f, 1.0f);
+            if (clip.w <= 0.0f)
+                continue;
+            const int px = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(width));
+            const int py = static_cast<int>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(height));
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                continue;
+            out << "tilepx " << x << " " << y << " " << px << " " << py << "\n";
+        }
+    }
+}
+
 void writeWindow(std::ostringstream& out, const CEGUI::Window& window)
 {
     if (!window.isEffectiveVisible())
@@ -85,9 +112,19 @@ void BDFrameListener::writeStateProbe()
     out << "mode " << static_cast<int32_t>(mModeManager->getCurrentModeType()) << "\n";
     out << "xwindow " << StateProbe::windowHandle() << "\n";
     out << "size " << mRenderWindow->getWidth() << " " << mRenderWindow->getHeight() << "\n";
+    const Ogre::RenderTarget::FrameStats& frames = mRenderWindow->getStatistics();
+    out << "frames " << frames.lastFPS << " " << frames.avgFPS << " " << frames.worstFrameTime << "\n";
     out << "turn " << mGameMap->getTurnNumber() << "\n";
     out << "paused " << (mGameMap->getGamePaused() ? 1 : 0) << "\n";
     out << "map " << mGameMap->getMapSizeX() << " " << mGameMap->getMapSizeY() << "\n";
+    if (mModeManager->getCurrentModeType() == ModeType::game || mModeManager->getCurrentModeType() == ModeType::editor)
+    {
+        if (const InputManager* input = InputManager::getSingletonPtr())
+            out << "hover " << input->mXPos << " " << input->mYPos << "\n";
+        if (const Ogre::Camera* camera = getActiveCamera())
+            writeTilePixels(out, *mGameMap, *camera, static_cast<int>(mRenderWindow->getWidth()),
+                static_cast<int>(mRenderWindow->getHeight()));
+    }
     if (const Player* player = mGameMap->getLocalPlayer())
     {
         if (const Seat* seat = player->getSeat())

@@ -54,6 +54,16 @@ std::string GameWindow::Client::text(const std::string& path) const
     return it == texts.end() ? std::string() : it->second;
 }
 
+bool GameWindow::Client::tilePixel(int x, int y, int& px, int& py) const
+{
+    auto it = tilePixels.find({x, y});
+    if (it == tilePixels.end())
+        return false;
+    px = it->second.first;
+    py = it->second.second;
+    return true;
+}
+
 const GameWindow::Rect* GameWindow::Client::find(const std::string& pathSuffix, std::string* fullPath) const
 {
     for (const auto& entry : widgets)
@@ -196,6 +206,19 @@ GameWindow::Client GameWindow::client() const
         }
         else if (key == "cursor")
             in >> c.cursorX >> c.cursorY;
+        else if (key == "frames")
+            in >> c.lastFps >> c.averageFps >> c.worstFrameMs;
+        else if (key == "hover")
+            in >> c.hoverX >> c.hoverY;
+        else if (key == "tilepx")
+        {
+            int x = 0;
+            int y = 0;
+            int px = 0;
+            int py = 0;
+            if (in >> x >> y >> px >> py)
+                c.tilePixels[{x, y}] = {px, py};
+        }
         else if (key == "widget")
         {
             std::string path;
@@ -267,7 +290,29 @@ GameWindow::Server GameWindow::server() const
             std::string word;
             in >> seat.id >> word >> seat.team >> word >> seat.gold >> word >> seat.mana >> word >> seat.claimed
                 >> word >> seat.goldMined;
-            s.seats[seat.id] = seat;
+            Server::Seat& entry = s.seats[seat.id];
+            seat.researching = entry.researching;
+            seat.researchQueue = entry.researchQueue;
+            seat.hand = entry.hand;
+            entry = seat;
+        }
+        else if (key == "research")
+        {
+            int id = 0;
+            int skill = 0;
+            in >> id >> s.seats[id].researching;
+            s.seats[id].researchQueue.clear();
+            while (in >> skill)
+                s.seats[id].researchQueue.push_back(skill);
+        }
+        else if (key == "hand")
+        {
+            int id = 0;
+            std::string name;
+            in >> id;
+            s.seats[id].hand.clear();
+            while (in >> name)
+                s.seats[id].hand.push_back(name);
         }
         else if (key == "room" || key == "trap")
         {

@@ -65,11 +65,22 @@ public:
         int64_t mana = 0;
         int cursorX = 0;
         int cursorY = 0;
+        //! The render window's frame rates (last, average) and its longest frame (ms).
+        float lastFps = 0.0f;
+        float averageFps = 0.0f;
+        float worstFrameMs = 0.0f;
+        //! The game or editor screen's tile under the mouse (-1 elsewhere).
+        int hoverX = -1;
+        int hoverY = -1;
+        //! Window pixels of the tiles in view, by (x, y).
+        std::map<std::pair<int, int>, std::pair<int, int>> tilePixels;
         std::map<std::string, Rect> widgets; //!< visible windows only
         std::map<std::string, std::string> texts; //!< newlines as "\n" (two characters)
         std::vector<ListItem> items;
 
         bool has(const std::string& path) const { return widgets.count(path) != 0; }
+        //! The window pixel over the tile; false when it is not in view.
+        bool tilePixel(int x, int y, int& px, int& py) const;
         std::string text(const std::string& path) const;
         //! The widget whose path ends with the suffix (the first in path order), or null.
         const Rect* find(const std::string& pathSuffix, std::string* fullPath = nullptr) const;
@@ -86,6 +97,9 @@ public:
             int64_t mana = 0;
             int64_t claimed = 0;
             int64_t goldMined = 0;
+            int researching = 0; //!< the SkillType in progress, 0 none
+            std::vector<int> researchQueue; //!< SkillType values
+            std::vector<std::string> hand; //!< names of the entities in its player's hand
         };
         struct Building
         {
