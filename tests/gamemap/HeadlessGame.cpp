@@ -87,6 +87,16 @@ std::string roomBlock(int32_t type, const std::string& name, int32_t seatId, int
     return os.str();
 }
 
+//! A hash of a list of tiles by position, in the list's order.
+std::string tilesHash(const std::vector<Tile*>& tiles)
+{
+    std::string text;
+    text.reserve(tiles.size() * 8);
+    for (const Tile* tile : tiles)
+        text += std::to_string(tile->getX()) + "," + std::to_string(tile->getY()) + ";";
+    return hashText(text).substr(0, 8);
+}
+
 void appendFloat(std::string& out, double value)
 {
     char buffer[40];
@@ -414,7 +424,8 @@ std::string stateText(const GameMap& map, bool withTiles)
             + std::to_string(creature->getVisibleTiles().size()) + "/"
             + std::to_string(creature->getVisibleEnemies().size()) + "/"
             + std::to_string(creature->getVisibleAllies().size()) + "/"
-            + std::to_string(creature->getReachableAllies().size()) + " home "
+            + std::to_string(creature->getReachableAllies().size()) + " " + tilesHash(creature->getVisibleTiles())
+            + " home "
             + (creature->getHomeTile() != nullptr ? Tile::displayAsString(creature->getHomeTile()) : "none")
             + " actions";
         for (const auto& action : creature->getActions())
@@ -474,6 +485,9 @@ std::string stateText(const GameMap& map, bool withTiles)
                 row += ":" + tile->getCoveringBuilding()->getName();
             for (const Seat* seat : map.getSeats())
                 row += (seat->getPlayer() != nullptr && tile->getMarkedForDigging(seat->getPlayer())) ? "m" : "";
+            // The seats that see the tile, in the order they came to see it.
+            for (const Seat* seat : tile->getSeatsWithVision())
+                row += "v" + std::to_string(seat->getId());
             row += " ";
         }
         if (withTiles)

@@ -75,8 +75,9 @@ std::string generateLevel(const LevelSpec& spec);
 std::string addFighters(const std::string& levelText, uint32_t fightersPerSeat);
 
 //! The game's state as text: turn, seats (gold, mana, research), creatures (position, hit
-//! points, level, experience, needs, actions), rooms, traps, spells and other entities.
-//! Tiles are summed up by a hash line; withTiles adds one line per tile row.
+//! points, level, experience, needs, what they see, actions), rooms, traps, spells and other
+//! entities. Tiles (with the seats that see them) are summed up by a hash line; withTiles adds
+//! one line per tile row.
 std::string stateText(const GameMap& map, bool withTiles);
 
 //! 64-bit FNV-1a of a text, as 16 hexadecimal digits.
