@@ -274,6 +274,53 @@ void SkillManager::buildPendingSkillsForSeat(std::vector<SkillType>& queue, cons
         skill->buildPendingSkillsList(seat->getSkillDone(), queue);
 }
 
+bool SkillManager::toggleSkillInQueue(std::vector<SkillType>& queue, SkillType type, const Seat* seat)
+{
+    const Skill* skill = getSkill(type);
+    if (skill == nullptr || seat == nullptr)
+        return false;
+    const std::vector<SkillType>& notAllowed = seat->getSkillNotAllowed();
+    if (seat->isSkillDone(type) || contains(notAllowed, type))
+        return false;
+
+    const SkillManager& manager = getSingleton();
+    if (contains(queue, type))
+    {
+        std::vector<SkillType> kept;
+        for (SkillType queued : queue)
+        {
+            const int32_t value = static_cast<int32_t>(queued);
+            const SkillDef* def = value >= 0 && static_cast<uint32_t>(value) < manager.mSkillDefs.size()
+                ? manager.mSkillDefs[static_cast<uint32_t>(value)] : nullptr;
+            if (def == nullptr)
+            {
+                BD_LOG_ERR("null skill pendingType=" + Helper::toString(value));
+                kept.push_back(queued);
+                continue;
+            }
+            // The skill itself depends on its own type, so it goes too.
+            if (!def->getSkill()->dependsOn(type))
+                kept.push_back(queued);
+        }
+        queue.swap(kept);
+        return true;
+    }
+
+    std::vector<SkillType> needed;
+    skill->buildPendingSkillsList(seat->getSkillDone(), needed);
+    for (SkillType neededType : needed)
+    {
+        if (contains(notAllowed, neededType))
+            return false;
+    }
+    for (SkillType neededType : needed)
+    {
+        if (!contains(queue, neededType))
+            queue.push_back(neededType);
+    }
+    return true;
+}
+
 void SkillManager::resetSkillTreeWindow(const SkillTreeEntryFunction& function)
 {
     for (const SkillDef* def : getSingleton().mSkillDefs)

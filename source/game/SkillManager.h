@@ -105,6 +105,13 @@ public:
     //! still research and that is neither known to it nor queued.
     static void buildPendingSkillsForSeat(std::vector<SkillType>& queue, const Seat* seat);
 
+    //! The skill-tree window's toggle of a skill in the research queue being composed for
+    //! the seat. A skill done or not allowed, or needing a skill not allowed: false, nothing
+    //! changed. A queued skill leaves the queue with every queued skill that needs it; any
+    //! other joins it after its prerequisites not done yet (those not queued already). True
+    //! when the queue changed hands.
+    static bool toggleSkillInQueue(std::vector<SkillType>& queue, SkillType type, const Seat* seat);
+
     //! (skill-tree button path, HUD button path, skill-tree progress-bar path, skill type);
     //! the paths are those of SkillDef.
     using SkillTreeEntryFunction = std::function<void(const std::string& skillTreeButton,

@@ -197,3 +197,40 @@ TEST_F(SkillTreeTest, TheWindowsReachEverySkillsButtonsByTheirPaths)
     });
     EXPECT_EQ(spells, (std::vector<uint32_t>{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
 }
+
+TEST_F(SkillTreeTest, TheSkillTreeWindowTogglesASkillWithWhatDependsOnIt)
+{
+    Seat seat(nullptr);
+    seat.mSkillNotAllowed = skills({ 25 });
+    ASSERT_TRUE(seat.setSkillsDone(skills({ 11, 7, 6, 8, 26 })));
+
+    // Crypt (5) after nothing (its prerequisites 8 and 26 are done); strength (24) brings the
+    // heal, eye, haste, defense and slow before it, the crypt kept where it is.
+    std::vector<SkillType> queue;
+    EXPECT_TRUE(SkillManager::toggleSkillInQueue(queue, static_cast<SkillType>(5), &seat));
+    EXPECT_EQ(values(queue), (std::vector<int32_t>{ 5 }));
+    EXPECT_TRUE(SkillManager::toggleSkillInQueue(queue, static_cast<SkillType>(24), &seat));
+    EXPECT_EQ(values(queue), (std::vector<int32_t>{ 5, 22, 27, 21, 19, 23, 24 }));
+
+    // Taking the heal out takes what needs it (the second tier and strength) and keeps the
+    // crypt and the eye.
+    EXPECT_TRUE(SkillManager::toggleSkillInQueue(queue, static_cast<SkillType>(22), &seat));
+    EXPECT_EQ(values(queue), (std::vector<int32_t>{ 5, 27 }));
+
+    // Done, not allowed, or needing what is not allowed: refused, queue unchanged.
+    for (int32_t refused : { 11, 25 })
+    {
+        EXPECT_FALSE(SkillManager::toggleSkillInQueue(queue, static_cast<SkillType>(refused), &seat)) << refused;
+        EXPECT_EQ(values(queue), (std::vector<int32_t>{ 5, 27 })) << refused;
+    }
+    seat.mSkillNotAllowed = skills({ 19 });
+    EXPECT_FALSE(SkillManager::toggleSkillInQueue(queue, static_cast<SkillType>(24), &seat));
+    EXPECT_EQ(values(queue), (std::vector<int32_t>{ 5, 27 }));
+
+    // An unknown entry in the queue is logged and left alone.
+    queue.push_back(static_cast<SkillType>(0));
+    ConfigTest::ScopedLog log;
+    EXPECT_TRUE(SkillManager::toggleSkillInQueue(queue, static_cast<SkillType>(5), &seat));
+    EXPECT_EQ(values(queue), (std::vector<int32_t>{ 27, 0 }));
+    EXPECT_TRUE(log.contains(LogLevel::critical, "null skill pendingType=0"));
+}
