@@ -99,8 +99,12 @@ Creature::Creature(GameMap* gameMap, const CreatureDefinition* definition, Seat*
     }
 }
 
+Observer* Creature::msClientMapObserver = nullptr;
+
 void Creature::initDefaults()
 {
+    if (msClientMapObserver != nullptr && getGameMap() != nullptr && !getGameMap()->isServerGameMap())
+        addObserver(msClientMapObserver);
     mParkRequested = false;
     mParked = false;
     mDigEffect = nullptr;

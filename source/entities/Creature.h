@@ -197,6 +197,11 @@ public:
 
     //! A new creature from a level line; null (and the creature deleted) when it cannot be read.
     static Creature* getCreatureFromStream(GameMap* gameMap, std::istream& is);
+
+    //! The observer that every creature made on a client's map gets (the developer
+    //! console, for the level's event scripts); null for none. Main thread.
+    static void setClientMapObserver(Observer* observer) { msClientMapObserver = observer; }
+    static Observer* getClientMapObserver() { return msClientMapObserver; }
     //! A new creature from a full record; returned whatever the read gave.
     static Creature* getCreatureFromPacket(GameMap* gameMap, BDPacket& is);
     //! The column header of creature lines.
@@ -497,6 +502,7 @@ private:
     const Weapon* mWeaponR;
     Tile* mHomeTile;
     std::string mDefinitionString;
+    static Observer* msClientMapObserver;
     const CreatureDefinition* mDefinition;
     bool mVisDebugEnabled;
     double mWakefulness;

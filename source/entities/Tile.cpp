@@ -13,6 +13,7 @@
 #include "network/BDPacket.h"
 #include "rooms/RoomType.h"
 #include "utils/ConfigManager.h"
+#include "utils/Event.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -262,6 +263,10 @@ bool Tile::addEntity(GameEntity* entity)
         entity->setHiddenFlags(1, mCullingMask == 0, true);
 
     fireTileStateChanged();
+
+    // A creature of the client's map entering a tile tells its observers (level scripts).
+    if (!isOnServerMap() && entity->getObjectType() == GameEntityType::creature)
+        static_cast<Creature*>(entity)->notify(CreatureMoved(mX, mY));
     return true;
 }
 

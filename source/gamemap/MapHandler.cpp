@@ -104,7 +104,12 @@ bool readScripts(std::istream& levelFile)
         std::string scriptText;
         ResourceManager* resources = ResourceManager::getSingletonPtr();
         std::stringstream script;
-        if (resources == nullptr || !Helper::readFileToStream(resources->getPythonPath() + fileName, script, false))
+        if (resources == nullptr)
+        {
+            // A tool or test without the game's folders: there is no script folder to read.
+            BD_LOG_INF("No game data folder: script " + fileName + " not read");
+        }
+        else if (!Helper::readFileToStream(resources->getPythonPath() + fileName, script, false))
             BD_LOG_ERR("COULD NOT READ THE FILE " + fileName);
         else
             scriptText = script.str();

@@ -55,6 +55,10 @@ public:
     static Command::Result sendConsoleCommandToServer(const ArgumentList& args, ConsoleInterface& console,
         AbstractModeManager& modeManager);
 
+    //! What each command does, by name (39 entries; some names are not registered commands,
+    //! some registered names have none). Built on first use.
+    static const std::map<std::string, std::string>& getCommandDescription();
+
     //! Splits at every classic white-space character; separators are not merged.
     static ArgumentList splitLine(const std::string& line);
 

@@ -11,6 +11,7 @@
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "gamemap/MapHandler.h"
+#include "modes/ConsoleCommands.h"
 #include "modes/ConsoleInterface.h"
 #include "network/BDClient.h"
 #include "network/BDPacket.h"
@@ -65,6 +66,7 @@ BDServer::BDServer() :
     mGameMap = new GameMap(true, GameMapType::gameMap);
     mConsoleInterface = std::make_unique<ConsoleInterface>(
         [this](const std::string& text) { logConsoleOutput(text); });
+    registerConsoleCommands(*mConsoleInterface);
 }
 
 BDServer::~BDServer()
@@ -271,12 +273,7 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
 {
     BD_LOG_INF("Asked to launch server with levelFilename=" + levelFilename);
 
-    mGameLaunched = false;
-    mDisconnectedPlayers.clear();
-    mMasterServerGameId.clear();
-    mMasterServerTimerMs = 0.0;
-    mHostPlayer = nullptr;
-
+    // A refused start must leave a running server as it was: test first, then clear.
     if (isConnected())
     {
         BD_LOG_INF("Couldn't start server: The server is already connected");
@@ -288,6 +285,12 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
         BD_LOG_INF("Couldn't start server: The client is already connected");
         return false;
     }
+
+    mGameLaunched = false;
+    mDisconnectedPlayers.clear();
+    mMasterServerGameId.clear();
+    mMasterServerTimerMs = 0.0;
+    mHostPlayer = nullptr;
 
     mServerMode = mode;
     mServerState = ServerState::seatConfiguration;

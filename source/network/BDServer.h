@@ -115,6 +115,12 @@ public:
     //! The server's console command dispatcher.
     ConsoleInterface& getConsoleInterface() { return *mConsoleInterface; }
 
+    //! Console commands change the game: a client runs them only once its hand-shake is
+    //! complete and, in a multiplayer game, only when it is the host's or the host opened
+    //! the console to every player (off by default).
+    void setConsoleOpenToAllPlayers(bool open) { mConsoleOpenToAllPlayers = open; }
+    bool isConsoleOpenToAllPlayers() const { return mConsoleOpenToAllPlayers; }
+
 protected:
     // Socket server callbacks (server thread).
     BDSocketClient* handleNewConnection(sf::TcpListener& listener) override;
@@ -190,6 +196,7 @@ protected:
     std::map<BDSocketClient*, std::vector<std::string>> mCreatureInfoSubscriptions;
     std::map<BDSocketClient*, std::vector<std::pair<int32_t, int32_t>>> mTileInfoSubscriptions;
     std::unique_ptr<ConsoleInterface> mConsoleInterface;
+    std::atomic<bool> mConsoleOpenToAllPlayers{false};
     std::string mMasterServerGameId;
     double mMasterServerTimerMs;
 
@@ -220,7 +227,7 @@ private:
     void requestCastSpell(Player& player, BDPacket& packetReceived);
     void requestSetSkillTree(Player& player, BDPacket& packetReceived);
     void requestSaveMap(Player* player, BDPacket& packetReceived);
-    void requestExecuteConsoleCommand(Player* player, BDPacket& packetReceived);
+    void requestExecuteConsoleCommand(BDSocketClient* clientSocket, BDPacket& packetReceived);
     void deleteEditorContainer();
     void requestEditorChangeTiles(bool rectangle, BDPacket& packetReceived);
     void requestEditorCreateContainer(Player* player, BDPacket& packetReceived);

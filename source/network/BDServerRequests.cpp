@@ -112,7 +112,7 @@ bool BDServer::processGameRequest(BDSocketClient* clientSocket, ClientNotificati
             requestTileInfos(clientSocket, packetReceived);
             return true;
         case ClientNotificationType::askExecuteConsoleCommand:
-            requestExecuteConsoleCommand(player, packetReceived);
+            requestExecuteConsoleCommand(clientSocket, packetReceived);
             return true;
         case ClientNotificationType::chat:
             if (player == nullptr)
@@ -529,8 +529,36 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
     sendNotificationNow(notification);
 }
 
-void BDServer::requestExecuteConsoleCommand(Player* player, BDPacket& packetReceived)
+void BDServer::requestExecuteConsoleCommand(BDSocketClient* clientSocket, BDPacket& packetReceived)
 {
+    if (clientSocket == nullptr)
+        return;
+
+    // Only a player that finished its hand-shake may change the game through the console;
+    // in a multiplayer game only the host, unless the host opened the console to all.
+    Player* player = clientSocket->getPlayer();
+    std::string refusal;
+    if (player == nullptr || clientSocket->getState() != STATE_READY)
+    {
+        BD_LOG_WRN("Console command refused: the client has not completed its hand-shake");
+        refusal = "Console command refused: you are not a player of this game";
+    }
+    else if (getServerMode() == ServerMode::multiPlayer && player != mHostPlayer && !mConsoleOpenToAllPlayers)
+    {
+        BD_LOG_WRN("Console command refused: " + player->getNickname() + " is not the host");
+        refusal = "Console command refused: only the host may run console commands";
+    }
+    if (!refusal.empty())
+    {
+        ServerNotification answer(ServerNotificationType::chatServer, player);
+        answer.mPacket << refusal << static_cast<int32_t>(0);
+        if (player != nullptr)
+            sendNotificationNow(answer);
+        else
+            clientSocket->send(answer.mPacket);
+        return;
+    }
+
     uint32_t nbArgs = 0;
     packetReceived >> nbArgs;
     if (!readOk(packetReceived, "packetReceived >> nbArgs"))

@@ -14,9 +14,11 @@
 #include "rooms/Room.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
+#include "utils/ResourceManager.h"
 #include "TestSupport.h"
 
 #include <boost/filesystem.hpp>
+#include <boost/program_options.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,9 +56,16 @@ TEST(ShippedLevelsTest, EveryLevelLoadsWithTemplesPortalsAndWorkers)
     TestSupport::TempDir dir;
     boost::filesystem::create_directories(dir.path() + "sounds/Relative/Default");
     ConfigManager config(std::string(BD_DATA_DIR) + "config/", dir.path() + "config.cfg", dir.path() + "sounds/");
+    // The folders of the game data, where the levels' event scripts lie.
+    namespace po = boost::program_options;
+    po::variables_map options;
+    options.insert({"appData", po::variable_value(dir.path() + "user/", false)});
+    po::notify(options);
+    ResourceManager resources(options);
 
     const std::vector<std::string> levels = shippedLevels();
     ASSERT_GE(levels.size(), 2u);
+    bool someLevelHasScripts = false;
     for (const std::string& level : levels)
     {
         SCOPED_TRACE(level);
@@ -82,6 +91,13 @@ TEST(ShippedLevelsTest, EveryLevelLoadsWithTemplesPortalsAndWorkers)
             EXPECT_GE(workers, 2u) << "seat " << seat->getId();
         }
         EXPECT_GE(playedSeats, 2u);
+        // Every script a level names is shipped (its text is read).
+        for (const auto& event : MapHandler::getLevelScripts())
+            for (const auto& script : event.second)
+            {
+                EXPECT_FALSE(script.second.empty()) << event.first;
+                someLevelHasScripts = true;
+            }
 
         ASSERT_TRUE(MapHandler::writeGameMapToFile(dir.path() + "first.level", map));
         GameMap readBack(true, GameMapType::gameMap);
@@ -91,6 +107,7 @@ TEST(ShippedLevelsTest, EveryLevelLoadsWithTemplesPortalsAndWorkers)
         EXPECT_EQ(fromTiles(TestSupport::readFile(dir.path() + "first.level")),
             fromTiles(TestSupport::readFile(dir.path() + "second.level")));
     }
+    EXPECT_TRUE(someLevelHasScripts);
 }
 
 // A skirmish level played headless for a while: every seat has a player, turns run as the

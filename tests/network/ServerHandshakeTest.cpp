@@ -500,3 +500,63 @@ TEST_F(ServerFixture, TurnsWaitForEveryClientUntilItLeaves)
     }
     EXPECT_TRUE(answered);
 }
+
+// A peer that connected but never said hello sends console commands: each is refused with
+// an answer and a warning, the map stays as it was, and the peer stays connected.
+TEST_F(ServerFixture, ConsoleCommandFromAPeerWithoutAPlayerIsRefused)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    const Seat* seat = mServer->getGameMap()->getSeatById(1);
+    ASSERT_NE(seat, nullptr);
+    const int32_t gold = seat->getGold();
+    const double mana = seat->getMana();
+    const bool fog = mServer->getGameMap()->getIsFOWActivated();
+
+    RawClient peer;
+    ASSERT_TRUE(peer.connect(mPort));
+    for (const std::vector<std::string>& words :
+        {std::vector<std::string>{"addgold", "1", "5000"}, {"addmana", "1", "5000"}, {"togglefow"}})
+    {
+        BDPacket command;
+        command << ClientNotificationType::askExecuteConsoleCommand << static_cast<uint32_t>(words.size());
+        for (const std::string& word : words)
+            command << word;
+        peer.send(command);
+        BDPacket answer;
+        ASSERT_TRUE(peer.expect(ServerNotificationType::chatServer, answer)) << words.front();
+        std::string text;
+        int32_t eventType = -1;
+        answer >> text >> eventType;
+        EXPECT_EQ(text, "Console command refused: you are not a player of this game");
+        EXPECT_EQ(eventType, 0);
+    }
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Console command refused: the client has not completed its hand-shake")
+                  .size(),
+        3u);
+    EXPECT_TRUE(mLog.startingWith(LogLevel::normal, "Console cmd launched").empty());
+    EXPECT_EQ(seat->getGold(), gold);
+    EXPECT_EQ(seat->getMana(), mana);
+    EXPECT_EQ(mServer->getGameMap()->getIsFOWActivated(), fog);
+
+    // It may still become a player.
+    peer.handshake("carol", ServerMode::multiPlayer);
+}
+
+// A second start while the server runs is refused before anything is cleared: the host and
+// the lobby's players stay.
+TEST_F(ServerFixture, SecondStartLeavesTheRunningServerAsItWas)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "New player host: alice"));
+    Player* host = mServer->getHostPlayer();
+    ASSERT_NE(host, nullptr);
+
+    EXPECT_FALSE(mServer->startServer("", level("small.level"), ServerMode::editor, false));
+    EXPECT_EQ(mServer->getHostPlayer(), host);
+    EXPECT_EQ(mServer->getServerMode(), ServerMode::multiPlayer);
+    EXPECT_EQ(mServer->getServerState(), ServerState::seatConfiguration);
+}

@@ -13,6 +13,7 @@
 #include "game/SkillType.h"
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
+#include "modes/ConsoleInterface.h"
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
 #include "network/BDSocketClient.h"
@@ -32,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <locale>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +131,8 @@ protected:
         map().processDeletionQueue();
         mSocket1.setPlayer(player(1));
         mSocket2.setPlayer(player(2));
+        mSocket1.setState(BDServer::STATE_READY);
+        mSocket2.setState(BDServer::STATE_READY);
         mServer->clearNotificationQueue();
         mServer->mSent.clear();
         mLog.clear();
@@ -622,4 +627,213 @@ TEST_F(ServerRequestsTest, EditorCopiesRoomsThroughTheContainer)
     mServer->container()->clearAll();
     EXPECT_TRUE(mServer->container()->getRooms().empty());
     EXPECT_EQ(pasted, map().getTile(x + 1, y)->getCoveringRoom());
+}
+
+namespace
+{
+Body consoleWords(const std::vector<std::string>& words)
+{
+    Body body;
+    body << static_cast<uint32_t>(words.size());
+    for (const std::string& word : words)
+        body << word;
+    return body;
+}
+
+//! The text of a chatServer message.
+std::string chatText(const BDPacket& message)
+{
+    BDPacket packet = message;
+    ServerNotificationType type;
+    std::string text;
+    packet >> type >> text;
+    return type == ServerNotificationType::chatServer ? text : std::string();
+}
+
+//! The queued chatServer texts of the console with their targets.
+std::vector<std::pair<Player*, std::string>> queuedChats(const BDServer& server)
+{
+    std::vector<std::pair<Player*, std::string>> chats;
+    for (const ServerNotification* notification : server.getQueuedNotifications())
+    {
+        std::string text = chatText(notification->mPacket);
+        if (text.compare(0, 8, "Console ") == 0)
+            chats.emplace_back(notification->mTargetPlayer, text);
+    }
+    return chats;
+}
+} // namespace
+
+// The server's half of the command table, run on the server's map as a client's words
+// arrive: each name and alias, its arguments (good, missing, malformed) and its result.
+TEST_F(ServerRequestsTest, ConsoleCommandTableOnTheServersMap)
+{
+    ConsoleInterface& console = mServer->getConsoleInterface();
+    Creature* worker = firstCreatureOf(1, true);
+    ASSERT_NE(nullptr, worker);
+
+    // A creature line as the level writer writes it, under a new name.
+    std::stringstream line;
+    line.imbue(std::locale::classic());
+    worker->exportToStream(line);
+    std::vector<std::string> creatureWords = {"addcreature"};
+    std::string field;
+    while (std::getline(line, field, '\t'))
+        creatureWords.push_back(field);
+    ASSERT_GE(creatureWords.size(), 6u);
+    ASSERT_EQ(creatureWords[2], worker->getName());
+    creatureWords[2] = "ConsoleMade";
+
+    seat(1)->mMana = 0.0;
+    const auto storedGold = [this]() {
+        int32_t total = 0;
+        for (Room* room : map().getRooms())
+            total += room->getSeat() == seat(1) ? room->getTotalGold() : 0;
+        return total;
+    };
+    const int32_t gold = storedGold();
+    const double mana = seat(1)->getMana();
+    const size_t creatures = map().getCreatures().size();
+    const bool fog = map().getIsFOWActivated();
+
+    struct Case
+    {
+        std::vector<std::string> words;
+        Command::Result result;
+        const char* printed; // the log line of the server's console output, "" for none
+    };
+    using R = Command::Result;
+    std::vector<std::string> duplicate = creatureWords;
+    duplicate[2] = worker->getName();
+    std::vector<std::string> offMap = creatureWords;
+    offMap[4] = "-40";
+    const std::vector<Case> cases = {
+        {{}, R::invalidArgument, "Console:Invalid empty command"},
+        {{"nosuch", "1"}, R::unknownCommand, "Console:Unknown command: \"nosuch\""},
+        {{"addgold", "1"}, R::invalidArgument, ""},
+        {{"addgold", "1", "500"}, R::success, ""},
+        {{"addmana", "1"}, R::invalidArgument, ""},
+        {{"addmana", "1", "1000"}, R::success, ""},
+        {{"addmana", "x", "1000"}, R::success, ""}, // seat 0 reads from "x": nothing for seat 1
+        {{"creaturevisdebug"}, R::invalidArgument, ""},
+        {{"creaturevisdebug", "Nobody"}, R::success, ""},
+        {{"seatvisualdebug"}, R::invalidArgument, ""},
+        {{"seatvisdebug", "1"}, R::success, ""},
+        {{"seatvisdebug", "1"}, R::success, ""},
+        {{"setcreaturelevel", worker->getName()}, R::invalidArgument, ""},
+        {{"setcreaturelevel", worker->getName(), "5"}, R::success, ""},
+        {{"setcreaturedestination", worker->getName(), "3"}, R::invalidArgument, ""},
+        {{"setcreaturedest", "Nobody", "3", "4"}, R::success, ""},
+        {{"icanseedeadpeople"}, R::success, ""},
+        {{"unlockskills"}, R::success, ""},
+        {{"logfloodfill", "ignored"}, R::success, ""},
+        {{"addcreature", "1", "2", "3", "4"}, R::invalidArgument, "Console:Invalid number of arguments\n"},
+        {{"addcreature", "1", "Nothing", "a", "b", "c"}, R::failure, ""},
+        {duplicate, R::failure, ""},
+        {offMap, R::failure, ""},
+        {creatureWords, R::success, ""},
+        // Commands of the client's view do nothing on the server.
+        {{"fps", "0"}, R::success, ""},
+        {{"help"}, R::success, ""},
+        {{"tilevisualdebug"}, R::success, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.words.empty() ? std::string("(no words)") : c.words.front());
+        mLog.clear();
+        EXPECT_EQ(console.dispatchServerCommand(c.words, map()), c.result);
+        std::vector<std::string> printed;
+        for (const auto& logLine : mLog.lines())
+            if (logLine.message.compare(0, 8, "Console:") == 0)
+                printed.push_back(logLine.message);
+        EXPECT_EQ(printed, c.printed[0] == '\0' ? std::vector<std::string>{} : std::vector<std::string>{c.printed});
+    }
+
+    EXPECT_GT(storedGold(), gold);
+    EXPECT_GT(seat(1)->getMana(), mana);
+    EXPECT_EQ(worker->getLevel(), 5u);
+    EXPECT_NE(map().getIsFOWActivated(), fog);
+    EXPECT_EQ(map().getCreatures().size(), creatures + 1);
+    Creature* made = map().getCreature("ConsoleMade");
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(made->getDefinition(), worker->getDefinition());
+    EXPECT_EQ(made->getPositionTile(), worker->getPositionTile());
+    mLog.clear();
+    console.dispatchServerCommand({"addcreature", "1", "Nothing", "a", "b", "c"}, map());
+    EXPECT_TRUE(logged("Cannot creature proper creature from string=1\tNothing\ta\tb\tc"));
+}
+
+// A console command changes the game: it runs only for a player whose hand-shake is
+// complete and, in a multiplayer game, for the host or when the host opened the console.
+// A refused command is answered, logged as a warning and changes nothing.
+TEST_F(ServerRequestsTest, ConsoleCommandsOnlyForPlayersAndInMultiplayerTheHost)
+{
+    const std::vector<std::string> addGold = {"addgold", "1", "500"};
+
+    // Accepted: the player of a skirmish. Every player hears that it ran.
+    request(mSocket1, ClientNotificationType::askExecuteConsoleCommand, consoleWords(addGold));
+    const int32_t goldAfterFirst = seat(1)->getGold();
+    using Chats = std::vector<std::pair<Player*, std::string>>;
+    EXPECT_EQ(queuedChats(*mServer), (Chats{{nullptr, "Console cmd launched: addgold"}}));
+    mServer->clearNotificationQueue();
+
+    // A command that fails: a warning, nothing for the players.
+    request(mSocket1, ClientNotificationType::askExecuteConsoleCommand, consoleWords({"addgold", "1"}));
+    EXPECT_TRUE(queuedChats(*mServer).empty());
+    EXPECT_TRUE(logged("Cannot execute console command addgold 1"));
+
+    struct Case
+    {
+        const char* name;
+        BDSocketClient* socket;
+        ServerMode mode;
+        const char* warning;
+        const char* answer; // sent to the player at once; "" when the peer has no player
+    };
+    BDSocketClient notReady;
+    notReady.setPlayer(nullptr);
+    notReady.setState(BDServer::STATE_CONNECTED);
+    BDSocketClient nickOnly;
+    nickOnly.setState(BDServer::STATE_NICK);
+    const std::vector<Case> cases = {
+        {"no player", &mNoPlayer, ServerMode::singlePlayer,
+            "Console command refused: the client has not completed its hand-shake", ""},
+        {"hand-shake under way", &notReady, ServerMode::multiPlayer,
+            "Console command refused: the client has not completed its hand-shake", ""},
+        {"not the host", &mSocket2, ServerMode::multiPlayer,
+            "Console command refused: player2 is not the host",
+            "Console command refused: only the host may run console commands"},
+    };
+    mServer->setHost(player(1));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mServer->setMode(c.mode);
+        mLog.clear();
+        mServer->mSent.clear();
+        const WorldState before = WorldState::of(map());
+        request(*c.socket, ClientNotificationType::askExecuteConsoleCommand, consoleWords(addGold));
+        EXPECT_TRUE(WorldState::of(map()) == before);
+        EXPECT_TRUE(mServer->getQueuedNotifications().empty());
+        bool warned = false;
+        for (const auto& logLine : mLog.lines())
+            warned = warned || (logLine.level == static_cast<int32_t>(LogLevel::warning) && logLine.message == c.warning);
+        EXPECT_TRUE(warned) << c.warning;
+        if (c.answer[0] != '\0')
+        {
+            ASSERT_EQ(mServer->mSent.size(), 1u);
+            EXPECT_EQ(mServer->mSent[0].mPlayer, c.socket->getPlayer());
+            EXPECT_EQ(chatText(mServer->mSent[0].mPacket), c.answer);
+        }
+    }
+    EXPECT_EQ(seat(1)->getGold(), goldAfterFirst);
+
+    // The host runs commands in a multiplayer game, and opens them to every player.
+    mServer->setMode(ServerMode::multiPlayer);
+    request(mSocket1, ClientNotificationType::askExecuteConsoleCommand, consoleWords({"unlockskills"}));
+    EXPECT_EQ(queuedChats(*mServer), (Chats{{nullptr, "Console cmd launched: unlockskills"}}));
+    mServer->clearNotificationQueue();
+    mServer->setConsoleOpenToAllPlayers(true);
+    request(mSocket2, ClientNotificationType::askExecuteConsoleCommand, consoleWords({"addgold", "2", "500"}));
+    EXPECT_EQ(queuedChats(*mServer), (Chats{{nullptr, "Console cmd launched: addgold"}}));
 }

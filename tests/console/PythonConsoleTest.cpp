@@ -1,0 +1,216 @@
+// The console's Python interpreter without a window: sent texts run one at a time on the
+// worker thread as expressions or statements, with their output, values and errors as
+// items; input() is answered by the next sent text; the functions of "cheats" become the
+// console command lines; event scripts run on the calling thread even while a sent text
+// loops for ever, and the console's end stops such a text.
+#include "modes/PythonConsole.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Items = std::vector<std::string>;
+
+class PythonConsoleTest : public ::testing::Test
+{
+protected:
+    PythonConsoleTest()
+    {
+        PythonConsole::Callbacks callbacks;
+        callbacks.mPrint = [this](const std::string& text) { add(mPrinted, text); };
+        callbacks.mRanText = [this](const std::string& text) { add(mRan, text); };
+        callbacks.mCommand = [this](const std::string& text) { add(mCommands, text); };
+        mConsole = std::make_unique<PythonConsole>(std::move(callbacks));
+    }
+
+    void add(Items& items, const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        items.push_back(text);
+    }
+
+    //! Waits (bounded) until the worker is idle.
+    void waitIdle()
+    {
+        for (int i = 0; i < 1000 && mConsole->isBusy(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(mConsole->isBusy());
+    }
+
+    //! Sends the text, waits for it, and returns what it printed.
+    Items run(const std::string& text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mPrinted.clear();
+        }
+        mConsole->sendText(text);
+        waitIdle();
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mPrinted;
+    }
+
+    Items taken(Items& items)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        Items out;
+        out.swap(items);
+        return out;
+    }
+
+    std::mutex mMutex;
+    Items mPrinted;
+    Items mRan;
+    Items mCommands;
+    std::unique_ptr<PythonConsole> mConsole;
+};
+}
+
+TEST_F(PythonConsoleTest, ExpressionsStatementsAndTheirOutput)
+{
+    ASSERT_EQ(taken(mPrinted), (Items{"The up to now console commands are in the package cheats. \n For example to "
+                                      "call command fps with argument 30 type cheats.fps(30) \n For more type "
+                                      "help('cheats') "}));
+    EXPECT_THROW(PythonConsole({}), std::runtime_error);
+
+    EXPECT_EQ(run("1+2"), Items{"3\n"});
+    EXPECT_EQ(run("_"), Items{"3\n"});
+    EXPECT_EQ(run("x = 5"), Items{});
+    EXPECT_EQ(run("x"), Items{"5\n"});
+    EXPECT_EQ(run("'a' * 2"), Items{"'aa'\n"});
+    EXPECT_EQ(run("None"), Items{});
+    EXPECT_EQ(run("print('a')"), (Items{"a", "\n"}));
+    EXPECT_EQ(run("import sys; sys.stderr.write('oops')"), Items{"oops"});
+    // Lines sent together run as statements when they are not one expression.
+    EXPECT_EQ(run("def twice(v):\n    return 2 * v\nfor i in range(2):\n    print(twice(i))"),
+        (Items{"0", "\n", "2", "\n"}));
+    EXPECT_EQ(taken(mRan), (Items{"1+2", "_", "x = 5", "x", "'a' * 2", "None", "print('a')",
+                               "import sys; sys.stderr.write('oops')",
+                               "def twice(v):\n    return 2 * v\nfor i in range(2):\n    print(twice(i))"}));
+
+    // An error is one item with its type, message and where it happened; the text stays out
+    // of the history and the interpreter goes on.
+    const Items error = run("def fail():\n    return 1 / 0\nfail()");
+    ASSERT_EQ(error.size(), 1u);
+    EXPECT_EQ(error[0].rfind("[Python exception] ZeroDivisionError: division by zero", 0), 0u) << error[0];
+    EXPECT_NE(error[0].find("fail"), std::string::npos) << error[0];
+    EXPECT_EQ(error[0].back(), '\n');
+    const Items syntax = run("x x");
+    ASSERT_EQ(syntax.size(), 1u);
+    EXPECT_EQ(syntax[0].rfind("[Python exception] SyntaxError", 0), 0u) << syntax[0];
+    EXPECT_EQ(taken(mRan), Items{});
+    EXPECT_EQ(run("x + 1"), Items{"6\n"});
+
+    // An expression that raises runs once: it is not tried again as statements.
+    EXPECT_EQ(run("counter = []"), Items{});
+    EXPECT_EQ(run("counter.append(1) or 1 / 0").size(), 1u);
+    EXPECT_EQ(run("len(counter)"), Items{"1\n"});
+}
+
+TEST_F(PythonConsoleTest, CheatsTurnTheirArgumentsIntoCommandLines)
+{
+    taken(mPrinted);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"cheats.fps(30)", "fps 30"},
+        {"cheats.keys()", "keys "},
+        {"cheats.addgold(1, 5000)", "addgold 1 5000"},
+        {"cheats.addmana(2, -3)", "addmana 2 -3"},
+        {"cheats.light(0.5, 1, 1.0 / 3)", "light 0.5 1 0.333333"},
+        {"cheats.circlearound(6, 4.25, 8)", "circlearound 6 4.25 8"},
+        {"cheats.farclip(1234567.0)", "farclip 1.23457e+06"},
+        {"cheats.setcamerafovy(45)", "setcamerafovy 45"},
+        {"cheats.catmullspline([4, 5, 4.5, 6])", "catmullspline 4 5 4.5 6 "},
+        {"cheats.list('creatures')", "list creatures"},
+        {"cheats.seatvisdebug(1)", "seatvisdebug 1"},
+        {"cheats.setcreaturedest('Bob', 3, 4)", "setcreaturedest Bob 3 4"},
+        {"cheats.setcreaturelevel('Bob', 10)", "setcreaturelevel Bob 10"},
+        {"cheats.termwidth(80)", "termwidth 80"},
+        {"cheats.addcreature(1, 'Troll', 'Bob', 3.5, 4, 0, 'none', 1, 0, '100', 50, 50, 0, 'none', 'none', 'none', 0)",
+            "addcreature 1 Troll Bob 3.5 4 0 none 1 0 100 50 50 0 none none none 0"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(run(c.first), Items{}) << c.first;
+        EXPECT_EQ(taken(mCommands), Items{c.second}) << c.first;
+    }
+
+    // Arguments that do not fit: the binding's type error, no command.
+    for (const char* text : {"cheats.fps('x')", "cheats.addgold(1)", "cheats.keys(1)"})
+    {
+        const Items printed = run(text);
+        ASSERT_EQ(printed.size(), 1u) << text;
+        EXPECT_EQ(printed[0].rfind("[Python exception] TypeError", 0), 0u) << printed[0];
+    }
+    EXPECT_EQ(taken(mCommands), Items{});
+
+    // help() lists the functions with the console's own texts, shown in the console.
+    std::string help;
+    for (const std::string& item : run("help('cheats')"))
+        help += item;
+    EXPECT_NE(help.find("addgold(...)"), std::string::npos);
+    EXPECT_NE(help.find("Adjusts the parameter n to produce optimal shadows."), std::string::npos);
+    EXPECT_EQ(run("len([n for n in dir(cheats) if not n.startswith('_')])"), Items{"35\n"});
+}
+
+TEST_F(PythonConsoleTest, InputIsAnsweredByTheNextSentText)
+{
+    taken(mPrinted);
+    mConsole->sendText("name = input('Name? ')");
+    for (int i = 0; i < 1000 && !mConsole->isWaitingForInput(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(mConsole->isWaitingForInput());
+    EXPECT_EQ(taken(mPrinted), Items{"Name? "});
+    mConsole->sendText("Bob");
+    waitIdle();
+    EXPECT_EQ(run("name"), Items{"'Bob'\n"});
+    EXPECT_EQ(taken(mRan), (Items{"name = input('Name? ')", "name"}));
+}
+
+TEST_F(PythonConsoleTest, AnEndlessTextNeitherHoldsTheCallerNorTheEnd)
+{
+    taken(mPrinted);
+    // Texts run one at a time in the order sent.
+    mConsole->sendText("import time\norder = []\nfor i in range(3):\n    time.sleep(0.02)\n    order.append(i)");
+    mConsole->sendText("order.append('next')");
+    waitIdle();
+    EXPECT_EQ(run("order"), Items{"[0, 1, 2, 'next']\n"});
+    taken(mPrinted);
+
+    mConsole->sendText("spins = 0\nwhile True:\n    spins += 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(mConsole->isBusy());
+    // The caller's event scripts still run, between the loop's turns.
+    mConsole->runEventScript("flag = spins > 0");
+    mConsole->runEventScript("print('event ' + str(flag))");
+    mConsole->runEventScript("1 / 0");
+    const Items printed = taken(mPrinted);
+    ASSERT_EQ(printed.size(), 3u) << ::testing::PrintToString(printed);
+    EXPECT_EQ(printed[0], "event True");
+    EXPECT_EQ(printed[1], "\n");
+    EXPECT_EQ(printed[2].rfind("[Python exception] ZeroDivisionError", 0), 0u);
+
+    // Another text waits behind the loop; the end interrupts the loop and drops it.
+    mConsole->sendText("print('never')");
+    const auto start = std::chrono::steady_clock::now();
+    mConsole.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    for (const std::string& item : taken(mPrinted))
+        EXPECT_EQ(item.find("never"), std::string::npos);
+
+    // A new console starts a fresh interpreter.
+    PythonConsole::Callbacks callbacks;
+    callbacks.mPrint = [this](const std::string& text) { add(mPrinted, text); };
+    callbacks.mRanText = [](const std::string&) {};
+    callbacks.mCommand = [](const std::string&) {};
+    mConsole = std::make_unique<PythonConsole>(std::move(callbacks));
+    taken(mPrinted);
+    const Items fresh = run("spins");
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0].rfind("[Python exception] NameError", 0), 0u);
+}
