@@ -244,6 +244,7 @@ public:
     const std::string& getLevelMusicFile() const { return mLevelMusicFile; }
     const std::string& getLevelFightMusicFile() const { return mLevelFightMusicFile; }
     const std::string& getTileSetName() const { return mTileSetName; }
+    void setLevelFileName(const std::string& path) { mLevelFileName = path; }
     void setLevelName(const std::string& text) { mLevelName = text; }
     void setLevelDescription(const std::string& text) { mLevelDescription = text; }
     void setLevelMusic(const std::string& text) { mLevelMusicFile = text; }
@@ -312,6 +313,17 @@ public:
     //! Server, editor: the container's tiles at (sx + i, sy + j) take the data of this map's
     //! tiles at (mx + i, my + j). True when some cell was missing on either side.
     bool copyTilesToContainer(TileContainer& container, int32_t sx, int32_t sy, uint32_t width, uint32_t height,
+        int32_t mx, int32_t my);
+    //! Client, editor: pastes the container's tiles at (sx + i, sy + j) onto this map's
+    //! tiles at (mx + i, my + j): one editorAskChangeTile each. True when some cell was
+    //! missing on either side (nothing is sent for it).
+    bool sendEditorAskCopyTiles(TileContainer& container, int32_t sx, int32_t sy, uint32_t width, uint32_t height,
+        int32_t mx, int32_t my);
+    //! Client, editor: asks the server to build the container's rooms (traps) on the map at
+    //! the container's place. The arguments are the tile paste's; they are not read.
+    bool sendEditorAskCopyRoom(TileContainer& container, int32_t sx, int32_t sy, uint32_t width, uint32_t height,
+        int32_t mx, int32_t my);
+    bool sendEditorAskCopyTrap(TileContainer& container, int32_t sx, int32_t sy, uint32_t width, uint32_t height,
         int32_t mx, int32_t my);
     //! Client: rebuilds the scene objects of the tiles with x1 <= x < x2, y1 <= y < y2. True
     //! when some cell had no tile.

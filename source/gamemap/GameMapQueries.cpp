@@ -13,7 +13,9 @@
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "goals/Goal.h"
+#include "network/BDClient.h"
 #include "network/BDServer.h"
+#include "network/ClientNotification.h"
 #include "network/ServerNotification.h"
 #include "rooms/Room.h"
 #include "spells/Spell.h"
@@ -263,8 +265,14 @@ void GameMap::getTilesForSelection(std::vector<GameEntity*>& entities, int32_t x
     }
 }
 
-bool GameMap::copyTilesToContainer(TileContainer& container, int32_t sx, int32_t sy, uint32_t width,
-    uint32_t height, int32_t mx, int32_t my)
+namespace
+{
+//! The copy walk between a container and a map: for i over the width (outer) and j over the
+//! height (inner), the container's tile at (sx + i, sy + j) and the map's at (mx + i, my + j)
+//! go to the visitor when both exist. True when some cell was missing on either side.
+template<typename Visit>
+bool forEachCopyCell(TileContainer& container, TileContainer& map, int32_t sx, int32_t sy, uint32_t width,
+    uint32_t height, int32_t mx, int32_t my, Visit visit)
 {
     bool missing = false;
     for (uint32_t i = 0; i < width; ++i)
@@ -275,21 +283,62 @@ bool GameMap::copyTilesToContainer(TileContainer& container, int32_t sx, int32_t
             const int64_t cy = static_cast<int64_t>(sy) + j;
             const int64_t tx = static_cast<int64_t>(mx) + i;
             const int64_t ty = static_cast<int64_t>(my) + j;
-            Tile* target = (cx <= INT32_MAX && cy <= INT32_MAX)
+            Tile* inContainer = (cx <= INT32_MAX && cy <= INT32_MAX)
                 ? container.getTile(static_cast<int32_t>(cx), static_cast<int32_t>(cy))
                 : nullptr;
-            Tile* source = (tx <= INT32_MAX && ty <= INT32_MAX)
-                ? getTile(static_cast<int32_t>(tx), static_cast<int32_t>(ty))
+            Tile* onMap = (tx <= INT32_MAX && ty <= INT32_MAX)
+                ? map.getTile(static_cast<int32_t>(tx), static_cast<int32_t>(ty))
                 : nullptr;
-            if (target == nullptr || source == nullptr)
+            if (inContainer == nullptr || onMap == nullptr)
             {
                 missing = true;
                 continue;
             }
-            target->copyTileData(*source);
+            visit(*inContainer, *onMap);
         }
     }
     return missing;
+}
+
+void queueEditorRequest(ClientNotification* notification)
+{
+    if (BDClient* client = BDClient::getSingletonPtr())
+        client->queueClientNotification(notification);
+    else
+        delete notification;
+}
+} // namespace
+
+bool GameMap::copyTilesToContainer(TileContainer& container, int32_t sx, int32_t sy, uint32_t width,
+    uint32_t height, int32_t mx, int32_t my)
+{
+    return forEachCopyCell(container, *this, sx, sy, width, height, mx, my,
+        [](Tile& inContainer, const Tile& onMap) { inContainer.copyTileData(onMap); });
+}
+
+bool GameMap::sendEditorAskCopyTiles(TileContainer& container, int32_t sx, int32_t sy, uint32_t width,
+    uint32_t height, int32_t mx, int32_t my)
+{
+    return forEachCopyCell(container, *this, sx, sy, width, height, mx, my,
+        [](const Tile& inContainer, const Tile& onMap) {
+            ClientNotification* notification = new ClientNotification(ClientNotificationType::editorAskChangeTile);
+            const Seat* seat = inContainer.getSeat();
+            notification->mPacket << onMap.getX() << onMap.getY() << static_cast<int32_t>(inContainer.getType())
+                                  << inContainer.getFullness() << (seat != nullptr ? seat->getId() : -1);
+            queueEditorRequest(notification);
+        });
+}
+
+bool GameMap::sendEditorAskCopyRoom(TileContainer&, int32_t, int32_t, uint32_t, uint32_t, int32_t, int32_t)
+{
+    queueEditorRequest(new ClientNotification(ClientNotificationType::editorAskCopyRoom));
+    return true;
+}
+
+bool GameMap::sendEditorAskCopyTrap(TileContainer&, int32_t, int32_t, uint32_t, uint32_t, int32_t, int32_t)
+{
+    queueEditorRequest(new ClientNotification(ClientNotificationType::editorAskCopyTrap));
+    return true;
 }
 
 bool GameMap::refreshTilesInArea(uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, EntityNotificationReason reason)

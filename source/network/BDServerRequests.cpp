@@ -29,6 +29,7 @@
 #include "traps/TrapManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
+#include "utils/LevelFolders.h"
 #include "utils/LogManager.h"
 #include "utils/ResourceManager.h"
 
@@ -450,13 +451,18 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
     if (player == nullptr || player != mHostPlayer || !isOwnClientConnected())
         return;
 
+    // The quick save comes without a folder and a file name.
     std::string receivedFilePath;
     std::string receivedFileLevel;
-    // The game screen's save sends no fields: both reads are logged and the game is saved.
-    packetReceived >> receivedFilePath;
-    readOk(packetReceived, "packetReceived >>receivedFilePath");
-    packetReceived >> receivedFileLevel;
-    readOk(packetReceived, "packetReceived >>receivedFileLevel");
+    if (!packetReceived.getPacket().endOfPacket())
+    {
+        packetReceived >> receivedFilePath;
+        if (!readOk(packetReceived, "packetReceived >>receivedFilePath"))
+            return;
+        packetReceived >> receivedFileLevel;
+        if (!readOk(packetReceived, "packetReceived >>receivedFileLevel"))
+            return;
+    }
 
     const ServerMode mode = getServerMode();
     if (mode == ServerMode::editor && player->numObjectsInHand() > 0)
@@ -474,10 +480,23 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
     if (mode == ServerMode::editor)
     {
         if (receivedFilePath.empty() && receivedFileLevel.empty())
+        {
             path = levelPath;
+        }
         else
-            path = (boost::filesystem::path(receivedFilePath) / receivedFileLevel).string();
-        std::cout << path << std::endl;
+        {
+            // A level is saved under a new name only into the user's level folders.
+            const std::string refused = LevelFolders::checkSaveAsTarget(receivedFilePath, receivedFileLevel,
+                LevelFolders::userLevelFolders(), path);
+            if (!refused.empty())
+            {
+                BD_LOG_WRN("Save as refused: folder=" + receivedFilePath + ", file=" + receivedFileLevel);
+                ServerNotification notification(ServerNotificationType::chatServer, player);
+                notification.mPacket << ("Map could not be saved: " + refused) << static_cast<int32_t>(0);
+                sendNotificationNow(notification);
+                return;
+            }
+        }
     }
     else
     {

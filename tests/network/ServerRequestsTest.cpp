@@ -25,6 +25,7 @@
 #include "traps/TrapType.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
+#include "utils/LevelFolders.h"
 #include "utils/ResourceManager.h"
 #include "TestSupport.h"
 
@@ -481,36 +482,55 @@ TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
     request(mSocket2, ClientNotificationType::askSaveMap, Body() << std::string() << std::string());
     EXPECT_TRUE(mServer->mSent.empty());
 
+    namespace po = boost::program_options;
+    po::variables_map options;
+    options.insert({"appData", po::variable_value(mDir.path() + "user/", false)});
+    po::notify(options);
+    ResourceManager resources(options);
+    const std::string folder = resources.getUserLevelPathSkirmish();
+    auto replyText = [this](size_t index) {
+        BDPacket reply = mServer->mSent.at(index).mPacket;
+        int32_t type = 0;
+        std::string text;
+        reply >> type >> text;
+        return text;
+    };
+
     mServer->setMode(ServerMode::editor);
     mServer->setHost(player(1));
-    const std::string target = mDir.path() + "saved.level";
+    const std::string target = boost::filesystem::canonical(folder).string() + "/saved.level";
     TestSupport::writeFile(target, "old");
-    request(mSocket1, ClientNotificationType::askSaveMap, Body() << mDir.path() << std::string("saved.level"));
+    request(mSocket1, ClientNotificationType::askSaveMap, Body() << folder << std::string("saved.level"));
     EXPECT_EQ("old", TestSupport::readFile(target + ".bak"));
     EXPECT_NE(std::string::npos, TestSupport::readFile(target).find("[Tiles]"));
     ASSERT_EQ(1u, mServer->mSent.size());
-    BDPacket reply = mServer->mSent[0].mPacket;
-    int32_t type = 0;
-    std::string text;
-    reply >> type >> text;
-    EXPECT_EQ("Map saved successfully as: " + target, text);
+    EXPECT_EQ("Map saved successfully as: " + target, replyText(0));
 
-    // A game's save (the game screen sends no fields): both reads are logged and the game
-    // goes into the user's saved games, named by the time and the level.
+    // Outside the user's level folders, or with a folder in the name: refused, nothing written.
+    mServer->mSent.clear();
+    request(mSocket1, ClientNotificationType::askSaveMap, Body() << mDir.path() << std::string("out.level"));
+    request(mSocket1, ClientNotificationType::askSaveMap, Body() << folder << std::string("../out.level"));
+    EXPECT_FALSE(boost::filesystem::exists(mDir.path() + "out.level"));
+    EXPECT_FALSE(boost::filesystem::exists(folder + "../out.level"));
+    ASSERT_EQ(2u, mServer->mSent.size());
+    EXPECT_EQ("Map could not be saved: " + LevelFolders::BAD_FOLDER, replyText(0));
+    EXPECT_EQ("Map could not be saved: " + LevelFolders::BAD_FILE_NAME, replyText(1));
+
+    // The quick save comes without fields and writes the level's own file.
+    mServer->mSent.clear();
+    const std::string own = folder + "own.level";
+    map().setLevelFileName(own);
+    request(mSocket1, ClientNotificationType::askSaveMap);
+    EXPECT_NE(std::string::npos, TestSupport::readFile(own).find("[Tiles]"));
+    ASSERT_EQ(1u, mServer->mSent.size());
+    EXPECT_EQ("Map saved successfully as: " + own, replyText(0));
+
+    // A game's save (the game screen sends no fields) goes into the user's saved games,
+    // named by the time and the level.
     mServer->mSent.clear();
     mServer->setMode(ServerMode::singlePlayer);
-    namespace po = boost::program_options;
-    po::options_description desc("options");
-    ResourceManager::addCommandLineOptions(desc);
-    const std::string appData = mDir.path() + "user";
-    const char* argv[] = {"barrowdeep", "--appData", appData.c_str()};
-    po::variables_map options;
-    po::store(po::command_line_parser(3, argv).options(desc).run(), options);
-    po::notify(options);
-    ResourceManager resources(options);
     request(mSocket1, ClientNotificationType::askSaveMap);
-    EXPECT_TRUE(logged("packetReceived >>receivedFilePath"));
-    EXPECT_TRUE(logged("packetReceived >>receivedFileLevel"));
+    EXPECT_FALSE(logged("packetReceived >>receivedFilePath"));
     std::vector<std::string> saves;
     Helper::listFilesWithExtension(resources.getSaveGamePath(), saves, ".level");
     ASSERT_EQ(1u, saves.size());
@@ -518,9 +538,7 @@ TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
     EXPECT_EQ(saves[0].size() - level.size() - 3, saves[0].rfind("SK-" + level)) << saves[0];
     EXPECT_NE(std::string::npos, TestSupport::readFile(saves[0]).find("[Tiles]"));
     ASSERT_EQ(1u, mServer->mSent.size());
-    reply = mServer->mSent[0].mPacket;
-    reply >> type >> text;
-    EXPECT_EQ("Map saved successfully as: " + saves[0], text);
+    EXPECT_EQ("Map saved successfully as: " + saves[0], replyText(0));
 }
 
 TEST_F(ServerRequestsTest, EditorEditsTilesAndEntities)

@@ -1,0 +1,105 @@
+#include "modes/EditorTools.h"
+
+#include "entities/Tile.h"
+#include "entities/TileVisual.h"
+#include "network/ClientNotification.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace EditorTools
+{
+bool brushRequest(TileVisual visual, double brushFullness, int32_t editorSeatId, BrushRequest& request)
+{
+    struct Row
+    {
+        TileVisual visual;
+        TileType type;
+        //! Water and lava are always ground.
+        bool empty;
+        bool claimed;
+    };
+    static const Row rows[] = {
+        {TileVisual::dirtGround, TileType::dirt, false, false},
+        {TileVisual::goldGround, TileType::gold, false, false},
+        {TileVisual::rockGround, TileType::rock, false, false},
+        {TileVisual::waterGround, TileType::water, true, false},
+        {TileVisual::lavaGround, TileType::lava, true, false},
+        {TileVisual::claimedGround, TileType::dirt, false, true},
+        {TileVisual::claimedFull, TileType::dirt, false, true},
+        {TileVisual::gemGround, TileType::gem, false, false},
+    };
+    for (const Row& row : rows)
+    {
+        if (row.visual != visual)
+            continue;
+        request.mType = row.type;
+        request.mFullness = row.empty ? 0.0 : brushFullness;
+        request.mSeatId = row.claimed ? editorSeatId : -1;
+        return true;
+    }
+    return false;
+}
+
+ClientNotification* makeChangeTilesRequest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const BrushRequest& request)
+{
+    ClientNotification* notification = new ClientNotification(ClientNotificationType::editorAskChangeTiles);
+    notification->mPacket << x1 << y1 << x2 << y2 << static_cast<uint32_t>(request.mType) << request.mFullness
+                          << request.mSeatId;
+    return notification;
+}
+
+double toggledFullness(double fullness)
+{
+    return static_cast<int32_t>(fullness) != 0 ? 0.0 : 100.0;
+}
+
+Ogre::AxisAlignedBox selectionBox(const Ogre::Vector2& start, const Ogre::Vector2& current)
+{
+    return Ogre::AxisAlignedBox(std::min(start.x, current.x) - 0.5f, std::min(start.y, current.y) - 0.5f, 0.0f,
+        std::max(start.x, current.x) + 0.5f, std::max(start.y, current.y) + 0.5f, 2.0f);
+}
+
+CopyRegion copyRegion(const Ogre::Vector2& start, const Ogre::Vector2& current)
+{
+    const int32_t minX = static_cast<int32_t>(std::min(start.x, current.x));
+    const int32_t minY = static_cast<int32_t>(std::min(start.y, current.y));
+    const int32_t maxX = static_cast<int32_t>(std::max(start.x, current.x));
+    const int32_t maxY = static_cast<int32_t>(std::max(start.y, current.y));
+    return CopyRegion{maxX - minX + 1, maxY - minY + 1, minX, minY, minX, minY, maxX, maxY};
+}
+
+ClientNotification* makeCopyRequest(const CopyRegion& region)
+{
+    ClientNotification* notification =
+        new ClientNotification(ClientNotificationType::editorAskCreateDraggableTileContainer);
+    notification->mPacket << region.mSizeX << region.mSizeY << region.mPosX << region.mPosY << region.mMinX
+                          << region.mMinY << region.mMaxX << region.mMaxY;
+    return notification;
+}
+
+const CameraKey* findCameraKey(OIS::KeyCode key)
+{
+    static const CameraKey keys[] = {
+        {OIS::KC_Q, 6, 16},
+        {OIS::KC_W, 2, 12},
+        {OIS::KC_UP, 2, 12},
+        {OIS::KC_E, 7, 17},
+        {OIS::KC_A, 0, 10},
+        {OIS::KC_LEFT, 0, 10},
+        {OIS::KC_S, 3, 13},
+        {OIS::KC_DOWN, 3, 13},
+        {OIS::KC_D, 1, 11},
+        {OIS::KC_RIGHT, 1, 11},
+        {OIS::KC_HOME, 4, 15},
+        {OIS::KC_PGUP, 8, 18},
+        {OIS::KC_END, 5, 14},
+        {OIS::KC_PGDOWN, 9, 19},
+    };
+    for (const CameraKey& cameraKey : keys)
+        if (cameraKey.mKey == key)
+            return &cameraKey;
+    return nullptr;
+}
+
+} // namespace EditorTools
