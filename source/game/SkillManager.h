@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+namespace CEGUI
+{
+class Window;
+}
+
+class AbstractApplicationMode;
+class PlayerSelection;
 class Seat;
 class Skill;
 
@@ -31,6 +38,11 @@ public:
     virtual const std::string& getWidgetPath() const = 0;
     //! Writes the skill's type into the kind's table at the unlocked type.
     void registerSkillType(std::array<std::vector<SkillType>, 3>& tables) const;
+    //! Subscribes the kind's selector (room, trap or spell, with the unlocked type) to the
+    //! click of the HUD button under the root window; the mode keeps the connection. A
+    //! missing button (the editor has no spell tab) is skipped.
+    virtual void connectGuiButton(AbstractApplicationMode& mode, CEGUI::Window* rootWindow,
+        PlayerSelection& selection) const = 0;
 
     // Widget paths of the skill's buttons and bars.
     //! The HUD button, under the root window: "MainTabControl/Rooms/TrainingHallButton".
@@ -60,6 +72,8 @@ class SkillDefRoom : public SkillDef
 {
 public:
     using SkillDef::SkillDef;
+    void connectGuiButton(AbstractApplicationMode& mode, CEGUI::Window* rootWindow,
+        PlayerSelection& selection) const override;
     uint32_t getKindIndex() const override { return 0; }
     const std::string& getWidgetPath() const override;
 };
@@ -68,6 +82,8 @@ class SkillDefTrap : public SkillDef
 {
 public:
     using SkillDef::SkillDef;
+    void connectGuiButton(AbstractApplicationMode& mode, CEGUI::Window* rootWindow,
+        PlayerSelection& selection) const override;
     uint32_t getKindIndex() const override { return 1; }
     const std::string& getWidgetPath() const override;
 };
@@ -76,6 +92,8 @@ class SkillDefSpell : public SkillDef
 {
 public:
     using SkillDef::SkillDef;
+    void connectGuiButton(AbstractApplicationMode& mode, CEGUI::Window* rootWindow,
+        PlayerSelection& selection) const override;
     uint32_t getKindIndex() const override { return 2; }
     const std::string& getWidgetPath() const override;
 };
@@ -123,6 +141,19 @@ public:
     static void resetSkillTreeWindow(const SkillTreeEntryFunction& function);
     //! Calls the function for every spell kind that a skill unlocks, in spell-type order.
     static void updateSkillProgressBar(const SpellProgressBarFunction& function);
+
+    //! Every skill's HUD button selects its room, trap or spell kind in the selection (the
+    //! game and editor screens).
+    static void connectGuiButtons(AbstractApplicationMode& mode, CEGUI::Window* rootWindow,
+        PlayerSelection& selection);
+    //! The game screen's part in the skill-tree window: toggles a skill in the research
+    //! queue being composed (true when that changed it), then redraws the window.
+    using SkillToggleFunction = std::function<bool(SkillType type)>;
+    using SkillTreeRefreshFunction = std::function<void()>;
+    //! Every skill-tree button (under the root window) toggles its skill and, when that
+    //! changed the queue, refreshes the window; the mode keeps the connections.
+    static void connectSkillTreeWindow(AbstractApplicationMode& mode, CEGUI::Window* rootWindow,
+        const SkillToggleFunction& toggle, const SkillTreeRefreshFunction& refresh);
 
 private:
     SkillManager();

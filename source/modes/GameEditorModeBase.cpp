@@ -3,6 +3,7 @@
 #include "BDApplication.h"
 #include "camera/CameraManager.h"
 #include "entities/Tile.h"
+#include "game/SkillManager.h"
 #include "gamemap/GameMap.h"
 #include "modes/InputManager.h"
 #include "modes/ModeManager.h"
@@ -98,6 +99,7 @@ GameEditorModeBase::GameEditorModeBase(ModeManager* modeManager, ModeType modeTy
         ActionSelector(SelectedAction::destroyRoom, mPlayerSelection));
     subscribe(Gui::destroyTrapButton, CEGUI::Window::EventMouseClick,
         ActionSelector(SelectedAction::destroyTrap, mPlayerSelection));
+    SkillManager::connectGuiButtons(*this, mRootWindow, mPlayerSelection);
     subscribe(Gui::workerButton, CEGUI::PushButton::EventClicked, GuiNotifier(HudButton::worker, *this));
     subscribe(Gui::fighterButton, CEGUI::PushButton::EventClicked, GuiNotifier(HudButton::fighter, *this));
 

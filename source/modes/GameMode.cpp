@@ -217,6 +217,8 @@ GameMode::GameMode(ModeManager* modeManager)
         forgetResearchBar();
         refreshSkillTree(true);
     }));
+    SkillManager::connectSkillTreeWindow(*this, getRootWindow(), [this](SkillType type) { return selectSkill(type); },
+        [this] { refreshSkillTree(true); });
     subscribe(SkillTreeWindow + "/CancelButton", PushButton::EventClicked,
         handler([this] { closeSkillTreeWindow(false); }));
     subscribe(SkillTreeWindow + "/ApplyButton", PushButton::EventClicked,
@@ -973,39 +975,7 @@ Seat* GameMode::localSeat() const
 
 bool GameMode::selectSkill(SkillType skill)
 {
-    const Seat* seat = localSeat();
-    if (seat == nullptr || seat->isSkillDone(skill) || contains(seat->getSkillNotAllowed(), skill))
-        return false;
-
-    if (contains(mPendingSkills, skill))
-    {
-        // Whatever needs the skill goes with it.
-        auto needsSkill = [skill](SkillType pending) {
-            const Skill* pendingSkill = SkillManager::getSkill(pending);
-            if (pendingSkill == nullptr)
-            {
-                BD_LOG_ERR("null skill pendingType=" + Helper::toString(static_cast<int32_t>(pending)));
-                return false;
-            }
-            return pendingSkill->dependsOn(skill);
-        };
-        mPendingSkills.erase(std::remove_if(mPendingSkills.begin(), mPendingSkills.end(), needsSkill),
-            mPendingSkills.end());
-        return true;
-    }
-
-    const Skill* node = SkillManager::getSkill(skill);
-    if (node == nullptr)
-        return false;
-    std::vector<SkillType> needed;
-    node->buildPendingSkillsList(seat->getSkillDone(), needed);
-    for (SkillType type : needed)
-        if (contains(seat->getSkillNotAllowed(), type))
-            return false;
-    for (SkillType type : needed)
-        if (!contains(mPendingSkills, type))
-            mPendingSkills.push_back(type);
-    return true;
+    return SkillManager::toggleSkillInQueue(mPendingSkills, skill, localSeat());
 }
 
 void GameMode::forgetResearchBar()

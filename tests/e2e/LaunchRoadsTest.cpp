@@ -1,5 +1,6 @@
-// The roads from the main menu into a game, driven with real input in the real window: a
-// skirmish against a computer keeper through the seat lobby until turns run; and a
+// The roads from the main menu into a game and back, driven with real input in the real
+// window: a skirmish against a computer keeper through the seat lobby until turns run, saved,
+// left for the main menu, loaded again from the load screen and watched as a replay; and a
 // multiplayer game that one program hosts through the hosting menu and another joins by
 // address, both reaching the lobby and then the same turns.
 
@@ -10,8 +11,13 @@
 #include <SFML/Network/IpAddress.hpp>
 #include <SFML/Network/TcpListener.hpp>
 
+#include <boost/filesystem.hpp>
+
 #include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -20,6 +26,9 @@ constexpr int MODE_SKIRMISH = 3;
 constexpr int MODE_JOIN = 4;
 constexpr int MODE_HOST = 5;
 constexpr int MODE_LOBBY = 10;
+constexpr int MODE_REPLAY = 11;
+constexpr int MODE_LOAD = 12;
+constexpr int MODE_GAME = 13;
 
 //! A port the system gives out now (the listener is closed again at once).
 int freePort()
@@ -66,13 +75,83 @@ std::string lobbyTexts(const GameWindow::Client& c)
             out += text.first + ": '" + text.second + "'\n";
     return out;
 }
+
+//! The files of a folder with the extension, full paths.
+std::vector<std::string> filesIn(const std::string& folder, const std::string& extension)
+{
+    std::vector<std::string> files;
+    boost::system::error_code error;
+    for (boost::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == extension)
+            files.push_back(it->path().string());
+    return files;
 }
 
-TEST(LaunchRoadsTest, SkirmishFromTheMainMenuThroughTheLobbyToRunningTurns)
+//! The creatures of a level file, by name: their seat and position.
+struct SavedCreature
+{
+    int seat = -1;
+    double x = 0.0;
+    double y = 0.0;
+};
+std::map<std::string, SavedCreature> creaturesOfLevelFile(const std::string& path)
+{
+    std::map<std::string, SavedCreature> creatures;
+    std::istringstream file(TestSupport::readFile(path));
+    std::string line;
+    bool inside = false;
+    while (std::getline(file, line))
+    {
+        if (line.rfind("[Creatures]", 0) == 0)
+            inside = true;
+        else if (line.rfind("[/Creatures]", 0) == 0)
+            inside = false;
+        else if (inside)
+        {
+            std::istringstream in(line);
+            SavedCreature c;
+            std::string name;
+            std::string mesh;
+            if (in >> c.seat >> name >> mesh >> c.x >> c.y)
+                creatures[name] = c;
+        }
+    }
+    return creatures;
+}
+
+//! Takes the lobby's launch and waits until the game screen shows turns of the level.
+void launchFromLobbyAndPlay(GameWindow& game, int turns)
+{
+    ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
+    ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton")) << lobbyTexts(game.client());
+    ASSERT_TRUE(game.waitForMode(MODE_GAME, std::chrono::seconds(60))) << game.log();
+    ASSERT_TRUE(game.waitClient([turns](const GameWindow::Client& c) { return c.turn >= turns; },
+        std::chrono::seconds(90)))
+        << game.log();
+}
+
+//! From the game screen back to the main menu through the exit question, keeping the replay.
+void leaveGameForMainMenu(GameWindow& game)
+{
+    game.key("Escape");
+    std::string yes;
+    std::string keepReplay;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        return c.find("ConfirmExit/YesOption", &yes) != nullptr && c.find("ConfirmExit/SaveReplayCheckbox", &keepReplay);
+    })) << game.log();
+    game.screenshot("launch_confirm_exit");
+    ASSERT_TRUE(game.click(keepReplay));
+    ASSERT_TRUE(game.click(yes));
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
+}
+}
+
+TEST(LaunchRoadsTest, SkirmishPlayedSavedLoadedAndReplayed)
 {
     GameWindow game;
     ASSERT_TRUE(game.started()) << game.startFailure();
 
+    // Main menu -> Skirmish -> a level -> the lobby with a computer keeper -> the game.
     fromMainMenu(game, "StartSkirmishButton", "SkirmishSubMenuWindow", "StartSkirmishButton");
     ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
     const std::string list = "MenuSkirmish/LevelWindowFrame/LevelSelect";
@@ -82,28 +161,99 @@ TEST(LaunchRoadsTest, SkirmishFromTheMainMenuThroughTheLobbyToRunningTurns)
     }));
     game.screenshot("launch_skirmish_menu");
     ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
-
-    // The lobby: the player on seat 1, a computer keeper on seat 2, the launch enabled.
     ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
         return lobbyShows(c, 1, "Player") && lobbyShows(c, 2, "AI Normal");
     })) << lobbyTexts(game.client());
     EXPECT_EQ(game.client().text("MenuConfigureSeats/ListPlayers"), "Please configure map : Twin Barrows");
     game.screenshot("launch_skirmish_lobby");
-    ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
+    launchFromLobbyAndPlay(game, 12);
+    if (HasFatalFailure())
+        return;
 
     // Turns run on the server and reach the client, which plays seat 1 on the level's map.
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.turn >= 5; }, std::chrono::seconds(60)))
-        << game.log();
-    const GameWindow::Client client = game.client();
-    EXPECT_EQ(client.mapX, 32);
-    EXPECT_EQ(client.mapY, 24);
-    EXPECT_EQ(client.localSeat, 1);
-    EXPECT_FALSE(client.paused);
+    const GameWindow::Client playing = game.client();
+    EXPECT_EQ(playing.mapX, 32);
+    EXPECT_EQ(playing.mapY, 24);
+    EXPECT_EQ(playing.localSeat, 1);
+    EXPECT_FALSE(playing.paused);
     // The server, which writes its probe apart from the client, is never behind it.
-    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return s.state == 2 && s.turn >= client.turn; }))
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return s.state == 2 && s.turn >= playing.turn; }))
         << game.server().turn;
     game.screenshot("launch_skirmish_game");
+
+    // F5 saves the game into the user's saved games.
+    const std::string saves = game.userDir() + "saves/";
+    game.key("F5");
+    std::vector<std::string> saved;
+    ASSERT_TRUE(ChildProcess::waitUntil(std::chrono::seconds(30), [&] {
+        saved = filesIn(saves, ".level");
+        return saved.size() == 1 && TestSupport::readFile(saved[0]).find("[/Creatures]") != std::string::npos;
+    })) << game.log();
+    const std::string savedName = boost::filesystem::path(saved[0]).filename().string();
+    EXPECT_NE(savedName.find("-SK-TwinBarrows.level"), std::string::npos) << savedName;
+    const std::map<std::string, SavedCreature> savedCreatures = creaturesOfLevelFile(saved[0]);
+    EXPECT_FALSE(savedCreatures.empty());
+
+    leaveGameForMainMenu(game);
+    if (HasFatalFailure())
+        return;
+    const std::vector<std::string> replays = filesIn(game.userDir() + "replay/", ".bdr");
+    ASSERT_EQ(replays.size(), 1u);
+
+    // The load screen lists the save; loading it brings the saved creatures back where they
+    // stood, and the game runs on from there.
+    fromMainMenu(game, "StartSkirmishButton", "SkirmishSubMenuWindow", "LoadSkirmishButton");
+    ASSERT_TRUE(game.waitForMode(MODE_LOAD)) << game.log();
+    ASSERT_TRUE(game.clickItem("MenuLoad/LevelWindowFrame/SaveGameSelect", savedName));
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuLoad/LevelWindowFrame/MapDescriptionText").find("gold seam") != std::string::npos;
+    })) << game.client().text("MenuLoad/LevelWindowFrame/MapDescriptionText");
+    game.screenshot("launch_load_menu");
+    ASSERT_TRUE(game.click("MenuLoad/LevelWindowFrame/LaunchButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
+        return s.state == 1 && s.countCreatures() == static_cast<int>(savedCreatures.size());
+    })) << game.log();
+    for (const GameWindow::Server::Creature& c : game.server().creatures)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(savedCreatures.count(c.name), 1u);
+        EXPECT_EQ(savedCreatures.at(c.name).seat, c.seat);
+        EXPECT_NEAR(savedCreatures.at(c.name).x, c.x, 0.01);
+        EXPECT_NEAR(savedCreatures.at(c.name).y, c.y, 0.01);
+    }
+    launchFromLobbyAndPlay(game, 3);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(game.client().mapX, 32);
+    EXPECT_EQ(game.client().localSeat, 1);
+    EXPECT_EQ(game.server().mode, 3); // a loaded game
+    game.screenshot("launch_loaded_game");
+    leaveGameForMainMenu(game);
+    if (HasFatalFailure())
+        return;
+
+    // The replay menu lists the first game's replay; it plays back without a server up to
+    // the turns it recorded.
+    ASSERT_TRUE(game.click("MenuMain/StartReplayButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_REPLAY)) << game.log();
+    const std::string replayName = boost::filesystem::path(replays[0]).filename().string();
+    ASSERT_TRUE(game.clickItem("MenuReplay/LevelWindowFrame/ReplaySelect", replayName));
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuReplay/LevelWindowFrame/MapDescriptionText").find("gold seam") != std::string::npos;
+    })) << game.client().text("MenuReplay/LevelWindowFrame/MapDescriptionText");
+    game.screenshot("launch_replay_menu");
+    const GameWindow::Server before = game.server();
+    ASSERT_TRUE(game.click("MenuReplay/LevelWindowFrame/LaunchReplayButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_GAME, std::chrono::seconds(60))) << game.log();
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.turn >= playing.turn; },
+        std::chrono::seconds(90)))
+        << game.log();
+    EXPECT_EQ(game.client().mapX, 32);
+    EXPECT_EQ(game.client().mapY, 24);
+    EXPECT_EQ(game.server().turn, before.turn); // no server plays the replay
+    game.screenshot("launch_replay_game");
 }
 
 TEST(LaunchRoadsTest, OneProgramHostsAnotherJoinsByAddressAndBothPlayTheSameTurns)
