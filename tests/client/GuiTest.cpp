@@ -328,7 +328,8 @@ TEST_F(GuiTest, MarkupFontsAndIconsLoadAndDraw)
     root->addChild(text);
     context().setRootWindow(root);
     {
-        BDFrameListener frameListener("mainmenuscene.cfg", mStack.window(), mGui.get());
+        // Without the Gui, the screens show no sheet of their own over these windows.
+        BDFrameListener frameListener("mainmenuscene.cfg", mStack.window(), nullptr);
         mStack.root().addFrameListener(&frameListener);
         for (int frame = 0; frame < 3; ++frame)
             ASSERT_TRUE(mStack.root().renderOneFrame());
