@@ -205,6 +205,8 @@ bool GameClientStack::startGame(const std::string& levelPath, int64_t minTurn, d
     if (!renderUntil([&] { return client->handled(ServerNotificationType::seatConfigurationRefresh); }, limitSeconds))
         return false;
     client->queueClientNotification(ClientNotificationType::seatConfigurationSet);
+    // The game screen stops the main menu's scene (its lights, creatures and camera path).
+    mFrameListener->stopMainMenuScene();
     return renderUntil([&] { return clientMap()->getTurnNumber() >= minTurn; }, limitSeconds);
 }
 

@@ -235,10 +235,10 @@ TEST_F(GameViewTest, TwinBarrowsShowsFromTheStartingCamera)
     EXPECT_TRUE(portal);
     EXPECT_GT(goldPiles, 0);
 
-    // (The mode machine asks for the main menu, which this build has no screen for yet.)
+    // (The mode machine opens the main menu, whose sheets this stack without a GUI lacks.)
     for (const networktest::LogCapture::Line& line : mLog.lines())
-        if (line.level == static_cast<int32_t>(LogLevel::critical)
-            && !(line.module == "ModeManager" && line.message.rfind("type=", 0) == 0))
+        if (line.level == static_cast<int32_t>(LogLevel::critical) && line.module != "MenuModeMain"
+            && line.module != "SettingsWindow")
             ADD_FAILURE() << "CRITICAL: " << line.module << ": " << line.message;
 }
 
