@@ -273,5 +273,31 @@ TEST_F(GameViewTest, CreaturesShowTheirOverlaysAboveThem)
         creaturesWithOverlay += changed > 300 ? 1 : 0;
     }
     EXPECT_GE(creaturesWithOverlay, 3);
+
+    // The smoke picture is drawn with every overlay hidden, and they show again after it.
+    struct OverlaysDuringSmoke : Ogre::RenderTargetListener
+    {
+        GameMap* gameMap = nullptr;
+        int updates = 0;
+        int visible = 0;
+        void preRenderTargetUpdate(const Ogre::RenderTargetEvent&) override
+        {
+            ++updates;
+            for (Creature* creature : gameMap->getCreatures())
+                visible += creature->getOverlayStatus()->getMovableTextOverlay().isVisible() ? 1 : 0;
+        }
+    } spy;
+    spy.gameMap = map();
+    Ogre::RenderTarget* smoke = mStack->renderManager()->getSmokeRenderTarget();
+    ASSERT_NE(smoke, nullptr);
+    smoke->addListener(&spy);
+    const bool rendered = mStack->renderFrame();
+    smoke->removeListener(&spy);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(spy.updates, 1);
+    EXPECT_EQ(spy.visible, 0);
+    for (Creature* creature : map()->getCreatures())
+        EXPECT_EQ(creature->getOverlayStatus()->getMovableTextOverlay().isVisible(), creature->getIsOnMap())
+            << creature->getName();
 }
 } // namespace
