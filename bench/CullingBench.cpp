@@ -96,6 +96,47 @@ std::string generatedLevel(const std::string& folder)
     return path;
 }
 
+//! The width and height a level file gives in its tile section (comments after "#"); 0 x 0
+//! when it has none.
+std::pair<int32_t, int32_t> levelSize(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line) && line.rfind("[Tiles]", 0) != 0)
+    {
+    }
+    std::vector<int32_t> numbers;
+    while (numbers.size() < 2 && std::getline(in, line))
+    {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        int32_t n = 0;
+        while (numbers.size() < 2 && fields >> n)
+            numbers.push_back(n);
+    }
+    return numbers.size() == 2 ? std::make_pair(numbers[0], numbers[1]) : std::make_pair(0, 0);
+}
+
+//! The shipped level with the most tiles.
+std::string largestShippedLevel()
+{
+    std::string largest;
+    int64_t most = 0;
+    for (const auto& entry :
+         boost::filesystem::recursive_directory_iterator(std::string(BD_DATA_DIR) + "levels"))
+    {
+        if (entry.path().extension() != ".level")
+            continue;
+        const std::pair<int32_t, int32_t> size = levelSize(entry.path().string());
+        const int64_t tiles = static_cast<int64_t>(size.first) * size.second;
+        if (tiles > most)
+        {
+            most = tiles;
+            largest = entry.path().string();
+        }
+    }
+    return largest;
+}
+
 int32_t tilesShown(GameMap* map)
 {
     int32_t n = 0;
@@ -219,8 +260,9 @@ int main()
     boost::filesystem::remove_all(folder);
     boost::filesystem::create_directories(folder);
     log.addSink(std::make_unique<LogSinkFile>(folder + "bench.log"));
-    measure("FourHollows (largest shipped level)", std::string(BD_DATA_DIR) + "levels/multiplayer/FourHollows.level",
-            folder + "four/");
+    const std::string largest = largestShippedLevel();
+    measure(boost::filesystem::path(largest).stem().string() + " (largest shipped level)", largest,
+            folder + "largest/");
     measure("Generated 256 x 256", generatedLevel(folder), folder + "generated/");
     boost::filesystem::remove_all(folder);
     return 0;
