@@ -4,6 +4,9 @@
 #include "utils/LogManager.h"
 
 #include <OgreCamera.h>
+#include <OgreMaterialManager.h>
+#include <OgreRectangle2D.h>
+#include <OgreRenderQueue.h>
 #include <OgreRenderTarget.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
@@ -15,6 +18,9 @@
 namespace
 {
 const float DegToRad = 0.017453292f;
+const std::string BACKGROUND_RECT_NAME = "BackgroundRect";
+const std::string BACKGROUND_NODE_NAME = "Background";
+const std::string BACKGROUND_MATERIAL = "Background";
 }
 
 HermiteSpline::HermiteSpline(int32_t capacity)
@@ -78,10 +84,43 @@ CameraManager::CameraManager(Ogre::SceneManager* sceneManager, GameMap* gameMap,
     createCameraNode("RTS");
     setActiveCamera("RTS");
     setActiveCameraNode("RTS");
+    createBackground();
     BD_LOG_INF("Created camera manager");
 }
 
-CameraManager::~CameraManager() = default;
+CameraManager::~CameraManager()
+{
+    if (!mSceneManager->hasSceneNode(BACKGROUND_NODE_NAME))
+        return;
+    Ogre::SceneNode* node = mSceneManager->getSceneNode(BACKGROUND_NODE_NAME);
+    if (node->numAttachedObjects() == 0)
+        return;
+    Ogre::MovableObject* rect = node->detachObject(static_cast<unsigned short>(0));
+    BD_ASSERT(rect->getName() == BACKGROUND_RECT_NAME);
+    delete rect;
+}
+
+void CameraManager::createBackground()
+{
+    // A full-screen rectangle drawn before the world (the early sky queue), never culled.
+    auto* rect = new Ogre::Rectangle2D(BACKGROUND_RECT_NAME, true);
+    rect->setCorners(-1.0f, 1.0f, 1.0f, -1.0f);
+    Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().getByName(BACKGROUND_MATERIAL,
+                                                                                 Ogre::RGN_AUTODETECT);
+    if (material)
+        rect->setMaterial(material);
+    else
+    {
+        // Without its material the rectangle would paint the screen white.
+        BD_LOG_WRN("No material " + BACKGROUND_MATERIAL + ": the view has no background");
+        rect->setVisible(false);
+    }
+    rect->setRenderQueueGroup(Ogre::RENDER_QUEUE_SKIES_EARLY);
+    rect->setBoundingBox(Ogre::AxisAlignedBox(-100000.0f * Ogre::Vector3::UNIT_SCALE,
+                                              100000.0f * Ogre::Vector3::UNIT_SCALE));
+    Ogre::SceneNode* node = mSceneManager->getRootSceneNode()->createChildSceneNode(BACKGROUND_NODE_NAME);
+    node->attachObject(rect);
+}
 
 void CameraManager::createViewport(Ogre::RenderTarget* renderTarget)
 {

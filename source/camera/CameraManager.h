@@ -97,6 +97,9 @@ public:
     float getHeadingDegrees() const;
 
 private:
+    //! The full-screen rectangle "BackgroundRect" with the material "Background".
+    void createBackground();
+
     HermiteSpline mFlightPathX{1};
     HermiteSpline mFlightPathY{1};
     std::set<std::string> mCameraNames;

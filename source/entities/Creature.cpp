@@ -18,6 +18,7 @@
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "render/CreatureOverlayStatus.h"
 #include "rooms/Room.h"
 #include "rooms/RoomDormitory.h"
 #include "utils/ConfigManager.h"
@@ -249,6 +250,8 @@ void Creature::update(float timeSinceLastFrame)
     MovableGameEntity::update(timeSinceLastFrame);
     if (isOnServerMap() && mVisDebugEnabled && getPositionTile() != tileBefore)
         refreshVisDebug();
+    if (mOverlayStatus != nullptr)
+        mOverlayStatus->update(timeSinceLastFrame);
 }
 
 // ---- walking ----

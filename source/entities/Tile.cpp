@@ -1462,8 +1462,18 @@ void Tile::computeTileVisual()
             mTileVisual = (mType == TileType::dirt) ? TileVisual::dirtGround : TileVisual::goldGround;
             return;
         }
-        // Under a room the floor takes the room's visual (tileVisualForRoomType): that needs
-        // the room kind of the covering Room, which comes with the room model.
+        // Under a room the floor takes the room's visual.
+        if (const Room* room = getCoveringRoom())
+        {
+            const RoomType roomType = room->getType();
+            mTileVisual = tileVisualForRoomType(roomType);
+            if (mTileVisual == TileVisual::nullTileVisual)
+            {
+                BD_LOG_ERR("Computing tile visual for unknown room type tile=" + displayAsString(this)
+                    + ", TileType=" + std::to_string(static_cast<int32_t>(roomType)));
+            }
+            return;
+        }
         mTileVisual = TileVisual::claimedGround;
         return;
     }

@@ -1,6 +1,7 @@
 #include "network/BDClient.h"
 
 #include "BDApplication.h"
+#include "camera/CullingManager.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/EntityLoading.h"
@@ -1451,6 +1452,8 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
             container->setPosition(static_cast<float>(posX), static_cast<float>(posY));
             for (Seat* seat : mGameMap->getSeats())
                 container->addSeat(seat);
+            // The editor screen's culler shows the copy whole: its bit on every tile.
+            CullingManager(container, CullingManager::SCREEN_CULLING_MASK).showAllTiles(container);
 
             ClientNotification* revealTiles = new ClientNotification(ClientNotificationType::editorAskRevealTiles);
             revealTiles->mPacket << static_cast<uint32_t>(minX) << static_cast<uint32_t>(minY);

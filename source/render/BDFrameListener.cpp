@@ -1,6 +1,7 @@
 #include "render/BDFrameListener.h"
 
 #include "camera/CameraManager.h"
+#include "entities/Creature.h"
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "modes/AbstractApplicationMode.h"
@@ -8,7 +9,9 @@
 #include "modes/ModeManager.h"
 #include "network/BDClient.h"
 #include "network/BDServer.h"
+#include "render/CreatureOverlayStatus.h"
 #include "render/DebugDrawer.h"
+#include "render/MovableTextOverlay.h"
 #include "render/Gui.h"
 #include "render/RenderManager.h"
 #include "render/TextRenderer.h"
@@ -119,18 +122,28 @@ void BDFrameListener::notifyDisplaySize(Ogre::RenderWindow* renderWindow)
 
 bool BDFrameListener::frameStarted(const Ogre::FrameEvent& evt)
 {
-    if (mCameraManager != nullptr)
-    {
-        mCameraManager->updateCameraFrameTime(evt.timeSinceLastFrame);
-        mCameraManager->onFrameStarted();
-    }
     if (AbstractApplicationMode* mode = mModeManager->getCurrentMode())
         mode->onFrameStarted(evt);
 
-    // The smoke picture is rendered by hand once a frame, so that it never shows the
-    // creatures' status overlays. (It exists once a level is loaded.)
-    if (mRenderManager != nullptr)
-        mRenderManager->updateSmokeTexture();
+    // The smoke picture is rendered by hand once a frame, with the creatures' status
+    // overlays hidden so that it never shows them. (It exists once a level is loaded.)
+    if (mRenderManager == nullptr || mRenderManager->getSmokeRenderTarget() == nullptr)
+        return true;
+    const std::vector<Creature*>& creatures = mGameMap->getCreatures();
+    for (Creature* creature : creatures)
+    {
+        CreatureOverlayStatus* overlay = creature->getOverlayStatus();
+        mOverlayWasVisible.push_back(overlay != nullptr && overlay->getMovableTextOverlay().isVisible());
+        if (overlay != nullptr)
+            overlay->getMovableTextOverlay().setVisible(false);
+    }
+    mRenderManager->updateSmokeTexture();
+    for (size_t i = 0; i < creatures.size() && i < mOverlayWasVisible.size(); ++i)
+    {
+        if (CreatureOverlayStatus* overlay = creatures[i]->getOverlayStatus())
+            overlay->getMovableTextOverlay().setVisible(mOverlayWasVisible[i]);
+    }
+    mOverlayWasVisible.clear();
     return true;
 }
 
@@ -170,6 +183,9 @@ bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
         mGameMap->processDeletionQueue();
         mGameMap->updateAnimations(evt.timeSinceLastFrame);
     }
+
+    if (mCameraManager != nullptr)
+        mCameraManager->updateCameraFrameTime(evt.timeSinceLastFrame);
 
     if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
     {

@@ -7,6 +7,8 @@
 #include "entities/CreatureDefinition.h"
 #include "entities/MovableGameEntity.h"
 #include "game/Player.h"
+#include "render/CreatureOverlayStatus.h"
+#include "render/MovableTextOverlay.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "gamemap/TileSet.h"
@@ -708,9 +710,14 @@ std::string RenderManager::consoleListAnimationsForMesh(const std::string& meshN
 
 void RenderManager::setCreatureOverlaysAlwaysDisplayed(GameMap* gameMap, bool always)
 {
-    (void)gameMap;
-    // The creatures' status overlays take the flag when they are made and refreshed.
     mCreatureOverlaysAlwaysDisplayed = always;
+    if (gameMap == nullptr)
+        return;
+    for (Creature* creature : gameMap->getCreatures())
+    {
+        if (CreatureOverlayStatus* overlay = creature->getOverlayStatus())
+            overlay->displayHealthOverlay(always ? MovableTextOverlay::ALWAYS : MovableTextOverlay::HIDDEN);
+    }
 }
 
 // ---- scene-step services ----

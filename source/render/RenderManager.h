@@ -214,8 +214,11 @@ public:
     // ---- creatures ----
 
     //! The creature's entity from its class mesh under the creature node, outlined.
+    //! Also its status overlay, shown always while the flag of the overlays says so.
     static void rrCreateCreature(Creature* creature);
     static void rrDestroyCreature(Creature* creature);
+    //! Shows the creature's health and level for that long.
+    static void rrTemporaryDisplayCreatureOverlay(Creature* creature, float seconds);
     //! Fastens the weapon to the bone "Weapon_" + hand; null (WARNING) when the mesh lacks it.
     static Ogre::TagPoint* rrCreateWeapon(Creature* creature, const Weapon* weapon, const std::string& hand);
     static void rrDestroyWeapon(Creature* creature, const std::string& hand);

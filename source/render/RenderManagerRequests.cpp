@@ -12,10 +12,13 @@
 #include "entities/Tile.h"
 #include "entities/Weapon.h"
 #include "game/Player.h"
+#include "render/CreatureOverlayStatus.h"
+#include "render/MovableTextOverlay.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <OgreAnimationState.h>
+#include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreLight.h>
 #include <OgreMesh.h>
@@ -25,6 +28,7 @@
 #include <OgreSceneNode.h>
 #include <OgreSkeletonInstance.h>
 #include <OgreTagPoint.h>
+#include <OgreViewport.h>
 
 namespace
 {
@@ -127,6 +131,8 @@ Ogre::MeshPtr RenderManager::loadMeshWithTangents(const std::string& meshFile)
 
 void RenderManager::rrAttachEntity(GameEntity* entity)
 {
+    if (getSingletonPtr() == nullptr)
+        return;
     Ogre::SceneNode* node = entity->getEntityNode();
     if (node == nullptr)
     {
@@ -145,6 +151,8 @@ void RenderManager::rrAttachEntity(GameEntity* entity)
 
 void RenderManager::rrDetachEntity(GameEntity* entity, bool detach)
 {
+    if (getSingletonPtr() == nullptr)
+        return;
     Ogre::SceneNode* node = entity->getEntityNode();
     if (node == nullptr)
     {
@@ -441,9 +449,18 @@ void RenderManager::rrCreateCreature(Creature* creature)
     node->attachObject(ent);
     creature->setParentSceneNode(node->getParentSceneNode());
 
-    // The creature's status overlay is made by the overlay code, which reads
-    // getCreatureOverlaysAlwaysDisplayed() for its first display time.
+    Ogre::Camera* camera = rm->mViewport != nullptr ? rm->mViewport->getCamera() : nullptr;
+    CreatureOverlayStatus* overlay = new CreatureOverlayStatus(creature, ent, camera);
+    creature->setOverlayStatus(overlay);
+    overlay->displayHealthOverlay(rm->mCreatureOverlaysAlwaysDisplayed ? MovableTextOverlay::ALWAYS
+                                                                       : MovableTextOverlay::HIDDEN);
     rrSetEntityOutline(creature);
+}
+
+void RenderManager::rrTemporaryDisplayCreatureOverlay(Creature* creature, float seconds)
+{
+    if (CreatureOverlayStatus* overlay = creature->getOverlayStatus())
+        overlay->displayHealthOverlay(seconds);
 }
 
 void RenderManager::rrDestroyCreature(Creature* creature)
@@ -451,6 +468,8 @@ void RenderManager::rrDestroyCreature(Creature* creature)
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;
+    delete creature->getOverlayStatus();
+    creature->setOverlayStatus(nullptr);
     const std::string name = sceneName(creature);
     if (!rm->mSceneManager->hasEntity(name))
         return;

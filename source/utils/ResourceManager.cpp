@@ -30,6 +30,7 @@ const std::string DEFAULT_GENERATED_PATH = BD_GENERATED_DIR;
 const std::string DEFAULT_GENERATED_PATH = "generated/";
 #endif
 const std::string GRAPHICS_GROUP = "Graphics";
+const std::string GUI_GROUP = "GUI";
 const std::string RESOURCES_CFG = "resources.cfg";
 const std::string PLUGINS_CFG = "plugins.cfg";
 const std::string CONFIG_CFG = "config.cfg";
@@ -315,9 +316,9 @@ void ResourceManager::addOgreResourceLocations()
             rgm.addResourceLocation(path, type, section.first, false, true);
         }
     }
-    // Generated meshes, materials and music.
+    // Generated meshes, materials, music and GUI images.
     const std::pair<const char*, const std::string*> generated[] = {
-        {"models", &GRAPHICS_GROUP}, {"materials", &GRAPHICS_GROUP}, {"music", &MUSIC_GROUP}};
+        {"models", &GRAPHICS_GROUP}, {"materials", &GRAPHICS_GROUP}, {"music", &MUSIC_GROUP}, {"gui", &GUI_GROUP}};
     for (const auto& location : generated)
     {
         const std::string path = mGeneratedDataPath + location.first;

@@ -171,3 +171,46 @@ TEST(HermiteSplineTest, PassesThroughItsNodesAndRefusesExtraPoints)
     EXPECT_DOUBLE_EQ(single.evaluate(0.3), 7);
 }
 } // namespace
+
+namespace
+{
+// The background rectangle covers the whole view behind the world with the material
+// "Background"; without that material it stays hidden rather than paint the view white.
+TEST(CameraManagerBackground, FullScreenRectangleDrawsTheBackgroundMaterial)
+{
+    ClientStack stack;
+    Ogre::SceneManager* scene = RenderManager::getSingleton().getSceneManager();
+    GameMap map(false, GameMapType::gameMap);
+    {
+        CameraManager cameras(scene, &map, stack.window());
+        ASSERT_TRUE(scene->hasSceneNode("Background"));
+        Ogre::SceneNode* node = scene->getSceneNode("Background");
+        ASSERT_EQ(node->numAttachedObjects(), 1u);
+        EXPECT_EQ(node->getAttachedObject(0)->getName(), "BackgroundRect");
+        EXPECT_FALSE(node->getAttachedObject(0)->getVisible()) << "no material Background here";
+        cameras.destroyCameraNode("RTS");
+        cameras.destroyCamera("RTS");
+    }
+    EXPECT_EQ(scene->getSceneNode("Background")->numAttachedObjects(), 0u) << "deleted with the manager";
+    scene->destroySceneNode("Background");
+
+    const Ogre::ColourValue colour(0.8f, 0.2f, 0.6f);
+    Ogre::MaterialPtr material = Ogre::MaterialManager::getSingleton().create("Background", "Graphics");
+    Ogre::Pass* pass = material->getTechnique(0)->getPass(0);
+    pass->setAmbient(Ogre::ColourValue::Black);
+    pass->setDiffuse(Ogre::ColourValue::Black);
+    pass->setSpecular(Ogre::ColourValue::Black);
+    pass->setSelfIllumination(colour);
+    pass->setDepthCheckEnabled(false);
+    material.reset();
+    CameraManager cameras(scene, &map, stack.window());
+    EXPECT_TRUE(scene->getSceneNode("Background")->getAttachedObject(0)->getVisible());
+    cameras.resetCamera(Ogre::Vector3(0, 0, 10));
+    for (int frame = 0; frame < 2; ++frame)
+        ASSERT_TRUE(stack.root().renderOneFrame());
+    const Ogre::Image image = stack.screenshot("camera_background");
+    for (size_t x : {10u, 640u, 1270u})
+        EXPECT_LE(colourDistance(image.getColourAt(x, 360, 0), colour), 2.0f / 255)
+            << x << ": " << describeColour(image.getColourAt(x, 360, 0));
+}
+} // namespace

@@ -5,6 +5,7 @@
 #include "ClientStack.h"
 #include "LogCapture.h"
 
+#include "camera/CameraManager.h"
 #include "gamemap/GameMap.h"
 #include "network/BDClient.h"
 #include "network/ClientNotification.h"
@@ -195,6 +196,21 @@ TEST_F(BDFrameListenerTest, DestructorShutsDownWhenNoFrameDid)
 {
     mListener.reset();
     EXPECT_EQ(mLog.count("Closing down."), 1);
+}
+
+// The game starts where the level puts the local seat: the client places the camera there.
+TEST_F(BDFrameListenerTest, StartingTheGameViewPlacesTheCamera)
+{
+    class ViewClient : public BDClient
+    {
+    public:
+        using BDClient::startGameView;
+    } client;
+    client.startGameView(Ogre::Vector3(12, 5, 16));
+    ASSERT_NE(mListener->getCameraManager(), nullptr);
+    EXPECT_EQ(mListener->getCameraManager()->getActiveCameraNodePosition(), Ogre::Vector3(12, 5, 16));
+    EXPECT_NEAR(mListener->getCameraManager()->getTiltDegrees(), 25.0f, 1e-3f);
+    mListener->clearGameRenderer();
 }
 
 TEST_F(BDFrameListenerTest, RayFromTheCameraMeetsTheGroundPlane)

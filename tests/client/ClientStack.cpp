@@ -49,6 +49,9 @@ ClientStack::ClientStack()
     const std::string data = BD_DATA_DIR;
     groups.addResourceLocation(data + "gui", "FileSystem", "GUI");
     groups.addResourceLocation(data + "gui/fonts", "FileSystem", "GUI");
+    // The icons' picture is generated into the build folder, where the tests run.
+    if (boost::filesystem::exists("generated/gui"))
+        groups.addResourceLocation("generated/gui", "FileSystem", "GUI");
     groups.createResourceGroup("Graphics");
     groups.initialiseAllResourceGroups();
 

@@ -284,3 +284,73 @@ TEST_F(GuiTest, ScreenshotOfASheetShowsTheSkin)
     EXPECT_GT(greenPixels, 50);
 }
 } // namespace
+
+namespace
+{
+// The fonts that the text markup names and every icon of the game's image set load through
+// the GUI, and draw: each icon shows its white shape, the text its light glyphs.
+TEST_F(GuiTest, MarkupFontsAndIconsLoadAndDraw)
+{
+    CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
+    for (const char* name : {"MedievalSharp-10", "MedievalSharp-12"})
+    {
+        ASSERT_TRUE(fonts.isDefined(name)) << name;
+        const CEGUI::Font& font = fonts.get(name);
+        EXPECT_GT(font.getFontHeight(), 8.0f) << name;
+        EXPECT_NE(font.getGlyphData('M'), nullptr) << name;
+    }
+    EXPECT_GT(fonts.get("MedievalSharp-12").getFontHeight(), fonts.get("MedievalSharp-10").getFontHeight());
+
+    const std::vector<std::string> icons = {"HelpIcon", "SeatIcon", "CreaturesIcon", "SkillIcon", "ObjectivesIcon",
+                                            "CheckIcon", "AbortIcon", "CogIcon", "HourglassIcon"};
+    CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
+    CEGUI::Window* root = windows.createWindow("DefaultWindow", "IconsRoot");
+    for (size_t i = 0; i < icons.size(); ++i)
+    {
+        const std::string image = "BarrowdeepIcons/" + icons[i];
+        ASSERT_TRUE(CEGUI::ImageManager::getSingleton().isDefined(image)) << image;
+        EXPECT_EQ(CEGUI::ImageManager::getSingleton().get(image).getRenderedSize(), CEGUI::Sizef(32, 32)) << image;
+        CEGUI::Window* w = windows.createWindow("BD/StaticImage", icons[i]);
+        w->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 40.0f + 48.0f * static_cast<float>(i)), CEGUI::UDim(0, 40)));
+        w->setSize(CEGUI::USize(CEGUI::UDim(0, 32), CEGUI::UDim(0, 32)));
+        w->setProperty("FrameEnabled", "False");
+        w->setProperty("BackgroundEnabled", "False");
+        w->setProperty("Image", image);
+        root->addChild(w);
+    }
+    CEGUI::Window* text = windows.createWindow("BD/StaticText", "MarkupText");
+    text->setPosition(CEGUI::UVector2(CEGUI::UDim(0, 40), CEGUI::UDim(0, 120)));
+    text->setSize(CEGUI::USize(CEGUI::UDim(0, 400), CEGUI::UDim(0, 80)));
+    text->setProperty("FrameEnabled", "False");
+    text->setProperty("BackgroundEnabled", "False");
+    text->setText("[font='MedievalSharp-12'][colour='FFFFFFFF']Characteristics\n"
+                  "[font='MedievalSharp-10'][image-size='w:16 h:16'][image='BarrowdeepIcons/HelpIcon'] Level: 3");
+    root->addChild(text);
+    context().setRootWindow(root);
+    {
+        // Without the Gui, the screens show no sheet of their own over these windows.
+        BDFrameListener frameListener("mainmenuscene.cfg", mStack.window(), nullptr);
+        mStack.root().addFrameListener(&frameListener);
+        for (int frame = 0; frame < 3; ++frame)
+            ASSERT_TRUE(mStack.root().renderOneFrame());
+        mStack.root().removeFrameListener(&frameListener);
+    }
+    const Ogre::Image image = mStack.screenshot("gui_fonts_and_icons");
+    context().setRootWindow(nullptr);
+    windows.destroyWindow(root);
+
+    auto lightPixels = [&image](size_t x0, size_t y0, size_t w, size_t h) {
+        int n = 0;
+        for (size_t y = y0; y < y0 + h; ++y)
+            for (size_t x = x0; x < x0 + w; ++x)
+            {
+                const Ogre::ColourValue c = image.getColourAt(x, y, 0);
+                n += (c.r > 0.8f && c.g > 0.8f && c.b > 0.8f) ? 1 : 0;
+            }
+        return n;
+    };
+    for (size_t i = 0; i < icons.size(); ++i)
+        EXPECT_GT(lightPixels(40 + 48 * i, 40, 32, 32), 60) << icons[i];
+    EXPECT_GT(lightPixels(40, 120, 300, 40), 100) << "the markup text";
+}
+} // namespace

@@ -183,3 +183,38 @@ TEST(ShippedLevelsTest, SkirmishLevelPlaysTurnsOnItsOwn)
     EXPECT_GE(map.getCreatures().size(), 6u);
     EXPECT_TRUE(log.critical().empty()) << ::testing::PrintToString(log.critical());
 }
+
+// Room floors carry their room's visual after a load (the server sends it to the clients,
+// which draw the room's floor mesh from it; tests/client/GameViewTest checks the client).
+TEST(ShippedLevelsTest, EveryRoomTileShowsItsRoomsVisualAfterTheLoad)
+{
+    networktest::LogCapture log;
+    TestSupport::TempDir dir;
+    boost::filesystem::create_directories(dir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", dir.path() + "config.cfg", dir.path() + "sounds/");
+
+    for (const std::string& level : shippedLevels())
+    {
+        {
+            GameMap map(true, GameMapType::gameMap);
+            ASSERT_TRUE(map.loadLevel(level)) << level;
+            uint32_t roomTiles = 0;
+            for (Room* room : map.getRooms())
+            {
+                const TileVisual expected = Tile::tileVisualForRoomType(room->getType());
+                for (const Tile* tile : room->getCoveredTiles())
+                {
+                    ++roomTiles;
+                    EXPECT_EQ(tileVisualToString(tile->getTileVisual()), tileVisualToString(expected))
+                        << level << " tile " << Tile::displayAsString(tile)
+                        << " of " << room->getName();
+                }
+            }
+            if (level.find("TwinBarrows") != std::string::npos)
+            {
+                EXPECT_GT(roomTiles, 0u) << level;
+            }
+            map.clearAll();
+        }
+    }
+}

@@ -322,6 +322,10 @@ TEST_F(ClientSessionTest, EditorCopyContainerIsMadeOnceAndFilled)
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(container->getMapSizeX(), 3);
     EXPECT_EQ(container->getMapSizeY(), 2);
+    // Shown whole for the screen's culler: entities put on it are not hidden.
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(container->getTile(x, y)->getTileCullingMask(), 1u) << x << "," << y;
     std::vector<ClientNotificationType> types;
     for (const ClientNotification* n : w.mClient->getQueuedNotifications())
         types.push_back(n->mType);

@@ -250,6 +250,7 @@ TEST_F(RenderEntitiesTest, OpacityVariantsAreQuantisedAndNamedFromTheBaseMateria
 
 TEST_F(RenderEntitiesTest, OverlayColourVariantModulatesTheFirstTextureUnit)
 {
+    Ogre::MaterialManager::getSingleton().remove("CreatureOverlay3", "Graphics");
     Ogre::MaterialPtr bar = makeMaterial("CreatureOverlay3", Ogre::ColourValue::White);
     bar->getTechnique(0)->getPass(0)->createTextureUnitState();
     bar.reset();

@@ -4,6 +4,8 @@
 
 #include <OgreParticleSystem.h>
 
+#include <boost/filesystem.hpp>
+
 using namespace rendertest;
 
 namespace
@@ -71,6 +73,62 @@ TEST_F(RenderGeneratedContentTest, TheTortureRoomsFlameBurnsOnItsMaterial)
     for (int frame = 0; frame < 3; ++frame)
         ASSERT_TRUE(mRoot->renderOneFrame());
     EXPECT_GT(flame->getNumParticles(), 0u);
+    for (const std::string& line : mLog.critical())
+        ADD_FAILURE() << "CRITICAL: " << line;
+}
+
+// Every particle script the game names: the digging smoke and the creature spells and skills.
+// Each starts on a creature without a CRITICAL line, draws on its material and emits.
+TEST_F(RenderGeneratedContentTest, EveryEffectScriptStartsOnACreatureAndEmits)
+{
+    const std::vector<std::string> scripts = {"Examples/Smoke", "SpellCreatureHeal", "SpellCreatureHaste",
+        "SpellCreatureStrength", "SpellCreatureDefense", "SpellCreatureExplosion", "SpellCreatureSlow",
+        "SpellCreatureWeak"};
+    mRenderManager->createScene(mViewport);
+    mRenderManager->toggleHandVisibility();
+    createMap(4, 3);
+    mCreatureDefinition = std::make_unique<CreatureDefinition>("Delver", CreatureJob::Worker, "Creature_Delver.mesh");
+    std::vector<std::pair<Creature*, Ogre::ParticleSystem*>> effects;
+    for (size_t i = 0; i < scripts.size(); ++i)
+    {
+        Creature* creature = createCreature("Delver" + std::to_string(i), static_cast<int32_t>(i % 4),
+                                            i < 4 ? 0 : 2, mSeat);
+        creature->createMesh(EntityNotificationReason::gameMap);
+        Ogre::ParticleSystem* system = RenderManager::rrEntityAddParticleEffect(creature, "Effect" + std::to_string(i),
+                                                                               scripts[i]);
+        ASSERT_NE(system, nullptr) << scripts[i];
+        EXPECT_TRUE(hasMaterial(system->getMaterialName())) << scripts[i] << ": " << system->getMaterialName();
+        effects.emplace_back(creature, system);
+    }
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        ASSERT_TRUE(mRoot->renderOneFrame());
+        for (Creature* creature : mCreatures)
+            creature->update(0.05f);
+    }
+    for (size_t i = 0; i < effects.size(); ++i)
+        EXPECT_GT(effects[i].second->getNumParticles(), 0u) << scripts[i];
+
+    // For a person to look at: the effects seen from the side, as the game's camera sees them.
+    mCamera->setProjectionType(Ogre::PT_PERSPECTIVE);
+    mCamera->setNearClipDistance(0.1f);
+    mCamera->getParentSceneNode()->setPosition(1.5f, -3.0f, 2.5f);
+    mCamera->getParentSceneNode()->lookAt(Ogre::Vector3(1.5f, 1.0f, 0.4f), Ogre::Node::TS_WORLD);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        ASSERT_TRUE(mRoot->renderOneFrame());
+        for (Creature* creature : mCreatures)
+            creature->update(0.05f);
+    }
+    const std::string shot = mTemp.path() + "effects.png";
+    mRenderWindow->writeContentsToFile(shot);
+    boost::system::error_code ec;
+    boost::filesystem::create_directories("screenshots", ec);
+    boost::filesystem::copy_file(shot, "screenshots/render_effects.png",
+                                 boost::filesystem::copy_option::overwrite_if_exists, ec);
+
+    for (const auto& effect : effects)
+        RenderManager::rrEntityRemoveParticleEffect(effect.first, effect.second);
     for (const std::string& line : mLog.critical())
         ADD_FAILURE() << "CRITICAL: " << line;
 }

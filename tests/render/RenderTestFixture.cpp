@@ -191,6 +191,11 @@ void RenderTest::createOgre()
     Ogre::MaterialManager::getSingleton().addListener(mResolver.get());
 
     mOverlaySystem = std::make_unique<Ogre::OverlaySystem>();
+    // The creature overlays' font and the face behind it, as the game's GUI resources hold
+    // them (font scripts are read once the overlay system exists).
+    groups.addResourceLocation(std::string(BD_DATA_DIR) + "gui/fonts", "FileSystem", "GUI");
+    groups.addResourceLocation(std::string(BD_CEGUI_DATADIR) + "/fonts", "FileSystem", "GUI");
+    groups.initialiseResourceGroup("GUI");
 }
 
 void RenderTest::writeShaderFiles()
@@ -217,6 +222,11 @@ void RenderTest::createContent()
     Ogre::MaterialPtr smoke = makeMaterial("Examples/Smoke", Ogre::ColourValue::White);
     smoke->getTechnique(0)->getPass(0)->createTextureUnitState();
     smoke->getTechnique(0)->getPass(0)->createTextureUnitState();
+    // The creature overlays' squares: blue health, white state icons.
+    for (int bucket = 0; bucket < 8; ++bucket)
+        makeMaterial("CreatureOverlay" + std::to_string(bucket), Blue);
+    for (int bit = 0; bit < 10; ++bit)
+        makeMaterial("CreatureOverlayStatus_" + std::to_string(1u << bit), Ogre::ColourValue::White);
     makeShaderMaterial("DirtInstanced", InstancedVertex, DirtFragment, false);
     makeShaderMaterial("Fog", InstancedVertex, FogFragment, true);
 

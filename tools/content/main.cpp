@@ -5,6 +5,7 @@
 #include "Icon.h"
 #include "Materials.h"
 #include "Models.h"
+#include "Sprites.h"
 
 #include <OgreDefaultHardwareBufferManager.h>
 #include <OgreLogManager.h>
@@ -93,6 +94,12 @@ int main(int argc, char** argv)
     if (!writeMaterials(materials, gameMaterials(names)))
     {
         std::fprintf(stderr, "bdcontent: cannot write the materials\n");
+        ok = false;
+    }
+
+    if (!writeSprites(gui, materials))
+    {
+        std::fprintf(stderr, "bdcontent: cannot write the icons and particle textures\n");
         ok = false;
     }
 
