@@ -136,6 +136,31 @@ void setStateImage(CEGUI::Window* button, const std::string& text, const std::st
         button->setProperty("StateImageColour", colour);
 }
 
+//! The marked-up text without the font tags that name a font the GUI lacks: drawing such a
+//! tag stops the frame. Escaped brackets stay as they are.
+std::string withKnownFonts(const std::string& text)
+{
+    static const std::string open = "[font='";
+    const CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size())
+    {
+        const std::size_t tag = text.find(open, pos);
+        const std::size_t close = tag == std::string::npos ? tag : text.find("']", tag + open.size());
+        if (close == std::string::npos)
+            break;
+        out.append(text, pos, tag - pos);
+        const std::string name = text.substr(tag + open.size(), close - tag - open.size());
+        if ((tag > 0 && text[tag - 1] == '\\') || fonts.isDefined(name))
+            out.append(text, tag, close + 2 - tag);
+        pos = close + 2;
+    }
+    if (pos < text.size())
+        out.append(text, pos, std::string::npos);
+    return out;
+}
+
 const CameraKey* findCameraKey(OIS::KeyCode key)
 {
     for (const CameraKey& cameraKey : CameraKeys)
@@ -898,7 +923,7 @@ void GameMode::refreshResourceTexts()
 void GameMode::setObjectivesText(const std::string& text)
 {
     if (CEGUI::Window* window = findWidget(Gui::gameObjectivesText))
-        window->setText(Gui::toGuiString(text));
+        window->setText(Gui::toGuiString(withKnownFonts(text)));
 }
 
 void GameMode::showConfirmExit(bool show)
@@ -1122,13 +1147,8 @@ void GameMode::refreshKoCheckbox()
 
 void GameMode::showHelpText()
 {
-    // A font the GUI lacks would stop the text from drawing: its tag is left out.
-    auto font = [](const char* name) {
-        return CEGUI::FontManager::getSingleton().isDefined(name) ? std::string("[font='") + name + "']"
-                                                                   : std::string();
-    };
-    const std::string heading = font("MedievalSharp-12") + "[colour='CCBBBBFF']";
-    const std::string body = font("MedievalSharp-10") + "[colour='FFFFFFFF']";
+    const std::string heading = "[font='MedievalSharp-12'][colour='CCBBBBFF']";
+    const std::string body = "[font='MedievalSharp-10'][colour='FFFFFFFF']";
     std::string text;
     auto line = [&text](const std::string& content) { text += content + "\n"; };
     auto title = [&](const std::string& content) { line(heading + content + body); };
@@ -1177,5 +1197,5 @@ void GameMode::showHelpText()
     line("Be evil, be cunning, your opponents will do the same... and have fun! ;)");
 
     if (CEGUI::Window* display = findWidget(HelpWindow + "/TextDisplay"))
-        display->setText(Gui::toGuiString(text));
+        display->setText(Gui::toGuiString(withKnownFonts(text)));
 }

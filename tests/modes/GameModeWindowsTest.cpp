@@ -60,6 +60,22 @@ TEST_F(GameModeWindowsTest, TheTopBarShowsTheSeatsResources)
     }
 }
 
+TEST_F(GameModeWindowsTest, ObjectivesKeepOnlyTheFontsTheGuiHas)
+{
+    // A font the GUI lacks would stop the frame that draws it: its tag goes, the text stays.
+    const std::pair<std::string, std::string> rows[] = {
+        {"[font='NoSuchFont-12'][colour='CCBBBBFF']Goals", "[colour='CCBBBBFF']Goals"},
+        {"[font='DejaVuSans-10']a[font='Nope']b", "[font='DejaVuSans-10']ab"},
+        {"\\[font='Nope'] literal", "\\[font='Nope'] literal"},
+        {"cut [font='Nope", "cut [font='Nope"},
+    };
+    for (const auto& row : rows)
+    {
+        mode().setObjectivesText(row.first);
+        EXPECT_EQ(widgetText("ObjectivesWindow/ObjectivesText"), row.second) << row.first;
+    }
+}
+
 TEST_F(GameModeWindowsTest, TheResearchWindowComposesTheQueueAndApplyAloneSendsIt)
 {
     // The seat knows the treasury, the dormitory and summoning workers.
