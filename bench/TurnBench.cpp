@@ -122,10 +122,10 @@ int main(int argc, char** argv)
 
     // Level load and write of a 256 x 256 level with 2,000 creatures.
     {
-        HeadlessGame::LevelSpec spec;
-        spec.mSize = 256;
-        spec.mFightersPerSeat = 500;
-        writeText(folder + "load.level", HeadlessGame::generateLevel(spec));
+        HeadlessGame::LevelPlan plan;
+        plan.mSize = 256;
+        plan.mFightersPerSeat = 500;
+        writeText(folder + "load.level", HeadlessGame::generateLevel(plan));
         double loadMs = 1e9;
         double writeMs = 1e9;
         for (int32_t i = 0; i < 5; ++i)
@@ -163,10 +163,10 @@ int main(int argc, char** argv)
             std::string text;
             if (map.mSize > 0)
             {
-                HeadlessGame::LevelSpec spec;
-                spec.mSize = map.mSize;
-                spec.mFightersPerSeat = count / 4;
-                text = HeadlessGame::generateLevel(spec);
+                HeadlessGame::LevelPlan plan;
+                plan.mSize = map.mSize;
+                plan.mFightersPerSeat = count / 4;
+                text = HeadlessGame::generateLevel(plan);
             }
             else
             {

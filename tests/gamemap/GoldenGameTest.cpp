@@ -31,14 +31,14 @@ struct GoldenGame
 };
 
 //! A small map whose dungeons are joined, with fighters of both factions next to each other.
-HeadlessGame::LevelSpec contactSpec()
+HeadlessGame::LevelPlan contactPlan()
 {
-    HeadlessGame::LevelSpec spec;
-    spec.mSize = 48;
-    spec.mSeed = 5;
-    spec.mFightersPerSeat = 16;
-    spec.mContact = true;
-    return spec;
+    HeadlessGame::LevelPlan plan;
+    plan.mSize = 48;
+    plan.mSeed = 5;
+    plan.mFightersPerSeat = 16;
+    plan.mContact = true;
+    return plan;
 }
 
 struct Played
@@ -56,7 +56,7 @@ Played play(const GoldenGame& game, const TestSupport::TempDir& dir)
     if (game.mLevel.empty())
     {
         levelPath = dir.path() + game.mName + ".level";
-        TestSupport::writeFile(levelPath, HeadlessGame::generateLevel(contactSpec()));
+        TestSupport::writeFile(levelPath, HeadlessGame::generateLevel(contactPlan()));
     }
     HeadlessGame::Server server;
     if (!server.startGame(levelPath, game.mSeed))

@@ -173,10 +173,10 @@ bool Server::sendPacketToPlayer(Player* /*player*/, const BDPacket& /*packet*/)
 
 // ---- Levels ----------------------------------------------------------------------------------
 
-std::string generateLevel(const LevelSpec& spec)
+std::string generateLevel(const LevelPlan& plan)
 {
-    const int32_t n = spec.mSize;
-    LevelRandom random(spec.mSeed);
+    const int32_t n = plan.mSize;
+    LevelRandom random(plan.mSeed);
 
     // The grid: 'r' rock, 'd' dirt, 'g' gold, 'w' water, 'l' lava, '.' dug floor, '1'..'4' claimed.
     std::vector<std::string> grid(static_cast<size_t>(n), std::string(static_cast<size_t>(n), 'd'));
@@ -203,7 +203,7 @@ std::string generateLevel(const LevelSpec& spec)
         at(i, 0) = at(i, n - 1) = at(0, i) = at(n - 1, i) = 'r';
 
     // Dungeons: a square of claimed ground around each seat's start, sized for its fighters.
-    const uint32_t perSeat = spec.mFightersPerSeat;
+    const uint32_t perSeat = plan.mFightersPerSeat;
     int32_t side = 13;
     while (static_cast<uint32_t>((side - 2) * (side - 2) - 40) < perSeat * 2 && side < n / 2 - 4)
         side += 2;
@@ -218,7 +218,7 @@ std::string generateLevel(const LevelSpec& spec)
                 if (inside(x, y))
                     at(x, y) = static_cast<char>('1' + s);
     }
-    if (spec.mContact)
+    if (plan.mContact)
     {
         // Corridors from every dungeon to the middle, and an open hall there.
         const int32_t mid = n / 2;
@@ -305,7 +305,7 @@ std::string generateLevel(const LevelSpec& spec)
             const std::string name = className + std::to_string(++counter);
             int32_t x = 0;
             int32_t y = 0;
-            if (spec.mContact && f % 4 == 0)
+            if (plan.mContact && f % 4 == 0)
             {
                 x = n / 2 - 3 + (s % 2) * 4 + random.below(3);
                 y = n / 2 - 3 + (s / 2) * 4 + random.below(3);

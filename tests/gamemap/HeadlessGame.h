@@ -56,7 +56,7 @@ protected:
 //! What generateLevel builds: a square map of dirt with gold veins and water and lava pools,
 //! four dungeons (one per seat, two factions) of claimed ground with a temple, a portal, a
 //! treasury, a dormitory and a training hall, and fighters placed on each dungeon's ground.
-struct LevelSpec
+struct LevelPlan
 {
     int32_t mSize = 64;
     uint32_t mSeed = 1;
@@ -67,8 +67,8 @@ struct LevelSpec
     bool mContact = false;
 };
 
-//! The level text of the spec (the same spec gives the same text).
-std::string generateLevel(const LevelSpec& spec);
+//! The level text of the plan (the same plan gives the same text).
+std::string generateLevel(const LevelPlan& plan);
 
 //! Adds count fighters of the seat's faction to every played seat of a level text, spread
 //! round-robin over the seat's claimed ground (bench figures on the shipped levels).
