@@ -101,6 +101,11 @@ const std::vector<GoldenGame>& games()
     static const std::vector<GoldenGame> all{
         {"FourHollows", "levels/multiplayer/FourHollows.level", 7, 1500, false},
         {"TwinBarrows", "levels/skirmish/TwinBarrows.level", 8, 1500, false},
+        {"EmberRift", "levels/skirmish/EmberRift.level", 9, 600, false},
+        {"ThreeCrowns", "levels/skirmish/ThreeCrowns.level", 10, 600, false},
+        {"TheGreatDeep", "levels/skirmish/TheGreatDeep.level", 11, 300, false},
+        {"SunkenCrossing", "levels/multiplayer/SunkenCrossing.level", 12, 600, false},
+        {"SixHalls", "levels/multiplayer/SixHalls.level", 13, 600, false},
         {"Contact", "", 5, 600, true},
     };
     return all;
