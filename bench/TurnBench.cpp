@@ -98,15 +98,23 @@ int main(int argc, char** argv)
 {
     int32_t turns = 200;
     bool quick = false;
+    // --case SIZE COUNT: only that map (0: FourHollows) and creature count, for profiling.
+    int32_t onlySize = -1;
+    uint32_t onlyCount = 0;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--turns") == 0 && i + 1 < argc)
             turns = std::max(20, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
+        else if (std::strcmp(argv[i], "--case") == 0 && i + 2 < argc)
+        {
+            onlySize = std::max(0, std::atoi(argv[++i]));
+            onlyCount = static_cast<uint32_t>(std::max(0, std::atoi(argv[++i])));
+        }
         else
         {
-            std::fprintf(stderr, "usage: %s [--turns N] [--quick]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--turns N] [--quick] [--case SIZE COUNT]\n", argv[0]);
             return 2;
         }
     }
@@ -121,6 +129,7 @@ int main(int argc, char** argv)
     log.addSink(std::make_unique<LogSinkFile>(folder + "server.log"));
 
     // Level load and write of a 256 x 256 level with 2,000 creatures.
+    if (onlySize < 0)
     {
         HeadlessGame::LevelPlan plan;
         plan.mSize = 256;
@@ -160,6 +169,8 @@ int main(int argc, char** argv)
     {
         for (uint32_t count : counts)
         {
+            if (onlySize >= 0 && (onlySize != map.mSize || onlyCount != count))
+                continue;
             std::string text;
             if (map.mSize > 0)
             {
