@@ -17,7 +17,9 @@
 #include "modes/AbstractModeManager.h"
 #include "modes/ConsoleHelpTexts.h"
 #include "modes/ConsoleInterface.h"
+#include "modes/GameMode.h"
 #include "modes/InputManager.h"
+#include "modes/ModeManager.h"
 #include "network/BDServer.h"
 #include "render/BDFrameListener.h"
 #include "render/RenderManager.h"
@@ -690,10 +692,18 @@ Result clientList(const Args& args, ConsoleInterface& console, AbstractModeManag
     return Result::success;
 }
 
-Result clientTileVisualDebug(const Args&, ConsoleInterface& console, AbstractModeManager&)
+Result clientTileVisualDebug(const Args&, ConsoleInterface& console, AbstractModeManager& modes)
 {
-    console.print("This command needs the in-game screen");
-    return Result::failure;
+    // The middle button opens a tile's information window while the flag is on.
+    auto* modeManager = dynamic_cast<ModeManager*>(&modes);
+    auto* gameMode = modeManager != nullptr ? dynamic_cast<GameMode*>(modeManager->getCurrentMode()) : nullptr;
+    if (gameMode == nullptr)
+    {
+        console.print("This command needs the in-game screen");
+        return Result::failure;
+    }
+    gameMode->setTileInformationEnabled(!gameMode->isTileInformationEnabled());
+    return Result::success;
 }
 
 Command::ClientHandler valueCommand(float (BDFrameListener::*getter)() const, void (BDFrameListener::*setter)(float),

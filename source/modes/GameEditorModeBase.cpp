@@ -2,9 +2,11 @@
 
 #include "BDApplication.h"
 #include "camera/CameraManager.h"
+#include "camera/CullingManager.h"
 #include "entities/Tile.h"
 #include "game/SkillManager.h"
 #include "gamemap/GameMap.h"
+#include "modes/GameEditorModeConsole.h"
 #include "modes/InputManager.h"
 #include "modes/ModeManager.h"
 #include "network/BDClient.h"
@@ -13,12 +15,15 @@
 #include "network/EventMessage.h"
 #include "render/BDFrameListener.h"
 #include "render/Gui.h"
+#include "render/MiniMap.h"
 #include "render/TextRenderer.h"
 #include "utils/LogManager.h"
 
 #include <CEGUI/CEGUI.h>
 
 #include <OgreFrameListener.h>
+
+#include <exception>
 
 namespace
 {
@@ -89,12 +94,26 @@ GameEditorModeBase::GameEditorModeBase(ModeManager* modeManager, ModeType modeTy
     , mChatDisplayTime(0.0f)
     , mChatFlags(0)
     , mKeepReplay(false)
+    , mViewCorners(4, Ogre::Vector3::ZERO)
 {
     if (const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
         mGameMap = frameListener->getClientGameMap();
-    for (Ogre::Vector3& corner : mViewCorners)
-        corner = Ogre::Vector3::ZERO;
 
+    // One console at a time: the previous screen and its console are gone already.
+    try
+    {
+        mConsole = std::make_unique<GameEditorModeConsole>(modeManager);
+        mConsole->setLeaveHandler([this]() { leaveConsole(); });
+    }
+    catch (const std::exception& e)
+    {
+        // The screen works without its console.
+        BD_LOG_ERR(std::string("The console could not start: ") + e.what());
+        mConsole.reset();
+    }
+
+    subscribe(Gui::miniMap, CEGUI::Window::EventMouseClick,
+        CEGUI::Event::Subscriber(&GameEditorModeBase::onMiniMapClick, this));
     subscribe(Gui::destroyRoomButton, CEGUI::Window::EventMouseClick,
         ActionSelector(SelectedAction::destroyRoom, mPlayerSelection));
     subscribe(Gui::destroyTrapButton, CEGUI::Window::EventMouseClick,
@@ -110,10 +129,14 @@ GameEditorModeBase::GameEditorModeBase(ModeManager* modeManager, ModeType modeTy
     }
     if (CEGUI::Window* eventText = findWidget(EventText))
         eventText->setText("");
+
+    startMiniMapAndCulling();
 }
 
 GameEditorModeBase::~GameEditorModeBase()
 {
+    mCullingManager.reset();
+    mMiniMap.reset();
     mEventMessages.clear();
 
     // The game ends with the screen.
@@ -129,6 +152,54 @@ GameEditorModeBase::~GameEditorModeBase()
         inputManager->mEntityHovered = nullptr;
     if (mGameMap != nullptr)
         mGameMap->clearAll();
+    mConsole.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Minimap and culling
+
+Ogre::Camera* GameEditorModeBase::updateViewCorners()
+{
+    const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    Ogre::Camera* camera = frameListener != nullptr ? frameListener->getActiveCamera() : nullptr;
+    if (camera != nullptr)
+        CullingManager::computeIntersectionPoints(camera, mViewCorners);
+    return camera;
+}
+
+void GameEditorModeBase::startMiniMapAndCulling()
+{
+    if (mGameMap == nullptr)
+        return;
+    if (CEGUI::Window* window = findWidget(Gui::miniMap))
+        mMiniMap.reset(MiniMap::createMiniMap(window));
+    mCullingManager = std::make_unique<CullingManager>(mGameMap, CullingManager::SCREEN_CULLING_MASK);
+    if (Ogre::Camera* camera = updateViewCorners())
+        mCullingManager->startTileCulling(camera, mViewCorners);
+}
+
+void GameEditorModeBase::restartMiniMapAndCulling()
+{
+    if (mCullingManager != nullptr)
+    {
+        if (Ogre::Camera* camera = updateViewCorners())
+            mCullingManager->stopTileCulling(camera, mViewCorners);
+    }
+    mCullingManager.reset();
+    mMiniMap.reset();
+    startMiniMapAndCulling();
+}
+
+bool GameEditorModeBase::onMiniMapClick(const CEGUI::EventArgs& e)
+{
+    const auto& mouse = static_cast<const CEGUI::MouseEventArgs&>(e);
+    const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    if (mMiniMap == nullptr || frameListener == nullptr || frameListener->getCameraManager() == nullptr)
+        return true;
+    const Ogre::Vector2 position = mMiniMap->getWorldPositionFromClick(
+        static_cast<int32_t>(mouse.position.d_x), static_cast<int32_t>(mouse.position.d_y));
+    frameListener->getCameraManager()->flyToPosition(position);
+    return true;
 }
 
 void GameEditorModeBase::deactivate()
@@ -139,6 +210,11 @@ void GameEditorModeBase::deactivate()
 void GameEditorModeBase::onFrameStarted(const Ogre::FrameEvent& evt)
 {
     refreshEventTexts(evt.timeSinceLastFrame);
+    Ogre::Camera* camera = updateViewCorners();
+    if (mCullingManager != nullptr && camera != nullptr)
+        mCullingManager->update(camera, mViewCorners);
+    if (mMiniMap != nullptr)
+        mMiniMap->update(evt.timeSinceLastFrame, mViewCorners);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -223,8 +299,11 @@ void GameEditorModeBase::refreshEventTexts(float dt)
 
 void GameEditorModeBase::enterConsole()
 {
-    // The keys would go to the console window: without one they stay on the map.
-    BD_LOG_INF("No console window on this screen");
+    // Without a console the keys stay on the map.
+    if (mConsole == nullptr)
+        return;
+    mKeyboardRouting = KeyboardRouting::console;
+    mConsole->show();
 }
 
 void GameEditorModeBase::leaveConsole()

@@ -17,10 +17,17 @@ namespace CEGUI
 class EventArgs;
 class Window;
 }
+namespace Ogre
+{
+class Camera;
+}
 
+class CullingManager;
 class EventMessage;
+class GameEditorModeConsole;
 class GameMap;
 class InputManager;
+class MiniMap;
 
 //! Where the keys of the game and editor screens go: the map (normal), the chat edit box,
 //! the console, or one of the editor's dialogs.
@@ -102,11 +109,12 @@ private:
     AbstractApplicationMode* mMode;
 };
 
-//! What the in-game screen and the map editor share around the 3D view: the event and chat
-//! panes, the local player's selection and the HUD buttons that set it, the tile
-//! selection shown on the client map (InputCommand), the keyboard routing between the map,
-//! the chat box and the console, and the end of the game when the screen goes: the client
-//! disconnects, a local server stops and the client map is emptied.
+//! What the in-game screen and the map editor share around the 3D view: the minimap, the
+//! culling of the tiles the camera sees, the event and chat panes, the developer console,
+//! the local player's selection and the HUD buttons that set it, the tile selection shown
+//! on the client map (InputCommand), the keyboard routing between the map, the chat box and
+//! the console, and the end of the game when the screen goes: the client disconnects, a
+//! local server stops and the client map is emptied.
 class GameEditorModeBase : public AbstractApplicationMode, public InputCommand
 {
 public:
@@ -121,7 +129,8 @@ public:
 
     //! Drops every event line.
     void deactivate() override;
-    //! Ages the event and chat lines. The screens call it first in their own.
+    //! Ages the event and chat lines, culls the tiles for the camera's view and updates the
+    //! minimap. The screens call it first in their own.
     void onFrameStarted(const Ogre::FrameEvent& evt) override;
     //! Appends the line to the chat pane and shows the pane for CHAT_DISPLAY_SECONDS.
     void addChatMessage(const ChatMessage& message) override;
@@ -132,10 +141,13 @@ public:
     //! time down by dt.
     void refreshEventTexts(float dt);
 
-    //! Keys go to the console while it is open.
+    //! Shows the console window; keys go to it (routing console) until it closes. Nothing
+    //! when the screen has no console (its interpreter could not start).
     void enterConsole();
     //! Keys go back to the map; the screen's sheet is loaded again.
     void leaveConsole();
+    //! The screen's console, null when its interpreter could not start.
+    GameEditorModeConsole* getConsole() const { return mConsole.get(); }
 
     //! The camera bookmark of a digit key: with Shift stored, alone put back.
     void handleCameraBookmarkKey(OIS::KeyCode key) override;
@@ -158,6 +170,10 @@ public:
     int32_t getChatFlags() const { return mChatFlags; }
     float getChatTimeLeft() const { return mChatDisplayTime; }
     void setKeepReplay(bool keep) { mKeepReplay = keep; }
+    MiniMap* getMiniMap() const { return mMiniMap.get(); }
+    CullingManager* getCullingManager() const { return mCullingManager.get(); }
+    //! Where the corners of the camera's view met the ground at the last frame (four points).
+    const std::vector<Ogre::Vector3>& getViewCorners() const { return mViewCorners; }
 
 protected:
     static constexpr int32_t CHAT_FLAG_EDITING = 1;
@@ -173,6 +189,9 @@ protected:
     //! Shows or hides the widget at path; nothing when it is missing.
     void setWidgetVisible(const std::string& path, bool visible) const;
     InputManager& getInputManager() const;
+    //! Culling stopped (every tile shown), then a new minimap and a new culling started for
+    //! the client map as it is now: for a screen whose map was replaced (a new level).
+    void restartMiniMapAndCulling();
 
     KeyboardRouting mKeyboardRouting;
     CEGUI::Window* mRootWindow;
@@ -182,8 +201,19 @@ protected:
     PlayerSelection mPlayerSelection;
     bool mKeepReplay;
     std::vector<std::unique_ptr<EventMessage>> mEventMessages;
-    //! Where the corners of the camera's view meet the ground.
-    Ogre::Vector3 mViewCorners[4];
+    //! Where the corners of the camera's view meet the ground (four points).
+    std::vector<Ogre::Vector3> mViewCorners;
+    std::unique_ptr<MiniMap> mMiniMap;
+    std::unique_ptr<CullingManager> mCullingManager;
+    std::unique_ptr<GameEditorModeConsole> mConsole;
+
+private:
+    //! A minimap for the window "MiniMap" and a culling manager started on the camera's view.
+    void startMiniMapAndCulling();
+    //! The minimap's click: the camera flies to the world point under it.
+    bool onMiniMapClick(const CEGUI::EventArgs& e);
+    //! The view corners from the active camera; null without one.
+    Ogre::Camera* updateViewCorners();
 };
 
 #endif // BD_GAMEEDITORMODEBASE_H

@@ -11,6 +11,7 @@
 #include "game/SkillType.h"
 #include "gamemap/GameMap.h"
 #include "modes/ActionChecks.h"
+#include "modes/GameEditorModeConsole.h"
 #include "modes/InputManager.h"
 #include "modes/ModeFactory.h"
 #include "modes/ModeManager.h"
@@ -365,7 +366,8 @@ bool GameMode::keyPressed(const OIS::KeyEvent& arg)
     if (CEGUI::GUIContext* context = guiContext())
     {
         context->injectKeyDown(static_cast<CEGUI::Key::Scan>(arg.key));
-        if (arg.text != 0)
+        // The character of the key that opened the console is not typed into it.
+        if (arg.text != 0 && (mConsole == nullptr || !mConsole->isSwallowingCharacter()))
             context->injectChar(arg.text);
     }
     switch (mKeyboardRouting)
@@ -373,7 +375,7 @@ bool GameMode::keyPressed(const OIS::KeyEvent& arg)
     case KeyboardRouting::chat:
         return keyPressedChat(arg);
     case KeyboardRouting::console:
-        return true;
+        return mConsole == nullptr || mConsole->handleKey(arg);
     default:
         return keyPressedNormal(arg);
     }

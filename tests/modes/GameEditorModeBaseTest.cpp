@@ -1,9 +1,12 @@
 // What the in-game screen and the editor share, seen on the in-game screen: the chat and
 // event panes and their clocks, the server's messages that reach the screen through the
-// client, the tile selection, and the end of the game when the screen goes.
+// client, the tile selection, the culling and the minimap it drives, and the end of the
+// game when the screen goes.
 
 #include "GameScreenFixture.h"
 
+#include "camera/CameraManager.h"
+#include "camera/CullingManager.h"
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
@@ -11,6 +14,8 @@
 #include "modes/ModeManager.h"
 #include "network/EventMessage.h"
 #include "render/BDFrameListener.h"
+#include "render/Gui.h"
+#include "render/MiniMapDrawn.h"
 
 #include <OgreColourValue.h>
 #include <Overlay/OgreOverlayElement.h>
@@ -122,4 +127,45 @@ TEST_F(GameScreenTest, LeavingTheScreenEndsTheGame)
     EXPECT_EQ(map().getLocalPlayer(), nullptr);
     EXPECT_TRUE(map().getCreatures().empty());
     EXPECT_EQ(input().mEntityHovered, nullptr);
+}
+
+TEST_F(GameScreenTest, TheViewCullsTheTilesAndTheMinimapMovesTheCamera)
+{
+    // Culling runs from the screen's start and follows the camera every frame: off the map
+    // no tile keeps the screen's bit, back over it the tiles in view get it again.
+    ASSERT_NE(mode().getCullingManager(), nullptr);
+    EXPECT_TRUE(mode().getCullingManager()->isCullingEnabled());
+    const auto shownTiles = [this]() {
+        int shown = 0;
+        for (int32_t y = 0; y < map().getMapSizeY(); ++y)
+            for (int32_t x = 0; x < map().getMapSizeX(); ++x)
+                shown += (map().getTile(x, y)->getTileCullingMask() & CullingManager::SCREEN_CULLING_MASK) != 0;
+        return shown;
+    };
+    frame(0.01f);
+    EXPECT_GT(shownTiles(), 0);
+    mListener->resetCamera(Ogre::Vector3(200.0f, 200.0f, 10.0f));
+    frame(0.01f);
+    EXPECT_EQ(shownTiles(), 0);
+    mListener->resetCamera(Ogre::Vector3(6.0f, -4.0f, 16.0f));
+    frame(0.01f);
+    EXPECT_GT(shownTiles(), 0);
+
+    // The minimap of the kind the settings name (by default the drawn one); a click on it flies
+    // the camera to the point under it.
+    ASSERT_NE(mode().getMiniMap(), nullptr);
+    EXPECT_NE(dynamic_cast<MiniMapDrawn*>(mode().getMiniMap()), nullptr);
+    frame(0.6f);
+    const sf::Vector2i pixel = pixelOfWidget(Gui::miniMap) + sf::Vector2i(30, -40);
+    const Ogre::Vector2 target = mode().getMiniMap()->getWorldPositionFromClick(pixel.x, pixel.y);
+    CameraManager& camera = *mListener->getCameraManager();
+    EXPECT_FALSE(camera.isFlyingToTarget());
+    moveMouse(pixel.x, pixel.y);
+    pressButton(sf::Mouse::Left);
+    releaseButton(sf::Mouse::Left);
+    EXPECT_TRUE(camera.isFlyingToTarget());
+    for (int i = 0; i < 400 && camera.isFlyingToTarget(); ++i)
+        camera.updateCameraFrameTime(0.05f);
+    EXPECT_NEAR(camera.getCameraViewTarget().x, target.x, 1.0f);
+    EXPECT_NEAR(camera.getCameraViewTarget().y, target.y, 1.0f);
 }

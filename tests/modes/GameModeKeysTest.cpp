@@ -1,18 +1,25 @@
 // The in-game screen's keys: the camera keys, the window keys, the quit confirmation with its
-// pause, the chat box, the bookmarks and the keys that only act with a local server.
+// pause, the chat box, the console, the bookmarks and the keys that only act with a local
+// server.
 
 #include "GameScreenFixture.h"
 
 #include "camera/CameraManager.h"
 #include "game/Player.h"
+#include "modes/GameEditorModeConsole.h"
 #include "modes/InputManager.h"
+#include "modes/ModeManager.h"
 #include "network/EventMessage.h"
 #include "render/BDFrameListener.h"
 #include "utils/ConfigManager.h"
 
+#include <CEGUI/CEGUI.h>
 #include <OgreSceneNode.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace gamescreen;
 
@@ -245,4 +252,57 @@ TEST_F(GameModeKeysTest, BookmarksSavingAndFlights)
     EXPECT_TRUE(requests().empty());
     ASSERT_EQ(mode().getEventMessages().size(), 1u);
     EXPECT_EQ(mode().getEventMessages()[0]->getText(), "You cannot save the game when not launching in server mode");
+}
+
+TEST_F(GameModeKeysTest, ConsoleTakesTheKeysUntilItClosesAndRunsItsCommands)
+{
+    GameEditorModeConsole* console = mode().getConsole();
+    ASSERT_NE(console, nullptr);
+    CEGUI::GUIContext& gui = CEGUI::System::getSingleton().getDefaultGUIContext();
+    CEGUI::Window* editbox = nullptr;
+    const auto output = [console](const std::string& item) {
+        for (int i = 0; i < 500; ++i)
+        {
+            console->update();
+            const std::vector<std::string> items = console->getOutputItems();
+            if (std::find(items.begin(), items.end(), item) != items.end())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+
+    // Each console key opens it; the character of the key is not typed into it.
+    for (sf::Keyboard::Key key : {sf::Keyboard::Tilde, sf::Keyboard::F12})
+    {
+        pressKey(key);
+        EXPECT_EQ(mode().getKeyboardRouting(), KeyboardRouting::console);
+        ASSERT_EQ(gui.getRootWindow()->getName(), "WindowConsole");
+        editbox = gui.getRootWindow()->getChild("Editbox");
+        if (key == sf::Keyboard::Tilde)
+            typeText("`");
+        // The map's keys do nothing meanwhile.
+        pressKey(sf::Keyboard::F1);
+        typeText("6*7");
+        EXPECT_EQ(std::string(editbox->getText().c_str()).substr(0, 3), "6*7");
+        pressKey(sf::Keyboard::Enter);
+        EXPECT_TRUE(output("42"));
+        pressKey(key == sf::Keyboard::Tilde ? sf::Keyboard::Escape : key);
+        EXPECT_EQ(mode().getKeyboardRouting(), KeyboardRouting::normal);
+        EXPECT_EQ(gui.getRootWindow(), mode().getRootWindow());
+        EXPECT_FALSE(isVisible(GameMode::HelpWindow));
+        EXPECT_FALSE(map().getGamePaused()) << "the console's Escape is not the quit key";
+    }
+    // The map's keys work again.
+    pressKey(sf::Keyboard::F1);
+    EXPECT_TRUE(isVisible(GameMode::HelpWindow));
+
+    // The tile-information command switches the screen's flag.
+    ConsoleInterface& commands = console->getConsoleInterface();
+    for (bool expected : {true, false})
+    {
+        EXPECT_EQ(commands.dispatchClientCommand("tilevisualdebug", ModeType::game, *mListener->getModeManager()),
+            Command::Result::success);
+        EXPECT_EQ(mode().isTileInformationEnabled(), expected);
+    }
 }
