@@ -305,7 +305,7 @@ varying float vLight;
 varying vec4 vMark;
 void main()
 {
-    vec3 c = texture2D(diffuseMap, vUv).rgb * vLight * 0.6;
+    vec3 c = texture2D(diffuseMap, vUv).rgb * vLight * 0.35;
     c = mix(c, vec3(vMark.r, vMark.g, vMark.b), vMark.a * 0.5);
     gl_FragColor = vec4(c, 1.0);
 }

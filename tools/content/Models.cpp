@@ -41,7 +41,7 @@ const TileLook TILE_LOOKS[] = {
     {"GoldGround", {0.38f, 0.29f, 0.17f}, {0.8f, 0.65f, 0.2f}, Pattern::nuggets, 0.0f},
     {"RockGround", {0.30f, 0.30f, 0.31f}, {0.2f, 0.2f, 0.21f}, Pattern::rock, 0.0f},
     {"GemGround", {0.22f, 0.19f, 0.25f}, {0.55f, 0.3f, 0.7f}, Pattern::crystals, 0.0f},
-    {"ClaimedGround", {0.4f, 0.4f, 0.44f}, {0.2f, 0.2f, 0.23f}, Pattern::flagstones, 0.0f},
+    {"ClaimedGround", {0.47f, 0.46f, 0.5f}, {0.24f, 0.23f, 0.26f}, Pattern::flagstones, 0.0f},
     {"WaterGround", {0.10f, 0.25f, 0.45f}, {0.3f, 0.55f, 0.75f}, Pattern::waves, 0.05f},
     {"LavaGround", {0.55f, 0.1f, 0.02f}, {1.0f, 0.65f, 0.1f}, Pattern::lava, 0.8f},
     {"DungeonTempleRoom", {0.45f, 0.12f, 0.12f}, {0.85f, 0.7f, 0.3f}, Pattern::tiles, 0.0f},
