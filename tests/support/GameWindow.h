@@ -38,7 +38,8 @@ public:
         bool empty() const { return x2 <= x1 || y2 <= y1; }
     };
 
-    //! One row of a list box (or of a combo box's open drop list).
+    //! One row of a list box (or of a combo box's open drop list), or one cell of a
+    //! multi-column list (index: its row).
     struct ListItem
     {
         std::string list;
@@ -77,6 +78,10 @@ public:
         std::map<std::string, Rect> widgets; //!< visible windows only
         std::map<std::string, std::string> texts; //!< newlines as "\n" (two characters)
         std::vector<ListItem> items;
+        std::map<std::string, bool> checked; //!< check boxes: ticked or not
+
+        //! Whether the check box at the path is ticked (false when it is not shown).
+        bool isChecked(const std::string& path) const;
 
         bool has(const std::string& path) const { return widgets.count(path) != 0; }
         //! The window pixel over the tile; false when it is not in view.
@@ -156,10 +161,13 @@ public:
     };
 
     //! Starts barrowdeep with its own user folder (a fresh temporary folder, with
-    //! cfg/config.cfg holding userConfig when it is not empty) and the given arguments,
-    //! then waits (bounded) for its window. started() tells whether it came up.
+    //! cfg/config.cfg holding userConfig when it is not empty), a free port unless the
+    //! arguments name one ("--port"), and the given arguments, then waits (bounded) for its
+    //! window. started() tells whether it came up. With game constants, the game runs on a
+    //! copy of its data folder (links to the data, a configuration folder of its own) whose
+    //! global.cfg holds those lines too, e.g. "MasterServerUrl\t127.0.0.1:4000\n".
     explicit GameWindow(const std::vector<std::string>& args = {}, const std::string& userConfig = std::string(),
-        const std::vector<std::string>& env = {});
+        const std::vector<std::string>& env = {}, const std::string& gameConstants = std::string());
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
