@@ -233,7 +233,7 @@ void measure(const std::string& name, const std::string& level, const std::strin
     stack.startCulling();
     for (int i = 0; i < 20; ++i)
         stack.renderFrame();
-    std::vector<Ogre::Vector3> points(4);
+    std::vector<Ogre::Vector3> points(4, Ogre::Vector3::ZERO);
     CullingManager::computeIntersectionPoints(stack.cameras()->getActiveCamera(), points);
     const auto view = footprint(map, points);
     int32_t outside = 0;

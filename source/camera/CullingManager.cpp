@@ -268,9 +268,15 @@ bool CullingManager::computeIntersectionPoints(Ogre::Camera* camera, std::vector
         const Ogre::Ray ray(corners[i], corners[i + 4] - corners[i]);
         const std::pair<bool, Ogre::Real> hit = ray.intersects(GROUND_PLANE);
         if (hit.first)
+        {
             points[static_cast<size_t>(i)] = ray.getPoint(hit.second);
-        else
-            BD_LOG_ERR("I didn't find the intersection point for " + std::to_string(i) + "th ray ");
+            continue;
+        }
+        BD_LOG_ERR("I didn't find the intersection point for " + std::to_string(i) + "th ray ");
+        // A ray at or above the horizon: the ground seen along it ends under the far end of
+        // the frustum. (A point kept from an earlier view would make a twisted quadrilateral
+        // that the walk cannot follow.)
+        points[static_cast<size_t>(i)] = Ogre::Vector3(corners[i + 4].x, corners[i + 4].y, 0.0f);
     }
     return true;
 }

@@ -97,7 +97,8 @@ public:
     ~CullingManager();
 
     //! The four ground points of the camera's view (the corner rays of its frustum) into
-    //! points, which must hold four elements; a ray that misses the ground keeps its point.
+    //! points, which must hold four elements; for a ray that misses the ground (at or above
+    //! the horizon) the point on the ground under the far end of the ray.
     static bool computeIntersectionPoints(Ogre::Camera* camera, std::vector<Ogre::Vector3>& points);
 
     //! Shows every tile for this manager, then keeps only those under the view.

@@ -91,7 +91,7 @@ protected:
         mCameraNode->setPosition(v.x, v.y, v.height);
         mCameraNode->setOrientation(Ogre::Quaternion(Ogre::Degree(v.headingDegrees), Ogre::Vector3::UNIT_Z)
             * Ogre::Quaternion(Ogre::Degree(v.tiltDegrees), Ogre::Vector3::UNIT_X));
-        std::vector<Ogre::Vector3> points(4);
+        std::vector<Ogre::Vector3> points(4, Ogre::Vector3::ZERO);
         EXPECT_TRUE(CullingManager::computeIntersectionPoints(mCamera, points));
         return points;
     }
@@ -142,8 +142,7 @@ TEST_F(CullingManagerTest, ShowsExactlyTheTilesUnderTheView)
         {0, 0, 16, 25, 0},     // across the map's lower-left corner: negative coordinates
         {39.5f, 29.5f, 16, 25, 135},
         {-10, -10, 8, 25, 0},  // beside the map: nothing shown
-        // A view tilted to 70 degrees, reaching past the map's top, gave a different walk on
-        // one run in three on CI's machine: kept out until that is understood.
+        {20, 15, 16, 70, 0},   // far toward the horizon: the view reaches past the map's top
     };
     for (const View& view : views)
     {
@@ -214,21 +213,28 @@ TEST_F(CullingManagerTest, EachManagerOwnsItsBitAndAStopShowsEverything)
     EXPECT_EQ(mMap.getTile(30, 20)->getTileCullingMask() & 1, 1u);
 }
 
-TEST_F(CullingManagerTest, ViewPointsNeedFourSlotsAndARayThatMeetsTheGround)
+TEST_F(CullingManagerTest, ViewPointsNeedFourSlotsAndARayAboveTheHorizonEndsUnderTheFarPlane)
 {
     std::vector<Ogre::Vector3> three(3);
     EXPECT_FALSE(CullingManager::computeIntersectionPoints(mCamera, three));
     EXPECT_EQ(mLog.count("Unexpected size for ogreVectors size=3"), 1);
 
-    // Looking level: the upper rays never reach the ground and keep their old points.
+    // Looking level: the upper rays never reach the ground; their points are on the ground
+    // under the far ends of the rays (right and left of the view, at the far clip distance),
+    // never the points of an earlier view.
     std::vector<Ogre::Vector3> points(4, Ogre::Vector3(7, 7, 0));
     mCameraNode->setPosition(5, 5, 4);
     mCameraNode->setOrientation(Ogre::Quaternion(Ogre::Degree(90), Ogre::Vector3::UNIT_X));
     EXPECT_TRUE(CullingManager::computeIntersectionPoints(mCamera, points));
     EXPECT_EQ(mLog.count("I didn't find the intersection point for 0th ray "), 1);
     EXPECT_EQ(mLog.count("I didn't find the intersection point for 1th ray "), 1);
-    EXPECT_EQ(points[0], Ogre::Vector3(7, 7, 0));
-    EXPECT_EQ(points[1], Ogre::Vector3(7, 7, 0));
+    for (int i : {0, 1})
+    {
+        EXPECT_EQ(points[i].z, 0.0f);
+        EXPECT_NEAR(points[i].y, 5.0f + mCamera->getFarClipDistance(), 1.0f);
+    }
+    EXPECT_GT(points[0].x, 5.0f);
+    EXPECT_LT(points[1].x, 5.0f);
     EXPECT_NEAR(points[2].z, 0.0f, 1e-4f);
     EXPECT_GT(points[2].y, 5.0f);
 }
