@@ -123,6 +123,8 @@ void RenderManager::rrSetEntityOutline(MovableGameEntity* entity)
                 variant->createTechnique();
             Ogre::Technique* technique = variant->getTechnique(variant->getNumTechniques() - 1);
             Ogre::Pass* pass = technique->createPass();
+            // Only the back of the pushed-out shell is drawn: a rim around the model.
+            pass->setCullingMode(Ogre::CULL_ANTICLOCKWISE);
             BD_LOG_INF("the number of passes is " + Helper::toString(static_cast<uint32_t>(technique->getNumPasses())));
             pass->setDepthBias(-4.0f, -32.0f);
 

@@ -7,6 +7,7 @@
 
 #include "../network/LogCapture.h"
 #include "GameClientStack.h"
+#include "PictureProbes.h"
 
 #include "TestSupport.h"
 #include "camera/CameraManager.h"
@@ -25,67 +26,23 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <sstream>
 
 namespace
 {
 const std::string TwinBarrows = std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level";
 
-//! Where a world point lands on the window, in pixels; false when it is not in front.
+using picture::describe;
+using picture::distance;
+using picture::meanAround;
+
 bool project(Ogre::Camera* camera, const Ogre::Vector3& world, int& x, int& y)
 {
-    const Ogre::Vector3 view = camera->getViewMatrix() * world;
-    if (view.z >= 0.0f)
-        return false;
-    const Ogre::Vector3 ndc = camera->getProjectionMatrix() * view;
-    x = static_cast<int>((ndc.x + 1.0f) * 0.5f * GameClientStack::Width);
-    y = static_cast<int>((1.0f - ndc.y) * 0.5f * GameClientStack::Height);
-    return x >= 0 && y >= 0 && x < static_cast<int>(GameClientStack::Width)
-        && y < static_cast<int>(GameClientStack::Height);
+    return picture::project(camera, world, x, y, GameClientStack::Width, GameClientStack::Height);
 }
 
-//! The mean colour of the square of side 2r + 1 around a pixel.
-Ogre::ColourValue meanAround(const Ogre::Image& image, int x, int y, int r)
-{
-    Ogre::ColourValue sum(0, 0, 0, 0);
-    int n = 0;
-    for (int j = y - r; j <= y + r; ++j)
-        for (int i = x - r; i <= x + r; ++i)
-        {
-            if (i < 0 || j < 0 || i >= static_cast<int>(image.getWidth()) || j >= static_cast<int>(image.getHeight()))
-                continue;
-            sum += image.getColourAt(static_cast<size_t>(i), static_cast<size_t>(j), 0);
-            ++n;
-        }
-    return n == 0 ? sum : sum / static_cast<float>(n);
-}
-
-float distance(const Ogre::ColourValue& a, const Ogre::ColourValue& b)
-{
-    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
-}
-
-std::string describe(const Ogre::ColourValue& c)
-{
-    std::ostringstream s;
-    s << "(" << std::lround(c.r * 255) << ", " << std::lround(c.g * 255) << ", " << std::lround(c.b * 255) << ")";
-    return s.str();
-}
-
-//! Pixels of the two pictures that differ, within the box of side 2r + 1 around (x, y).
 int changedPixels(const Ogre::Image& a, const Ogre::Image& b, int x, int y, int r)
 {
-    int n = 0;
-    for (int j = std::max(0, y - r); j <= std::min(static_cast<int>(a.getHeight()) - 1, y + r); ++j)
-        for (int i = std::max(0, x - r); i <= std::min(static_cast<int>(a.getWidth()) - 1, x + r); ++i)
-            n += distance(a.getColourAt(static_cast<size_t>(i), static_cast<size_t>(j), 0),
-                          b.getColourAt(static_cast<size_t>(i), static_cast<size_t>(j), 0))
-                    > 12.0f / 255
-                ? 1
-                : 0;
-    return n;
+    return picture::changedPixels(a, b, x, y, r).count;
 }
 
 class GameViewTest : public ::testing::Test

@@ -273,7 +273,8 @@ Ogre::MaterialPtr RenderTest::makeMaterial(const std::string& name, const Ogre::
     return material;
 }
 
-Ogre::MeshPtr RenderTest::makeQuadMesh(const std::string& name, const std::string& material, float size, float z)
+Ogre::MeshPtr RenderTest::makeQuadMesh(const std::string& name, const std::string& material, float size, float z,
+                                       bool twoSided)
 {
     Ogre::ManualObject quad(name + "/builder");
     quad.begin(material, Ogre::RenderOperation::OT_TRIANGLE_LIST, Graphics);
@@ -286,6 +287,8 @@ Ogre::MeshPtr RenderTest::makeQuadMesh(const std::string& name, const std::strin
         quad.textureCoord(corner[0] > 0.0f ? 1.0f : 0.0f, corner[1] > 0.0f ? 0.0f : 1.0f);
     }
     quad.quad(0, 1, 2, 3);
+    if (twoSided)
+        quad.quad(0, 3, 2, 1);
     quad.end();
     return quad.convertToMesh(name, Graphics);
 }
@@ -294,7 +297,7 @@ Ogre::MeshPtr RenderTest::makeSkinnedMesh(const std::string& name, const std::st
                                           const std::vector<std::string>& bones,
                                           const std::vector<std::string>& animations)
 {
-    Ogre::MeshPtr mesh = makeQuadMesh(name, material, size, z);
+    Ogre::MeshPtr mesh = makeQuadMesh(name, material, size, z, true);
     const std::string skeletonName = name + ".skeleton";
     Ogre::SkeletonPtr skeleton = Ogre::SkeletonManager::getSingleton().create(skeletonName, Graphics, true);
     Ogre::Bone* root = skeleton->createBone("root");

@@ -71,9 +71,11 @@ protected:
     //! An emissive-only material in "Graphics": with a black ambient its colour on screen is
     //! exactly the emissive colour.
     Ogre::MaterialPtr makeMaterial(const std::string& name, const Ogre::ColourValue& emissive);
-    //! A square of the given size at height z, one uv set, in "Graphics".
-    Ogre::MeshPtr makeQuadMesh(const std::string& name, const std::string& material, float size, float z);
-    //! The same with a skeleton: a root bone, the extra bones and one animation per name
+    //! A square of the given size at height z, one uv set, in "Graphics"; two-sided: closed
+    //! like the game's models (the seat outline shows the back of its shell).
+    Ogre::MeshPtr makeQuadMesh(const std::string& name, const std::string& material, float size, float z,
+                               bool twoSided = false);
+    //! The same, two-sided, with a skeleton: a root bone, the extra bones and one animation per name
     //! (lengths 1 s, "Idle" 2 s).
     Ogre::MeshPtr makeSkinnedMesh(const std::string& name, const std::string& material, float size, float z,
                                   const std::vector<std::string>& bones, const std::vector<std::string>& animations);

@@ -201,19 +201,25 @@ varying vec3 vPosition;
 varying vec3 vNormal;
 varying vec2 vUv;
 varying float vShimmer;
+varying float vHeight;
 void main()
 {
     gl_Position = worldViewProj * vertex;
     vPosition = vertex.xyz;
     vNormal = normal;
     vUv = uv0.xy;
-    vShimmer = clamp((world * vertex).z - height, 0.0, 1.0);
+    float z = (world * vertex).z;
+    vShimmer = clamp(z - height, 0.0, 1.0);
+    vHeight = clamp(z, -0.5, 1.5);
 }
 )";
 
 const char* const STANDARD_FRAG = R"(#version 120
-// Up to three lights, per pixel; the seat colour tints claimed ground and walls, and
-// "ambient" brightens a creature under the mouse.
+// Up to three lights, per pixel, with a steeper fall-off than the lights' own so that each
+// light leaves a pool; the ambient light comes from above (tops brighter than sides, wall
+// tops brighter than floors). The seat colour tints claimed ground and walls; "ambient"
+// brightens a creature under the mouse; "selfLight" shades a surface that no scene light
+// reaches (the keeper hand) from a fixed direction. A yellow emissive colour is the dig mark.
 uniform sampler2D diffuseMap;
 uniform vec4 lightPosition[3];
 uniform vec4 lightDiffuse[3];
@@ -225,29 +231,42 @@ uniform vec4 surfaceEmissive;
 uniform vec4 seatColor;
 uniform vec4 ambient;
 uniform float shimmer;
+uniform float selfLight;
 uniform int shadowingEnabled;
 varying vec3 vPosition;
 varying vec3 vNormal;
 varying vec2 vUv;
 varying float vShimmer;
+varying float vHeight;
 void main()
 {
     vec4 tex = texture2D(diffuseMap, vUv);
     vec3 n = normalize(vNormal);
-    vec3 light = ambientLight.rgb * surfaceAmbient.rgb;
+    float mark = clamp(surfaceEmissive.r - surfaceEmissive.b, 0.0, 1.0);
+    vec3 surfA = mix(surfaceAmbient.rgb, vec3(1.0), mark);
+    vec3 surfD = mix(surfaceDiffuse.rgb, vec3(1.0), mark);
+    vec3 emissive = surfaceEmissive.rgb * (1.0 - mark);
+    float sky = 0.55 + 0.45 * n.z;
+    vec3 light = ambientLight.rgb * surfA * sky * (1.35 + 0.55 * vHeight);
     for (int i = 0; i < 3; ++i)
     {
         vec3 toLight = lightPosition[i].xyz - vPosition * lightPosition[i].w;
         float d = length(toLight);
         float att = 1.0;
         if (lightPosition[i].w > 0.0)
+        {
             att = 1.0 / max(lightAttenuation[i].y + lightAttenuation[i].z * d + lightAttenuation[i].w * d * d, 0.001);
-        light += lightDiffuse[i].rgb * surfaceDiffuse.rgb * max(dot(n, toLight / max(d, 0.0001)), 0.0) * att;
+            att = min(att * att * 1.7, 1.6);
+        }
+        light += lightDiffuse[i].rgb * surfD * max(dot(n, toLight / max(d, 0.0001)), 0.0) * att;
     }
-    vec3 c = tex.rgb * (light + surfaceEmissive.rgb);
+    vec3 key = normalize(vec3(-0.4, 0.6, 0.7));
+    light += vec3(selfLight) * (0.35 + 0.75 * max(dot(n, key), 0.0));
+    vec3 c = tex.rgb * (light + emissive);
     c *= 1.0 + vShimmer * shimmer;
     c *= vec3(1.0) + (ambient.rgb - vec3(1.0)) * 0.1;
-    c = mix(c, c * 0.5 + seatColor.rgb * 0.5 * (light + surfaceEmissive.rgb + vec3(0.2)), seatColor.a * 0.6);
+    c = mix(c, c * (vec3(0.55) + seatColor.rgb * 0.9), seatColor.a * 0.45);
+    c = mix(c, c * 0.75 + vec3(0.2, 0.16, 0.02), mark * 0.75);
     if (shadowingEnabled > 0)
         c *= 0.97;
     gl_FragColor = vec4(c, tex.a * surfaceDiffuse.a);
@@ -286,7 +305,7 @@ varying float vLight;
 varying vec4 vMark;
 void main()
 {
-    vec3 c = texture2D(diffuseMap, vUv).rgb * vLight * 0.6;
+    vec3 c = texture2D(diffuseMap, vUv).rgb * vLight * 0.35;
     c = mix(c, vec3(vMark.r, vMark.g, vMark.b), vMark.a * 0.5);
     gl_FragColor = vec4(c, 1.0);
 }
@@ -352,13 +371,16 @@ void main()
 )";
 
 const char* const ENLARGE_VERT = R"(#version 120
-// Outline pass: the mesh pushed out from its centre, drawn in one colour behind the model.
+// Outline pass: the surface pushed out along its (smooth) normals and a little from its
+// centre, a shell of even width drawn with its front faces culled, so that only a rim
+// around the model shows.
 attribute vec4 vertex;
+attribute vec3 normal;
 uniform vec3 center;
 uniform mat4 worldViewProj;
 void main()
 {
-    vec3 p = center + (vertex.xyz - center) * 1.08;
+    vec3 p = vertex.xyz + normalize(normal) * 0.02 + (vertex.xyz - center) * 0.02;
     gl_Position = worldViewProj * vec4(p, 1.0);
 }
 )";
@@ -400,6 +422,7 @@ fragment_program BD/StandardFP glsl
         param_named seatColor float4 0 0 0 0
         param_named ambient float4 1 1 1 1
         param_named shimmer float 0
+        param_named selfLight float 0
         param_named shadowingEnabled int 0
     }
 }
@@ -458,6 +481,8 @@ std::string standardMaterial(const MaterialRecipe& recipe)
       << "            }\n            fragment_program_ref BD/StandardFP\n            {\n";
     if (recipe.mHeightParam)
         s << "                param_named shimmer float 0.35\n";
+    if (recipe.mSelfLight > 0.0f)
+        s << "                param_named selfLight float " << num(recipe.mSelfLight) << "\n";
     s << "            }\n            texture_unit\n            {\n                texture "
       << textureFileName(recipe.mName) << "\n                filtering trilinear\n            }\n"
       << "        }\n    }\n}\n\n";

@@ -39,6 +39,7 @@ struct MaterialRecipe
     Pattern mPattern;
     float mEmissive = 0.0f;    // share of the texture that glows without light
     bool mHeightParam = false; // uses the vertex program with the "height" constant
+    float mSelfLight = 0.0f;   // shading from a fixed direction where no scene light reaches
 };
 
 //! Writes every material script, program source and texture into folder (ends with "/").

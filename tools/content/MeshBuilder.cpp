@@ -8,7 +8,9 @@
 #include <OgreSkeletonManager.h>
 #include <OgreSubMesh.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <limits>
 
 float hashUnit(uint32_t a, uint32_t b, uint32_t c)
@@ -108,7 +110,7 @@ void MeshBuilder::addBox(const Ogre::Vector3& min, const Ogre::Vector3& max)
 }
 
 void MeshBuilder::addCylinder(const Ogre::Vector3& base, float radiusBottom, float radiusTop, float height,
-    int32_t segments)
+    int32_t segments, bool caps)
 {
     const float slope = (radiusBottom - radiusTop) / height;
     const Ogre::Vector3 top = base + Ogre::Vector3(0, 0, height);
@@ -132,13 +134,53 @@ void MeshBuilder::addCylinder(const Ogre::Vector3& base, float radiusBottom, flo
             if (radiusTop > 0.0f)
                 addTriangle(b0, t1, t0, {u0, 1}, {u1, 0}, {u0, 0}, nb);
         }
-        if (radiusTop > 0.0f)
+        if (radiusTop > 0.0f && caps)
             addTriangle(top, t0, t1, {0.5f, 0.5f}, {0.5f + d0.x * 0.5f, 0.5f + d0.y * 0.5f},
                 {0.5f + d1.x * 0.5f, 0.5f + d1.y * 0.5f}, nullptr);
-        if (radiusBottom > 0.0f)
+        if (radiusBottom > 0.0f && caps)
             addTriangle(base, b1, b0, {0.5f, 0.5f}, {0.5f + d1.x * 0.5f, 0.5f + d1.y * 0.5f},
                 {0.5f + d0.x * 0.5f, 0.5f + d0.y * 0.5f}, nullptr);
     }
+}
+
+void MeshBuilder::addLimb(const Ogre::Vector3& a, const Ogre::Vector3& b, float radiusA, float radiusB,
+    int32_t segments)
+{
+    const Ogre::Vector3 axis = b - a;
+    const float length = axis.length();
+    const int32_t rings = std::max(4, segments * 2 / 3);
+    addSphere(a, Ogre::Vector3(radiusA), rings, segments);
+    addSphere(b, Ogre::Vector3(radiusB), rings, segments);
+    if (length < 1e-5f)
+        return;
+    const Ogre::Matrix4 outer = mTransform;
+    mTransform = outer * Ogre::Matrix4(Ogre::Vector3::UNIT_Z.getRotationTo(axis / length));
+    mTransform.setTrans(outer * a);
+    addCylinder(Ogre::Vector3::ZERO, radiusA, radiusB, length, segments, false);
+    mTransform = outer;
+}
+
+void MeshBuilder::addCone(const Ogre::Vector3& base, const Ogre::Vector3& tip, float radius, int32_t segments)
+{
+    const Ogre::Vector3 axis = tip - base;
+    const float length = axis.length();
+    if (length < 1e-5f)
+        return;
+    const Ogre::Matrix4 outer = mTransform;
+    mTransform = outer * Ogre::Matrix4(Ogre::Vector3::UNIT_Z.getRotationTo(axis / length));
+    mTransform.setTrans(outer * base);
+    addCylinder(Ogre::Vector3::ZERO, radius, 0.0f, length, segments);
+    mTransform = outer;
+}
+
+void MeshBuilder::addEllipsoid(const Ogre::Vector3& centre, const Ogre::Vector3& radii, const Ogre::Quaternion& turn,
+    int32_t rings, int32_t segments)
+{
+    const Ogre::Matrix4 outer = mTransform;
+    mTransform = outer * Ogre::Matrix4(turn);
+    mTransform.setTrans(outer * centre);
+    addSphere(Ogre::Vector3::ZERO, radii, rings, segments);
+    mTransform = outer;
 }
 
 void MeshBuilder::addSphere(const Ogre::Vector3& centre, const Ogre::Vector3& radii, int32_t rings, int32_t segments)
@@ -181,16 +223,36 @@ bool MeshBuilder::save(const std::string& meshName, const std::string& fileName,
     for (const auto& entry : mSubMeshes)
     {
         const std::vector<Vertex>& vertices = entry.second;
-        if (vertices.empty() || vertices.size() > std::numeric_limits<uint16_t>::max())
+        if (vertices.empty())
             return false;
         // A sub-mesh keeps its material name only when such a material exists.
         if (!Ogre::MaterialManager::getSingleton().resourceExists(entry.first, group))
             Ogre::MaterialManager::getSingleton().create(entry.first, group);
 
+        // Equal vertices (smooth surfaces) are stored once.
+        std::vector<const Vertex*> unique;
+        std::vector<uint16_t> indices;
+        indices.reserve(vertices.size());
+        std::map<std::array<float, 9>, uint16_t> seen;
+        for (const Vertex& v : vertices)
+        {
+            const std::array<float, 9> key = {v.mPosition.x, v.mPosition.y, v.mPosition.z, v.mNormal.x, v.mNormal.y,
+                v.mNormal.z, v.mUv.x, v.mUv.y, static_cast<float>(v.mBone)};
+            auto found = seen.find(key);
+            if (found == seen.end())
+            {
+                if (unique.size() >= std::numeric_limits<uint16_t>::max())
+                    return false;
+                found = seen.emplace(key, static_cast<uint16_t>(unique.size())).first;
+                unique.push_back(&v);
+            }
+            indices.push_back(found->second);
+        }
+
         Ogre::SubMesh* sub = mesh->createSubMesh();
         sub->useSharedVertices = false;
         sub->vertexData = new Ogre::VertexData();
-        sub->vertexData->vertexCount = vertices.size();
+        sub->vertexData->vertexCount = unique.size();
         Ogre::VertexDeclaration* decl = sub->vertexData->vertexDeclaration;
         size_t offset = 0;
         offset += decl->addElement(0, offset, Ogre::VET_FLOAT3, Ogre::VES_POSITION).getSize();
@@ -198,35 +260,32 @@ bool MeshBuilder::save(const std::string& meshName, const std::string& fileName,
         decl->addElement(0, offset, Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES, 0);
         const size_t stride = decl->getVertexSize(0);
         Ogre::HardwareVertexBufferSharedPtr vbuf = Ogre::HardwareBufferManager::getSingleton().createVertexBuffer(
-            stride, vertices.size(), Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+            stride, unique.size(), Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
         std::vector<float> data;
-        data.reserve(vertices.size() * 8);
-        for (const Vertex& v : vertices)
+        data.reserve(unique.size() * 8);
+        for (const Vertex* v : unique)
         {
-            data.insert(data.end(), {v.mPosition.x, v.mPosition.y, v.mPosition.z, v.mNormal.x, v.mNormal.y,
-                                        v.mNormal.z, v.mUv.x, v.mUv.y});
-            bounds.merge(v.mPosition);
+            data.insert(data.end(), {v->mPosition.x, v->mPosition.y, v->mPosition.z, v->mNormal.x, v->mNormal.y,
+                                        v->mNormal.z, v->mUv.x, v->mUv.y});
+            bounds.merge(v->mPosition);
         }
         vbuf->writeData(0, vbuf->getSizeInBytes(), data.data(), true);
         sub->vertexData->vertexBufferBinding->setBinding(0, vbuf);
 
-        sub->indexData->indexCount = vertices.size();
+        sub->indexData->indexCount = indices.size();
         sub->indexData->indexBuffer = Ogre::HardwareBufferManager::getSingleton().createIndexBuffer(
-            Ogre::HardwareIndexBuffer::IT_16BIT, vertices.size(), Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        std::vector<uint16_t> indices(vertices.size());
-        for (size_t i = 0; i < indices.size(); ++i)
-            indices[i] = static_cast<uint16_t>(i);
+            Ogre::HardwareIndexBuffer::IT_16BIT, indices.size(), Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
         sub->indexData->indexBuffer->writeData(0, indices.size() * sizeof(uint16_t), indices.data(), true);
         sub->operationType = Ogre::RenderOperation::OT_TRIANGLE_LIST;
         sub->setMaterialName(entry.first, group);
 
         if (!skeletonName.empty())
         {
-            for (size_t i = 0; i < vertices.size(); ++i)
+            for (size_t i = 0; i < unique.size(); ++i)
             {
                 Ogre::VertexBoneAssignment assignment;
                 assignment.vertexIndex = static_cast<unsigned int>(i);
-                assignment.boneIndex = vertices[i].mBone;
+                assignment.boneIndex = unique[i]->mBone;
                 assignment.weight = 1.0f;
                 sub->addBoneAssignment(assignment);
             }

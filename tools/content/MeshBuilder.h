@@ -44,15 +44,24 @@ public:
     {
         addBox(centre - halfSize, centre + halfSize);
     }
-    //! A closed cylinder (or a frustum when the radii differ) standing on base along +Z.
-    void addCylinder(const Ogre::Vector3& base, float radiusBottom, float radiusTop, float height, int32_t segments);
+    //! A closed cylinder (or a frustum when the radii differ) standing on base along +Z;
+    //! without caps when they would be hidden (inside the spheres of a limb).
+    void addCylinder(const Ogre::Vector3& base, float radiusBottom, float radiusTop, float height, int32_t segments,
+        bool caps = true);
+    //! A smooth limb from a to b: a frustum between two spheres of the radii at its ends.
+    void addLimb(const Ogre::Vector3& a, const Ogre::Vector3& b, float radiusA, float radiusB, int32_t segments = 10);
+    //! A cone from a disc at base to the tip (horns, spikes, hats).
+    void addCone(const Ogre::Vector3& base, const Ogre::Vector3& tip, float radius, int32_t segments = 8);
+    //! An ellipsoid turned by the rotation about its centre.
+    void addEllipsoid(const Ogre::Vector3& centre, const Ogre::Vector3& radii, const Ogre::Quaternion& turn,
+        int32_t rings = 8, int32_t segments = 12);
     //! A sphere (or an ellipsoid with different radii).
     void addSphere(const Ogre::Vector3& centre, const Ogre::Vector3& radii, int32_t rings, int32_t segments);
 
     bool empty() const { return mSubMeshes.empty(); }
     const std::map<std::string, std::vector<Vertex>>& getSubMeshes() const { return mSubMeshes; }
 
-    //! Writes the mesh (triangle lists, 16-bit indices, positions, normals, one uv set and
+    //! Writes the mesh (indexed triangle lists, equal vertices shared, 16-bit indices, positions, normals, one uv set and
     //! tangents) to the file; skeleton may be empty. False on failure.
     bool save(const std::string& meshName, const std::string& fileName, const std::string& skeletonName,
         bool withTangents = true) const;

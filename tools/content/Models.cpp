@@ -32,30 +32,30 @@ struct TileLook
 };
 
 const TileLook TILE_LOOKS[] = {
-    {"Dirt", {0.42f, 0.29f, 0.18f}, {0.25f, 0.16f, 0.09f}, Pattern::noise, 0.0f},
+    {"Dirt", {0.56f, 0.39f, 0.23f}, {0.36f, 0.24f, 0.13f}, Pattern::noise, 0.0f},
     {"Gold", {0.40f, 0.28f, 0.16f}, {1.0f, 0.82f, 0.2f}, Pattern::nuggets, 0.05f},
     {"Rock", {0.33f, 0.32f, 0.34f}, {0.16f, 0.16f, 0.18f}, Pattern::rock, 0.0f},
-    {"Gem", {0.18f, 0.14f, 0.22f}, {0.75f, 0.35f, 1.0f}, Pattern::crystals, 0.08f},
+    {"Gem", {0.3f, 0.2f, 0.42f}, {0.85f, 0.45f, 1.0f}, Pattern::crystals, 0.15f},
     {"Claimed", {0.50f, 0.50f, 0.55f}, {0.22f, 0.22f, 0.26f}, Pattern::bricks, 0.0f},
     {"DirtGround", {0.36f, 0.26f, 0.17f}, {0.27f, 0.19f, 0.12f}, Pattern::noise, 0.0f},
     {"GoldGround", {0.38f, 0.29f, 0.17f}, {0.8f, 0.65f, 0.2f}, Pattern::nuggets, 0.0f},
     {"RockGround", {0.30f, 0.30f, 0.31f}, {0.2f, 0.2f, 0.21f}, Pattern::rock, 0.0f},
     {"GemGround", {0.22f, 0.19f, 0.25f}, {0.55f, 0.3f, 0.7f}, Pattern::crystals, 0.0f},
-    {"ClaimedGround", {0.46f, 0.45f, 0.48f}, {0.25f, 0.24f, 0.27f}, Pattern::flagstones, 0.0f},
+    {"ClaimedGround", {0.47f, 0.46f, 0.5f}, {0.24f, 0.23f, 0.26f}, Pattern::flagstones, 0.0f},
     {"WaterGround", {0.10f, 0.25f, 0.45f}, {0.3f, 0.55f, 0.75f}, Pattern::waves, 0.05f},
     {"LavaGround", {0.55f, 0.1f, 0.02f}, {1.0f, 0.65f, 0.1f}, Pattern::lava, 0.8f},
     {"DungeonTempleRoom", {0.45f, 0.12f, 0.12f}, {0.85f, 0.7f, 0.3f}, Pattern::tiles, 0.0f},
-    {"DormitoryRoom", {0.45f, 0.35f, 0.22f}, {0.6f, 0.5f, 0.3f}, Pattern::planks, 0.0f},
+    {"DormitoryRoom", {0.16f, 0.4f, 0.34f}, {0.1f, 0.26f, 0.22f}, Pattern::cloth, 0.0f},
     {"TreasuryRoom", {0.5f, 0.42f, 0.18f}, {0.9f, 0.75f, 0.25f}, Pattern::tiles, 0.0f},
     {"PortalRoom", {0.25f, 0.15f, 0.35f}, {0.6f, 0.4f, 0.85f}, Pattern::tiles, 0.1f},
-    {"WorkshopRoom", {0.35f, 0.33f, 0.3f}, {0.55f, 0.4f, 0.25f}, Pattern::flagstones, 0.0f},
-    {"TrainingHallRoom", {0.4f, 0.3f, 0.2f}, {0.7f, 0.55f, 0.35f}, Pattern::planks, 0.0f},
+    {"WorkshopRoom", {0.55f, 0.36f, 0.18f}, {0.3f, 0.2f, 0.1f}, Pattern::flagstones, 0.0f},
+    {"TrainingHallRoom", {0.62f, 0.42f, 0.2f}, {0.4f, 0.26f, 0.12f}, Pattern::planks, 0.0f},
     {"LibraryRoom", {0.2f, 0.25f, 0.4f}, {0.55f, 0.5f, 0.7f}, Pattern::tiles, 0.0f},
     {"HatcheryRoom", {0.45f, 0.42f, 0.2f}, {0.7f, 0.65f, 0.3f}, Pattern::noise, 0.0f},
-    {"CryptRoom", {0.22f, 0.25f, 0.22f}, {0.45f, 0.5f, 0.42f}, Pattern::flagstones, 0.0f},
+    {"CryptRoom", {0.3f, 0.4f, 0.28f}, {0.14f, 0.2f, 0.12f}, Pattern::flagstones, 0.0f},
     {"PortalWaveRoom", {0.3f, 0.12f, 0.3f}, {0.8f, 0.3f, 0.6f}, Pattern::tiles, 0.1f},
     {"PrisonRoom", {0.3f, 0.3f, 0.3f}, {0.15f, 0.15f, 0.15f}, Pattern::checker, 0.0f},
-    {"ArenaRoom", {0.55f, 0.45f, 0.3f}, {0.45f, 0.32f, 0.2f}, Pattern::noise, 0.0f},
+    {"ArenaRoom", {0.72f, 0.58f, 0.34f}, {0.55f, 0.42f, 0.24f}, Pattern::noise, 0.0f},
     {"CasinoRoom", {0.1f, 0.4f, 0.2f}, {0.8f, 0.2f, 0.2f}, Pattern::tiles, 0.0f},
     {"TortureRoom", {0.4f, 0.15f, 0.1f}, {0.2f, 0.08f, 0.05f}, Pattern::bricks, 0.0f},
     {"NullTileVisual", {1.0f, 0.0f, 1.0f}, {0.1f, 0.1f, 0.1f}, Pattern::checker, 0.6f},
@@ -93,9 +93,32 @@ const PaletteEntry PALETTE[] = {
     {"BD/Feather", {0.95f, 0.93f, 0.88f}, {0.8f, 0.75f, 0.7f}, Pattern::scales, 0.0f},
     {"BD/Leather", {0.4f, 0.25f, 0.15f}, {0.28f, 0.17f, 0.1f}, Pattern::noise, 0.0f},
     {"BD/Eyes", {1.0f, 0.9f, 0.3f}, {1.0f, 1.0f, 0.8f}, Pattern::flat, 1.0f},
-    {"BD/Hand", {0.55f, 0.62f, 0.5f}, {0.4f, 0.45f, 0.35f}, Pattern::scales, 0.6f},
+    {"BD/Hand", {0.62f, 0.66f, 0.5f}, {0.45f, 0.5f, 0.36f}, Pattern::scales, 0.05f},
+    {"BD/HandNail", {0.22f, 0.18f, 0.16f}, {0.1f, 0.08f, 0.07f}, Pattern::flat, 0.0f},
     {"BD/Lamp", {1.0f, 0.85f, 0.45f}, {1.0f, 1.0f, 0.8f}, Pattern::flat, 1.0f},
     {"BD/DirtBlock", {0.3f, 0.21f, 0.13f}, {0.2f, 0.14f, 0.08f}, Pattern::noise, 0.0f},
+};
+
+// How a creature class is built: its frame, its head and what it wears.
+enum class Frame
+{
+    biped,    // upright on two legs
+    hunched,  // bent forward, long arms
+    golem,    // a heap of boulders, huge fists, small head
+    robed,    // a robe to the ground
+    floating, // a body that thins into a wisp above the ground
+    lizard    // crouched low, long tail
+};
+
+enum class HeadKind
+{
+    round,
+    miner,   // helmet with a lamp and a beard
+    snout,
+    skull,
+    hood,    // a dark face in a hood, glowing eyes
+    helmet,  // closed helmet with a visor slit
+    witchHat
 };
 
 // Look of a creature class: skin colours, build and extras.
@@ -105,26 +128,44 @@ struct CreatureLook
     Rgb mSkin;
     Rgb mDetail;
     Pattern mPattern;
-    float mHeight;  // to the top of the head
-    float mBulk;    // width factor
+    float mHeight;   // to the top of the head
+    float mBulk;     // width factor
+    float mHeadSize; // head radius as a share of the height
+    Frame mFrame;
+    HeadKind mHead;
+    const char* mGarb; // material of clothes, armour or robe; empty: the skin
     bool mHorns;
     bool mTail;
-    bool mHood;
+    bool mGlow; // glowing belly or cracks
 };
 
+// Heights and builds so that every class stands about 40 pixels tall at the game's usual
+// camera (16 above the ground) and reads by its outline alone.
 const CreatureLook CREATURE_LOOKS[] = {
-    {"DefaultWorker", {0.55f, 0.45f, 0.3f}, {0.4f, 0.3f, 0.2f}, Pattern::scales, 0.55f, 0.9f, false, true, false},
-    {"Delver", {0.6f, 0.5f, 0.3f}, {0.45f, 0.32f, 0.2f}, Pattern::noise, 0.55f, 0.95f, false, false, false},
-    {"Stoker", {0.6f, 0.3f, 0.15f}, {0.9f, 0.5f, 0.1f}, Pattern::lava, 0.55f, 0.95f, false, false, false},
-    {"Cinderblade", {0.7f, 0.2f, 0.1f}, {0.3f, 0.08f, 0.05f}, Pattern::scales, 0.8f, 1.1f, true, false, false},
-    {"Ashslinger", {0.45f, 0.42f, 0.4f}, {0.8f, 0.35f, 0.1f}, Pattern::noise, 0.72f, 0.85f, false, true, false},
-    {"Basaltguard", {0.2f, 0.2f, 0.22f}, {0.9f, 0.3f, 0.05f}, Pattern::rock, 0.9f, 1.45f, false, false, false},
-    {"Emberwitch", {0.5f, 0.12f, 0.3f}, {1.0f, 0.55f, 0.15f}, Pattern::cloth, 0.78f, 0.85f, false, false, true},
-    {"Bonecaster", {0.85f, 0.82f, 0.7f}, {0.3f, 0.28f, 0.25f}, Pattern::noise, 0.75f, 0.75f, false, false, true},
-    {"Gravewarden", {0.4f, 0.45f, 0.4f}, {0.2f, 0.22f, 0.2f}, Pattern::metal, 0.88f, 1.3f, true, false, false},
-    {"Fenstalker", {0.25f, 0.45f, 0.3f}, {0.15f, 0.3f, 0.2f}, Pattern::scales, 0.75f, 1.0f, false, true, false},
-    {"Barrowwight", {0.55f, 0.65f, 0.7f}, {0.25f, 0.3f, 0.4f}, Pattern::noise, 0.85f, 0.9f, true, false, true},
-    {"Shade", {0.12f, 0.08f, 0.18f}, {0.45f, 0.25f, 0.6f}, Pattern::noise, 0.8f, 0.8f, false, false, true},
+    {"DefaultWorker", {0.55f, 0.45f, 0.3f}, {0.4f, 0.3f, 0.2f}, Pattern::scales, 0.78f, 1.0f, 0.2f, Frame::hunched,
+        HeadKind::snout, "BD/Leather", false, true, false},
+    {"Delver", {0.72f, 0.55f, 0.42f}, {0.55f, 0.4f, 0.3f}, Pattern::noise, 0.82f, 1.2f, 0.19f, Frame::biped,
+        HeadKind::miner, "BD/Leather", false, false, false},
+    {"Stoker", {0.35f, 0.3f, 0.3f}, {0.2f, 0.17f, 0.17f}, Pattern::rock, 0.86f, 1.25f, 0.16f, Frame::hunched,
+        HeadKind::round, "BD/Iron", false, false, true},
+    {"Cinderblade", {0.75f, 0.22f, 0.12f}, {0.4f, 0.1f, 0.05f}, Pattern::scales, 1.12f, 1.15f, 0.13f, Frame::biped,
+        HeadKind::round, "BD/Iron", true, false, false},
+    {"Ashslinger", {0.55f, 0.52f, 0.5f}, {0.35f, 0.33f, 0.32f}, Pattern::noise, 1.0f, 0.9f, 0.14f, Frame::biped,
+        HeadKind::snout, "BD/Leather", false, true, false},
+    {"Basaltguard", {0.42f, 0.4f, 0.42f}, {0.22f, 0.21f, 0.23f}, Pattern::rock, 1.12f, 1.75f, 0.1f, Frame::golem,
+        HeadKind::round, "", false, false, true},
+    {"Emberwitch", {0.78f, 0.6f, 0.5f}, {0.6f, 0.42f, 0.35f}, Pattern::noise, 1.08f, 0.95f, 0.12f, Frame::robed,
+        HeadKind::witchHat, "BD/PurpleCloth", false, false, false},
+    {"Bonecaster", {0.86f, 0.83f, 0.72f}, {0.55f, 0.52f, 0.45f}, Pattern::noise, 1.04f, 0.8f, 0.13f, Frame::robed,
+        HeadKind::skull, "BD/DarkWood", false, false, false},
+    {"Gravewarden", {0.45f, 0.5f, 0.45f}, {0.25f, 0.28f, 0.25f}, Pattern::metal, 1.12f, 1.45f, 0.12f, Frame::biped,
+        HeadKind::helmet, "BD/Iron", true, false, false},
+    {"Fenstalker", {0.28f, 0.55f, 0.32f}, {0.16f, 0.33f, 0.2f}, Pattern::scales, 0.98f, 1.15f, 0.16f, Frame::lizard,
+        HeadKind::snout, "", false, true, false},
+    {"Barrowwight", {0.62f, 0.72f, 0.78f}, {0.35f, 0.42f, 0.5f}, Pattern::noise, 1.14f, 1.0f, 0.12f, Frame::floating,
+        HeadKind::hood, "", true, false, false},
+    {"Shade", {0.22f, 0.14f, 0.32f}, {0.45f, 0.25f, 0.62f}, Pattern::noise, 1.1f, 0.9f, 0.12f, Frame::floating,
+        HeadKind::hood, "", false, false, false},
 };
 
 CreatureLook lookFor(const std::string& className)
@@ -139,8 +180,8 @@ CreatureLook lookFor(const std::string& className)
     for (char c : className)
         h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
     const Rgb skin = {0.25f + hashUnit(h, 1) * 0.6f, 0.25f + hashUnit(h, 2) * 0.6f, 0.25f + hashUnit(h, 3) * 0.6f};
-    return {"", skin, {skin.r * 0.6f, skin.g * 0.6f, skin.b * 0.6f}, Pattern::noise, 0.7f, 1.0f,
-        hashUnit(h, 4) > 0.5f, hashUnit(h, 5) > 0.5f, false};
+    return {"", skin, {skin.r * 0.6f, skin.g * 0.6f, skin.b * 0.6f}, Pattern::noise, 1.0f, 1.0f, 0.14f, Frame::biped,
+        HeadKind::round, "", hashUnit(h, 4) > 0.5f, hashUnit(h, 5) > 0.5f, false};
 }
 
 std::string creatureMaterial(const std::string& className)
@@ -738,33 +779,36 @@ enum CreatureBone : uint16_t
 
 struct Rig
 {
-    float mHip, mTorso, mHeadR, mShoulderX, mArmLen, mHipX, mBodyW, mBodyD, mLimbW;
+    float mHip, mTorso, mHeadR, mShoulderX, mArmLen, mHipX, mBodyW, mBodyD, mLimbW, mLean;
 };
 
 Rig rigFor(const CreatureLook& look)
 {
     Rig r;
     const float h = look.mHeight;
-    r.mHeadR = h * 0.13f;
-    r.mHip = h * 0.38f;
-    r.mTorso = h - r.mHip - 2.0f * r.mHeadR;
-    r.mBodyW = 0.12f * look.mBulk + h * 0.05f;
-    r.mBodyD = r.mBodyW * 0.7f;
-    r.mShoulderX = r.mBodyW + 0.035f * look.mBulk;
-    r.mArmLen = r.mTorso * 0.95f;
+    r.mHeadR = h * look.mHeadSize;
+    const bool low = look.mFrame == Frame::lizard || look.mFrame == Frame::golem;
+    r.mHip = h * (low ? 0.3f : 0.36f);
+    r.mTorso = h - r.mHip - 1.75f * r.mHeadR;
+    r.mBodyW = (0.12f + 0.05f * h) * look.mBulk;
+    r.mBodyD = r.mBodyW * 0.78f;
+    r.mLimbW = 0.034f * look.mBulk + 0.014f;
+    r.mShoulderX = r.mBodyW * 0.92f + r.mLimbW * 0.8f;
+    r.mArmLen = r.mTorso * (look.mFrame == Frame::hunched || look.mFrame == Frame::golem ? 1.15f : 0.95f);
     r.mHipX = r.mBodyW * 0.5f;
-    r.mLimbW = 0.035f * look.mBulk + 0.01f;
+    r.mLean = look.mFrame == Frame::hunched ? r.mTorso * 0.3f : (look.mFrame == Frame::lizard ? r.mTorso * 0.45f : 0.0f);
     return r;
 }
+
 
 Ogre::SkeletonPtr creatureSkeleton(const std::string& name, const Rig& r)
 {
     Ogre::SkeletonPtr s = Ogre::SkeletonManager::getSingleton().create(name, GROUP, true);
     Ogre::Bone* root = addBone(s, "Root", nullptr, V3::ZERO);
     Ogre::Bone* body = addBone(s, "Body", root, V3(0, 0, r.mHip));
-    addBone(s, "Head", body, V3(0, 0, r.mTorso));
-    Ogre::Bone* armL = addBone(s, "Arm_L", body, V3(r.mShoulderX, 0, r.mTorso * 0.92f));
-    Ogre::Bone* armR = addBone(s, "Arm_R", body, V3(-r.mShoulderX, 0, r.mTorso * 0.92f));
+    addBone(s, "Head", body, V3(0, -r.mLean, r.mTorso));
+    Ogre::Bone* armL = addBone(s, "Arm_L", body, V3(r.mShoulderX, -r.mLean, r.mTorso * 0.92f));
+    Ogre::Bone* armR = addBone(s, "Arm_R", body, V3(-r.mShoulderX, -r.mLean, r.mTorso * 0.92f));
     addBone(s, "Leg_L", root, V3(r.mHipX, 0, r.mHip));
     addBone(s, "Leg_R", root, V3(-r.mHipX, 0, r.mHip));
     addBone(s, "Weapon_L", armL, V3(0, 0, -r.mArmLen));
@@ -830,55 +874,235 @@ Ogre::SkeletonPtr creatureSkeleton(const std::string& name, const Rig& r)
     return s;
 }
 
-void buildCreature(MeshBuilder& b, const CreatureLook& look, const Rig& r, const std::string& material)
+// A creature of smooth parts (shared normals, so that the seat outline around it is a clean
+// rim): legs, body, arms and head on their bones, the class's head, garb and extras.
+void buildCreature(MeshBuilder& b, const CreatureLook& look, const Rig& r, const std::string& skin)
 {
+    using Q = Ogre::Quaternion;
     const float neck = r.mHip + r.mTorso;
-    b.setMaterial(material);
-    b.setBone(boneLegL);
-    b.addBox(V3(r.mHipX - r.mLimbW, -r.mLimbW, 0), V3(r.mHipX + r.mLimbW, r.mLimbW, r.mHip));
-    b.setBone(boneLegR);
-    b.addBox(V3(-r.mHipX - r.mLimbW, -r.mLimbW, 0), V3(-r.mHipX + r.mLimbW, r.mLimbW, r.mHip));
-    b.setBone(boneBody);
-    b.addBox(V3(-r.mBodyW, -r.mBodyD, r.mHip * 0.95f), V3(r.mBodyW, r.mBodyD, neck));
-    b.setBone(boneArmL);
-    b.addBox(V3(r.mShoulderX - r.mLimbW, -r.mLimbW, neck - r.mTorso * 0.08f - r.mArmLen),
-        V3(r.mShoulderX + r.mLimbW, r.mLimbW, neck));
-    b.setBone(boneArmR);
-    b.addBox(V3(-r.mShoulderX - r.mLimbW, -r.mLimbW, neck - r.mTorso * 0.08f - r.mArmLen),
-        V3(-r.mShoulderX + r.mLimbW, r.mLimbW, neck));
-    b.setBone(boneHead);
-    const V3 head(0, 0, neck + r.mHeadR);
-    if (look.mHood)
+    const std::string garb = look.mGarb[0] != 0 ? look.mGarb : skin;
+    const float lw = r.mLimbW;
+    const float shoulderZ = r.mHip + r.mTorso * 0.92f;
+    const bool legs = look.mFrame != Frame::floating;
+    const bool robed = look.mFrame == Frame::robed;
+    const bool golem = look.mFrame == Frame::golem;
+
+    // Legs: thigh to ankle, a foot pointing forward (-Y).
+    if (legs)
     {
-        b.addCylinder(V3(0, 0, neck), r.mHeadR * 1.25f, 0.0f, r.mHeadR * 3.0f, 10);
-        b.setMaterial("BD/Shadow");
-        b.addBoxCentred(head + V3(0, -r.mHeadR * 0.75f, 0), V3(r.mHeadR * 0.6f, r.mHeadR * 0.1f, r.mHeadR * 0.6f));
+        for (int side = 0; side < 2; ++side)
+        {
+            const float sx = side == 0 ? 1.0f : -1.0f;
+            b.setBone(side == 0 ? boneLegL : boneLegR);
+            b.setMaterial(robed ? "BD/Leather" : (golem ? skin : garb));
+            const float legR = golem ? lw * 1.5f : lw * 1.1f;
+            const V3 hip(sx * r.mHipX, 0, r.mHip);
+            const V3 ankle(sx * r.mHipX * 1.1f, 0, legR * 0.9f);
+            if (!robed)
+                b.addLimb(hip, ankle, legR * 1.15f, legR * 0.85f, 10);
+            b.setMaterial(golem ? skin : "BD/Leather");
+            b.addEllipsoid(ankle + V3(0, -legR * 0.7f, -legR * 0.35f), V3(legR * 1.05f, legR * 1.7f, legR * 0.7f),
+                Q::IDENTITY, 6, 10);
+        }
     }
-    else
-        b.addSphere(head, V3(r.mHeadR, r.mHeadR, r.mHeadR * 1.05f), 6, 10);
-    b.setMaterial("BD/Eyes");
-    const float eyeY = look.mHood ? -r.mHeadR * 0.88f : -r.mHeadR * 0.95f;
-    b.addBoxCentred(head + V3(r.mHeadR * 0.4f, eyeY, r.mHeadR * 0.15f), V3(r.mHeadR * 0.16f, 0.01f, r.mHeadR * 0.12f));
-    b.addBoxCentred(head + V3(-r.mHeadR * 0.4f, eyeY, r.mHeadR * 0.15f), V3(r.mHeadR * 0.16f, 0.01f, r.mHeadR * 0.12f));
-    if (look.mHorns)
+
+    // Body
+    b.setBone(boneBody);
+    const float lean = r.mLean;
+    const V3 chest(0, -lean * 0.6f, r.mHip + r.mTorso * 0.55f);
+    const float tilt = lean > 0.0f ? (look.mFrame == Frame::lizard ? 45.0f : 25.0f) : 0.0f;
+    const Q tiltQ(Ogre::Degree(tilt), V3::UNIT_X);
+    switch (look.mFrame)
     {
-        b.setMaterial("BD/Bone");
-        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-25), V3::UNIT_Y)));
-        b.addCylinder(Ogre::Quaternion(Ogre::Degree(25), V3::UNIT_Y) * (head + V3(r.mHeadR * 0.6f, 0, r.mHeadR * 0.5f)),
-            r.mHeadR * 0.25f, 0.0f, r.mHeadR * 1.2f, 6);
-        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(25), V3::UNIT_Y)));
-        b.addCylinder(Ogre::Quaternion(Ogre::Degree(-25), V3::UNIT_Y) * (head + V3(-r.mHeadR * 0.6f, 0, r.mHeadR * 0.5f)),
-            r.mHeadR * 0.25f, 0.0f, r.mHeadR * 1.2f, 6);
-        b.resetTransform();
+        case Frame::robed:
+            b.setMaterial(garb);
+            b.addCylinder(V3(0, 0, 0.02f), r.mBodyW * 1.45f, r.mBodyW * 0.8f, neck - r.mTorso * 0.3f, 14);
+            b.addEllipsoid(chest, V3(r.mBodyW * 0.95f, r.mBodyD, r.mTorso * 0.5f), Q::IDENTITY);
+            b.setMaterial("BD/Brass");
+            b.addCylinder(V3(0, 0, r.mHip * 0.95f), r.mBodyW * 1.02f, r.mBodyW * 1.0f, r.mTorso * 0.08f, 14);
+            break;
+        case Frame::floating:
+            b.setMaterial(skin);
+            b.addEllipsoid(chest, V3(r.mBodyW, r.mBodyD, r.mTorso * 0.55f), Q::IDENTITY);
+            b.addCone(chest - V3(0, 0, r.mTorso * 0.2f), V3(0, r.mBodyD * 0.6f, r.mHip * 0.2f), r.mBodyW * 0.95f, 12);
+            // A tattered hem: points hanging from the chest.
+            for (int i = 0; i < 6; ++i)
+            {
+                const float a = Ogre::Math::TWO_PI * (static_cast<float>(i) + 0.5f) / 6.0f;
+                const V3 root = chest + V3(std::cos(a) * r.mBodyW * 0.7f, std::sin(a) * r.mBodyD * 0.7f, -r.mTorso * 0.25f);
+                b.addCone(root, root + V3(std::cos(a) * 0.06f, std::sin(a) * 0.06f + 0.04f, -r.mHip * 0.75f),
+                    r.mBodyW * 0.28f, 6);
+            }
+            break;
+        case Frame::golem:
+            b.setMaterial(skin);
+            b.addEllipsoid(chest + V3(0, 0, r.mTorso * 0.08f), V3(r.mBodyW * 1.15f, r.mBodyD * 1.05f, r.mTorso * 0.62f),
+                Q(Ogre::Degree(8), V3::UNIT_X));
+            b.addEllipsoid(V3(0, 0, r.mHip), V3(r.mBodyW * 0.8f, r.mBodyD * 0.8f, r.mTorso * 0.3f), Q::IDENTITY);
+            break;
+        default:
+            b.setMaterial(skin);
+            b.addEllipsoid(chest, V3(r.mBodyW, r.mBodyD, r.mTorso * 0.56f), tiltQ);
+            b.setMaterial(garb);
+            b.addEllipsoid(V3(0, -lean * 0.2f, r.mHip + r.mTorso * 0.05f), V3(r.mBodyW * 0.9f, r.mBodyD * 0.92f, r.mTorso * 0.3f),
+                tiltQ);
+            break;
+    }
+    if (look.mGlow)
+    {
+        b.setMaterial("BD/Fire");
+        if (golem)
+        {
+            for (int i = 0; i < 5; ++i)
+            {
+                const float a = -1.2f + 0.6f * static_cast<float>(i);
+                b.addEllipsoid(chest + V3(std::sin(a) * r.mBodyW * 0.95f, -std::cos(a) * r.mBodyD * 0.95f,
+                                   (hashUnit(static_cast<uint32_t>(i), 7) - 0.3f) * r.mTorso * 0.6f),
+                    V3(lw * 0.5f, lw * 0.35f, lw * 0.9f), Q(Ogre::Degree(25.0f * (i - 2)), V3::UNIT_Y), 4, 6);
+            }
+        }
+        else
+            b.addEllipsoid(chest + V3(0, -r.mBodyD * 0.82f, -r.mTorso * 0.12f), V3(r.mBodyW * 0.5f, r.mBodyD * 0.3f, r.mTorso * 0.28f),
+                tiltQ, 6, 10);
     }
     if (look.mTail)
     {
-        b.setMaterial(material);
-        b.setBone(boneBody);
-        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-60), V3::UNIT_X)));
-        b.addCylinder(Ogre::Quaternion(Ogre::Degree(60), V3::UNIT_X) * V3(0, r.mBodyD, r.mHip),
-            r.mLimbW, 0.0f, r.mHip * 1.1f, 6);
-        b.resetTransform();
+        b.setMaterial(skin);
+        const V3 t0(0, r.mBodyD * 0.7f, r.mHip * 1.05f);
+        const V3 t1(0, r.mBodyD + r.mHip * 0.6f, r.mHip * 0.55f);
+        const V3 t2(0.04f, r.mBodyD + r.mHip * 1.3f, r.mHip * 0.25f);
+        b.addLimb(t0, t1, lw * 1.2f, lw * 0.8f, 8);
+        b.addLimb(t1, t2, lw * 0.8f, lw * 0.3f, 8);
+    }
+
+    // Arms: shoulder to hand, a fist at the end; pads on an armoured build.
+    for (int side = 0; side < 2; ++side)
+    {
+        const float sx = side == 0 ? 1.0f : -1.0f;
+        b.setBone(side == 0 ? boneArmL : boneArmR);
+        const V3 shoulder(sx * r.mShoulderX, -lean, shoulderZ);
+        const V3 hand(sx * (r.mShoulderX + lw * 0.4f), -lean - lw * 0.5f, shoulderZ - r.mArmLen);
+        const float armR = golem ? lw * 1.45f : lw;
+        b.setMaterial(robed ? garb : skin);
+        b.addLimb(shoulder, hand, armR * 1.1f, armR * 0.85f, 10);
+        b.setMaterial(skin);
+        b.addSphere(hand, V3(armR * (golem ? 1.6f : 1.35f)), 6, 10);
+        if (std::string(garb) == "BD/Iron" && !robed)
+        {
+            b.setMaterial("BD/Iron");
+            b.addEllipsoid(shoulder + V3(sx * lw * 0.3f, 0, lw * 0.4f), V3(lw * 1.9f, lw * 1.7f, lw * 1.2f),
+                Q(Ogre::Degree(sx * -20.0f), V3::UNIT_Y), 6, 10);
+        }
+    }
+
+    // Head
+    b.setBone(boneHead);
+    const float hr = r.mHeadR;
+    const V3 head(0, -lean * (look.mFrame == Frame::lizard ? 1.6f : 1.2f), neck + hr * 0.8f);
+    const V3 front(0, -1, 0);
+    float eyeOut = hr * 0.9f;
+    float eyeSize = hr * 0.2f;
+    const char* eyes = "BD/Eyes";
+    switch (look.mHead)
+    {
+        case HeadKind::miner:
+            b.setMaterial(skin);
+            b.addEllipsoid(head, V3(hr * 1.05f, hr, hr), Q::IDENTITY);
+            b.addSphere(head + V3(0, -hr * 0.98f, -hr * 0.15f), V3(hr * 0.28f), 5, 8); // nose
+            b.setMaterial("BD/Feather");
+            b.addEllipsoid(head + V3(0, -hr * 0.6f, -hr * 0.65f), V3(hr * 0.8f, hr * 0.5f, hr * 0.7f),
+                Q(Ogre::Degree(20), V3::UNIT_X), 6, 10); // beard
+            b.setMaterial("BD/Brass");
+            b.addEllipsoid(head + V3(0, 0, hr * 0.3f), V3(hr * 1.1f, hr * 1.1f, hr * 0.85f), Q::IDENTITY);
+            b.addCylinder(head + V3(0, 0, hr * 0.2f), hr * 1.28f, hr * 1.28f, hr * 0.08f, 14);
+            b.setMaterial("BD/Lamp");
+            b.addSphere(head + V3(0, -hr * 1.08f, hr * 0.62f), V3(hr * 0.24f), 5, 8);
+            eyeSize = hr * 0.16f;
+            break;
+        case HeadKind::snout:
+            b.setMaterial(skin);
+            b.addEllipsoid(head, V3(hr, hr * 0.95f, hr * 0.92f), Q::IDENTITY);
+            b.addEllipsoid(head + V3(0, -hr * 0.9f, -hr * 0.3f), V3(hr * 0.55f, hr * 0.75f, hr * 0.45f),
+                Q(Ogre::Degree(-10), V3::UNIT_X), 6, 10);
+            b.setMaterial("BD/Shadow");
+            b.addSphere(head + V3(hr * 0.2f, -hr * 1.6f, -hr * 0.2f), V3(hr * 0.08f), 4, 6);
+            b.addSphere(head + V3(-hr * 0.2f, -hr * 1.6f, -hr * 0.2f), V3(hr * 0.08f), 4, 6);
+            b.setMaterial(skin);
+            for (int side = 0; side < 2; ++side) // pointed ears
+            {
+                const float sx = side == 0 ? 1.0f : -1.0f;
+                b.addCone(head + V3(sx * hr * 0.7f, hr * 0.1f, hr * 0.35f), head + V3(sx * hr * 1.6f, hr * 0.35f, hr * 0.9f),
+                    hr * 0.28f, 6);
+            }
+            eyeSize = hr * 0.24f;
+            break;
+        case HeadKind::skull:
+            b.setMaterial(skin);
+            b.addEllipsoid(head, V3(hr * 0.95f, hr, hr * 1.05f), Q::IDENTITY);
+            b.addEllipsoid(head + V3(0, -hr * 0.45f, -hr * 0.75f), V3(hr * 0.6f, hr * 0.5f, hr * 0.35f), Q::IDENTITY, 6, 10);
+            b.setMaterial(garb);
+            b.addEllipsoid(head + V3(0, hr * 0.25f, hr * 0.1f), V3(hr * 1.2f, hr * 1.05f, hr * 1.22f), Q::IDENTITY);
+            b.addCone(head + V3(0, hr * 0.6f, hr * 0.6f), head + V3(0, hr * 1.6f, hr * 1.4f), hr * 0.55f, 8);
+            b.setMaterial("BD/Shadow");
+            b.addSphere(head + V3(hr * 0.36f, -hr * 0.78f, hr * 0.1f), V3(hr * 0.26f), 5, 8);
+            b.addSphere(head + V3(-hr * 0.36f, -hr * 0.78f, hr * 0.1f), V3(hr * 0.26f), 5, 8);
+            eyeOut = hr * 0.93f;
+            eyeSize = hr * 0.12f;
+            eyes = "BD/Crystal";
+            break;
+        case HeadKind::hood:
+            b.setMaterial(skin);
+            b.addEllipsoid(head + V3(0, hr * 0.1f, 0), V3(hr * 1.15f, hr * 1.1f, hr * 1.2f), Q::IDENTITY);
+            b.addCone(head + V3(0, hr * 0.5f, hr * 0.5f), head + V3(0, hr * 1.4f, hr * 1.9f), hr * 0.7f, 8);
+            b.setMaterial("BD/Shadow");
+            b.addEllipsoid(head + V3(0, -hr * 0.72f, -hr * 0.05f), V3(hr * 0.75f, hr * 0.45f, hr * 0.8f), Q::IDENTITY, 6, 10);
+            eyeOut = hr * 1.12f;
+            eyeSize = hr * 0.17f;
+            eyes = look.mSkin.r < 0.3f ? "BD/Crystal" : "BD/Eyes";
+            break;
+        case HeadKind::helmet:
+            b.setMaterial("BD/Iron");
+            b.addEllipsoid(head, V3(hr * 1.05f, hr * 1.05f, hr * 1.15f), Q::IDENTITY);
+            b.addCone(head + V3(0, 0, hr * 0.8f), head + V3(0, 0, hr * 1.6f), hr * 0.3f, 8);
+            b.setMaterial("BD/Shadow");
+            b.addEllipsoid(head + V3(0, -hr * 0.95f, hr * 0.05f), V3(hr * 0.7f, hr * 0.18f, hr * 0.16f), Q::IDENTITY, 4, 10);
+            eyeOut = hr * 1.06f;
+            eyeSize = hr * 0.12f;
+            eyes = "BD/Fire";
+            break;
+        case HeadKind::witchHat:
+            b.setMaterial(skin);
+            b.addEllipsoid(head, V3(hr, hr * 0.95f, hr), Q::IDENTITY);
+            b.addSphere(head + V3(0, -hr * 1.0f, -hr * 0.1f), V3(hr * 0.22f), 5, 8);
+            b.setMaterial("BD/Fire"); // hair like embers
+            b.addEllipsoid(head + V3(0, hr * 0.35f, -hr * 0.3f), V3(hr * 1.05f, hr * 0.75f, hr * 1.0f), Q::IDENTITY, 6, 10);
+            b.setMaterial(garb);
+            b.addCylinder(head + V3(0, 0, hr * 0.6f), hr * 2.0f, hr * 1.9f, hr * 0.1f, 16);
+            b.addCone(head + V3(0, 0, hr * 0.65f), head + V3(0, hr * 0.9f, hr * 3.2f), hr * 0.95f, 12);
+            eyeSize = hr * 0.18f;
+            break;
+        case HeadKind::round:
+        default:
+            b.setMaterial(skin);
+            b.addEllipsoid(head, V3(hr * 1.05f, hr, hr), Q::IDENTITY);
+            b.setMaterial("BD/Shadow");
+            b.addEllipsoid(head + V3(0, -hr * 0.85f, -hr * 0.42f), V3(hr * 0.45f, hr * 0.2f, hr * 0.12f), Q::IDENTITY, 4, 8);
+            break;
+    }
+    b.setMaterial(eyes);
+    b.addSphere(head + front * eyeOut + V3(hr * 0.38f, 0, hr * 0.15f), V3(eyeSize), 5, 8);
+    b.addSphere(head + front * eyeOut + V3(-hr * 0.38f, 0, hr * 0.15f), V3(eyeSize), 5, 8);
+    if (look.mHorns)
+    {
+        b.setMaterial("BD/Bone");
+        for (int side = 0; side < 2; ++side)
+        {
+            const float sx = side == 0 ? 1.0f : -1.0f;
+            const V3 base = head + V3(sx * hr * 0.7f, 0, hr * 0.55f);
+            const V3 mid = base + V3(sx * hr * 0.55f, -hr * 0.1f, hr * 0.55f);
+            b.addLimb(base, mid, hr * 0.26f, hr * 0.18f, 6);
+            b.addCone(mid, mid + V3(sx * hr * 0.1f, -hr * 0.25f, hr * 0.75f), hr * 0.18f, 6);
+        }
     }
     b.setBone(0);
 }
@@ -992,23 +1216,40 @@ Ogre::SkeletonPtr handSkeleton()
     return s;
 }
 
+// A clawed hand seen from its back, fingers up, in smooth parts: palm, four jointed fingers,
+// the thumb, dark claws and a sleeve.
 void buildHand(MeshBuilder& b)
 {
-    b.setMaterial("BD/Hand");
+    using Q = Ogre::Quaternion;
     b.setBone(handPalm);
-    b.addBoxCentred(V3(0, 0.02f, 0), V3(0.03f, 0.032f, 0.01f));
-    b.addBoxCentred(V3(0, -0.025f, 0), V3(0.022f, 0.02f, 0.009f));
+    b.setMaterial("BD/Hand");
+    b.addEllipsoid(V3(0, 0.02f, 0), V3(0.034f, 0.038f, 0.013f), Q::IDENTITY);
+    b.addLimb(V3(0, -0.012f, 0), V3(0, -0.045f, -0.003f), 0.021f, 0.024f, 12);
+    b.setMaterial("BD/PurpleCloth");
+    b.addLimb(V3(0, -0.05f, -0.003f), V3(0, -0.1f, -0.008f), 0.029f, 0.032f, 12);
+    b.setMaterial("BD/GoldMetal");
+    b.addCylinder(V3(0, -0.052f, -0.003f), 0.031f, 0.031f, 0.008f, 14);
     b.setBone(handFingers);
     for (int i = 0; i < 4; ++i)
-        b.addBoxCentred(V3(-0.022f + i * 0.0147f, 0.075f, 0), V3(0.0055f, 0.026f, 0.0065f));
-    b.setMaterial("BD/Bone");
-    for (int i = 0; i < 4; ++i)
-        b.addCylinder(V3(-0.022f + i * 0.0147f, 0.101f, 0), 0.005f, 0.0f, 0.012f, 4);
-    b.setMaterial("BD/Hand");
+    {
+        const float x = -0.025f + static_cast<float>(i) * 0.0167f;
+        const float reach = i == 1 || i == 2 ? 1.0f : 0.85f;
+        const V3 knuckle(x, 0.05f, 0.004f);
+        const V3 middle(x * 1.05f, 0.05f + 0.03f * reach, 0.006f);
+        const V3 tip(x * 1.1f, 0.05f + 0.052f * reach, 0.0f);
+        b.setMaterial("BD/Hand");
+        b.addLimb(knuckle, middle, 0.0085f, 0.0075f, 8);
+        b.addLimb(middle, tip, 0.0075f, 0.006f, 8);
+        b.setMaterial("BD/HandNail");
+        b.addCone(tip, tip + V3(0, 0.014f, -0.007f), 0.0055f, 6);
+    }
     b.setBone(handThumb);
-    b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-40), V3::UNIT_Z)));
-    b.addBoxCentred(Ogre::Quaternion(Ogre::Degree(40), V3::UNIT_Z) * V3(0.045f, 0.02f, 0), V3(0.006f, 0.02f, 0.0065f));
-    b.resetTransform();
+    const V3 t0(0.028f, 0.004f, 0.004f), t1(0.046f, 0.026f, 0.007f), t2(0.054f, 0.046f, 0.005f);
+    b.setMaterial("BD/Hand");
+    b.addLimb(t0, t1, 0.011f, 0.009f, 8);
+    b.addLimb(t1, t2, 0.009f, 0.007f, 8);
+    b.setMaterial("BD/HandNail");
+    b.addCone(t2, t2 + V3(0.004f, 0.014f, -0.006f), 0.006f, 6);
     b.setBone(0);
 }
 }
@@ -1052,7 +1293,12 @@ std::vector<MaterialRecipe> gameMaterials(const DataNames& names)
         done.insert(material);
     }
     for (const PaletteEntry& p : PALETTE)
+    {
         recipes.push_back({p.mName, p.mBase, p.mDetail, p.mPattern, p.mEmissive, false});
+        // The keeper hand is lit by no scene light: it shades itself.
+        if (std::string(p.mName) == "BD/Hand" || std::string(p.mName) == "BD/HandNail")
+            recipes.back().mSelfLight = 0.85f;
+    }
     std::set<std::string> classes = {"DefaultWorker", "Default"};
     for (const DataNames::CreatureClass& c : names.mCreatures)
         classes.insert(c.mName);
