@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed inputs into OUT/<target>/: messages built as the tests build
 them (big-endian integers, strings as a uint32 byte count and their bytes), framed for each
-target, and the shipped configuration and user settings in the targets' input forms. The
-level and replay targets also take data/levels and tests/fixtures directly (scripts/fuzz.sh).
+target, the shipped levels of up to 16 KB (a bigger one takes seconds a run under the
+sanitizers) and the fixtures' levels and saved games, the shipped configuration and user
+settings in the targets' input forms. The replay target also takes the replay fixtures
+(scripts/fuzz.sh).
 Usage: make_seeds.py OUT"""
 
 import os
@@ -173,8 +175,22 @@ def write(out, target, name, data):
         f.write(data)
 
 
+LEVEL_SEED_LIMIT = 16 * 1024
+
+
+def level_seeds(out):
+    folders = ["data/levels/skirmish", "data/levels/multiplayer", "tests/fixtures/levels", "tests/fixtures/saves"]
+    for folder in folders:
+        path = os.path.join(TOP, folder)
+        for name in sorted(os.listdir(path)):
+            if name.endswith(".level") and os.path.getsize(os.path.join(path, name)) <= LEVEL_SEED_LIMIT:
+                with open(os.path.join(path, name), "rb") as f:
+                    write(out, "level", os.path.basename(folder) + "_" + name, f.read())
+
+
 def main():
     out = sys.argv[1]
+    level_seeds(out)
     # The hand-shake alone, the lobby with two players, every mode, a raw piece of framing.
     for mode in range(4):
         write(out, "server_lobby", "handshake_mode%d" % mode,

@@ -5,7 +5,8 @@
 # A crash, leak, sanitizer report, time-out or allocation beyond the limits fails the run; the
 # input that did it is kept as build-sanitize/fuzz-artifacts/<target>-*.
 # Usage: scripts/fuzz.sh [seconds per target (60)] [target ...]
-#   BD_FUZZ_PARALLEL=N runs N targets at a time (1); BD_FUZZ_NICE=N runs them under nice -n N.
+#   BD_FUZZ_PARALLEL=N runs N targets at a time (1); BD_FUZZ_NICE=N runs them under nice -n N;
+#   BD_FUZZ_NO_BUILD=1 runs the targets as they are built.
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,7 +18,9 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(level server_lobby server_game client_messages replay framing config user_settings master_server)
 fi
 
-"$top/scripts/sanitize.sh" --build-only >/dev/null
+if [ -z "${BD_FUZZ_NO_BUILD:-}" ]; then
+  "$top/scripts/sanitize.sh" --build-only >/dev/null
+fi
 source "$top/scripts/sanitizer-env.sh"
 
 seeds="$build/fuzz-seeds"
@@ -28,7 +31,6 @@ mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
 # Corpus folders beyond the generated seeds.
 extra_corpus() {
   case "$1" in
-    level) echo "$top/data/levels/skirmish $top/data/levels/multiplayer $top/tests/fixtures/levels $top/tests/fixtures/saves" ;;
     replay) echo "$top/tests/fixtures/replays" ;;
   esac
 }
@@ -36,10 +38,12 @@ extra_corpus() {
 run_target() {
   local name="$1" corpus="$build/fuzz-corpus/$1" log="$build/fuzz-logs/$1.log"
   mkdir -p "$corpus" "$seeds/$name"
-  local status=0
+  local status=0 limit=()
+  # Inputs no longer than the seeds' own bound (4 KB by default, 16 KB for levels).
+  if [ "$name" = level ]; then limit=(-max_len=16384); fi
   # shellcheck disable=SC2046
   nice -n "${BD_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 \
-    -rss_limit_mb=3072 -malloc_limit_mb=1024 -print_final_stats=1 \
+    -rss_limit_mb=3072 -malloc_limit_mb=1024 -print_final_stats=1 "${limit[@]}" \
     -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" "$seeds/$name" $(extra_corpus "$name") \
     >"$log" 2>&1 || status=$?
   local runs
