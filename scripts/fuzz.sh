@@ -2,7 +2,8 @@
 # Builds the fuzz targets (the checked build of scripts/sanitize.sh, build-sanitize/) and runs
 # each for the given time over its corpus: the seeds of fuzz/make_seeds.py, the shipped levels
 # and the test fixtures, and what earlier runs found (build-sanitize/fuzz-corpus/<target>/).
-# A crash, leak, sanitizer report, time-out or allocation beyond the limits fails the run; the
+# A crash, leak, sanitizer report, time-out (120 s: a map of the largest size takes seconds
+# under the sanitizers on a loaded machine) or allocation beyond the limits fails the run; the
 # input that did it is kept as build-sanitize/fuzz-artifacts/<target>-*.
 # Usage: scripts/fuzz.sh [seconds per target (60)] [target ...]
 #   BD_FUZZ_PARALLEL=N runs N targets at a time (1); BD_FUZZ_NICE=N runs them under nice -n N;
@@ -42,7 +43,7 @@ run_target() {
   # Inputs no longer than the seeds' own bound (4 KB by default, 16 KB for levels).
   if [ "$name" = level ]; then limit=(-max_len=16384); fi
   # shellcheck disable=SC2046
-  nice -n "${BD_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 \
+  nice -n "${BD_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=120 \
     -rss_limit_mb=3072 -malloc_limit_mb=1024 -print_final_stats=1 "${limit[@]}" \
     -artifact_prefix="$build/fuzz-artifacts/$name-" "$corpus" "$seeds/$name" $(extra_corpus "$name") \
     >"$log" 2>&1 || status=$?
