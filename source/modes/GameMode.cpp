@@ -651,7 +651,7 @@ void GameMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
 {
     InputManager& input = getInputManager();
     BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
-    if (frameListener == nullptr || !frameListener->findWorldPositionFromMouse(arg, input.mMouseGroundPosition, 2.0f))
+    if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, input.mMouseGroundPosition))
         return;
     if (RenderManager* renderManager = RenderManager::getSingletonPtr())
         renderManager->moveMouseLight(input.mMouseGroundPosition.x, input.mMouseGroundPosition.y);
@@ -723,7 +723,7 @@ bool GameMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
         return true;
 
     Ogre::Vector3 ground;
-    if (frameListener == nullptr || !frameListener->findWorldPositionFromMouse(arg, ground, 2.0f))
+    if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, ground))
         return true;
     input.mMouseGroundPosition = ground;
     if (RenderManager* renderManager = RenderManager::getSingletonPtr())

@@ -2,6 +2,7 @@
 
 #include "camera/CameraManager.h"
 #include "entities/Creature.h"
+#include "entities/Tile.h"
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "modes/AbstractApplicationMode.h"
@@ -19,6 +20,7 @@
 #include "sound/MusicPlayer.h"
 #include "sound/SoundEffectsManager.h"
 #include "utils/Event.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <CEGUI/CEGUI.h>
@@ -371,6 +373,29 @@ bool BDFrameListener::findWorldPositionFromMouse(const OIS::MouseEvent& arg, Ogr
         = CEGUI::System::getSingleton().getDefaultGUIContext().getMouseCursor().getPosition();
     return findWorldPositionFromViewport(cursor.d_x / static_cast<float>(arg.state.width),
                                          cursor.d_y / static_cast<float>(arg.state.height), point, height);
+}
+
+Ogre::Real BDFrameListener::tileSurfaceHeight(const Tile& tile)
+{
+    // The wall blocks of the tile set are one unit tall; floors, rooms and creatures stand at 0.
+    return tile.isFullTile() ? 1.0f : 0.0f;
+}
+
+bool BDFrameListener::findMapSurfaceFromMouse(const OIS::MouseEvent& arg, Ogre::Vector3& point)
+{
+    // Seen from above, the ray reaches the height of the wall tops first: a wall block there
+    // is what the pointer is on; otherwise the ray goes on down to the floor.
+    Ogre::Vector3 top;
+    if (findWorldPositionFromMouse(arg, top, 1.0f) && mGameMap != nullptr)
+    {
+        const Tile* tile = mGameMap->getTile(Helper::roundFloat(top.x), Helper::roundFloat(top.y));
+        if (tile != nullptr && tileSurfaceHeight(*tile) > 0.0f)
+        {
+            point = top;
+            return true;
+        }
+    }
+    return findWorldPositionFromMouse(arg, point, 0.0f);
 }
 
 bool BDFrameListener::findWorldPositionFromMouseOnBox(const OIS::MouseEvent& arg, Ogre::Vector3& point,

@@ -24,6 +24,7 @@ class Gui;
 class ModeManager;
 class RenderManager;
 class RenderSceneMenu;
+class Tile;
 
 namespace OIS
 {
@@ -107,6 +108,11 @@ public:
     //! Where the ray from the active camera through the GUI cursor meets the plane
     //! z = height; false when it does not.
     bool findWorldPositionFromMouse(const OIS::MouseEvent& arg, Ogre::Vector3& point, Ogre::Real height = 0.0);
+    //! Where the ray through the GUI cursor first meets the map as it is drawn: the top of a
+    //! full tile (a wall block) or else the floor; false when it meets neither.
+    bool findMapSurfaceFromMouse(const OIS::MouseEvent& arg, Ogre::Vector3& point);
+    //! The height of a tile's drawn surface: the top of its wall block when full, else the floor.
+    static Ogre::Real tileSurfaceHeight(const Tile& tile);
     //! Where that ray meets the container's bounding box; false when it does not.
     bool findWorldPositionFromMouseOnBox(const OIS::MouseEvent& arg, Ogre::Vector3& point,
                                          const DraggableTileContainer* container);

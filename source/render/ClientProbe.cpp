@@ -1,5 +1,6 @@
 #include "render/BDFrameListener.h"
 
+#include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
@@ -13,10 +14,71 @@
 #include <OgreRenderWindow.h>
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <sstream>
 
 namespace
 {
+//! The client's frame times between probe writes, so that a test can tell how smoothly the
+//! game drew while it played: the frame count, their sum and the longest frame of each
+//! interval, kept for the last few intervals (a reader that looks less often misses none).
+class FrameTimes
+{
+public:
+    struct Interval
+    {
+        int64_t sequence = 0;
+        int32_t mode = 0;
+        int64_t frames = 0;
+        double sumMs = 0.0;
+        double worstMs = 0.0;
+    };
+
+    void frameEnded()
+    {
+        const Clock::time_point now = Clock::now();
+        if (mHasLast)
+        {
+            const double ms = std::chrono::duration<double, std::milli>(now - mLast).count();
+            ++mCurrent.frames;
+            mCurrent.sumMs += ms;
+            mCurrent.worstMs = std::max(mCurrent.worstMs, ms);
+        }
+        mLast = now;
+        mHasLast = true;
+    }
+
+    //! Closes the running interval (spent in the given mode) and writes the kept ones.
+    void write(std::ostringstream& out, int32_t mode)
+    {
+        mCurrent.mode = mode;
+        mCurrent.sequence = ++mSequence;
+        mKept.push_back(mCurrent);
+        if (mKept.size() > KEPT)
+            mKept.pop_front();
+        mCurrent = Interval();
+        for (const Interval& i : mKept)
+            out << "frametime " << i.sequence << " " << i.mode << " " << i.frames << " " << i.sumMs << " "
+                << i.worstMs << "\n";
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::size_t KEPT = 25;
+    Clock::time_point mLast;
+    bool mHasLast = false;
+    Interval mCurrent;
+    int64_t mSequence = 0;
+    std::deque<Interval> mKept;
+};
+
+FrameTimes& frameTimes()
+{
+    static FrameTimes times;
+    return times;
+}
+
 std::string oneLine(const CEGUI::String& text)
 {
     std::string line(text.c_str());
@@ -99,8 +161,8 @@ void writeGridItems(std::ostringstream& out, const CEGUI::MultiColumnList& list)
     }
 }
 
-// Where the tiles in view are on the screen (at the height the game screen picks at), so that
-// a test can point at a tile as a player does.
+// Where the tiles in view are on the screen (the middle of each tile's drawn surface, where
+// the game screen finds it under the pointer), so that a test can point at a tile as a player does.
 void writeTilePixels(std::ostringstream& out, const GameMap& map, const Ogre::Camera& camera, int width, int height)
 {
     const Ogre::Matrix4 viewProjection = camera.getProjectionMatrix() * camera.getViewMatrix();
@@ -110,8 +172,11 @@ void writeTilePixels(std::ostringstream& out, const GameMap& map, const Ogre::Ca
     {
         for (int32_t x = 0; x < sizeX; ++x)
         {
+            const Tile* tile = map.getTile(x, y);
+            if (tile == nullptr)
+                continue;
             const Ogre::Vector4 clip = viewProjection * Ogre::Vector4(static_cast<Ogre::Real>(x),
-                static_cast<Ogre::Real>(y), 2.0f, 1.0f);
+                static_cast<Ogre::Real>(y), BDFrameListener::tileSurfaceHeight(*tile), 1.0f);
             if (clip.w <= 0.0f)
                 continue;
             const int px = static_cast<int>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(width));
@@ -145,6 +210,9 @@ void writeWindow(std::ostringstream& out, const CEGUI::Window& window)
 
 void BDFrameListener::writeStateProbe()
 {
+    if (StateProbe::directory().empty())
+        return;
+    frameTimes().frameEnded();
     if (!StateProbe::due(0, 200))
         return;
 
@@ -156,6 +224,7 @@ void BDFrameListener::writeStateProbe()
     out << "size " << mRenderWindow->getWidth() << " " << mRenderWindow->getHeight() << "\n";
     const Ogre::RenderTarget::FrameStats& frames = mRenderWindow->getStatistics();
     out << "frames " << frames.lastFPS << " " << frames.avgFPS << " " << frames.worstFrameTime << "\n";
+    frameTimes().write(out, static_cast<int32_t>(mModeManager->getCurrentModeType()));
     out << "turn " << mGameMap->getTurnNumber() << "\n";
     out << "paused " << (mGameMap->getGamePaused() ? 1 : 0) << "\n";
     out << "map " << mGameMap->getMapSizeX() << " " << mGameMap->getMapSizeY() << "\n";

@@ -188,10 +188,22 @@ bool parseReply(const std::string& raw, HttpReply& reply)
     return true;
 }
 
-//! One HTTP/1.0 exchange; false when the server cannot be reached, does not answer in
-//! time, answers too much or answers something that is not HTTP.
+//! A raw reply of the master server split into status and body; false (logged) when it is
+//! no HTTP reply.
+bool readReply(const std::string& raw, HttpReply& reply)
+{
+    if (!parseReply(raw, reply))
+    {
+        BD_LOG_WRN("The master server's reply is not an HTTP reply");
+        return false;
+    }
+    return true;
+}
+
+//! One HTTP/1.0 exchange; the reply's bytes in raw. False when the server cannot be
+//! reached, does not answer in time or answers too much.
 bool httpRequest(const std::string& serverUrl, const std::string& method, const std::string& path,
-    const std::string& body, HttpReply& reply, const MasterServer::Limits& limits)
+    const std::string& body, std::string& raw, const MasterServer::Limits& limits)
 {
     const sf::Time connectTimeout = sf::milliseconds(limits.mConnectTimeoutMs);
     const sf::Time replyTimeout = sf::milliseconds(limits.mReplyTimeoutMs);
@@ -240,7 +252,7 @@ bool httpRequest(const std::string& serverUrl, const std::string& method, const 
         sf::sleep(sf::milliseconds(5));
     }
 
-    std::string raw;
+    raw.clear();
     char buffer[4096];
     for (;;)
     {
@@ -268,12 +280,6 @@ bool httpRequest(const std::string& serverUrl, const std::string& method, const 
             break;
         if (status != sf::Socket::NotReady)
             return false;
-    }
-
-    if (!parseReply(raw, reply))
-    {
-        BD_LOG_WRN("The master server's reply is not an HTTP reply");
-        return false;
     }
     return true;
 }
@@ -349,11 +355,10 @@ std::string unescapeField(const std::string& str)
     return result;
 }
 
-bool listGames(
-    const std::string& serverUrl, const std::string& version, std::vector<MasterServerGame>& games, const Limits& limits)
+bool readGameList(const std::string& raw, const std::string& version, std::vector<MasterServerGame>& games)
 {
     HttpReply reply;
-    if (!httpRequest(serverUrl, "GET", "/get_csv.php", std::string(), reply, limits) || reply.mStatus != 200)
+    if (!readReply(raw, reply) || reply.mStatus != 200)
         return false;
 
     std::istringstream body(reply.mBody);
@@ -377,13 +382,18 @@ bool listGames(
     return true;
 }
 
-bool announceGame(const std::string& serverUrl, const std::string& version, const std::string& creator, int32_t port,
-    const std::string& label, const std::string& descr, std::string& uuid, const Limits& limits)
+bool listGames(
+    const std::string& serverUrl, const std::string& version, std::vector<MasterServerGame>& games, const Limits& limits)
 {
-    const std::string body = "bdVersion=" + escapeField(version) + "&creator=" + escapeField(creator)
-        + "&port=" + Helper::toString(port) + "&label=" + escapeField(label) + "&descr=" + escapeField(descr);
+    std::string raw;
+    return httpRequest(serverUrl, "GET", "/get_csv.php", std::string(), raw, limits)
+        && readGameList(raw, version, games);
+}
+
+bool readAnnounceReply(const std::string& raw, std::string& uuid)
+{
     HttpReply reply;
-    if (!httpRequest(serverUrl, "POST", "/announce.php", body, reply, limits) || reply.mStatus != 200)
+    if (!readReply(raw, reply) || reply.mStatus != 200)
         return false;
 
     std::string answer = reply.mBody;
@@ -395,11 +405,26 @@ bool announceGame(const std::string& serverUrl, const std::string& version, cons
     return true;
 }
 
+bool announceGame(const std::string& serverUrl, const std::string& version, const std::string& creator, int32_t port,
+    const std::string& label, const std::string& descr, std::string& uuid, const Limits& limits)
+{
+    const std::string body = "bdVersion=" + escapeField(version) + "&creator=" + escapeField(creator)
+        + "&port=" + Helper::toString(port) + "&label=" + escapeField(label) + "&descr=" + escapeField(descr);
+    std::string raw;
+    return httpRequest(serverUrl, "POST", "/announce.php", body, raw, limits) && readAnnounceReply(raw, uuid);
+}
+
+bool readStatusReply(const std::string& raw)
+{
+    HttpReply reply;
+    return readReply(raw, reply) && reply.mStatus == 200;
+}
+
 bool updateGameStatus(const std::string& serverUrl, const std::string& uuid, int32_t status, const Limits& limits)
 {
     const std::string body = "uuid=" + uuid + "&status=" + Helper::toString(status);
-    HttpReply reply;
-    return httpRequest(serverUrl, "POST", "/update.php", body, reply, limits) && reply.mStatus == 200;
+    std::string raw;
+    return httpRequest(serverUrl, "POST", "/update.php", body, raw, limits) && readStatusReply(raw);
 }
 
 bool listGames(const std::string& version, std::vector<MasterServerGame>& games)

@@ -54,6 +54,13 @@ bool announceGame(const std::string& serverUrl, const std::string& version, cons
 bool updateGameStatus(const std::string& serverUrl, const std::string& uuid, int32_t status,
     const Limits& limits = Limits());
 
+//! The readers of the master server's raw replies (status line, headers, body), used by the
+//! calls above: the listed games of that version (appended), the identifier of an announced
+//! game, an accepted status report. False when the reply is not HTTP or not status 200.
+bool readGameList(const std::string& raw, const std::string& version, std::vector<MasterServerGame>& games);
+bool readAnnounceReply(const std::string& raw, std::string& uuid);
+bool readStatusReply(const std::string& raw);
+
 //! '_' -> "_0", line feed -> "_1", ';' -> "_2", '&' -> "_3".
 std::string escapeField(const std::string& str);
 //! The reverse; a bad escape is logged and the text before it is returned.

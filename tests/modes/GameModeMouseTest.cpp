@@ -165,7 +165,8 @@ TEST_F(GameScreenTest, PressesOnTheGuiAndOnAPausedMapDoNothingOnTheMap)
     pressKey(sf::Keyboard::Escape);
     EXPECT_TRUE(map().getGamePaused());
     EXPECT_TRUE(isVisible(GameMode::ConfirmExitWindow));
-    clickTile(8, 2);
+    // A tile beside the confirmation (a press on the window itself would answer it).
+    clickTile(2, 2);
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(mode().getPlayerSelection().getCurrentAction(), SelectedAction::none);
     pressKey(sf::Keyboard::Escape);

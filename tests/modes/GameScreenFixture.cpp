@@ -359,7 +359,11 @@ void GameScreenTest::frame(float seconds)
 sf::Vector2i GameScreenTest::pixelOfTile(int x, int y) const
 {
     const Ogre::Camera* camera = mListener->getActiveCamera();
-    const Ogre::Vector3 world(static_cast<Ogre::Real>(x), static_cast<Ogre::Real>(y), 2.0f);
+    // The middle of the tile's drawn surface, where the screen finds the tile under the pointer.
+    const GameMap* map = mListener->getClientGameMap();
+    const Tile* tile = map != nullptr ? map->getTile(x, y) : nullptr;
+    const Ogre::Real height = tile != nullptr ? BDFrameListener::tileSurfaceHeight(*tile) : 0.0f;
+    const Ogre::Vector3 world(static_cast<Ogre::Real>(x), static_cast<Ogre::Real>(y), height);
     const Ogre::Vector3 clip = camera->getProjectionMatrix() * (camera->getViewMatrix() * world);
     return sf::Vector2i(static_cast<int>((clip.x + 1.0f) * 0.5f * ClientStack::Width),
         static_cast<int>((1.0f - clip.y) * 0.5f * ClientStack::Height));

@@ -237,6 +237,15 @@ GameWindow::Client GameWindow::client() const
             in >> c.cursorX >> c.cursorY;
         else if (key == "frames")
             in >> c.lastFps >> c.averageFps >> c.worstFrameMs;
+        else if (key == "frametime")
+        {
+            FrameInterval interval;
+            if (in >> interval.sequence >> interval.mode >> interval.frames >> interval.sumMs >> interval.worstMs)
+            {
+                c.frameIntervals.push_back(interval);
+                mFrameIntervals[interval.sequence] = interval;
+            }
+        }
         else if (key == "hover")
             in >> c.hoverX >> c.hoverY;
         else if (key == "tilepx")

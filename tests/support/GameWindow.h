@@ -49,6 +49,16 @@ public:
         std::string text;
     };
 
+    //! The client's frames between two probe writes: their count, summed and longest time.
+    struct FrameInterval
+    {
+        int64_t sequence = 0;
+        int mode = -1; //!< the screen they were drawn on
+        int64_t frames = 0;
+        double sumMs = 0.0;
+        double worstMs = 0.0;
+    };
+
     //! What the client showed when it last wrote its probe.
     struct Client
     {
@@ -82,6 +92,8 @@ public:
 
         //! Whether the check box at the path is ticked (false when it is not shown).
         bool isChecked(const std::string& path) const;
+        //! The last few intervals of frames, oldest first.
+        std::vector<FrameInterval> frameIntervals;
 
         bool has(const std::string& path) const { return widgets.count(path) != 0; }
         //! The window pixel over the tile; false when it is not in view.
@@ -181,6 +193,8 @@ public:
 
     Client client() const;
     Server server() const;
+    //! Every interval of frames that a read of the client probe has seen, by sequence.
+    const std::map<int64_t, FrameInterval>& frameIntervals() const { return mFrameIntervals; }
 
     //! Polls the probe until the condition holds or the time is over; its last answer.
     bool waitClient(const std::function<bool(const Client&)>& condition,
@@ -246,6 +260,7 @@ private:
     std::unique_ptr<ChildProcess> mProcess;
     std::string mWindowId;
     std::string mStartFailure;
+    mutable std::map<int64_t, FrameInterval> mFrameIntervals;
 };
 
 #endif // BD_TESTS_GAMEWINDOW_H

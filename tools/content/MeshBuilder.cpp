@@ -307,6 +307,10 @@ bool MeshBuilder::save(const std::string& meshName, const std::string& fileName,
         mesh->buildTangentVectors(Ogre::VES_TANGENT, 0, 0, false, false, true);
     Ogre::MeshSerializer serializer;
     serializer.exportMesh(mesh.get(), fileName);
+    // A manual mesh that was never loaded does not free its sub-meshes on destruction (its
+    // unload step is skipped): they go here, with their hold on the materials.
+    while (mesh->getNumSubMeshes() > 0)
+        mesh->destroySubMesh(0);
     Ogre::MeshManager::getSingleton().remove(mesh);
     return true;
 }

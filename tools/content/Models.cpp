@@ -224,6 +224,15 @@ bool saveSkeleton(const Ogre::SkeletonPtr& skeleton, const std::string& folder)
     return true;
 }
 
+//! Drops a skeleton made here. One made by hand and never loaded keeps its bones and
+//! animations past its destruction (the unload step that frees them is skipped): loading
+//! it first (nothing to read) lets the manager's removal free them.
+void releaseSkeleton(const Ogre::SkeletonPtr& skeleton)
+{
+    skeleton->load();
+    Ogre::SkeletonManager::getSingleton().remove(skeleton);
+}
+
 Ogre::Bone* addBone(const Ogre::SkeletonPtr& skeleton, const std::string& name, Ogre::Bone* parent, const V3& offset)
 {
     Ogre::Bone* bone = skeleton->createBone(name, static_cast<unsigned short>(skeleton->getNumBones()));
@@ -1386,7 +1395,7 @@ ModelReport writeModels(const std::string& folder, const DataNames& names)
         MeshBuilder b;
         buildCreature(b, look, rig, creatureMaterial(creature.first));
         save(b, creature.second, skeleton->getName(), true);
-        Ogre::SkeletonManager::getSingleton().remove(skeleton);
+        releaseSkeleton(skeleton);
     }
 
     for (const DataNames::WeaponItem& w : names.mWeapons)
@@ -1404,7 +1413,7 @@ ModelReport writeModels(const std::string& folder, const DataNames& names)
     MeshBuilder handMesh;
     buildHand(handMesh);
     save(handMesh, "Keeperhand.mesh", hand->getName(), true);
-    Ogre::SkeletonManager::getSingleton().remove(hand);
-    Ogre::SkeletonManager::getSingleton().remove(objects);
+    releaseSkeleton(hand);
+    releaseSkeleton(objects);
     return report;
 }

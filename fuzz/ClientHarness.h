@@ -1,0 +1,63 @@
+#ifndef BD_FUZZ_CLIENTHARNESS_H
+#define BD_FUZZ_CLIENTHARNESS_H
+
+// The game client without screens: a client map and a BDClient whose screen switches happen
+// at once (the frame that would do it is not there), with chat and events dropped.
+
+#include "gamemap/GameMap.h"
+#include "gamemap/GameMapType.h"
+#include "network/BDClient.h"
+#include "network/BDPacket.h"
+#include "network/EventMessage.h"
+
+#include <SFML/System/Time.hpp>
+
+#include <cstdint>
+
+namespace FuzzSupport
+{
+class FuzzClient : public BDClient
+{
+public:
+    //! Hands one message (positioned after its type) to the handlers.
+    bool handle(ServerNotificationType type, BDPacket& packet) { return processMessage(type, packet); }
+
+    //! Stops the game clock far ahead, so that a replay's records all come due at once.
+    void runClockAhead()
+    {
+        pauseGameClock();
+        mGameTimeAccumulated = sf::milliseconds(1 << 30);
+    }
+
+    void addEventMessage(EventMessage* message) override { delete message; }
+
+protected:
+    int32_t getCurrentModeType() const override { return mMode; }
+    void requestMode(int32_t modeType) override { mMode = modeType; }
+    void showChatMessage(const ChatMessage&) override {}
+
+private:
+    int32_t mMode = -1;
+};
+
+//! A client map with its client, as the frame listener owns them.
+struct ClientWorld
+{
+    ClientWorld() : mMap(false, GameMapType::gameMap)
+    {
+        mMap.setLocalPlayerNick("Fuzzer");
+        mClient.setGameMap(&mMap);
+    }
+    ~ClientWorld()
+    {
+        mClient.disconnect(false);
+        mClient.deleteEditorContainer();
+        mMap.clearAll();
+    }
+
+    GameMap mMap;
+    FuzzClient mClient;
+};
+}
+
+#endif // BD_FUZZ_CLIENTHARNESS_H

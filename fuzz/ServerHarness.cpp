@@ -1,0 +1,180 @@
+#include "ServerHarness.h"
+
+#include "BDApplication.h"
+#include "gamemap/GameMap.h"
+
+#include <SFML/System/Err.hpp>
+
+#include <algorithm>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+//! Gives an open socket handle to an SFML socket (SFML keeps that door for its own
+//! listener only).
+struct SocketAdopter : sf::TcpSocket
+{
+    static void adopt(sf::TcpSocket& socket, sf::SocketHandle handle)
+    {
+        void (sf::Socket::*create)(sf::SocketHandle) = &SocketAdopter::create;
+        (socket.*create)(handle);
+    }
+};
+
+//! Reads and drops everything until the far end closes.
+void drain(int fd)
+{
+    char buffer[65536];
+    while (::read(fd, buffer, sizeof(buffer)) > 0)
+    {
+    }
+}
+
+void writeAll(int fd, const uint8_t* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t written = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (written <= 0)
+            return;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+}
+
+namespace FuzzSupport
+{
+FuzzServer::~FuzzServer()
+{
+    stop();
+}
+
+bool FuzzServer::startListening(int32_t)
+{
+    setConnected(true);
+    return true;
+}
+
+bool FuzzServer::sendPacketToPlayer(Player*, const BDPacket&)
+{
+    return true;
+}
+
+bool FuzzServer::start(const std::string& levelPath, ServerMode mode)
+{
+    // SFML complains on its error stream that a local socket takes no TCP option.
+    static const bool quiet = (sf::err().rdbuf(nullptr), true);
+    (void)quiet;
+    return startServer("", levelPath, mode, false);
+}
+
+void FuzzServer::stop()
+{
+    // The server deletes the connections it still holds (their far ends then read the end).
+    stopServer();
+    for (std::unique_ptr<Connection>& connection : mConnections)
+    {
+        connection->mClient = nullptr;
+        closeConnection(*connection);
+    }
+    mConnections.clear();
+}
+
+std::size_t FuzzServer::connect()
+{
+    int fds[2];
+    auto connection = std::make_unique<Connection>();
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0)
+    {
+        BDSocketClient* client = new BDSocketClient();
+        SocketAdopter::adopt(client->getSocket(), fds[0]);
+        client->setSource(SocketClientSource::socket);
+        client->setState(STATE_CONNECTED);
+        mClients.push_back(client);
+        connection->mClient = client;
+        connection->mPeer = fds[1];
+        const int peer = fds[1];
+        connection->mDrain = std::thread([peer]() { drain(peer); });
+    }
+    mConnections.push_back(std::move(connection));
+    return mConnections.size() - 1;
+}
+
+void FuzzServer::closeConnection(Connection& connection)
+{
+    if (connection.mClient != nullptr)
+    {
+        mClients.erase(std::remove(mClients.begin(), mClients.end(), connection.mClient), mClients.end());
+        delete connection.mClient;
+        connection.mClient = nullptr;
+    }
+    if (connection.mDrain.joinable())
+        connection.mDrain.join();
+    if (connection.mPeer >= 0)
+    {
+        ::close(connection.mPeer);
+        connection.mPeer = -1;
+    }
+}
+
+void FuzzServer::deliver(std::size_t index, const uint8_t* body, std::size_t size)
+{
+    const uint8_t header[4] = {static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+        static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
+    std::vector<uint8_t> message(header, header + 4);
+    message.insert(message.end(), body, body + size);
+    deliverRaw(index, message.data(), message.size());
+}
+
+void FuzzServer::deliver(std::size_t index, const BDPacket& packet)
+{
+    deliver(index, static_cast<const uint8_t*>(packet.getData()), packet.getDataSize());
+}
+
+void FuzzServer::deliverRaw(std::size_t index, const uint8_t* data, std::size_t size)
+{
+    if (index >= mConnections.size() || mConnections[index]->mClient == nullptr)
+        return;
+    Connection& connection = *mConnections[index];
+    writeAll(connection.mPeer, data, size);
+    serve(connection);
+}
+
+void FuzzServer::serve(Connection& connection)
+{
+    // As the socket server does: a connection the server gives up is closed and forgotten.
+    if (!notifyClientMessage(connection.mClient))
+        closeConnection(connection);
+
+    // One pass of the server loop after the sockets: the game start, then a turn.
+    if (mServerState == ServerState::inGame && mClients.empty())
+        return;
+    if (mGameMap->getTurnNumber() == -1)
+    {
+        if (mGameLaunched)
+            startGameTurnZero();
+    }
+    else
+        doTurn(0.1);
+    clearNotificationQueue();
+}
+
+void FuzzServer::handshake(std::size_t connection, const std::string& nick)
+{
+    BDPacket hello;
+    hello << static_cast<int32_t>(ClientNotificationType::hello) << ("Barrowdeep V " + BDApplication::version);
+    deliver(connection, hello);
+    BDPacket levelOK;
+    levelOK << static_cast<int32_t>(ClientNotificationType::levelOK);
+    deliver(connection, levelOK);
+    BDPacket setNick;
+    setNick << static_cast<int32_t>(ClientNotificationType::setNick) << nick;
+    deliver(connection, setNick);
+    BDPacket ready;
+    ready << static_cast<int32_t>(ClientNotificationType::readyForSeatConfiguration);
+    deliver(connection, ready);
+}
+}

@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed inputs into OUT/<target>/: messages built as the tests build
+them (big-endian integers, strings as a uint32 byte count and their bytes), framed for each
+target, the shipped levels of up to 16 KB (a bigger one takes seconds a run under the
+sanitizers) and the fixtures' levels and saved games, the shipped configuration and user
+settings in the targets' input forms. The replay target also takes the replay fixtures
+(scripts/fuzz.sh).
+Usage: make_seeds.py OUT"""
+
+import os
+import struct
+import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+VERSION = "Barrowdeep V 0.7.1"
+
+
+def i32(*values):
+    return b"".join(struct.pack(">i", v) for v in values)
+
+
+def u32(*values):
+    return b"".join(struct.pack(">I", v) for v in values)
+
+
+def i64(value):
+    return struct.pack(">q", value)
+
+
+def f64(value):
+    return struct.pack("<d", value)
+
+
+def f32(value):
+    return struct.pack("<f", value)
+
+
+def boolean(value):
+    return b"\x01" if value else b"\x00"
+
+
+def string(text):
+    data = text.encode("utf-8")
+    return u32(len(data)) + data
+
+
+def records(messages):
+    """The fuzz targets' record form: a big-endian uint16 size, then the bytes."""
+    return b"".join(struct.pack(">H", len(m)) + m for m in messages)
+
+
+# ---- client requests (type numbers of ClientNotificationType) ----
+HELLO, LEVEL_OK, SET_NICK, READY, SEATS_SET, SEATS_REFRESH, CHAT = range(7)
+PICK_UP, HAND_DROP, MARK_TILES, BUILD_ROOM, SELL_ROOM, BUILD_TRAP, SELL_TRAP, ACK_TURN = range(7, 15)
+CREATURE_INFOS, TILE_INFOS, PICKUP_WORKER, PICKUP_FIGHTER, SLAP, CAST_SPELL, SKILL_TREE = range(15, 22)
+PLAYER_SETTINGS, SAVE_MAP, CONSOLE, TILE_REVEALED = range(22, 26)
+EDITOR_CHANGE_TILE, EDITOR_CHANGE_TILES, EDITOR_CREATE_CONTAINER = 27, 28, 29
+EDITOR_REVEAL_TILES, EDITOR_CREATE_WORKER, EDITOR_CREATE_FIGHTER, EDITOR_MAP_LIGHT = 40, 43, 44, 45
+
+
+def tiles(*coords):
+    return u32(len(coords)) + b"".join(i32(x, y) for x, y in coords)
+
+
+def handshake(nick):
+    return [i32(HELLO) + string(VERSION), i32(LEVEL_OK), i32(SET_NICK) + string(nick), i32(READY)]
+
+
+def seat_refresh(seats):
+    # seat id, faction index, player id, team id for each seat
+    return i32(SEATS_REFRESH) + b"".join(i32(*s) for s in seats)
+
+
+GAME_REQUESTS = [
+    i32(ACK_TURN) + i64(0),
+    i32(CHAT) + string("hello"),
+    i32(MARK_TILES) + i32(6, 10, 8, 12) + boolean(True),
+    i32(BUILD_ROOM) + u32(1) + tiles((6, 10), (7, 10), (6, 11), (7, 11)),
+    i32(SELL_ROOM) + tiles((6, 10)),
+    i32(BUILD_TRAP) + u32(1) + tiles((8, 10)),
+    i32(SELL_TRAP) + tiles((8, 10)),
+    i32(ACK_TURN) + i64(1),
+    i32(CREATURE_INFOS) + string("Worker1") + boolean(True),
+    i32(TILE_INFOS) + i32(5, 11) + boolean(True),
+    i32(PICKUP_WORKER),
+    i32(HAND_DROP) + i32(5, 12),
+    i32(PICK_UP) + i32(1) + string("Worker1"),
+    i32(SLAP) + i32(1) + string("Worker1"),
+    i32(CAST_SPELL) + u32(1) + tiles((5, 11)),
+    i32(SKILL_TREE) + u32(2) + i32(1, 2),
+    i32(PLAYER_SETTINGS) + boolean(True),
+    i32(TILE_REVEALED) + i32(4, 4),
+    i32(SAVE_MAP) + string("fuzz.level") + boolean(False),
+    i32(CONSOLE) + u32(2) + string("help") + string("list"),
+    i32(ACK_TURN) + i64(2),
+]
+
+EDITOR_REQUESTS = [
+    i32(EDITOR_CHANGE_TILE) + i32(3, 3) + i32(2, 100, 0),
+    i32(EDITOR_CHANGE_TILES) + i32(3, 3, 6, 6) + i32(1, 0, 1),
+    i32(EDITOR_CREATE_CONTAINER) + i32(4, 4, 5, 5, 5, 5, 8, 8),
+    i32(EDITOR_REVEAL_TILES),
+    i32(EDITOR_CREATE_WORKER) + i32(1),
+    i32(EDITOR_CREATE_FIGHTER) + i32(1) + string("Goblin"),
+    i32(EDITOR_MAP_LIGHT),
+    i32(ACK_TURN) + i64(0),
+]
+
+
+def lobby_record(connection, body, raw=False):
+    return bytes([connection | (0x80 if raw else 0)]) + body
+
+
+# ---- server messages (type numbers of ServerNotificationType) ----
+LOAD_LEVEL, PICK_NICK, ADD_PLAYERS, REMOVE_PLAYERS, START_GAME = 0, 1, 2, 3, 4
+CLIENT_ACCEPTED, CLIENT_REJECTED, SEATS_REFRESH_S, PLAYER_CONFIG = 7, 8, 9, 10
+CHAT_S, CHAT_SERVER, TURN_STARTED = 11, 12, 13
+REFRESH_SEAT, MARK_TILES_S, REFRESH_TILES, PLAYER_EVENTS, DISPLAY_TEXT = 26, 39, 40, 50, 51
+
+
+def seat(seat_id, team, player="Human", faction="Keeper", x=2, y=2):
+    body = i32(seat_id, team) + string(player) + string(faction) + i32(x, y) + string(str(seat_id))
+    body += i32(1000, 5000) + f64(100.0) + f64(1.0) + u32(0) + i32(0, 10, 0) + boolean(False)
+    body += u32(*([0] * 17)) + i32(0) + f32(0.0)
+    body += u32(1) + i32(team) + u32(0)
+    return body
+
+
+def load_level(size_x=7, size_y=5):
+    body = i32(LOAD_LEVEL) + string(VERSION) + i32(size_x, size_y) + string("Fuzz cave")
+    body += string("A small cave") + string("Track1") + string("FightTrack") + string("Default")
+    body += i32(3) + seat(0, 0, "Inactive") + seat(1, 1) + seat(2, 2, "AI", x=5, y=3)
+    body += i32(0, 0)
+    # gold, rock, gem, water, lava
+    body += i32(2, 1, 1, 2, 1) + i32(1, 0, 4) + i32(0) + i32(1, 6, 0) + i32(0)
+    return body
+
+
+def seat_update():
+    return i32(1000, 5000) + f64(100.0) + f64(1.0) + u32(3) + i32(0, 10, 1) + boolean(True) + u32(0) + i32(0) + f32(0.5)
+
+
+SERVER_SESSION = [
+    i32(CHAT_SERVER) + string("Welcome") + i32(0),
+    load_level(),
+    i32(PICK_NICK) + i32(1),
+    i32(PLAYER_CONFIG),
+    i32(ADD_PLAYERS) + u32(2) + string("Fuzzer") + i32(3) + string("Other") + i32(4),
+    i32(SEATS_REFRESH_S) + i32(1, 0, 3, 1) + i32(2, 0, 4, 2),
+    i32(CLIENT_ACCEPTED) + f64(1.4) + i32(2) + string("Fuzzer") + i32(3, 1, 1) + string("Other") + i32(4, 2, 2),
+    i32(START_GAME) + i32(1, 1),
+    i32(TURN_STARTED) + i64(0),
+    i32(REFRESH_SEAT) + seat_update() + string("Dig gold"),
+    i32(CHAT) + string("Other") + string("hi") + i32(2),
+    i32(MARK_TILES_S) + boolean(True) + tiles((1, 1), (2, 1)),
+    i32(TURN_STARTED) + i64(1),
+    i32(DISPLAY_TEXT) + string("text"),
+    i32(REMOVE_PLAYERS) + u32(1) + i32(4),
+    i32(TURN_STARTED) + i64(2),
+]
+
+
+def replay(messages):
+    return b"".join(struct.pack("<ii", 10 * n, len(m)) + m for n, m in enumerate(messages))
+
+
+def framed(messages):
+    return b"".join(u32(len(m)) + m for m in messages)
+
+
+def write(out, target, name, data):
+    folder = os.path.join(out, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+LEVEL_SEED_LIMIT = 16 * 1024
+
+
+def level_seeds(out):
+    folders = ["data/levels/skirmish", "data/levels/multiplayer", "tests/fixtures/levels", "tests/fixtures/saves"]
+    for folder in folders:
+        path = os.path.join(TOP, folder)
+        for name in sorted(os.listdir(path)):
+            if name.endswith(".level") and os.path.getsize(os.path.join(path, name)) <= LEVEL_SEED_LIMIT:
+                with open(os.path.join(path, name), "rb") as f:
+                    write(out, "level", os.path.basename(folder) + "_" + name, f.read())
+
+
+def main():
+    out = sys.argv[1]
+    level_seeds(out)
+    # The hand-shake alone, the lobby with two players, every mode, a raw piece of framing.
+    for mode in range(4):
+        write(out, "server_lobby", "handshake_mode%d" % mode,
+              bytes([mode, 0]) + records([lobby_record(0, m) for m in handshake("Keeper")]))
+    two = [lobby_record(0, m) for m in handshake("Keeper")] + [lobby_record(1, m) for m in handshake("Other")]
+    two += [lobby_record(0, seat_refresh([(1, 0, 3, 1), (2, 0, 4, 2)])), lobby_record(1, i32(CHAT) + string("hi")),
+            lobby_record(0, i32(SEATS_SET))] + [lobby_record(0, m) for m in GAME_REQUESTS[:3]]
+    write(out, "server_lobby", "two_players", bytes([1, 1]) + records(two))
+    write(out, "server_lobby", "raw_framing", bytes([0, 0]) + records([lobby_record(0, u32(0xFFFFFF) + b"x", True)]))
+
+    write(out, "server_game", "skirmish", b"\x00" + records(GAME_REQUESTS))
+    for n, request in enumerate(GAME_REQUESTS):
+        write(out, "server_game", "request%02d" % n, b"\x00" + records([i32(ACK_TURN) + i64(0), request]))
+    write(out, "server_game", "editor", b"\x01" + records(EDITOR_REQUESTS))
+
+    write(out, "client_messages", "session", records(SERVER_SESSION))
+    write(out, "replay", "session.bdr", replay(SERVER_SESSION))
+    write(out, "framing", "session", b"\x07" + framed(SERVER_SESSION[:4] + GAME_REQUESTS[:4]))
+    write(out, "framing", "one_byte_pieces", b"\x00" + framed(GAME_REQUESTS[:3]))
+
+    config = os.path.join(TOP, "data", "config")
+    names = sorted(n for n in os.listdir(config) if n.endswith(".cfg"))
+    for index, name in enumerate(names):
+        with open(os.path.join(config, name), "rb") as f:
+            write(out, "config", name, bytes([index]) + f.read())
+
+    write(out, "user_settings", "config.cfg",
+          b"[Configuration]\n[Audio]\nMusic Volume\t0.5\nKeeperVoice\tDefault\n[/Audio]\n[Video]\n"
+          b"Renderer\tOpenGL Rendering Subsystem\nVideo Mode\t1280 x 720\nFull Screen\tNo\nVSync\tYes\n"
+          b"[/Video]\n[Input]\nKeyboard Grab\tNo\n[/Input]\n[Game]\nNickname\tKeeper\nMinimapType\t1\n[/Game]\n"
+          b"[/Configuration]\n")
+
+    games = "0.7.1;uuid_01;Keeper;10.0.0.2;32222;A game;Come_1in\n0.6.0;old;x;1.2.3.4;1;l;d\n"
+    write(out, "master_server", "list",
+          ("HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Length: %d\r\n\r\n%s" % (len(games), games)).encode())
+    write(out, "master_server", "list_chunked",
+          ("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n%x\r\n%s\r\n0\r\n\r\n" % (len(games), games)).encode())
+    write(out, "master_server", "announce", b"HTTP/1.0 200 OK\n\nuuid=3f2a\n")
+    write(out, "master_server", "refused", b"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")
+
+
+if __name__ == "__main__":
+    main()
