@@ -14,6 +14,7 @@
 #include "gamemap/MapHandler.h"
 #include "modes/ActionChecks.h"
 #include "modes/EditorTools.h"
+#include "modes/GameEditorModeConsole.h"
 #include "modes/InputManager.h"
 #include "modes/LaunchMenu.h"
 #include "modes/ModeFactory.h"
@@ -23,6 +24,8 @@
 #include "network/BDServer.h"
 #include "network/ClientNotification.h"
 #include "network/EventMessage.h"
+#include "camera/CullingManager.h"
+#include "render/MiniMap.h"
 #include "render/BDFrameListener.h"
 #include "render/DebugDrawer.h"
 #include "render/Gui.h"
@@ -144,6 +147,7 @@ EditorMode::EditorMode(ModeManager* modeManager)
     , mSettingsWindow(sheetOf(modeManager))
     , mLevelModified(false)
     , mSeatsInMenu(0)
+    , mMapSizeShown(mGameMap != nullptr ? mGameMap->getMapSizeX() : 0, mGameMap != nullptr ? mGameMap->getMapSizeY() : 0)
 {
     getInputManager().mMouseDownOnCEGUIWindow = false;
     if (BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
@@ -352,12 +356,21 @@ void EditorMode::onFrameStarted(const Ogre::FrameEvent& evt)
         }
     }
     GameEditorModeBase::onFrameStarted(evt);
-    // Seats that reach the client after a restart join the seats menu.
-    if (mGameMap != nullptr && mGameMap->getSeats().size() != mSeatsInMenu)
+    if (mGameMap == nullptr)
+        return;
+    // Seats that reach the client after a restart join the seats menu; a level that arrives
+    // after it gets its minimap and culling.
+    if (mGameMap->getSeats().size() != mSeatsInMenu)
     {
         clearSeatsMenu();
         fillSeatsMenu();
         refreshSeatIcon();
+    }
+    const std::pair<int32_t, int32_t> size(mGameMap->getMapSizeX(), mGameMap->getMapSizeY());
+    if (size != mMapSizeShown)
+    {
+        mMapSizeShown = size;
+        restartMiniMapAndCulling();
     }
 }
 
@@ -375,11 +388,12 @@ bool EditorMode::keyPressed(const OIS::KeyEvent& arg)
     if (CEGUI::GUIContext* context = guiContext())
     {
         context->injectKeyDown(static_cast<CEGUI::Key::Scan>(arg.key));
-        if (arg.text != 0)
+        // The character of the key that opened the console is not typed into it.
+        if (arg.text != 0 && (mConsole == nullptr || !mConsole->isSwallowingCharacter()))
             context->injectChar(arg.text);
     }
     if (mKeyboardRouting == KeyboardRouting::console)
-        return true;
+        return mConsole == nullptr || mConsole->handleKey(arg);
     if (mKeyboardRouting != KeyboardRouting::normal)
         return true;
 
@@ -1006,7 +1020,13 @@ void EditorMode::hideDialog(const std::string& path)
 
 void EditorMode::leaveLevel()
 {
-    if (BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    // Culling and minimap go before the map they look at.
+    if (mCullingManager != nullptr && frameListener != nullptr && frameListener->getActiveCamera() != nullptr)
+        mCullingManager->stopTileCulling(frameListener->getActiveCamera(), mViewCorners);
+    mCullingManager.reset();
+    mMiniMap.reset();
+    if (frameListener != nullptr)
         frameListener->clearGameRenderer();
     mEventMessages.clear();
     if (BDClient* client = BDClient::getSingletonPtr())
@@ -1033,6 +1053,9 @@ void EditorMode::afterRestart()
     fillSeatsMenu();
     if (const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
         mGameMap = frameListener->getClientGameMap();
+    restartMiniMapAndCulling();
+    mMapSizeShown = mGameMap != nullptr ? std::make_pair(mGameMap->getMapSizeX(), mGameMap->getMapSizeY())
+                                        : std::make_pair(0, 0);
 }
 
 void EditorMode::createNewLevel()

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class GameEntity;
 class Tile;
@@ -158,6 +159,8 @@ private:
     std::string mOverwriteFileName;
     //! Seats shown in the seats menu (refilled when the map's seats change).
     std::size_t mSeatsInMenu;
+    //! The map size that the minimap and the culling were made for.
+    std::pair<int32_t, int32_t> mMapSizeShown;
 };
 
 #endif // BD_EDITORMODE_H
