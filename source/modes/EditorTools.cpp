@@ -4,6 +4,8 @@
 #include "entities/TileVisual.h"
 #include "network/ClientNotification.h"
 
+#include <boost/filesystem.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,6 +102,79 @@ const CameraKey* findCameraKey(OIS::KeyCode key)
         if (cameraKey.mKey == key)
             return &cameraKey;
     return nullptr;
+}
+
+EditorKey editorKey(OIS::KeyCode key, bool ctrl)
+{
+    switch (key)
+    {
+    case OIS::KC_ESCAPE:
+        return EditorKey::confirmExit;
+    case OIS::KC_1:
+    case OIS::KC_2:
+    case OIS::KC_3:
+    case OIS::KC_4:
+    case OIS::KC_5:
+    case OIS::KC_6:
+    case OIS::KC_7:
+    case OIS::KC_8:
+    case OIS::KC_9:
+    case OIS::KC_0:
+        return EditorKey::cameraBookmark;
+    case OIS::KC_T:
+        return EditorKey::toggleFullness;
+    case OIS::KC_Y:
+        return EditorKey::nextSeat;
+    case OIS::KC_GRAVE:
+    case OIS::KC_F12:
+        return EditorKey::console;
+    case OIS::KC_C:
+        return ctrl ? EditorKey::copySelection : EditorKey::nextCreature;
+    case OIS::KC_V:
+        return ctrl ? EditorKey::paste : EditorKey::none;
+    case OIS::KC_F5:
+        return EditorKey::quickSave;
+    case OIS::KC_F10:
+        return EditorKey::toggleOptions;
+    case OIS::KC_F11:
+        return EditorKey::frameStatistics;
+    case OIS::KC_SYSRQ:
+        return EditorKey::screenshot;
+    case OIS::KC_DELETE:
+        return EditorKey::deleteCopy;
+    default:
+        return EditorKey::none;
+    }
+}
+
+bool listFolder(const std::string& folder, bool onlyLevels, std::vector<FolderEntry>& entries, std::string& error)
+{
+    namespace fs = boost::filesystem;
+    entries.clear();
+    error.clear();
+    boost::system::error_code code;
+    if (!fs::is_directory(fs::status(folder, code)) || code)
+        return false;
+    fs::directory_iterator it(folder, code);
+    for (const fs::directory_iterator end; !code && it != end; it.increment(code))
+    {
+        const fs::path& path = it->path();
+        boost::system::error_code statusCode;
+        const fs::file_status status = fs::status(path, statusCode);
+        FolderEntryKind kind = FolderEntryKind::other;
+        if (path.extension().string() == ".level")
+            kind = FolderEntryKind::level;
+        else if (fs::is_regular_file(status))
+            kind = FolderEntryKind::otherFile;
+        else if (fs::is_directory(status))
+            kind = FolderEntryKind::folder;
+        if (onlyLevels && (kind == FolderEntryKind::otherFile || kind == FolderEntryKind::other))
+            continue;
+        entries.push_back(FolderEntry{path.filename().generic_string(), kind});
+    }
+    if (code)
+        error = code.message();
+    return true;
 }
 
 } // namespace EditorTools

@@ -67,6 +67,46 @@ struct CameraKey
 };
 //! The editor's camera key, null for another key.
 const CameraKey* findCameraKey(OIS::KeyCode key);
+
+//! What an editing key does when pressed over the map (the camera keys aside).
+enum class EditorKey : int32_t
+{
+    none,
+    confirmExit,
+    cameraBookmark,
+    toggleFullness,
+    nextSeat,
+    console,
+    copySelection,
+    nextCreature,
+    paste,
+    quickSave,
+    toggleOptions,
+    frameStatistics,
+    screenshot,
+    deleteCopy
+};
+//! The editing key table: the action of a key, with Ctrl held or not.
+EditorKey editorKey(OIS::KeyCode key, bool ctrl);
+
+//! One entry of a folder as the editor's file dialogs list it.
+enum class FolderEntryKind : int32_t
+{
+    //! Exactly the ".level" extension (also a folder so named).
+    level,
+    otherFile,
+    folder,
+    other
+};
+struct FolderEntry
+{
+    std::string mName;
+    FolderEntryKind mKind;
+};
+//! The entries of a folder in the file system's order; with onlyLevels, other files and
+//! other entries are left out. False (nothing listed) when the folder is not one; a
+//! listing that fails half-way keeps what it found and reports the error in error.
+bool listFolder(const std::string& folder, bool onlyLevels, std::vector<FolderEntry>& entries, std::string& error);
 } // namespace EditorTools
 
 #endif // BD_EDITORTOOLS_H

@@ -66,6 +66,9 @@ public:
     static GameMap* getClientGameMap();
     //! The user setting "Nickname" (empty when unset).
     static std::string getNicknameSetting();
+    //! Connects the client to a server with the configured timeout, recording a new replay
+    //! (also the editor's, which restarts the local server on the level it opens).
+    static bool connectClient(const std::string& host, int32_t port);
 
 protected:
     //! What every launch menu does first when it becomes current: its sheet, the input
@@ -99,8 +102,6 @@ protected:
     //! the status line and the log say which step failed and the server is stopped again.
     bool launchLocalGame(const std::string& creator, const std::string& path, ServerMode mode,
         bool registerInMasterServer, const LaunchTexts& texts);
-    //! Connects the client to a server with the configured timeout, recording a new replay.
-    static bool connectClient(const std::string& host, int32_t port);
     //! Plays the menus' click.
     void playClickSound(const CEGUI::EventArgs& args);
 

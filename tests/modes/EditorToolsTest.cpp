@@ -1,13 +1,19 @@
 // The map editor's tables and arithmetic: the brush table to the request it sends, the
 // fullness key, the selection box over whole tiles, the region a copy takes, and the keys
-// that move the camera.
+// that move the camera, the editing keys, and the file dialogs' folder listing.
 
 #include "entities/Tile.h"
 #include "entities/TileVisual.h"
 #include "modes/EditorTools.h"
 #include "network/ClientNotification.h"
 
+#include "TestSupport.h"
+
+#include <boost/filesystem.hpp>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using EditorTools::BrushRequest;
 
@@ -189,4 +195,75 @@ TEST(EditorTools, CameraKeyTable)
     // Editing keys move no camera.
     for (OIS::KeyCode key : {OIS::KC_T, OIS::KC_Y, OIS::KC_C, OIS::KC_V, OIS::KC_ESCAPE, OIS::KC_1, OIS::KC_DELETE})
         EXPECT_EQ(nullptr, EditorTools::findCameraKey(key)) << key;
+}
+
+TEST(EditorTools, EditingKeyTable)
+{
+    using EditorTools::EditorKey;
+    struct Case
+    {
+        OIS::KeyCode key;
+        bool ctrl;
+        EditorKey action;
+    };
+    const Case cases[] = {
+        {OIS::KC_ESCAPE, false, EditorKey::confirmExit},
+        {OIS::KC_1, false, EditorKey::cameraBookmark},
+        {OIS::KC_0, false, EditorKey::cameraBookmark},
+        {OIS::KC_T, false, EditorKey::toggleFullness},
+        {OIS::KC_Y, false, EditorKey::nextSeat},
+        {OIS::KC_GRAVE, false, EditorKey::console},
+        {OIS::KC_F12, false, EditorKey::console},
+        // C chooses the next creature class; with Ctrl it copies the selected region.
+        {OIS::KC_C, false, EditorKey::nextCreature},
+        {OIS::KC_C, true, EditorKey::copySelection},
+        // V only pastes with Ctrl.
+        {OIS::KC_V, false, EditorKey::none},
+        {OIS::KC_V, true, EditorKey::paste},
+        {OIS::KC_F5, false, EditorKey::quickSave},
+        {OIS::KC_F10, false, EditorKey::toggleOptions},
+        {OIS::KC_F11, false, EditorKey::frameStatistics},
+        {OIS::KC_SYSRQ, false, EditorKey::screenshot},
+        {OIS::KC_DELETE, false, EditorKey::deleteCopy},
+        // Camera keys and others are no editing keys.
+        {OIS::KC_W, false, EditorKey::none},
+        {OIS::KC_RETURN, false, EditorKey::none},
+        {OIS::KC_UNASSIGNED, false, EditorKey::none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<int>(c.action), static_cast<int>(EditorTools::editorKey(c.key, c.ctrl)))
+            << c.key << (c.ctrl ? " with Ctrl" : "");
+}
+
+TEST(EditorTools, FolderListingKindsAndTheLevelFilter)
+{
+    TestSupport::TempDir dir;
+    TestSupport::writeFile(dir.path() + "Cave.level", "");
+    // Only the exact extension makes a level.
+    TestSupport::writeFile(dir.path() + "Loud.LEVEL", "");
+    TestSupport::writeFile(dir.path() + "notes.txt", "");
+    boost::filesystem::create_directories(dir.path() + "Drafts");
+    boost::filesystem::create_directories(dir.path() + "Old.level");
+
+    auto listed = [&dir](bool onlyLevels) {
+        std::vector<EditorTools::FolderEntry> entries;
+        std::string error;
+        EXPECT_TRUE(EditorTools::listFolder(dir.path(), onlyLevels, entries, error));
+        EXPECT_EQ("", error);
+        std::vector<std::string> out;
+        for (const EditorTools::FolderEntry& entry : entries)
+            out.push_back(entry.mName + ":" + std::to_string(static_cast<int>(entry.mKind)));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // level 0, other file 1, folder 2.
+    EXPECT_EQ(listed(false),
+        (std::vector<std::string>{"Cave.level:0", "Drafts:2", "Loud.LEVEL:1", "Old.level:0", "notes.txt:1"}));
+    EXPECT_EQ(listed(true), (std::vector<std::string>{"Cave.level:0", "Drafts:2", "Old.level:0"}));
+
+    // No folder there: nothing listed, the caller keeps its list.
+    std::vector<EditorTools::FolderEntry> entries;
+    std::string error;
+    EXPECT_FALSE(EditorTools::listFolder(dir.path() + "missing", false, entries, error));
+    EXPECT_FALSE(EditorTools::listFolder(dir.path() + "notes.txt", false, entries, error));
 }

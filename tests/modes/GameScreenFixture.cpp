@@ -190,7 +190,11 @@ void QueuingClient::clearRequests()
     setSource(source);
 }
 
-GameScreenTest::GameScreenTest()
+GameScreenTest::GameScreenTest() : GameScreenTest(ModeType::game)
+{
+}
+
+GameScreenTest::GameScreenTest(ModeType screenType)
 {
     boost::filesystem::create_directories(mDir.path() + "sounds");
     mConfig = std::make_unique<ConfigManager>(
@@ -244,11 +248,12 @@ GameScreenTest::GameScreenTest()
     mClient->setPlayer(mLocalPlayer);
     mMap->setTurnNumber(5);
 
-    mListener->getModeManager()->requestMode(ModeType::game, true);
+    mListener->getModeManager()->requestMode(screenType, true);
     mListener->getModeManager()->update(Ogre::FrameEvent{0.0f, 0.0f});
-    mMode = dynamic_cast<GameMode*>(mListener->getModeManager()->getCurrentMode());
-    if (mMode == nullptr)
-        throw std::runtime_error("no game screen");
+    mScreen = dynamic_cast<GameEditorModeBase*>(mListener->getModeManager()->getCurrentMode());
+    mMode = dynamic_cast<GameMode*>(mScreen);
+    if (mScreen == nullptr || mScreen->getModeType() != screenType)
+        throw std::runtime_error("no game or editor screen");
     // The view of the game start, over the middle of the map.
     mListener->resetCamera(Ogre::Vector3(6.0f, -4.0f, 16.0f));
     clearRequests();
@@ -352,7 +357,7 @@ void GameScreenTest::typeText(const std::string& text)
 void GameScreenTest::frame(float seconds)
 {
     const Ogre::FrameEvent event{seconds, seconds};
-    mMode->onFrameStarted(event);
+    mScreen->onFrameStarted(event);
     mListener->getModeManager()->update(event);
 }
 
@@ -371,7 +376,7 @@ sf::Vector2i GameScreenTest::pixelOfTile(int x, int y) const
 
 sf::Vector2i GameScreenTest::pixelOfWidget(const std::string& path) const
 {
-    const CEGUI::Window* window = mMode->getRootWindow()->getChild(path);
+    const CEGUI::Window* window = mScreen->getRootWindow()->getChild(path);
     const CEGUI::Rectf area = window->getOuterRectClipper();
     return sf::Vector2i(static_cast<int>((area.left() + area.right()) * 0.5f),
         static_cast<int>((area.top() + area.bottom()) * 0.5f));
@@ -418,12 +423,12 @@ std::vector<std::string> GameScreenTest::selectedTiles() const
 
 bool GameScreenTest::isVisible(const std::string& path) const
 {
-    return mMode->getRootWindow()->getChild(path)->isVisible();
+    return mScreen->getRootWindow()->getChild(path)->isVisible();
 }
 
 std::string GameScreenTest::widgetText(const std::string& path) const
 {
-    return Gui::fromGuiString(mMode->getRootWindow()->getChild(path)->getText());
+    return Gui::fromGuiString(mScreen->getRootWindow()->getChild(path)->getText());
 }
 
 std::string GameScreenTest::pointerText() const

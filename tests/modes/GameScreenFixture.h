@@ -1,7 +1,7 @@
 #ifndef BD_TESTS_MODES_GAMESCREENFIXTURE_H
 #define BD_TESTS_MODES_GAMESCREENFIXTURE_H
 
-// The in-game screen in a real client window, on a small map drawn as text, with a client
+// The in-game screen (or the editor) in a real client window, on a small map drawn as text, with a client
 // that counts as connected but never sends: the requests that the screen queues stay in the
 // client's queue for the test to read. Input goes in as window events through the input
 // manager, as the main loop hands them on; the camera is the game's, placed as at game start.
@@ -61,9 +61,12 @@ protected:
     static const std::vector<std::string> MapRows;
 
     GameScreenTest();
+    //! The screen of that kind (the game or the editor) on the same map.
+    explicit GameScreenTest(ModeType screenType);
     ~GameScreenTest() override;
 
     GameMode& mode() { return *mMode; }
+    GameEditorModeBase& screen() { return *mScreen; }
     GameMap& map() { return *mMap; }
     Player& localPlayer() { return *mLocalPlayer; }
     InputManager& input();
@@ -110,7 +113,9 @@ protected:
     std::unique_ptr<BDFrameListener> mListener;
     GameMap* mMap = nullptr;
     Player* mLocalPlayer = nullptr;
+    //! The game screen (null when the test runs the editor).
     GameMode* mMode = nullptr;
+    GameEditorModeBase* mScreen = nullptr;
 };
 
 //! "type f1 f2 ..." of a request whose fields are int32 values (the last may be a bool).
