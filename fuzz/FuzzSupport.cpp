@@ -4,6 +4,9 @@
 #include "utils/Fatal.h"
 #include "utils/LogManager.h"
 
+#include <SFML/Network/TcpSocket.hpp>
+#include <SFML/System/Err.hpp>
+
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
@@ -28,6 +31,16 @@ public:
 };
 
 std::string gScratchDir;
+
+//! SFML keeps the door to adopt a handle for its own listener only.
+struct SocketAdopter : sf::TcpSocket
+{
+    static void adopt(sf::TcpSocket& socket, sf::SocketHandle handle)
+    {
+        void (sf::Socket::*create)(sf::SocketHandle) = &SocketAdopter::create;
+        (socket.*create)(handle);
+    }
+};
 
 void removeScratchDir()
 {
@@ -96,6 +109,13 @@ std::string writeScratchFile(const std::string& name, const uint8_t* data, std::
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+void adoptSocket(sf::TcpSocket& socket, int handle)
+{
+    static const bool quiet = (sf::err().rdbuf(nullptr), true);
+    (void)quiet;
+    SocketAdopter::adopt(socket, handle);
 }
 
 bool RecordReader::next(const uint8_t*& record, std::size_t& recordSize)

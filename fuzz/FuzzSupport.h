@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <string>
 
+namespace sf
+{
+class TcpSocket;
+}
+
 namespace FuzzSupport
 {
 //! What the replaced fatal-error handler throws.
@@ -29,6 +34,10 @@ std::string fixturesDir();
 const std::string& scratchDir();
 //! Writes the bytes to a file of the scratch folder and returns its path.
 std::string writeScratchFile(const std::string& name, const uint8_t* data, std::size_t size);
+
+//! Gives an open socket handle (one end of a socket pair) to an SFML socket, which then owns
+//! it; SFML's error stream is silenced (a local socket takes no TCP option, which SFML says).
+void adoptSocket(sf::TcpSocket& socket, int handle);
 
 //! Cuts the input into records: a big-endian uint16 size, then that many bytes (the input's
 //! end cuts the last record short). The seed generator writes its messages so.

@@ -1,9 +1,9 @@
 #include "ServerHarness.h"
 
+#include "FuzzSupport.h"
+
 #include "BDApplication.h"
 #include "gamemap/GameMap.h"
-
-#include <SFML/System/Err.hpp>
 
 #include <algorithm>
 
@@ -12,17 +12,6 @@
 
 namespace
 {
-//! Gives an open socket handle to an SFML socket (SFML keeps that door for its own
-//! listener only).
-struct SocketAdopter : sf::TcpSocket
-{
-    static void adopt(sf::TcpSocket& socket, sf::SocketHandle handle)
-    {
-        void (sf::Socket::*create)(sf::SocketHandle) = &SocketAdopter::create;
-        (socket.*create)(handle);
-    }
-};
-
 //! Reads and drops everything until the far end closes.
 void drain(int fd)
 {
@@ -65,9 +54,6 @@ bool FuzzServer::sendPacketToPlayer(Player*, const BDPacket&)
 
 bool FuzzServer::start(const std::string& levelPath, ServerMode mode)
 {
-    // SFML complains on its error stream that a local socket takes no TCP option.
-    static const bool quiet = (sf::err().rdbuf(nullptr), true);
-    (void)quiet;
     return startServer("", levelPath, mode, false);
 }
 
@@ -90,7 +76,7 @@ std::size_t FuzzServer::connect()
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0)
     {
         BDSocketClient* client = new BDSocketClient();
-        SocketAdopter::adopt(client->getSocket(), fds[0]);
+        adoptSocket(client->getSocket(), fds[0]);
         client->setSource(SocketClientSource::socket);
         client->setState(STATE_CONNECTED);
         mClients.push_back(client);

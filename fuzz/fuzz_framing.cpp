@@ -8,7 +8,6 @@
 #include "network/BDSocketClient.h"
 
 #include <SFML/Network/TcpSocket.hpp>
-#include <SFML/System/Err.hpp>
 
 #include <OgreVector.h>
 
@@ -22,15 +21,6 @@
 
 namespace
 {
-struct SocketAdopter : sf::TcpSocket
-{
-    static void adopt(sf::TcpSocket& socket, sf::SocketHandle handle)
-    {
-        void (sf::Socket::*create)(sf::SocketHandle) = &SocketAdopter::create;
-        (socket.*create)(handle);
-    }
-};
-
 //! Reads the message's fields by the kinds its bytes pick, until one fails.
 void readFields(BDPacket& packet)
 {
@@ -56,8 +46,6 @@ void readFields(BDPacket& packet)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     FuzzSupport::init(false);
-    static const bool quiet = (sf::err().rdbuf(nullptr), true);
-    (void)quiet;
     if (size < 1)
         return 0;
     const std::size_t piece = 1 + data[0];
@@ -68,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
         return 0;
     BDSocketClient client;
-    SocketAdopter::adopt(client.getSocket(), fds[0]);
+    FuzzSupport::adoptSocket(client.getSocket(), fds[0]);
     client.setSource(SocketClientSource::socket);
 
     // A message is at most one input long: the socket's buffer holds every piece.
