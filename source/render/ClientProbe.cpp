@@ -61,6 +61,44 @@ void writeListItems(std::ostringstream& out, const CEGUI::Listbox& list)
     }
 }
 
+// The cells of a multi-column list, row by row, in screen pixels: each cell as an item of
+// its row's index.
+void writeGridItems(std::ostringstream& out, const CEGUI::MultiColumnList& list)
+{
+    const CEGUI::ListHeader* header = list.getListHeader();
+    if (header == nullptr)
+        return;
+    const CEGUI::Rectf outer = list.getUnclippedOuterRect().get();
+    const CEGUI::Rectf area = list.getListRenderArea();
+    const CEGUI::Rectf clip = list.getOuterRectClipper();
+    float top = outer.top() + area.top();
+    if (const CEGUI::Scrollbar* scroll = list.getVertScrollbar())
+        top -= scroll->getScrollPosition();
+    float left = outer.left() + area.left();
+    if (const CEGUI::Scrollbar* scroll = list.getHorzScrollbar())
+        left -= scroll->getScrollPosition();
+    for (CEGUI::uint row = 0; row < list.getRowCount(); ++row)
+    {
+        const float height = list.getHighestRowItemHeight(row);
+        for (CEGUI::uint column = 0; column < list.getColumnCount(); ++column)
+        {
+            const CEGUI::ListboxItem* item = list.getItemAtGridReference(CEGUI::MCLGridRef(row, column));
+            if (item == nullptr)
+                continue;
+            const float x = left + header->getPixelOffsetToColumn(column);
+            const float width = list.getHeaderSegmentForColumn(column).getPixelSize().d_width;
+            CEGUI::Rectf rect(x, top, x + width, top + height);
+            rect = rect.getIntersection(clip);
+            if (rect.getWidth() <= 0.0f || rect.getHeight() <= 0.0f)
+                continue;
+            out << "item " << list.getNamePath() << " " << row << " ";
+            writeRect(out, rect);
+            out << " " << (item->isSelected() ? 1 : 0) << " " << oneLine(item->getText()) << "\n";
+        }
+        top += height;
+    }
+}
+
 // Where the tiles in view are on the screen (at the height the game screen picks at), so that
 // a test can point at a tile as a player does.
 void writeTilePixels(std::ostringstream& out, const GameMap& map, const Ogre::Camera& camera, int width, int height)
@@ -96,6 +134,10 @@ void writeWindow(std::ostringstream& out, const CEGUI::Window& window)
         out << "text " << window.getNamePath() << " " << oneLine(window.getText()) << "\n";
     if (const CEGUI::Listbox* list = dynamic_cast<const CEGUI::Listbox*>(&window))
         writeListItems(out, *list);
+    else if (const CEGUI::MultiColumnList* grid = dynamic_cast<const CEGUI::MultiColumnList*>(&window))
+        writeGridItems(out, *grid);
+    else if (const CEGUI::ToggleButton* box = dynamic_cast<const CEGUI::ToggleButton*>(&window))
+        out << "checked " << window.getNamePath() << " " << (box->isSelected() ? 1 : 0) << "\n";
     for (size_t i = 0; i < window.getChildCount(); ++i)
         writeWindow(out, *window.getChildAtIdx(i));
 }

@@ -119,10 +119,20 @@ std::map<std::string, SavedCreature> creaturesOfLevelFile(const std::string& pat
     return creatures;
 }
 
-//! Takes the lobby's launch and waits until the game screen shows turns of the level.
-void launchFromLobbyAndPlay(GameWindow& game, int turns)
+//! Waits until this client is the lobby's host and the lobby shows the players on their
+//! seats (the server has stored them), then takes the launch and waits until the game
+//! screen shows turns of the level.
+void launchFromLobbyAndPlay(GameWindow& game, const std::map<int, std::string>& seated, const std::string& level,
+    int turns, const std::string& screenshot)
 {
     ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        for (const auto& seat : seated)
+            if (!lobbyShows(c, seat.first, seat.second))
+                return false;
+        return c.text("MenuConfigureSeats/ListPlayers") == "Please configure map : " + level;
+    })) << lobbyTexts(game.client());
+    game.screenshot(screenshot);
     ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton")) << lobbyTexts(game.client());
     ASSERT_TRUE(game.waitForMode(MODE_GAME, std::chrono::seconds(60))) << game.log();
     ASSERT_TRUE(game.waitClient([turns](const GameWindow::Client& c) { return c.turn >= turns; },
@@ -131,6 +141,7 @@ void launchFromLobbyAndPlay(GameWindow& game, int turns)
 }
 
 //! From the game screen back to the main menu through the exit question, keeping the replay.
+//! The box keeps its tick from the last game left: it is clicked only when not yet ticked.
 void leaveGameForMainMenu(GameWindow& game)
 {
     game.key("Escape");
@@ -140,14 +151,17 @@ void leaveGameForMainMenu(GameWindow& game)
         return c.find("ConfirmExit/YesOption", &yes) != nullptr && c.find("ConfirmExit/SaveReplayCheckbox", &keepReplay);
     })) << game.log();
     game.screenshot("launch_confirm_exit");
-    ASSERT_TRUE(game.click(keepReplay));
+    if (!game.client().isChecked(keepReplay))
+    {
+        ASSERT_TRUE(game.click(keepReplay));
+    }
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.isChecked(keepReplay); }));
     ASSERT_TRUE(game.click(yes));
     ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
 }
 }
 
-// Failed once in three runs on a fresh clone (timing under load): off until it waits on the right state.
-TEST(LaunchRoadsTest, DISABLED_SkirmishPlayedSavedLoadedAndReplayed)
+TEST(LaunchRoadsTest, SkirmishPlayedSavedLoadedAndReplayed)
 {
     GameWindow game;
     ASSERT_TRUE(game.started()) << game.startFailure();
@@ -162,13 +176,8 @@ TEST(LaunchRoadsTest, DISABLED_SkirmishPlayedSavedLoadedAndReplayed)
     }));
     game.screenshot("launch_skirmish_menu");
     ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
-        return lobbyShows(c, 1, "Player") && lobbyShows(c, 2, "AI Normal");
-    })) << lobbyTexts(game.client());
-    EXPECT_EQ(game.client().text("MenuConfigureSeats/ListPlayers"), "Please configure map : Twin Barrows");
-    game.screenshot("launch_skirmish_lobby");
-    launchFromLobbyAndPlay(game, 12);
+    const std::map<int, std::string> seated = {{1, "Player"}, {2, "AI Normal"}};
+    launchFromLobbyAndPlay(game, seated, "Twin Barrows", 12, "launch_skirmish_lobby");
     if (HasFatalFailure())
         return;
 
@@ -224,7 +233,7 @@ TEST(LaunchRoadsTest, DISABLED_SkirmishPlayedSavedLoadedAndReplayed)
         EXPECT_NEAR(savedCreatures.at(c.name).x, c.x, 0.01);
         EXPECT_NEAR(savedCreatures.at(c.name).y, c.y, 0.01);
     }
-    launchFromLobbyAndPlay(game, 3);
+    launchFromLobbyAndPlay(game, seated, "Twin Barrows", 3, "launch_loaded_lobby");
     if (HasFatalFailure())
         return;
     EXPECT_EQ(game.client().mapX, 32);
@@ -235,10 +244,25 @@ TEST(LaunchRoadsTest, DISABLED_SkirmishPlayedSavedLoadedAndReplayed)
     if (HasFatalFailure())
         return;
 
-    // The replay menu lists the first game's replay; it plays back without a server up to
-    // the turns it recorded.
+    // Both games' replays are kept and listed; the first game's plays back without a server
+    // up to the turns it recorded.
+    std::vector<std::string> bothReplays = filesIn(game.userDir() + "replay/", ".bdr");
+    ASSERT_EQ(bothReplays.size(), 2u);
     ASSERT_TRUE(game.click("MenuMain/StartReplayButton"));
     ASSERT_TRUE(game.waitForMode(MODE_REPLAY)) << game.log();
+    std::vector<std::string> listed;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        listed.clear();
+        for (const GameWindow::ListItem& item : c.items)
+            if (item.list == "MenuReplay/LevelWindowFrame/ReplaySelect")
+                listed.push_back(item.text);
+        return listed.size() == 2u;
+    })) << listed.size();
+    for (std::string& path : bothReplays)
+        path = boost::filesystem::path(path).filename().string();
+    std::sort(listed.begin(), listed.end());
+    std::sort(bothReplays.begin(), bothReplays.end());
+    EXPECT_EQ(listed, bothReplays);
     const std::string replayName = boost::filesystem::path(replays[0]).filename().string();
     ASSERT_TRUE(game.clickItem("MenuReplay/LevelWindowFrame/ReplaySelect", replayName));
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {

@@ -54,6 +54,12 @@ std::string GameWindow::Client::text(const std::string& path) const
     return it == texts.end() ? std::string() : it->second;
 }
 
+bool GameWindow::Client::isChecked(const std::string& path) const
+{
+    auto it = checked.find(path);
+    return it != checked.end() && it->second;
+}
+
 bool GameWindow::Client::tilePixel(int x, int y, int& px, int& py) const
 {
     auto it = tilePixels.find({x, y});
@@ -236,6 +242,13 @@ GameWindow::Client GameWindow::client() const
             std::string path;
             in >> path;
             c.texts[path] = rest(in);
+        }
+        else if (key == "checked")
+        {
+            std::string path;
+            int ticked = 0;
+            if (in >> path >> ticked)
+                c.checked[path] = ticked != 0;
         }
         else if (key == "item")
         {

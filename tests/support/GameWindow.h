@@ -38,7 +38,8 @@ public:
         bool empty() const { return x2 <= x1 || y2 <= y1; }
     };
 
-    //! One row of a list box (or of a combo box's open drop list).
+    //! One row of a list box (or of a combo box's open drop list), or one cell of a
+    //! multi-column list (index: its row).
     struct ListItem
     {
         std::string list;
@@ -77,6 +78,10 @@ public:
         std::map<std::string, Rect> widgets; //!< visible windows only
         std::map<std::string, std::string> texts; //!< newlines as "\n" (two characters)
         std::vector<ListItem> items;
+        std::map<std::string, bool> checked; //!< check boxes: ticked or not
+
+        //! Whether the check box at the path is ticked (false when it is not shown).
+        bool isChecked(const std::string& path) const;
 
         bool has(const std::string& path) const { return widgets.count(path) != 0; }
         //! The window pixel over the tile; false when it is not in view.
