@@ -5,11 +5,9 @@
 // address, both reaching the lobby and then the same turns.
 
 #include "GameWindow.h"
+#include "MasterServerStub.h"
 
 #include <gtest/gtest.h>
-
-#include <SFML/Network/IpAddress.hpp>
-#include <SFML/Network/TcpListener.hpp>
 
 #include <boost/filesystem.hpp>
 
@@ -25,19 +23,12 @@ constexpr int MODE_MAIN = 2;
 constexpr int MODE_SKIRMISH = 3;
 constexpr int MODE_JOIN = 4;
 constexpr int MODE_HOST = 5;
+constexpr int MODE_MASTER_JOIN = 6;
+constexpr int MODE_MASTER_HOST = 7;
 constexpr int MODE_LOBBY = 10;
 constexpr int MODE_REPLAY = 11;
 constexpr int MODE_LOAD = 12;
 constexpr int MODE_GAME = 13;
-
-//! A port the system gives out now (the listener is closed again at once).
-int freePort()
-{
-    sf::TcpListener listener;
-    if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done)
-        return -1;
-    return static_cast<int>(listener.getLocalPort());
-}
 
 //! Opens a sub-menu of the main menu and clicks one of its buttons.
 void fromMainMenu(GameWindow& game, const std::string& subMenuButton, const std::string& subMenu,
@@ -158,6 +149,55 @@ void leaveGameForMainMenu(GameWindow& game)
     ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.isChecked(keepReplay); }));
     ASSERT_TRUE(game.click(yes));
     ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
+}
+//! Both lobbies show both players on their seats and only the host may launch; the host
+//! launches, and both programs then receive the same turns of the same map.
+void hostLaunchesAndBothPlayTheSameTurns(GameWindow& host, GameWindow& guest, const std::string& shots)
+{
+    // Both lobbies show both players on their seats; only the host may launch.
+    const auto bothSeated = [](const GameWindow::Client& c) {
+        return lobbyShows(c, 1, "Hoster") && lobbyShows(c, 2, "Joiner");
+    };
+    ASSERT_TRUE(host.waitClient(bothSeated)) << lobbyTexts(host.client());
+    ASSERT_TRUE(guest.waitClient(bothSeated)) << lobbyTexts(guest.client());
+    EXPECT_FALSE(guest.client().widgets.at("MenuConfigureSeats/ListPlayers/LaunchGameButton").enabled);
+    host.screenshot(shots + "_host_lobby");
+    guest.screenshot(shots + "_guest_lobby");
+    ASSERT_TRUE(host.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
+
+    // The lock-step: each client is never ahead of the server, and both reach the same turns.
+    for (int turn : {3, 8})
+    {
+        const auto reached = [turn](const GameWindow::Client& c) { return c.turn >= turn; };
+        ASSERT_TRUE(host.waitClient(reached, std::chrono::seconds(60))) << host.log();
+        ASSERT_TRUE(guest.waitClient(reached, std::chrono::seconds(60))) << guest.log();
+        const int64_t ahead = std::max(host.client().turn, guest.client().turn);
+        EXPECT_TRUE(host.waitServer([ahead](const GameWindow::Server& s) { return s.turn >= ahead; }));
+    }
+    const GameWindow::Client h = host.client();
+    const GameWindow::Client g = guest.client();
+    EXPECT_EQ(h.localSeat, 1);
+    EXPECT_EQ(g.localSeat, 2);
+    EXPECT_EQ(h.mapX, g.mapX);
+    EXPECT_EQ(h.mapY, g.mapY);
+    EXPECT_FALSE(guest.server().present);
+}
+
+//! The row of the list's cell with the text; -1 when no cell shows it.
+int rowOf(const GameWindow::Client& c, const std::string& list, const std::string& text)
+{
+    for (const GameWindow::ListItem& item : c.items)
+        if (item.list == list && item.text == text)
+            return item.index;
+    return -1;
+}
+
+bool isRowSelected(const GameWindow::Client& c, const std::string& list, const std::string& text)
+{
+    for (const GameWindow::ListItem& item : c.items)
+        if (item.list == list && item.text == text)
+            return item.selected;
+    return false;
 }
 }
 
@@ -283,7 +323,7 @@ TEST(LaunchRoadsTest, SkirmishPlayedSavedLoadedAndReplayed)
 
 TEST(LaunchRoadsTest, OneProgramHostsAnotherJoinsByAddressAndBothPlayTheSameTurns)
 {
-    const int port = freePort();
+    const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     GameWindow host({"--port", std::to_string(port)});
     ASSERT_TRUE(host.started()) << host.startFailure();
@@ -305,31 +345,54 @@ TEST(LaunchRoadsTest, OneProgramHostsAnotherJoinsByAddressAndBothPlayTheSameTurn
     ASSERT_TRUE(guest.click("MenuMultiplayerClient/LevelWindowFrame/ClientButton"));
     ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.log();
 
-    // Both lobbies show both players on their seats; only the host may launch.
-    const auto bothSeated = [](const GameWindow::Client& c) {
-        return lobbyShows(c, 1, "Hoster") && lobbyShows(c, 2, "Joiner");
-    };
-    ASSERT_TRUE(host.waitClient(bothSeated)) << lobbyTexts(host.client());
-    ASSERT_TRUE(guest.waitClient(bothSeated)) << lobbyTexts(guest.client());
-    EXPECT_FALSE(guest.client().widgets.at("MenuConfigureSeats/ListPlayers/LaunchGameButton").enabled);
-    host.screenshot("launch_host_lobby");
-    guest.screenshot("launch_guest_lobby");
-    ASSERT_TRUE(host.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
+    hostLaunchesAndBothPlayTheSameTurns(host, guest, "launch_address");
+}
 
-    // The lock-step: each client is never ahead of the server, and both reach the same turns.
-    for (int turn : {3, 8})
-    {
-        const auto reached = [turn](const GameWindow::Client& c) { return c.turn >= turn; };
-        ASSERT_TRUE(host.waitClient(reached, std::chrono::seconds(60))) << host.log();
-        ASSERT_TRUE(guest.waitClient(reached, std::chrono::seconds(60))) << guest.log();
-        const int64_t ahead = std::max(host.client().turn, guest.client().turn);
-        EXPECT_TRUE(host.waitServer([ahead](const GameWindow::Server& s) { return s.turn >= ahead; }));
-    }
-    const GameWindow::Client h = host.client();
-    const GameWindow::Client g = guest.client();
-    EXPECT_EQ(h.localSeat, 1);
-    EXPECT_EQ(g.localSeat, 2);
-    EXPECT_EQ(h.mapX, g.mapX);
-    EXPECT_EQ(h.mapY, g.mapY);
-    EXPECT_FALSE(guest.server().present);
+TEST(LaunchRoadsTest, OneProgramHostsThroughTheMasterServerAnotherJoinsFromItsListAndBothPlayTheSameTurns)
+{
+    MasterServerStub master;
+    ASSERT_GT(master.port(), 0);
+    const std::string constants = "MasterServerUrl\t" + master.url() + "\n";
+    GameWindow host({}, std::string(), {}, constants);
+    ASSERT_TRUE(host.started()) << host.startFailure();
+
+    // Hosting with the master-server option announces the game when the server starts.
+    fromMainMenu(host, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MasterServerHostButton");
+    ASSERT_TRUE(host.waitForMode(MODE_MASTER_HOST));
+    typeInto(host, "MenuMultiplayerServer/LevelWindowFrame/NickEdit", "Hoster");
+    ASSERT_TRUE(host.clickItem("MenuMultiplayerServer/LevelWindowFrame/LevelSelect", "Sunken Crossing"));
+    ASSERT_TRUE(host.click("MenuMultiplayerServer/LevelWindowFrame/ServerButton"));
+    ASSERT_TRUE(host.waitForMode(MODE_LOBBY)) << host.log();
+    ASSERT_TRUE(host.waitClient([](const GameWindow::Client& c) { return lobbyShows(c, 1, "Hoster"); }));
+    ASSERT_EQ(master.announced(), 1);
+
+    // The other program lists the game; the player picks its row.
+    GameWindow guest({}, std::string(), {}, constants);
+    ASSERT_TRUE(guest.started()) << guest.startFailure();
+    fromMainMenu(guest, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MasterServerJoinButton");
+    ASSERT_TRUE(guest.waitForMode(MODE_MASTER_JOIN));
+    const std::string list = "MenuMasterServerJoin/LevelWindowFrame/LevelSelect";
+    const std::string description = "MenuMasterServerJoin/LevelWindowFrame/MapDescriptionText";
+    ASSERT_TRUE(guest.clickItem(list, "Hoster")) << guest.log();
+    ASSERT_TRUE(guest.waitClient([&](const GameWindow::Client& c) {
+        return c.text(description).find("Sunken Crossing") != std::string::npos;
+    })) << guest.client().text(description);
+    EXPECT_EQ(rowOf(guest.client(), list, "Hoster"), 0);
+    guest.screenshot("launch_master_list");
+
+    // Another game comes first in the master's list: after the next refresh the picked game
+    // is still the selected one, one row further down.
+    master.setGames(master.version() + ";uuid-other;Other;127.0.0.1;1;Far Level;Far away\n");
+    ASSERT_TRUE(guest.waitClient([&](const GameWindow::Client& c) { return rowOf(c, list, "Other") == 0; },
+        std::chrono::seconds(60)));
+    const GameWindow::Client refreshed = guest.client();
+    EXPECT_EQ(rowOf(refreshed, list, "Hoster"), 1);
+    EXPECT_TRUE(isRowSelected(refreshed, list, "Hoster"));
+    EXPECT_FALSE(isRowSelected(refreshed, list, "Other"));
+    EXPECT_NE(refreshed.text(description).find("Sunken Crossing"), std::string::npos);
+
+    typeInto(guest, "MenuMasterServerJoin/LevelWindowFrame/NickEdit", "Joiner");
+    ASSERT_TRUE(guest.click("MenuMasterServerJoin/LevelWindowFrame/ClientButton"));
+    ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.log();
+    hostLaunchesAndBothPlayTheSameTurns(host, guest, "launch_master");
 }

@@ -3,15 +3,12 @@
 // master server's game list (refreshed without losing the selection, joined, and a clear
 // message when the master server cannot be asked).
 
+#include "MasterServerStub.h"
 #include "MenuTestStack.h"
 
 #include "modes/MenuModeConfigureSeats.h"
 #include "modes/MenuModeLoad.h"
 #include "modes/MenuModeMasterServerJoin.h"
-
-#include <SFML/Network/SocketSelector.hpp>
-#include <SFML/Network/TcpListener.hpp>
-#include <SFML/Network/TcpSocket.hpp>
 
 #include <gtest/gtest.h>
 
@@ -183,94 +180,10 @@ TEST_F(MenuTest, SavedGamesAreDescribedDeletedAndLoaded)
 
 namespace
 {
-//! A small HTTP server on 127.0.0.1 that answers every request with the reply it holds now
-//! (or with bytes that are no HTTP reply), counting the list requests.
-class MasterServerStub
-{
-public:
-    MasterServerStub()
-    {
-        EXPECT_EQ(mListener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost), sf::Socket::Done);
-        mListener.setBlocking(false);
-        mThread = std::thread([this] { serve(); });
-    }
-    ~MasterServerStub() { stop(); }
-
-    void stop()
-    {
-        mStop = true;
-        if (mThread.joinable())
-            mThread.join();
-        mListener.close();
-    }
-
-    uint16_t port() const { return mListener.getLocalPort(); }
-    void setGames(const std::string& lines)
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mReply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(lines.size()) + "\r\n\r\n" + lines;
-    }
-    void setGarbage()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mReply = "no reply of any protocol\r\n\r\n";
-    }
-    int requests() const { return mRequests; }
-
-private:
-    void serve()
-    {
-        while (!mStop)
-        {
-            sf::TcpSocket client;
-            if (mListener.accept(client) != sf::Socket::Done)
-            {
-                sf::sleep(sf::milliseconds(5));
-                continue;
-            }
-            client.setBlocking(true);
-            sf::SocketSelector selector;
-            selector.add(client);
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos && selector.wait(sf::seconds(2)))
-            {
-                std::size_t received = 0;
-                if (client.receive(buffer, sizeof(buffer), received) != sf::Socket::Done)
-                    break;
-                request.append(buffer, received);
-            }
-            if (request.compare(0, 17, "GET /get_csv.php ") == 0)
-                ++mRequests;
-            std::string reply;
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                reply = mReply;
-            }
-            client.send(reply.data(), reply.size());
-            client.disconnect();
-        }
-    }
-
-    sf::TcpListener mListener;
-    std::thread mThread;
-    std::atomic<bool> mStop{false};
-    std::atomic<int> mRequests{0};
-    std::mutex mMutex;
-    std::string mReply;
-};
-
 //! A configuration folder like the game's with the master server's address set.
 std::string configWithMasterServer(const std::string& folder, uint16_t port)
 {
-    boost::filesystem::create_directories(folder);
-    for (boost::filesystem::directory_iterator it(std::string(BD_DATA_DIR) + "config/"), end; it != end; ++it)
-        boost::filesystem::copy_file(it->path(), folder + it->path().filename().string());
-    std::string global = TestSupport::readFile(folder + "global.cfg");
-    const std::string tag = "[GameConfig]\n";
-    global.insert(global.find(tag) + tag.size(), "MasterServerUrl\t127.0.0.1:" + std::to_string(port) + "\n");
-    TestSupport::writeFile(folder + "global.cfg", global);
-    return folder;
+    return TestSupport::writeConfigFolder(folder, "MasterServerUrl\t127.0.0.1:" + std::to_string(port) + "\n");
 }
 
 std::string gameLine(const std::string& uuid, const std::string& creator, int32_t port, const std::string& label)

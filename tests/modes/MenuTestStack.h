@@ -37,15 +37,6 @@
 
 namespace menutest
 {
-//! A port the system gives out now (the listener is closed again at once).
-inline int32_t freePort()
-{
-    sf::TcpListener listener;
-    if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done)
-        return -1;
-    return static_cast<int32_t>(listener.getLocalPort());
-}
-
 inline boost::program_options::variables_map userOptions(const std::string& userFolder, int32_t port)
 {
     namespace po = boost::program_options;
@@ -61,7 +52,7 @@ class MenuStack
 public:
     //! The game's configuration, or one from another folder.
     explicit MenuStack(const std::string& configFolder = std::string(BD_DATA_DIR) + "config/")
-        : mPort(freePort())
+        : mPort(TestSupport::freePort())
         , mResources(userOptions(mStack.tempPath() + "user/", mPort))
         , mConfig(configFolder, mStack.tempPath() + "config.cfg", soundsFolder())
         , mGui(std::make_unique<Gui>(nullptr, mStack.tempPath() + "CEGUI.log", mStack.window()))

@@ -1,5 +1,8 @@
 #include "GameWindow.h"
 
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
 #include <csignal>
 #include <sstream>
 #include <thread>
@@ -123,8 +126,21 @@ int GameWindow::Server::countCreatures(int seat) const
 }
 
 GameWindow::GameWindow(const std::vector<std::string>& args, const std::string& userConfig,
-    const std::vector<std::string>& env)
+    const std::vector<std::string>& env, const std::string& gameConstants)
 {
+    if (!gameConstants.empty())
+    {
+        // The game takes its working folder as its data folder when "resources.cfg" lies
+        // there: every entry of the data folder is linked, but the configuration is its own.
+        for (boost::filesystem::directory_iterator it(BD_DATA_DIR), end; it != end; ++it)
+        {
+            const std::string name = it->path().filename().string();
+            if (name != "config")
+                boost::filesystem::create_symlink(it->path(), mDir.path() + name);
+        }
+        TestSupport::writeConfigFolder(mDir.path() + "config/", gameConstants);
+    }
+
     mUserDir = mDir.path() + "user/";
     mProbeDir = mDir.path() + "probe/";
     ::mkdir(mUserDir.c_str(), 0755);
@@ -137,6 +153,13 @@ GameWindow::GameWindow(const std::vector<std::string>& args, const std::string& 
 
     std::vector<std::string> allArgs { "--appData", mUserDir };
     allArgs.insert(allArgs.end(), args.begin(), args.end());
+    // The game's own server listens on every interface: a port of its own keeps it clear of
+    // the games that other tests run at the same time.
+    if (std::find(args.begin(), args.end(), "--port") == args.end())
+    {
+        allArgs.push_back("--port");
+        allArgs.push_back(std::to_string(TestSupport::freePort()));
+    }
     std::vector<std::string> allEnv { "BD_PROBE_DIR=" + mProbeDir, "ALSOFT_DRIVERS=null" };
     allEnv.insert(allEnv.end(), env.begin(), env.end());
     mProcess = std::make_unique<ChildProcess>(BD_BARROWDEEP_EXE, allArgs, mDir.path(), allEnv);

@@ -161,10 +161,13 @@ public:
     };
 
     //! Starts barrowdeep with its own user folder (a fresh temporary folder, with
-    //! cfg/config.cfg holding userConfig when it is not empty) and the given arguments,
-    //! then waits (bounded) for its window. started() tells whether it came up.
+    //! cfg/config.cfg holding userConfig when it is not empty), a free port unless the
+    //! arguments name one ("--port"), and the given arguments, then waits (bounded) for its
+    //! window. started() tells whether it came up. With game constants, the game runs on a
+    //! copy of its data folder (links to the data, a configuration folder of its own) whose
+    //! global.cfg holds those lines too, e.g. "MasterServerUrl\t127.0.0.1:4000\n".
     explicit GameWindow(const std::vector<std::string>& args = {}, const std::string& userConfig = std::string(),
-        const std::vector<std::string>& env = {});
+        const std::vector<std::string>& env = {}, const std::string& gameConstants = std::string());
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;

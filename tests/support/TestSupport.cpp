@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <SFML/Network/IpAddress.hpp>
+#include <SFML/Network/TcpListener.hpp>
+
 #include <boost/filesystem.hpp>
 
 #include <fstream>
@@ -102,5 +105,28 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
+}
+
+std::string writeConfigFolder(const std::string& folder, const std::string& gameConstants)
+{
+    boost::filesystem::create_directories(folder);
+    for (boost::filesystem::directory_iterator it(std::string(dataDir()) + "config/"), end; it != end; ++it)
+        boost::filesystem::copy_file(it->path(), folder + it->path().filename().string(),
+            boost::filesystem::copy_option::overwrite_if_exists);
+    std::string global = readFile(folder + "global.cfg");
+    const std::string tag = "[GameConfig]\n";
+    const std::string::size_type at = global.find(tag);
+    if (at != std::string::npos)
+        global.insert(at + tag.size(), gameConstants);
+    writeFile(folder + "global.cfg", global);
+    return folder;
+}
+
+int freePort()
+{
+    sf::TcpListener listener;
+    if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done)
+        return -1;
+    return static_cast<int>(listener.getLocalPort());
 }
 }

@@ -35,6 +35,15 @@ void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
 std::vector<std::string> splitLines(const std::string& text);
 
+//! Writes a configuration folder like the game's (data/config/) into the folder, with the
+//! lines added at the head of global.cfg's game constants ("[GameConfig]"); returns the
+//! folder.
+std::string writeConfigFolder(const std::string& folder, const std::string& gameConstants);
+
+//! A port the system gives out now on the loopback host (the listener is closed again at
+//! once); -1 when none is given.
+int freePort();
+
 //! Result of running a program: its exit status (or -signal) and what it printed.
 struct RunResult
 {
