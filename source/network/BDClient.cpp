@@ -554,7 +554,7 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
     readField(packet, serverMode, "packetReceived >> serverMode");
 
     BD_LOG_INF("Starting game map");
-    restartGameClock();
+    startGameClock();
 
     mGameMap->setGamePaused(false);
     mGameMap->createAllEntities();

@@ -11,6 +11,7 @@
 BDSocketClient::BDSocketClient() :
     mGameTimeAccumulated(sf::Time::Zero),
     mIsGameClockRunning(false),
+    mIsGameStarted(false),
     mSource(SocketClientSource::none),
     mPlayer(nullptr),
     mLastTurnAck(-1),
@@ -47,9 +48,20 @@ int32_t BDSocketClient::getGameTimeMs() const
     return total.asMilliseconds();
 }
 
+void BDSocketClient::startGameClock()
+{
+    restartGameClock();
+    mIsGameStarted = true;
+}
+
 void BDSocketClient::pauseGameClock()
 {
     if (!mIsGameClockRunning)
+        return;
+    // Before the game, the map is paused by the seat lobby: what came then was recorded at
+    // the time the lobby came up, and a replay's lobby comes up at another time, perhaps
+    // sooner. Its clock runs on there, or the playback would wait for ever.
+    if (mSource == SocketClientSource::replay && !mIsGameStarted)
         return;
     mGameTimeAccumulated += mGameClock.getElapsedTime();
     mIsGameClockRunning = false;
@@ -93,6 +105,7 @@ bool BDSocketClient::connect(const std::string& host, int32_t port, int32_t time
     mReplayOutput.open(replayFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
 
     restartGameClock();
+    mIsGameStarted = false;
     mSource = SocketClientSource::socket;
     return true;
 }
@@ -107,6 +120,7 @@ bool BDSocketClient::replay(const std::string& replayFilePath)
     mPendingTime = -1;
 
     restartGameClock();
+    mIsGameStarted = false;
     mSource = SocketClientSource::replay;
     return true;
 }

@@ -102,10 +102,15 @@ protected:
 
     //! Restarts the game clock from zero, running.
     void restartGameClock();
+    //! The game starts: the clock restarts, and from now on a replay's clock also stops
+    //! while the map is paused.
+    void startGameClock();
 
     sf::Clock mGameClock;
     sf::Time mGameTimeAccumulated;
     bool mIsGameClockRunning;
+    //! Whether the game of this connection or replay has started (startGameMode).
+    bool mIsGameStarted;
     SocketClientSource mSource;
     sf::SocketSelector mSelector;
     sf::TcpSocket mSocket;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SFML/System/Sleep.hpp>
+
 #include <fstream>
 
 using namespace clienttest;
@@ -110,6 +112,51 @@ TEST(ClientReplayTest, RecordedGamePlaysBackToTheSameMap)
     // Disconnecting a replay never touches its file.
     w->mClient->disconnect(false);
     EXPECT_TRUE(TestSupport::fileExists(path));
+}
+
+TEST(ClientReplayTest, PlaybackGoesOnThroughALobbyThatComesUpSoonerThanWhenRecorded)
+{
+    // The game clock stops while the client map is paused, as it is in the seat lobby: what
+    // arrives there is recorded at the time the lobby came up. Played back, the lobby comes
+    // up at another time; the replay must still get through it to the game.
+    TestSupport::TempDir dir;
+    const std::string path = dir.path() + "replay_lobby.bdr";
+    {
+        ClientWorld w;
+        w.connect(path);
+        ServerNotification level = makeLoadLevel(7, 5, "Tileset2", {{{1, 1}, {2, 1}}, {{0, 4}}, {}, {{6, 0}}, {}});
+        w.mServer.send(level);
+        ServerNotification pick(ServerNotificationType::pickNick, nullptr);
+        pick.mPacket << static_cast<int32_t>(ServerMode::singlePlayer);
+        w.mServer.send(pick);
+        ASSERT_TRUE(w.mClient->waitForHandled(2));
+        sf::sleep(sf::milliseconds(300));
+        w.mMap->setGamePaused(true); // the lobby, late
+        ServerNotification accepted = makeClientAccepted();
+        w.mServer.send(accepted);
+        ServerNotification start(ServerNotificationType::startGameMode, nullptr);
+        start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::singlePlayer);
+        w.mServer.send(start);
+        ServerNotification turn = makeTurnStarted(0);
+        w.mServer.send(turn);
+        ASSERT_TRUE(w.mClient->waitForHandled(5));
+        w.mClient->disconnect(true);
+    }
+
+    ClientWorld p;
+    ASSERT_TRUE(p.mClient->replay(path));
+    ASSERT_TRUE(p.mClient->waitForHandled(2));
+    p.mMap->setGamePaused(true); // the lobby, at once
+    EXPECT_TRUE(p.mClient->waitForHandled(5));
+    EXPECT_EQ(p.mMap->getTurnNumber(), 0);
+
+    // Once the game runs, the map's pause holds the playback, and resuming goes on.
+    EXPECT_FALSE(p.mMap->getGamePaused());
+    EXPECT_TRUE(p.mClient->isGameClockRunning());
+    p.mMap->setGamePaused(true);
+    EXPECT_FALSE(p.mClient->isGameClockRunning());
+    p.mMap->setGamePaused(false);
+    EXPECT_TRUE(p.mClient->isGameClockRunning());
 }
 
 TEST(ClientReplayTest, TruncatedOrCorruptReplayEndsCleanly)
