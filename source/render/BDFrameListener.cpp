@@ -229,18 +229,15 @@ bool BDFrameListener::frameEnded(const Ogre::FrameEvent& evt)
 
 void BDFrameListener::renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool&)
 {
-    if ((queueGroupId == HandQueueGroup && invocation.empty()) || queueGroupId == SceneQueueGroup)
-        clearDepthBuffer();
-}
-
-void BDFrameListener::renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& invocation, bool&)
-{
-    // The GUI comes last, over the keeper hand and what it holds: its windows and panes stay
-    // readable wherever the hand is.
     if (queueGroupId == HandQueueGroup && invocation.empty())
     {
+        clearDepthBuffer();
         if (CEGUI::System* system = CEGUI::System::getSingletonPtr())
             system->renderAllGUIContexts();
+    }
+    else if (queueGroupId == SceneQueueGroup)
+    {
+        clearDepthBuffer();
     }
 }
 

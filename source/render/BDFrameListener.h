@@ -61,12 +61,9 @@ public:
     bool frameRenderingQueued(const Ogre::FrameEvent& evt) override;
     //! The current mode's frame-end hook.
     bool frameEnded(const Ogre::FrameEvent& evt) override;
-    //! Clears the depth buffer before groups 50 and 101 (the keeper hand's).
+    //! Clears the depth buffer before groups 50 and 101 and draws the GUI before 101.
     void renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::String& invocation,
                             bool& skipThisInvocation) override;
-    //! Draws the GUI after group 101, over the hand.
-    void renderQueueEnded(Ogre::uint8 queueGroupId, const Ogre::String& invocation,
-                          bool& repeatThisInvocation) override;
     //! Tells the GUI the new display size.
     void windowResized(Ogre::RenderWindow* renderWindow) override;
 
