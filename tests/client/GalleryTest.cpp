@@ -44,7 +44,7 @@ const std::string Gallery = "gallery/";
 constexpr int W = GameClientStack::Width;
 constexpr int H = GameClientStack::Height;
 //! Rows of pixels a creature covers from the usual camera, at the least.
-constexpr int MinCreatureHeight = 22;
+constexpr int MinCreatureHeight = 30;
 //! Mean colours of neighbouring surfaces differ at least so much in one channel.
 constexpr float MinContrast = 10.0f / 255;
 

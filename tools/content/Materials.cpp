@@ -256,7 +256,7 @@ void main()
         if (lightPosition[i].w > 0.0)
         {
             att = 1.0 / max(lightAttenuation[i].y + lightAttenuation[i].z * d + lightAttenuation[i].w * d * d, 0.001);
-            att = min(att * att * 1.7, 1.6);
+            att = min(att * att * att * 2.6, 1.8);
         }
         light += lightDiffuse[i].rgb * surfD * max(dot(n, toLight / max(d, 0.0001)), 0.0) * att;
     }

@@ -786,6 +786,10 @@ enum CreatureBone : uint16_t
     boneWeaponR
 };
 
+// Creatures are built at this multiple of their looks' heights: big enough to tell apart from
+// the usual camera, about as tall as a wall for the largest.
+constexpr float CREATURE_SCALE = 1.3f;
+
 struct Rig
 {
     float mHip, mTorso, mHeadR, mShoulderX, mArmLen, mHipX, mBodyW, mBodyD, mLimbW, mLean;
@@ -806,6 +810,10 @@ Rig rigFor(const CreatureLook& look)
     r.mArmLen = r.mTorso * (look.mFrame == Frame::hunched || look.mFrame == Frame::golem ? 1.15f : 0.95f);
     r.mHipX = r.mBodyW * 0.5f;
     r.mLean = look.mFrame == Frame::hunched ? r.mTorso * 0.3f : (look.mFrame == Frame::lizard ? r.mTorso * 0.45f : 0.0f);
+    // Proportions above; the whole creature at the size that reads at the usual camera.
+    for (float* length : {&r.mHip, &r.mTorso, &r.mHeadR, &r.mShoulderX, &r.mArmLen, &r.mHipX, &r.mBodyW, &r.mBodyD,
+             &r.mLimbW, &r.mLean})
+        *length *= CREATURE_SCALE;
     return r;
 }
 
