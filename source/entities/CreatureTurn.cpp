@@ -194,15 +194,17 @@ void Creature::doUpkeep()
 
     if (gameMap != nullptr)
     {
-        mVisibleEnemyObjects = gameMap->getVisibleForce(mVisibleTiles, getSeat(), true);
-        mVisibleAlliedObjects = gameMap->getVisibleForce(mVisibleTiles, getSeat(), false);
+        mVisibleEnemyObjects.clear();
+        mVisibleAlliedObjects.clear();
+        gameMap->getVisibleForces(mVisibleTiles, getSeat(), &mVisibleEnemyObjects, &mVisibleAlliedObjects);
         mReachableAlliedObjects.clear();
+        const GameMap::Reach reach(*gameMap, this, myTile);
         for (GameEntity* ally : mVisibleAlliedObjects)
         {
             if (ally->getHP(nullptr) <= 0.0)
                 continue;
             Tile* allyTile = ally->getCoveredTile(0);
-            if (allyTile == nullptr || !gameMap->pathExists(this, myTile, allyTile))
+            if (allyTile == nullptr || !reach.to(allyTile))
                 continue;
             mReachableAlliedObjects.push_back(ally);
         }

@@ -370,6 +370,22 @@ public:
     //! True while flood fill is off; false without a walker; else whether both tiles carry the
     //! same (non-zero) colour of the walker's kind.
     bool pathExists(const PathMover* mover, Tile* tileFrom, Tile* tileTo) const;
+    //! pathExists from one tile for one walker to many tiles: the walker's flood-fill kind and
+    //! the start's colours are read once, so the map's colours must not change while it is used.
+    class Reach
+    {
+    public:
+        Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom);
+        //! What pathExists(mover, tileFrom, tileTo) answers.
+        bool to(Tile* tileTo) const;
+
+    private:
+        bool mAlways = false;
+        bool mNever = false;
+        FloodFillType mKind;
+        //! The seats whose colours must agree (every seat for workers) and the start's colours.
+        std::vector<std::pair<const Seat*, uint32_t>> mColorsFrom;
+    };
     //! The A* route from (x1, y1) to (x2, y2), both ends included; empty when there is none.
     std::list<Tile*> path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const PathMover* mover, Seat* seat,
         bool throughDiggableTiles);
@@ -412,6 +428,9 @@ public:
     Player* getPlayerBySeatId(int32_t seatId) const;
     std::vector<GameEntity*> getVisibleCreatures(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
     std::vector<GameEntity*> getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
+    //! getVisibleForce's enemies and allies in one walk over the tiles (a null list is skipped).
+    void getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
+        std::vector<GameEntity*>* allies) const;
     std::vector<GameEntity*> getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const;
     std::vector<Tile*> getBuildableTilesForPlayerInArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         const Player* player) const;

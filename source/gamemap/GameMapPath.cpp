@@ -577,6 +577,50 @@ bool GameMap::pathExists(const PathMover* mover, Tile* tileFrom, Tile* tileTo) c
     return sameRegion(seat);
 }
 
+GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom) : mKind(FloodFillType::ground)
+{
+    if (!map.mFloodFillEnabled)
+    {
+        mAlways = true;
+        return;
+    }
+    if (mover == nullptr || tileFrom == nullptr)
+    {
+        mNever = true;
+        return;
+    }
+    mKind = floodFillTypeForSpeeds(mover->getGroundSpeed(), mover->getWaterSpeed(), mover->getLavaSpeed());
+    if (mover->isWorker())
+    {
+        for (const Seat* seat : map.mSeats)
+            mColorsFrom.emplace_back(seat, tileFrom->getFloodFillValue(seat, mKind));
+    }
+    else
+    {
+        const Seat* seat = mover->getSeat();
+        if (seat == nullptr)
+        {
+            mNever = true;
+            return;
+        }
+        mColorsFrom.emplace_back(seat, tileFrom->getFloodFillValue(seat, mKind));
+    }
+}
+
+bool GameMap::Reach::to(Tile* tileTo) const
+{
+    if (mAlways)
+        return true;
+    if (mNever || tileTo == nullptr)
+        return false;
+    for (const std::pair<const Seat*, uint32_t>& from : mColorsFrom)
+    {
+        if (from.second == 0 || from.second != tileTo->getFloodFillValue(from.first, mKind))
+            return false;
+    }
+    return true;
+}
+
 void GameMap::refreshFloodFill(Tile* tile, Seat* seat, bool isBlocking)
 {
     if (tile == nullptr || seat == nullptr)

@@ -22,6 +22,7 @@
 #include "traps/Trap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/PointerSet.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,29 +172,66 @@ std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& 
 std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const
 {
     std::vector<GameEntity*> result;
+    getVisibleForces(tiles, seat, enemies ? &result : nullptr, enemies ? nullptr : &result);
+    return result;
+}
+
+void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
+    std::vector<GameEntity*>* allies) const
+{
+    // What Tile::fillWithEntities takes for the attackable enemies and the living allies of the
+    // seat's player, then the tile's building when it belongs in the list; each entity once,
+    // at the first tile where it qualifies.
     const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
-    const SelectionEntityWanted wanted = creaturesWanted(enemies);
+    const Seat* playerSeat = (player != nullptr) ? player->getSeat() : nullptr;
+    PointerSet enemiesTaken;
+    PointerSet alliesTaken;
+    auto take = [](std::vector<GameEntity*>* list, PointerSet& taken, GameEntity* entity) {
+        if (taken.insert(entity))
+            list->push_back(entity);
+    };
     forEachListedTile(tiles, [&](Tile* tile) {
-        tile->fillWithEntities(result, wanted, player);
+        for (GameEntity* entity : tile->getEntitiesInTile())
+        {
+            if (entity == nullptr)
+            {
+                BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null entity in tile=" + Tile::displayAsString(tile));
+                continue;
+            }
+            if (entity->getObjectType() != GameEntityType::creature)
+                continue;
+            Creature* creature = static_cast<Creature*>(entity);
+            const Seat* creatureSeat = creature->getSeat();
+            const bool allied = creatureSeat != nullptr && playerSeat != nullptr && playerSeat->isAlliedSeat(creatureSeat);
+            if (!creature->isAlive())
+                continue;
+            if (allied)
+            {
+                if (allies != nullptr)
+                    take(allies, alliesTaken, creature);
+            }
+            else if (enemies != nullptr && creatureSeat != nullptr
+                && creature->isAttackable(tile, const_cast<Seat*>(playerSeat)))
+            {
+                take(enemies, enemiesTaken, creature);
+            }
+        }
 
         Building* building = tile->getCoveringBuilding();
         if (building == nullptr)
             return;
-        if (std::find(result.begin(), result.end(), building) != result.end())
-            return;
         const bool allied = (seat != nullptr) && seat->isAlliedSeat(building->getSeat());
-        if (enemies)
+        if (allied)
         {
-            if (allied || !building->isAttackable(tile, seat))
-                return;
+            if (allies != nullptr)
+                take(allies, alliesTaken, building);
         }
-        else if (!allied)
+        else if (enemies != nullptr && building->isAttackable(tile, seat))
         {
-            return;
+            // Taken only where attackable: a building refused on one tile may be taken on the next.
+            take(enemies, enemiesTaken, building);
         }
-        result.push_back(building);
     });
-    return result;
 }
 
 std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const
