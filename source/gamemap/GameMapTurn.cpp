@@ -149,8 +149,9 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
     // Vision
     for (Seat* seat : mSeats)
         seat->clearTilesWithVision();
-    for (int32_t y = 0; y < sizeY; ++y)
-        for (int32_t x = 0; x < sizeX; ++x)
+    // In the tiles' storage order (x major): the order of clearing does not matter.
+    for (int32_t x = 0; x < sizeX; ++x)
+        for (int32_t y = 0; y < sizeY; ++y)
             if (Tile* tile = getTile(x, y))
                 tile->clearVision();
     for (int32_t y = 0; y < sizeY; ++y)
@@ -209,9 +210,9 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
     // Claimed tiles
     for (Seat* seat : mSeats)
         seat->mNumClaimedTiles = 0;
-    for (int32_t y = 0; y < sizeY; ++y)
+    for (int32_t x = 0; x < sizeX; ++x)
     {
-        for (int32_t x = 0; x < sizeX; ++x)
+        for (int32_t y = 0; y < sizeY; ++y)
         {
             Tile* tile = getTile(x, y);
             if (tile == nullptr || !tile->isClaimed() || tile->getSeat() == nullptr)

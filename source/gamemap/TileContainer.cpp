@@ -145,9 +145,11 @@ std::vector<Tile*> TileContainer::rectangularRegion(int32_t x1, int32_t y1, int3
 
 std::vector<Tile*> TileContainer::circularRegion(int32_t x, int32_t y, int32_t radius)
 {
-    std::vector<Tile*> region;
     if (radius < 0)
-        return region;
+        return std::vector<Tile*>();
+    // Gathered in a list kept between calls (each thread its own), then copied once at its size.
+    thread_local std::vector<Tile*> region;
+    region.clear();
     if (radius > mTileDistanceRadius)
         buildTileDistance(radius);
 
@@ -199,7 +201,7 @@ std::vector<Tile*> TileContainer::circularRegion(int32_t x, int32_t y, int32_t r
             break;
         }
     }
-    return region;
+    return std::vector<Tile*>(region.begin(), region.end());
 }
 
 std::list<Tile*> TileContainer::lineOfTiles(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
@@ -270,9 +272,11 @@ std::vector<Tile*> TileContainer::tilesBorderingRegion(const std::vector<Tile*>&
 
 std::vector<Tile*> TileContainer::visibleTiles(int32_t x, int32_t y, int32_t radius)
 {
-    std::vector<Tile*> visible;
     if (radius < 0)
-        return visible;
+        return std::vector<Tile*>();
+    // Gathered in a list kept between calls (each thread its own), then copied once at its size.
+    thread_local std::vector<Tile*> visible;
+    visible.clear();
     if (radius > mTileDistanceRadius)
         buildTileDistance(radius);
 
@@ -281,21 +285,22 @@ std::vector<Tile*> TileContainer::visibleTiles(int32_t x, int32_t y, int32_t rad
     while (nbRecords < mTileDistances.size() && mTileDistances[nbRecords].mDistSquared <= radiusSquared)
         ++nbRecords;
     if (nbRecords == 0)
-        return visible;
+        return std::vector<Tile*>();
 
     // A viewer so far out that an offset would wrap the int32 range sees no tile of the grid.
     const int64_t reach = radius;
     if (static_cast<int64_t>(x) + reach > INT32_MAX || static_cast<int64_t>(x) - reach < INT32_MIN
         || static_cast<int64_t>(y) + reach > INT32_MAX || static_cast<int64_t>(y) - reach < INT32_MIN)
     {
-        return visible;
+        return std::vector<Tile*>();
     }
 
-    std::array<std::vector<SightRecord>, 8> octants;
+    // The records are kept between queries (each thread its own) and reset here.
+    thread_local std::array<std::vector<SightRecord>, 8> octants;
     for (int32_t j = 0; j < 8; ++j)
     {
         std::vector<SightRecord>& records = octants[j];
-        records.resize(nbRecords);
+        records.assign(nbRecords, SightRecord());
         for (std::size_t k = 0; k < nbRecords; ++k)
         {
             const TileDistance& dist = mTileDistances[k];
@@ -355,7 +360,7 @@ std::vector<Tile*> TileContainer::visibleTiles(int32_t x, int32_t y, int32_t rad
                 visible.push_back(record.mTile);
         }
     }
-    return visible;
+    return std::vector<Tile*>(visible.begin(), visible.end());
 }
 
 void TileContainer::tileToPacket(BDPacket& packet, const Tile* tile) const
