@@ -71,8 +71,7 @@ bool GameMap::isInEditorMode() const
         const BDServer* server = BDServer::getSingletonPtr();
         return server != nullptr && server->getServerMode() == ServerMode::editor;
     }
-    // A client's answer comes from the application mode, which is not part of the game yet.
-    return false;
+    return mClientEditorMode;
 }
 
 void GameMap::clearAllGameMap()

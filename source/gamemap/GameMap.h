@@ -74,9 +74,11 @@ public:
 
     //! "SERVER - " on the server's map, "CLIENT (" + local nickname + ") - " otherwise.
     std::string serverStr() const;
-    //! Whether the map editor runs: the server's mode on a server map, the application mode on
-    //! a client's.
+    //! Whether the map editor runs: the server's mode on a server map; on a client's, the mode
+    //! the server started the client's game in.
     bool isInEditorMode() const;
+    //! Client: the server started the game in editor mode (set at every game start).
+    void setClientEditorMode(bool editor) { mClientEditorMode = editor; }
 
     // ---- Entity registry -------------------------------------------------------------
     void addRenderedMovableEntity(RenderedMovableEntity* obj);
@@ -487,6 +489,7 @@ protected:
     std::vector<int32_t> mEverVisitedSeatIds;
 
     bool mIsServerGameMap;
+    bool mClientEditorMode = false;
     std::vector<Seat*> mSeats;
     std::vector<GameEntity*> mActiveObjects;
     std::vector<GameEntity*> mEntitiesToDelete;

@@ -83,8 +83,11 @@ std::string build(GameMap& map, const NewLevelForm& form, const NewLevelTarget& 
         return INVALID_SIZE;
     map.setLevelFileName(target.mPath);
     map.setLevelName(form.mTitle);
-    // The level file keeps the description on one line.
+    // The level file keeps the description on one line; the line end that a multi-line
+    // edit box always holds is no part of it.
     std::string description = form.mDescription;
+    while (!description.empty() && (description.back() == '\n' || description.back() == '\r'))
+        description.pop_back();
     for (char& c : description)
         if (c == '\n' || c == '\r')
             c = ' ';

@@ -557,6 +557,7 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
     startGameClock();
 
     mGameMap->setGamePaused(false);
+    mGameMap->setClientEditorMode(serverMode == ServerMode::editor);
     mGameMap->createAllEntities();
 
     switch (serverMode)

@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "game/SkillType.h"
+#include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "rooms/Room.h"
 #include "rooms/RoomManager.h"
@@ -62,6 +63,13 @@ void BDServer::writeStateProbe()
                 out << " " << entity->getName();
             out << "\n";
         }
+    }
+    // The editor's copy of a region: its size and where it stands.
+    if (mEditorContainer != nullptr)
+    {
+        const Ogre::Vector2 position = mEditorContainer->getPositionOffset();
+        out << "container " << mEditorContainer->getMapSizeX() << " " << mEditorContainer->getMapSizeY() << " "
+            << position.x << " " << position.y << "\n";
     }
     for (const Seat* seat : mGameMap->getSeats())
     {

@@ -170,7 +170,8 @@ TEST_F(NewLevelTest, WrittenLevelHasOneSeatAndReadsBackEqual)
     // A second new level of another name on the same map.
     NewLevelForm second = mForm;
     second.mFileName = "Second";
-    second.mDescription = "";
+    // What an empty multi-line edit box holds.
+    second.mDescription = "\n";
     ASSERT_EQ("", NewLevel::check(second, target));
     ASSERT_EQ("", NewLevel::build(clientMap, second, target));
     // An empty description writes no line.

@@ -320,6 +320,8 @@ GameWindow::Server GameWindow::server() const
             in >> s.paused;
         else if (key == "map")
             in >> s.mapX >> s.mapY;
+        else if (key == "container")
+            in >> s.container.sizeX >> s.container.sizeY >> s.container.x >> s.container.y;
         else if (key == "player")
         {
             Server::PlayerEntry p;

@@ -144,7 +144,17 @@ public:
             std::string nick;
         };
 
+        //! The editor's copy of a region on the server (size 0 x 0: none).
+        struct Container
+        {
+            int sizeX = 0;
+            int sizeY = 0;
+            double x = 0.0;
+            double y = 0.0;
+        };
+
         bool present = false;
+        Container container;
         int state = -1; //!< 0 stopped, 1 seat configuration, 2 in game
         int mode = -1; //!< ServerMode
         int64_t turn = -1;

@@ -1,0 +1,331 @@
+// A level author's road through the map editor with real input in the real window: from the
+// main menu a new level of a chosen size, rock, gold and lava painted with the brush, a
+// temple, a treasury and a portal for seat 1 and a trap, a creature put down, a region with
+// its room copied and pasted elsewhere, the level saved under a new name; back in the main
+// menu the level is in the skirmish list, and a skirmish on it starts and runs turns. The
+// outcomes are read from the server's map.
+
+#include "GameWindow.h"
+
+
+#include <gtest/gtest.h>
+
+#include <SFML/Network/IpAddress.hpp>
+#include <SFML/Network/TcpListener.hpp>
+
+#include <boost/filesystem.hpp>
+
+#include <set>
+#include <string>
+#include <utility>
+
+namespace
+{
+constexpr int MODE_MAIN = 2;
+constexpr int MODE_SKIRMISH = 3;
+constexpr int MODE_EDITOR_NEW = 8;
+constexpr int MODE_LOBBY = 10;
+constexpr int MODE_GAME = 13;
+constexpr int MODE_EDITOR = 14;
+constexpr int SERVER_EDITOR = 4;
+
+const std::chrono::seconds Long(90);
+
+//! A port the system gives out now (the listener is closed again at once).
+int freePort()
+{
+    sf::TcpListener listener;
+    if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done)
+        return -1;
+    return static_cast<int>(listener.getLocalPort());
+}
+
+void typeInto(GameWindow& game, const std::string& path, const std::string& text)
+{
+    ASSERT_TRUE(game.click(path)) << path;
+    game.key("End");
+    for (int i = 0; i < 30; ++i)
+        game.key("BackSpace");
+    game.type(text);
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.text(path) == text; }))
+        << path << ": '" << game.client().text(path) << "'";
+}
+
+//! The tiles whose window pixel no window but the sheet's root covers: a click there
+//! reaches the map.
+std::set<std::pair<int, int>> tilesOnTheMap(const GameWindow::Client& c)
+{
+    std::set<std::pair<int, int>> free;
+    for (const auto& tile : c.tilePixels)
+    {
+        const int px = tile.second.first;
+        const int py = tile.second.second;
+        bool covered = px < 8 || py < 8 || px > c.width - 8 || py > c.height - 8;
+        for (const auto& widget : c.widgets)
+        {
+            if (covered)
+                break;
+            const std::string& path = widget.first;
+            if (path == "EDITORGUI" || path == "EDITORGUI/GameChatWindow")
+                continue;
+            const GameWindow::Rect& r = widget.second;
+            covered = px >= r.x1 - 6 && px <= r.x2 + 6 && py >= r.y1 - 6 && py <= r.y2 + 6;
+        }
+        if (!covered)
+            free.insert(tile.first);
+    }
+    return free;
+}
+
+//! The pixel of a tile in the client's latest view.
+std::pair<int, int> pixelOf(const GameWindow& game, int x, int y)
+{
+    int px = -1;
+    int py = -1;
+    game.client().tilePixel(x, y, px, py);
+    return {px, py};
+}
+
+//! Drags over tiles as a player does (a click when both are the same tile).
+void dragTiles(GameWindow& game, int x1, int y1, int x2, int y2, int button = 1)
+{
+    const std::pair<int, int> from = pixelOf(game, x1, y1);
+    const std::pair<int, int> to = pixelOf(game, x2, y2);
+    ASSERT_GE(from.first, 0) << x1 << "," << y1;
+    ASSERT_GE(to.first, 0) << x2 << "," << y2;
+    if (from == to)
+        game.clickAt(from.first, from.second, button);
+    else
+        game.drag(from.first, from.second, to.first, to.second, button);
+}
+
+//! Opens a menu of the editor's menu bar and clicks one of its items.
+void menuItem(GameWindow& game, const std::string& menu, const std::string& popup, const std::string& item)
+{
+    const std::string path = "EDITORGUI/Menubar/" + menu + "/" + popup + "/" + item;
+    ASSERT_TRUE(game.click("EDITORGUI/Menubar/" + menu)) << menu;
+    ASSERT_TRUE(game.waitForWidget(path)) << path;
+    ASSERT_TRUE(game.click(path)) << path;
+}
+
+//! Clicks a tab of the editor's main tab control and then a button on it.
+void tabButton(GameWindow& game, const std::string& tab, const std::string& button)
+{
+    ASSERT_TRUE(game.click("EDITORGUI/MainTabControl/__auto_TabPane__Buttons/__auto_btn" + tab)) << tab;
+    const std::string path = "EDITORGUI/MainTabControl/__auto_TabPane__/" + tab + "/" + button;
+    ASSERT_TRUE(game.click(path)) << path;
+}
+
+bool allTiles(const GameWindow::Server& s, int x1, int y1, int x2, int y2, char letter)
+{
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (s.tile(x, y) != letter)
+                return false;
+    return true;
+}
+
+std::string mapText(const GameWindow::Server& s)
+{
+    std::string out;
+    for (std::size_t y = 0; y < s.tiles.size(); ++y)
+        out += s.tiles[y] + "  " + (y < s.claims.size() ? s.claims[y] : std::string()) + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
+{
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    GameWindow game({"--port", std::to_string(port)});
+    ASSERT_TRUE(game.started()) << game.startFailure();
+
+    // Main menu -> Map editor -> New level: a 20 x 16 skirmish level.
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
+    ASSERT_TRUE(game.click("MenuMain/MapEditorButton"));
+    ASSERT_TRUE(game.click("MenuMain/EditorSubMenuWindow/EditorNewButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR_NEW));
+    const std::string form = "MenuEditorNew/LevelWindowFrame/";
+    typeInto(game, form + "LevelFilenameEdit", "Draft");
+    typeInto(game, form + "LevelWidthEdit", "20");
+    typeInto(game, form + "LevelHeightEdit", "16");
+    typeInto(game, form + "LevelTitleEdit", "Road Cave");
+    if (HasFatalFailure())
+        return;
+    game.screenshot("editor_new_level");
+    ASSERT_TRUE(game.click(form + "LaunchEditorButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        return s.mode == SERVER_EDITOR && s.mapX == 20 && s.mapY == 16 && s.tiles.size() == 16;
+    }, Long)) << game.log();
+    const std::string levels = game.userDir() + "levels/skirmish/";
+    EXPECT_TRUE(boost::filesystem::exists(levels + "Draft.level"));
+
+    // A block of 8 x 4 tiles that the player sees and can click, and two tiles by two away
+    // from it where the copy goes.
+    GameWindow::Client view;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        view = c;
+        return c.mapX == 20 && c.tilePixels.size() > 40;
+    }, Long));
+    view = game.freshClient();
+    const std::set<std::pair<int, int>> onMap = tilesOnTheMap(view);
+    const auto freeBlock = [&onMap](int x, int y, int w, int h) {
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                if (onMap.count({x + i, y + j}) == 0)
+                    return false;
+        return true;
+    };
+    int bx = -1;
+    int by = -1;
+    for (int y = 0; y + 3 < 16 && bx < 0; ++y)
+        for (int x = 0; x + 7 < 20 && bx < 0; ++x)
+            if (freeBlock(x, y, 8, 4))
+            {
+                bx = x;
+                by = y;
+            }
+    game.screenshot("editor_opened");
+    ASSERT_GE(bx, 0) << "no free block of tiles in view: " << onMap.size() << " tiles on the map";
+    int tx = -1;
+    int ty = -1;
+    for (int y = 0; y + 1 < 16 && tx < 0; ++y)
+        for (int x = 0; x + 1 < 20 && tx < 0; ++x)
+            if (freeBlock(x, y, 2, 2) && (x + 1 < bx - 1 || x > bx + 8 || y + 1 < by - 1 || y > by + 4))
+            {
+                tx = x;
+                ty = y;
+            }
+    ASSERT_GE(tx, 0) << "no place in view for the copy";
+
+    // Dirt ground over the block (T empties the brush), then rock, gold and lava.
+    game.key("t");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
+    }));
+    tabButton(game, "Tiles", "DirtButton");
+    dragTiles(game, bx, by, bx + 7, by + 3);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return allTiles(s, bx, by, bx + 7, by + 3, 'd'); },
+        Long)) << mapText(game.server());
+    game.key("t");
+    tabButton(game, "Tiles", "RockButton");
+    dragTiles(game, bx, by, bx, by);
+    tabButton(game, "Tiles", "GoldButton");
+    dragTiles(game, bx + 1, by, bx + 1, by);
+    tabButton(game, "Tiles", "LavaButton");
+    dragTiles(game, bx + 2, by, bx + 2, by);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
+        return s.tile(bx, by) == 'R' && s.tile(bx + 1, by) == 'G' && s.tile(bx + 2, by) == 'l';
+    }, Long)) << mapText(game.server());
+    game.screenshot("editor_painted");
+
+    // Rooms for seat 1 (Y walks from the editor's own seat to the level's seat 1): a temple,
+    // a treasury and a portal; then a trap.
+    game.key("y");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("EDITORGUI/HorizontalPipe/SeatIdDisplay") == "Seat id (Y): 1";
+    })) << game.client().text("EDITORGUI/HorizontalPipe/SeatIdDisplay");
+    tabButton(game, "Rooms", "TempleButton");
+    dragTiles(game, bx, by + 1, bx + 2, by + 3);
+    tabButton(game, "Rooms", "TreasuryButton");
+    dragTiles(game, bx + 3, by + 1, bx + 4, by + 2);
+    tabButton(game, "Rooms", "PortalButton");
+    dragTiles(game, bx + 5, by + 1, bx + 7, by + 3);
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        return s.countRooms("DungeonTemple", 1) == 1 && s.countRooms("Treasury", 1) == 1
+            && s.countRooms("Portal", 1) == 1;
+    }, Long)) << mapText(game.server());
+    tabButton(game, "Traps", "CannonButton");
+    dragTiles(game, bx + 3, by + 3, bx + 3, by + 3);
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) { return s.countTraps("Cannon", 1) == 1; }, Long))
+        << game.log();
+
+    // A creature of the chosen class into the hand, then down on the floor (the first right
+    // click only drops the trap tool).
+    dragTiles(game, bx + 4, by + 3, bx + 4, by + 3, 3);
+    tabButton(game, "Creatures", "FighterButton");
+    // It is created for seat 1 into the hand of the editing player.
+    const auto inHands = [](const GameWindow::Server& s) {
+        std::size_t n = 0;
+        for (const auto& seat : s.seats)
+            n += seat.second.hand.size();
+        return n;
+    };
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return inHands(s) == 1; }, Long)) << game.log();
+    dragTiles(game, bx + 4, by + 3, bx + 4, by + 3, 3);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
+        return s.countCreatures(1) == 1 && inHands(s) == 0;
+    }, Long)) << game.log();
+    game.screenshot("editor_furnished");
+
+    // Copy the treasury's region, drag the copy to its place away from the block, paste it.
+    dragTiles(game, bx + 3, by + 1, bx + 4, by + 2);
+    menuItem(game, "Edit", "PopupMenu3", "Copy");
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
+        return s.container.sizeX == 2 && s.container.sizeY == 2 && s.container.x == bx + 3 && s.container.y == by + 1;
+    }, Long)) << game.log();
+    game.screenshot("editor_copied");
+    dragTiles(game, bx + 3, by + 1, tx, ty);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
+        return s.container.sizeX == 2 && s.container.x == tx && s.container.y == ty;
+    }, Long)) << game.server().container.x << "," << game.server().container.y << " for " << tx << "," << ty;
+    menuItem(game, "Edit", "PopupMenu3", "Paste");
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) { return s.countRooms("Treasury", 1) == 2; }, Long))
+        << mapText(game.server());
+    menuItem(game, "Edit", "PopupMenu3", "Delete");
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) { return s.container.sizeX == 0; }, Long));
+    game.screenshot("editor_pasted");
+    const GameWindow::Server edited = game.server();
+
+    // Save as a new name into the user's skirmish levels.
+    menuItem(game, "File", "PopupMenu1", "SaveAs");
+    ASSERT_TRUE(game.waitForWidget("EDITORGUI/MenuEditorSave/LevelWindowFrame/FileName"));
+    typeInto(game, "EDITORGUI/MenuEditorSave/LevelWindowFrame/FileName", "Crossing.level");
+    if (HasFatalFailure())
+        return;
+    game.screenshot("editor_save_as");
+    ASSERT_TRUE(game.click("EDITORGUI/MenuEditorSave/LevelWindowFrame/SaveButton"));
+    const std::string saved = levels + "Crossing.level";
+    ASSERT_TRUE(ChildProcess::waitUntil(Long, [&] {
+        return TestSupport::readFile(saved).find("[/Creatures]") != std::string::npos;
+    })) << game.log();
+
+    // Back to the main menu through the exit question.
+    ASSERT_TRUE(game.click("EDITORGUI/MenuEditorSave/LevelWindowFrame/BackButton"));
+    game.key("Escape");
+    ASSERT_TRUE(game.click("EDITORGUI/ConfirmExit/YesOption"));
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN, Long)) << game.log();
+
+    // The first draft goes, so that the skirmish list holds the level under its title once.
+    boost::filesystem::remove(levels + "Draft.level");
+
+    // Skirmish: the user's levels list it; the lobby, then turns on the edited map.
+    ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
+    ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
+    const std::string source = "MenuSkirmish/LevelWindowFrame/LevelTypeSelect";
+    ASSERT_TRUE(game.click(source + "/__auto_button__"));
+    ASSERT_TRUE(game.clickItem(source + "/__auto_droplist__", "Custom Skirmish Levels"));
+    ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", "Road Cave")) << game.log();
+    game.screenshot("editor_level_in_skirmish_list");
+    ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_LOBBY, Long)) << game.log();
+    ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_GAME, Long)) << game.log();
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.turn >= 5; }, Long)) << game.log();
+    const GameWindow::Server playing = game.server();
+    EXPECT_EQ(playing.mapX, 20);
+    EXPECT_EQ(playing.mapY, 16);
+    EXPECT_EQ(playing.countRooms("DungeonTemple", 1), 1);
+    EXPECT_EQ(playing.countRooms("Treasury", 1), 2);
+    EXPECT_EQ(playing.countRooms("Portal", 1), 1);
+    EXPECT_EQ(playing.countTraps("Cannon", 1), 1);
+    EXPECT_GE(playing.countCreatures(1), 1);
+    EXPECT_EQ(playing.tile(bx, by), edited.tile(bx, by));
+    EXPECT_EQ(playing.tile(bx + 1, by), 'G');
+    EXPECT_EQ(playing.tile(bx + 2, by), 'l');
+    game.screenshot("editor_level_played");
+}
