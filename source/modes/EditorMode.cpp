@@ -569,7 +569,7 @@ void EditorMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
     InputManager& input = getInputManager();
     BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
     Ogre::Vector3 ground;
-    if (frameListener == nullptr || !frameListener->findWorldPositionFromMouse(arg, ground, 2.0f))
+    if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, ground))
         return;
     input.mMouseGroundPosition = ground;
     if (RenderManager* renderManager = RenderManager::getSingletonPtr())
@@ -633,15 +633,15 @@ bool EditorMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
             return true;
     }
 
-    Ogre::Vector3 ground;
-    if (frameListener == nullptr || !frameListener->findWorldPositionFromMouse(arg, ground, 2.0f))
-        return true;
-    Ogre::Real draggableHeight = 0.0f;
-    RenderManager* renderManager = RenderManager::getSingletonPtr();
-    if (renderManager != nullptr && renderManager->getDraggableSceneNode() != nullptr)
-        draggableHeight = renderManager->getDraggableSceneNode()->getPosition().z;
+    // The tile drawn under the pointer, as the game screen finds it; while a copy is being
+    // dragged, the point on the copy's plane.
     Ogre::Vector3 point;
-    if (!frameListener->findWorldPositionFromMouse(arg, point, draggableHeight))
+    if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, point))
+        return true;
+    RenderManager* renderManager = RenderManager::getSingletonPtr();
+    if (renderManager != nullptr && renderManager->getDraggableSceneNode() != nullptr
+        && !frameListener->findWorldPositionFromMouse(
+            arg, point, renderManager->getDraggableSceneNode()->getPosition().z))
         return true;
     if (renderManager != nullptr)
         renderManager->moveMouseLight(point.x, point.y);
