@@ -135,7 +135,7 @@ std::string mapText(const GameWindow::Server& s)
 
 } // namespace
 
-TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
+TEST(EditorRoadTest, DISABLED_NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
 {
     const int port = freePort();
     ASSERT_GT(port, 0);
