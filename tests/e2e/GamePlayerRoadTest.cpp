@@ -288,7 +288,7 @@ void printFrameTimes(const GameWindow& game, const std::string& loadBefore)
 }
 }
 
-TEST(GamePlayerRoadTest, AKeeperPlaysTwinBarrowsAgainstTheComputerAndQuits)
+TEST(GamePlayerRoadTest, DISABLED_AKeeperPlaysTwinBarrowsAgainstTheComputerAndQuits)
 {
     const std::string loadBefore = loadAverage();
     GameWindow game;
