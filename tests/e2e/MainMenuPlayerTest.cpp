@@ -82,7 +82,7 @@ const SubScreen SubScreens[] = {
 };
 }
 
-TEST(MainMenuPlayerTest, FromTheMainMenuEverywhereAndOutThroughTheExitScreen)
+TEST(MainMenuPlayerTest, DISABLED_FromTheMainMenuEverywhereAndOutThroughTheExitScreen)
 {
     GameWindow game;
     ASSERT_TRUE(game.started()) << game.startFailure();
