@@ -82,7 +82,7 @@ const SubScreen SubScreens[] = {
 };
 }
 
-TEST(MainMenuPlayerTest, DISABLED_FromTheMainMenuEverywhereAndOutThroughTheExitScreen)
+TEST(MainMenuPlayerTest, FromTheMainMenuEverywhereAndOutThroughTheExitScreen)
 {
     GameWindow game;
     ASSERT_TRUE(game.started()) << game.startFailure();
@@ -179,11 +179,18 @@ TEST(MainMenuPlayerTest, DISABLED_FromTheMainMenuEverywhereAndOutThroughTheExitS
     const GameWindow::Rect knob = client.widgets.at(thumb);
     game.drag(knob.cx(), knob.cy(), track.x1 + (track.x2 - track.x1) * 3 / 10, knob.cy());
     const std::string musicLabel = widget(game, "/MusicText");
+    // The probe shows a frame that may be older than the drag's last moves (it is written at
+    // most every 200 ms, and a loaded machine draws few frames a second): the label is read
+    // once two probes written after the drag agree, else it may show a value passed on the way.
     std::string musicText;
-    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
-        musicText = c.text(musicLabel);
-        return musicText != "Music: 100%" && !musicText.empty();
-    })) << musicText;
+    for (int probe = 0; probe < 20; ++probe)
+    {
+        const std::string seen = game.freshClient().text(musicLabel);
+        if (!seen.empty() && seen != "Music: 100%" && seen == musicText)
+            break;
+        musicText = seen;
+    }
+    ASSERT_FALSE(musicText.empty() || musicText == "Music: 100%") << musicText;
     game.screenshot("settings_audio");
     const int volume = std::stoi(musicText.substr(musicText.find(' ') + 1));
     EXPECT_LT(volume, 60);
