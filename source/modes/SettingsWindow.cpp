@@ -8,6 +8,7 @@
 
 #include <CEGUI/CEGUI.h>
 
+#include <OgreConfigOptionMap.h>
 #include <OgreException.h>
 #include <OgreRenderSystem.h>
 #include <OgreRenderWindow.h>
@@ -195,6 +196,19 @@ const std::vector<std::string>& SettingsWindow::getMiniMapTypes()
     return types;
 }
 
+std::vector<std::string> SettingsWindow::offeredValues(const Ogre::ConfigOption& option)
+{
+    std::vector<std::string> values;
+    if (option.immutable)
+        return values;
+    for (const std::string& value : option.possibleValues)
+    {
+        if (value != "N/A")
+            values.push_back(value);
+    }
+    return values;
+}
+
 SettingsWindow::SettingsWindow(CEGUI::Window* rootWindow) :
     mRootWindow(rootWindow)
 {
@@ -362,8 +376,9 @@ void SettingsWindow::loadSettings()
     for (const Ogre::ConfigOptionMap::value_type& entry : options)
     {
         const std::string& name = entry.first;
+        const std::vector<std::string> values = offeredValues(entry.second);
         if (name == UserConfig::VSYNC || name == UserConfig::FULL_SCREEN || name == UserConfig::VIDEO_MODE
-            || entry.second.immutable || entry.second.possibleValues.empty())
+            || values.empty())
             continue;
         // A widget name cannot hold the path separator.
         if (name.find('/') != std::string::npos)
@@ -381,12 +396,12 @@ void SettingsWindow::loadSettings()
         mCustomVideoTexts.push_back(text);
 
         auto* combo = static_cast<CEGUI::Combobox*>(windowManager.createWindow("BD/Combobox", name));
-        const float listHeight = 17.0f * static_cast<float>(entry.second.possibleValues.size()) + 30.0f;
+        const float listHeight = 17.0f * static_cast<float>(values.size()) + 30.0f;
         combo->setArea(CEGUI::UDim(0.5f, 0), CEGUI::UDim(0, 160 + y), CEGUI::UDim(0.5f, -20), CEGUI::UDim(0, listHeight));
         combo->setReadOnly(true);
         combo->setSortingEnabled(true);
         pane->addChild(combo);
-        fillCombo(combo, entry.second.possibleValues, entry.second.currentValue);
+        fillCombo(combo, values, entry.second.currentValue);
         mCustomVideoComboBoxes.push_back(combo);
 
         y += 30.0f;

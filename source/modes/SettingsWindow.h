@@ -13,6 +13,11 @@ class EventArgs;
 class Window;
 }
 
+namespace Ogre
+{
+struct ConfigOption;
+}
+
 //! The per-user settings dialog (config.cfg): Game, Input, Audio and Video tabs, plus the
 //! restart prompt. Not a screen: the main menu, the game and the editor each own one on
 //! their sheet's root window and show it on demand. The light and music sliders preview
@@ -65,6 +70,12 @@ public:
 
     //! The minimap kinds offered on the Game tab, in this order.
     static const std::vector<std::string>& getMiniMapTypes();
+
+    //! The values of a render-system option that the Video tab offers: its possible values
+    //! without "N/A" (what a driver lists when it cannot tell, as the display frequency
+    //! under a virtual display); none for an immutable option. An option with none offered
+    //! gets no widgets.
+    static std::vector<std::string> offeredValues(const Ogre::ConfigOption& option);
 
 private:
     void subscribe(CEGUI::Window* window, const CEGUI::String& event, bool (SettingsWindow::*handler)(const CEGUI::EventArgs&));

@@ -12,6 +12,7 @@
 #include "utils/ConfigManager.h"
 
 #include <CEGUI/CEGUI.h>
+#include <OgreConfigOptionMap.h>
 #include <OgreRenderSystem.h>
 #include <OgreRoot.h>
 #include <OgreSceneManager.h>
@@ -160,16 +161,29 @@ TEST_F(SettingsWindowTest, ShowsTheStoredSettingsAndTheRenderSystemsOptions)
     EXPECT_EQ(options.at("VSync").currentValue == "Yes", box("MainTabControl/Video/VideoSP/VSyncCheckbox")->isSelected());
 
     // Every further option that can change has a label and a combo, by name, 30 pixels
-    // apart from 155 (label) and 160 (combo); the immutable one has none.
+    // apart from 155 (label) and 160 (combo); the immutable one has none, nor has one whose
+    // only value is "N/A" (the display frequency on a virtual display).
     std::vector<std::string> expected;
     for (const auto& option : options)
     {
         if (option.first != "Video Mode" && option.first != "VSync" && option.first != "Full Screen"
-            && !option.second.immutable && !option.second.possibleValues.empty())
+            && !option.second.immutable && !option.second.possibleValues.empty()
+            && option.second.possibleValues != std::vector<std::string>{ "N/A" })
             expected.push_back(option.first + "_Text");
     }
     ASSERT_FALSE(expected.empty());
     EXPECT_TRUE(options.at("RTT Preferred Mode").immutable);
+    if (options.count("Display Frequency") != 0
+        && options.at("Display Frequency").possibleValues == std::vector<std::string>{ "N/A" })
+    {
+        EXPECT_FALSE(mWindow->getWidget(VideoPane)->isChild("Display Frequency"));
+    }
+    // Each shown option's combo holds its value.
+    for (const std::string& label : expected)
+    {
+        const std::string name = label.substr(0, label.size() - 5);
+        EXPECT_EQ(options.at(name).currentValue, text(VideoPane + "/" + name)) << name;
+    }
     EXPECT_EQ(expected, optionLabels());
     CEGUI::Window* pane = mWindow->getWidget(VideoPane);
     const std::string first = expected.front().substr(0, expected.front().size() - 5);
@@ -183,6 +197,34 @@ TEST_F(SettingsWindowTest, ShowsTheStoredSettingsAndTheRenderSystemsOptions)
     mWindow->loadSettings();
     EXPECT_EQ(expected, optionLabels());
     EXPECT_TRUE(mLog.problems().empty()) << ::testing::PrintToString(mLog.problems());
+}
+
+// What the Video tab offers of a render-system option: its values without "N/A", nothing of
+// an immutable one.
+TEST(SettingsWindowOptionsTest, OfferedValuesLeaveOutUnknownOnesAndImmutableOptions)
+{
+    struct Case
+    {
+        std::vector<std::string> possible;
+        bool immutable;
+        std::vector<std::string> offered;
+    };
+    const Case cases[] = {
+        { { "N/A" }, false, {} },
+        { {}, false, {} },
+        { { "0", "4" }, false, { "0", "4" } },
+        { { "FBO" }, true, {} },
+        { { "60 Hz", "N/A", "75 Hz" }, false, { "60 Hz", "75 Hz" } },
+        { { "Yes", "No" }, true, {} },
+    };
+    for (const Case& c : cases)
+    {
+        Ogre::ConfigOption option;
+        option.name = "Option";
+        option.possibleValues = c.possible;
+        option.immutable = c.immutable;
+        EXPECT_EQ(c.offered, SettingsWindow::offeredValues(option)) << ::testing::PrintToString(c.possible);
+    }
 }
 
 TEST_F(SettingsWindowTest, SlidersPreviewAtOnceAndCancelRestoresTheStoredValues)

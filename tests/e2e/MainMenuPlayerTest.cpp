@@ -153,6 +153,7 @@ TEST(MainMenuPlayerTest, FromTheMainMenuEverywhereAndOutThroughTheExitScreen)
     ASSERT_TRUE(game.click(widget(game, "__auto_btnVideo")));
     const std::string resolution = widget(game, "/ResolutionCombobox");
     ASSERT_FALSE(resolution.empty());
+    game.screenshot("settings_video_tab");
     ASSERT_TRUE(game.click(resolution + "/__auto_button__"));
     std::string offered;
     ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
