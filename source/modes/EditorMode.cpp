@@ -485,35 +485,6 @@ void EditorMode::moveCamera(int32_t direction) const
 // ---------------------------------------------------------------------------------------
 // Mouse
 
-Tile* EditorMode::tileAt(const Ogre::Vector3& point) const
-{
-    if (mGameMap == nullptr)
-        return nullptr;
-    return mGameMap->getTile(Helper::roundFloat(point.x), Helper::roundFloat(point.y));
-}
-
-template<typename Test>
-GameEntity* EditorMode::nearestEntity(Tile* tile, const Ogre::Vector3& point, Test test) const
-{
-    std::vector<GameEntity*> entities;
-    tile->fillWithEntities(entities, SelectionEntityWanted::any, mGameMap->getLocalPlayer());
-    GameEntity* nearest = nullptr;
-    Ogre::Real nearestDistance = std::numeric_limits<Ogre::Real>::max();
-    for (GameEntity* entity : entities)
-    {
-        if (entity == nullptr || !test(entity))
-            continue;
-        const Ogre::Real dx = entity->getPosition().x - point.x;
-        const Ogre::Real dy = entity->getPosition().y - point.y;
-        const Ogre::Real distance = dx * dx + dy * dy;
-        if (nearest != nullptr && distance >= nearestDistance)
-            continue;
-        nearest = entity;
-        nearestDistance = distance;
-    }
-    return nearest;
-}
-
 bool EditorMode::mouseMoved(const OIS::MouseEvent& arg)
 {
     AbstractApplicationMode::mouseMoved(arg);
