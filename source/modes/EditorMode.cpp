@@ -604,17 +604,13 @@ bool EditorMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
             return true;
     }
 
-    // The tile drawn under the pointer, as the game screen finds it; while a copy is being
-    // dragged, the point on the copy's plane.
+    // The tile drawn under the pointer, the one the hover shows. (The plane of the copy of a
+    // region lies three units above the floor: a point there is over another tile. The copy
+    // is grabbed by its own box below.)
     Ogre::Vector3 point;
     if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, point))
         return true;
-    RenderManager* renderManager = RenderManager::getSingletonPtr();
-    if (renderManager != nullptr && renderManager->getDraggableSceneNode() != nullptr
-        && !frameListener->findWorldPositionFromMouse(
-            arg, point, renderManager->getDraggableSceneNode()->getPosition().z))
-        return true;
-    if (renderManager != nullptr)
+    if (RenderManager* renderManager = RenderManager::getSingletonPtr())
         renderManager->moveMouseLight(point.x, point.y);
     Tile* tile = tileAt(point);
     if (tile == nullptr)
