@@ -174,6 +174,16 @@ protected:
             player(seatId));
     }
 
+    //! The resources of a user folder in the test's own folder (its level and save folders).
+    std::unique_ptr<ResourceManager> userResources() const
+    {
+        namespace po = boost::program_options;
+        po::variables_map options;
+        options.insert({"appData", po::variable_value(mDir.path() + "user/", false)});
+        po::notify(options);
+        return std::make_unique<ResourceManager>(options);
+    }
+
     bool logged(const std::string& text) const
     {
         for (const auto& line : mLog.lines())
@@ -483,12 +493,8 @@ TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
     request(mSocket2, ClientNotificationType::askSaveMap, Body() << std::string() << std::string());
     EXPECT_TRUE(mServer->mSent.empty());
 
-    namespace po = boost::program_options;
-    po::variables_map options;
-    options.insert({"appData", po::variable_value(mDir.path() + "user/", false)});
-    po::notify(options);
-    ResourceManager resources(options);
-    const std::string folder = resources.getUserLevelPathSkirmish();
+    const std::unique_ptr<ResourceManager> resources = userResources();
+    const std::string folder = resources->getUserLevelPathSkirmish();
     auto replyText = [this](size_t index) {
         BDPacket reply = mServer->mSent.at(index).mPacket;
         int32_t type = 0;
@@ -533,7 +539,7 @@ TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
     request(mSocket1, ClientNotificationType::askSaveMap);
     EXPECT_FALSE(logged("packetReceived >>receivedFilePath"));
     std::vector<std::string> saves;
-    Helper::listFilesWithExtension(resources.getSaveGamePath(), saves, ".level");
+    Helper::listFilesWithExtension(resources->getSaveGamePath(), saves, ".level");
     ASSERT_EQ(1u, saves.size());
     const std::string level = boost::filesystem::path(map().getLevelFileName()).filename().string();
     EXPECT_EQ(saves[0].size() - level.size() - 3, saves[0].rfind("SK-" + level)) << saves[0];
@@ -708,12 +714,8 @@ TEST_F(ServerRequestsTest, EditedLevelSavedReadsBackByteIdentical)
     ASSERT_EQ(creatures + 1, map().getCreatures().size());
     ASSERT_EQ(lights + 1, map().getMapLights().size());
 
-    namespace po = boost::program_options;
-    po::variables_map options;
-    options.insert({"appData", po::variable_value(mDir.path() + "user/", false)});
-    po::notify(options);
-    ResourceManager resources(options);
-    const std::string folder = resources.getUserLevelPathSkirmish();
+    const std::unique_ptr<ResourceManager> resources = userResources();
+    const std::string folder = resources->getUserLevelPathSkirmish();
     request(mSocket1, ClientNotificationType::askSaveMap, Body() << folder << std::string("edited.level"));
     const std::string saved = boost::filesystem::canonical(folder).string() + "/edited.level";
     const std::string written = TestSupport::readFile(saved);
