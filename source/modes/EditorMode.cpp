@@ -485,35 +485,6 @@ void EditorMode::moveCamera(int32_t direction) const
 // ---------------------------------------------------------------------------------------
 // Mouse
 
-Tile* EditorMode::tileAt(const Ogre::Vector3& point) const
-{
-    if (mGameMap == nullptr)
-        return nullptr;
-    return mGameMap->getTile(Helper::roundFloat(point.x), Helper::roundFloat(point.y));
-}
-
-template<typename Test>
-GameEntity* EditorMode::nearestEntity(Tile* tile, const Ogre::Vector3& point, Test test) const
-{
-    std::vector<GameEntity*> entities;
-    tile->fillWithEntities(entities, SelectionEntityWanted::any, mGameMap->getLocalPlayer());
-    GameEntity* nearest = nullptr;
-    Ogre::Real nearestDistance = std::numeric_limits<Ogre::Real>::max();
-    for (GameEntity* entity : entities)
-    {
-        if (entity == nullptr || !test(entity))
-            continue;
-        const Ogre::Real dx = entity->getPosition().x - point.x;
-        const Ogre::Real dy = entity->getPosition().y - point.y;
-        const Ogre::Real distance = dx * dx + dy * dy;
-        if (nearest != nullptr && distance >= nearestDistance)
-            continue;
-        nearest = entity;
-        nearestDistance = distance;
-    }
-    return nearest;
-}
-
 bool EditorMode::mouseMoved(const OIS::MouseEvent& arg)
 {
     AbstractApplicationMode::mouseMoved(arg);
@@ -633,17 +604,13 @@ bool EditorMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
             return true;
     }
 
-    // The tile drawn under the pointer, as the game screen finds it; while a copy is being
-    // dragged, the point on the copy's plane.
+    // The tile drawn under the pointer, the one the hover shows. (The plane of the copy of a
+    // region lies three units above the floor: a point there is over another tile. The copy
+    // is grabbed by its own box below.)
     Ogre::Vector3 point;
     if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, point))
         return true;
-    RenderManager* renderManager = RenderManager::getSingletonPtr();
-    if (renderManager != nullptr && renderManager->getDraggableSceneNode() != nullptr
-        && !frameListener->findWorldPositionFromMouse(
-            arg, point, renderManager->getDraggableSceneNode()->getPosition().z))
-        return true;
-    if (renderManager != nullptr)
+    if (RenderManager* renderManager = RenderManager::getSingletonPtr())
         renderManager->moveMouseLight(point.x, point.y);
     Tile* tile = tileAt(point);
     if (tile == nullptr)

@@ -119,10 +119,6 @@ public:
 
 private:
     void moveCamera(int32_t direction) const;
-    //! Among the tile's entities that pass the test, the one nearest to the point.
-    template<typename Test>
-    GameEntity* nearestEntity(Tile* tile, const Ogre::Vector3& point, Test test) const;
-    Tile* tileAt(const Ogre::Vector3& point) const;
     //! The ground point, the mouse light, the hovered creature's overlay, the tile under
     //! the mouse with the status line, and the following selection box; nothing over no tile.
     void updateTileUnderMouse(const OIS::MouseEvent& arg);

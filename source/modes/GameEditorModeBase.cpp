@@ -17,6 +17,7 @@
 #include "render/Gui.h"
 #include "render/MiniMap.h"
 #include "render/TextRenderer.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <CEGUI/CEGUI.h>
@@ -24,6 +25,7 @@
 #include <OgreFrameListener.h>
 
 #include <exception>
+#include <limits>
 
 namespace
 {
@@ -367,6 +369,35 @@ void GameEditorModeBase::setupTabTooltips(const std::string& path)
 InputManager& GameEditorModeBase::getInputManager() const
 {
     return mModeManager->getInputManager();
+}
+
+Tile* GameEditorModeBase::tileAt(const Ogre::Vector3& point) const
+{
+    if (mGameMap == nullptr)
+        return nullptr;
+    return mGameMap->getTile(Helper::roundFloat(point.x), Helper::roundFloat(point.y));
+}
+
+GameEntity* GameEditorModeBase::nearestEntity(const Tile* tile, const Ogre::Vector3& point,
+    const std::function<bool(GameEntity*)>& test)
+{
+    if (tile == nullptr)
+        return nullptr;
+    GameEntity* nearest = nullptr;
+    Ogre::Real nearestDistance = std::numeric_limits<Ogre::Real>::max();
+    for (GameEntity* entity : tile->getEntitiesInTile())
+    {
+        if (entity == nullptr || !test(entity))
+            continue;
+        const Ogre::Real dx = entity->getPosition().x - point.x;
+        const Ogre::Real dy = entity->getPosition().y - point.y;
+        const Ogre::Real distance = dx * dx + dy * dy;
+        if (nearest != nullptr && distance >= nearestDistance)
+            continue;
+        nearest = entity;
+        nearestDistance = distance;
+    }
+    return nearest;
 }
 
 // ---------------------------------------------------------------------------------------

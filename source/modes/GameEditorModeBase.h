@@ -8,6 +8,7 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@ class Camera;
 class CullingManager;
 class EventMessage;
 class GameEditorModeConsole;
+class GameEntity;
 class GameMap;
 class InputManager;
 class MiniMap;
+class Tile;
 
 //! Where the keys of the game and editor screens go: the map (normal), the chat edit box,
 //! the console, or one of the editor's dialogs.
@@ -189,6 +192,12 @@ protected:
     //! Shows or hides the widget at path; nothing when it is missing.
     void setWidgetVisible(const std::string& path, bool visible) const;
     InputManager& getInputManager() const;
+    //! The tile under a point of the map (its coordinates rounded), null outside the map.
+    Tile* tileAt(const Ogre::Vector3& point) const;
+    //! Among the tile's entities that pass the test, the one nearest to the point in x and y
+    //! (the first of equal ones); null when none passes.
+    static GameEntity* nearestEntity(const Tile* tile, const Ogre::Vector3& point,
+        const std::function<bool(GameEntity*)>& test);
     //! Culling stopped (every tile shown), then a new minimap and a new culling started for
     //! the client map as it is now: for a screen whose map was replaced (a new level).
     void restartMiniMapAndCulling();

@@ -561,33 +561,6 @@ void GameMode::moveCamera(int32_t direction, double amount) const
 // ---------------------------------------------------------------------------------------
 // Mouse
 
-Tile* GameMode::tileAt(const Ogre::Vector3& ground) const
-{
-    if (mGameMap == nullptr)
-        return nullptr;
-    return mGameMap->getTile(Helper::roundFloat(ground.x), Helper::roundFloat(ground.y));
-}
-
-template<typename Test>
-GameEntity* GameMode::nearestEntity(Tile* tile, const Ogre::Vector3& ground, Test test) const
-{
-    GameEntity* nearest = nullptr;
-    Ogre::Real nearestDistance = std::numeric_limits<Ogre::Real>::max();
-    for (GameEntity* entity : tile->getEntitiesInTile())
-    {
-        if (entity == nullptr || !test(entity))
-            continue;
-        const Ogre::Real dx = entity->getPosition().x - ground.x;
-        const Ogre::Real dy = entity->getPosition().y - ground.y;
-        const Ogre::Real distance = dx * dx + dy * dy;
-        if (nearest != nullptr && distance >= nearestDistance)
-            continue;
-        nearest = entity;
-        nearestDistance = distance;
-    }
-    return nearest;
-}
-
 bool GameMode::mouseMoved(const OIS::MouseEvent& arg)
 {
     AbstractApplicationMode::mouseMoved(arg);

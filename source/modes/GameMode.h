@@ -104,12 +104,6 @@ private:
     //! The chat box: opened with routing chat, closed back to normal.
     void openChat();
     void closeChat();
-    //! Among the tile's entities that pass the test, the one nearest to the ground point
-    //! (the first of equal ones); null when none passes.
-    template<typename Test>
-    GameEntity* nearestEntity(Tile* tile, const Ogre::Vector3& ground, Test test) const;
-    //! The tile under the ground point (coordinates rounded), null outside the map.
-    Tile* tileAt(const Ogre::Vector3& ground) const;
     void queueWhenConnected(int32_t type) const;
     //! The local player's seat, null without one.
     Seat* localSeat() const;

@@ -3,15 +3,19 @@
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
+#include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "modes/InputManager.h"
 #include "modes/ModeManager.h"
+#include "network/BDClient.h"
+#include "render/RenderManager.h"
 #include "utils/StateProbe.h"
 
 #include <CEGUI/CEGUI.h>
 
 #include <OgreCamera.h>
 #include <OgreRenderWindow.h>
+#include <OgreSceneNode.h>
 
 #include <algorithm>
 #include <chrono>
@@ -188,6 +192,33 @@ void writeTilePixels(std::ostringstream& out, const GameMap& map, const Ogre::Ca
     }
 }
 
+// The camera's view and projection, so that a test can find the pixel of any point of the
+// world (the editor's copy is drawn above the map, where no tile is).
+void writeViewProjection(std::ostringstream& out, const Ogre::Camera& camera)
+{
+    const Ogre::Matrix4 viewProjection = camera.getProjectionMatrix() * camera.getViewMatrix();
+    out << "viewproj";
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t column = 0; column < 4; ++column)
+            out << " " << viewProjection[row][column];
+    out << "\n";
+}
+
+// The editor's copy of a region as the client draws it: the world position of its first
+// tile (its scene node) and its size.
+void writeEditorCopy(std::ostringstream& out)
+{
+    const BDClient* client = BDClient::getSingletonPtr();
+    const DraggableTileContainer* copy = client != nullptr ? client->getEditorContainer() : nullptr;
+    const RenderManager* renderManager = RenderManager::getSingletonPtr();
+    const Ogre::SceneNode* node = renderManager != nullptr ? renderManager->getDraggableSceneNode() : nullptr;
+    if (copy == nullptr || node == nullptr)
+        return;
+    const Ogre::Vector3& position = node->getPosition();
+    out << "copy " << position.x << " " << position.y << " " << position.z << " " << copy->getMapSizeX() << " "
+        << copy->getMapSizeY() << "\n";
+}
+
 void writeWindow(std::ostringstream& out, const CEGUI::Window& window)
 {
     if (!window.isEffectiveVisible())
@@ -233,8 +264,12 @@ void BDFrameListener::writeStateProbe()
         if (const InputManager* input = InputManager::getSingletonPtr())
             out << "hover " << input->mXPos << " " << input->mYPos << "\n";
         if (const Ogre::Camera* camera = getActiveCamera())
+        {
             writeTilePixels(out, *mGameMap, *camera, static_cast<int>(mRenderWindow->getWidth()),
                 static_cast<int>(mRenderWindow->getHeight()));
+            writeViewProjection(out, *camera);
+        }
+        writeEditorCopy(out);
     }
     if (const Player* player = mGameMap->getLocalPlayer())
     {

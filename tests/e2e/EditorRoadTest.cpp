@@ -51,30 +51,43 @@ void typeInto(GameWindow& game, const std::string& path, const std::string& text
         << path << ": '" << game.client().text(path) << "'";
 }
 
-//! The tiles whose window pixel no window but the sheet's root covers: a click there
-//! reaches the map.
+//! Whether no window but the sheet's root covers the window pixel: a click there reaches
+//! the map.
+bool pixelOnTheMap(const GameWindow::Client& c, int px, int py)
+{
+    if (px < 8 || py < 8 || px > c.width - 8 || py > c.height - 8)
+        return false;
+    for (const auto& widget : c.widgets)
+    {
+        const std::string& path = widget.first;
+        if (path == "EDITORGUI" || path == "EDITORGUI/GameChatWindow")
+            continue;
+        const GameWindow::Rect& r = widget.second;
+        if (px >= r.x1 - 6 && px <= r.x2 + 6 && py >= r.y1 - 6 && py <= r.y2 + 6)
+            return false;
+    }
+    return true;
+}
+
+//! The tiles whose window pixel reaches the map.
 std::set<std::pair<int, int>> tilesOnTheMap(const GameWindow::Client& c)
 {
     std::set<std::pair<int, int>> free;
     for (const auto& tile : c.tilePixels)
-    {
-        const int px = tile.second.first;
-        const int py = tile.second.second;
-        bool covered = px < 8 || py < 8 || px > c.width - 8 || py > c.height - 8;
-        for (const auto& widget : c.widgets)
-        {
-            if (covered)
-                break;
-            const std::string& path = widget.first;
-            if (path == "EDITORGUI" || path == "EDITORGUI/GameChatWindow")
-                continue;
-            const GameWindow::Rect& r = widget.second;
-            covered = px >= r.x1 - 6 && px <= r.x2 + 6 && py >= r.y1 - 6 && py <= r.y2 + 6;
-        }
-        if (!covered)
+        if (pixelOnTheMap(c, tile.second.first, tile.second.second))
             free.insert(tile.first);
-    }
     return free;
+}
+
+//! Where a point of the copy's top reaches the map in the window: the copy hangs above the
+//! level, and the pointer meets the top of its box first. (-1, -1) when the point is hidden.
+std::pair<int, int> copyTopPixel(const GameWindow::Client& c, double x, double y)
+{
+    int px = -1;
+    int py = -1;
+    if (!c.worldPixel(x, y, c.copy.z + 2.0, px, py) || !pixelOnTheMap(c, px, py))
+        return {-1, -1};
+    return {px, py};
 }
 
 //! The pixel of a tile in the client's latest view.
@@ -135,7 +148,7 @@ std::string mapText(const GameWindow::Server& s)
 
 } // namespace
 
-TEST(EditorRoadTest, DISABLED_NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
+TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
 {
     const int port = freePort();
     ASSERT_GT(port, 0);
@@ -190,16 +203,6 @@ TEST(EditorRoadTest, DISABLED_NewLevelPaintedFurnishedCopiedSavedAndPlayedInASki
             }
     game.screenshot("editor_opened");
     ASSERT_GE(bx, 0) << "no free block of tiles in view: " << onMap.size() << " tiles on the map";
-    int tx = -1;
-    int ty = -1;
-    for (int y = 0; y + 1 < 16 && tx < 0; ++y)
-        for (int x = 0; x + 1 < 20 && tx < 0; ++x)
-            if (freeBlock(x, y, 2, 2) && (x + 1 < bx - 1 || x > bx + 8 || y + 1 < by - 1 || y > by + 4))
-            {
-                tx = x;
-                ty = y;
-            }
-    ASSERT_GE(tx, 0) << "no place in view for the copy";
 
     // Dirt ground over the block (T empties the brush), then rock, gold and lava.
     game.key("t");
@@ -268,7 +271,31 @@ TEST(EditorRoadTest, DISABLED_NewLevelPaintedFurnishedCopiedSavedAndPlayedInASki
         return s.container.sizeX == 2 && s.container.sizeY == 2 && s.container.x == bx + 3 && s.container.y == by + 1;
     }, Long)) << game.log();
     game.screenshot("editor_copied");
-    dragTiles(game, bx + 3, by + 1, tx, ty);
+
+    // The copy is drawn above the level: the player grabs it where it shows (a point on the
+    // top of its box, over its first tile) and drags that point to the same place over the
+    // tiles where it goes, two free tiles by two away from the block.
+    const double grabX = 0.3;
+    const double grabY = 0.4;
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.copy.sizeX == 2; }, Long));
+    view = game.freshClient();
+    const std::pair<int, int> grab = copyTopPixel(view, view.copy.x + grabX, view.copy.y + grabY);
+    ASSERT_GE(grab.first, 0) << "the copy is not in view at " << view.copy.x << "," << view.copy.y;
+    int tx = -1;
+    int ty = -1;
+    std::pair<int, int> drop(-1, -1);
+    for (int y = 0; y + 1 < 16 && tx < 0; ++y)
+        for (int x = 0; x + 1 < 20 && tx < 0; ++x)
+            if (freeBlock(x, y, 2, 2) && (x + 1 < bx - 1 || x > bx + 8 || y + 1 < by - 1 || y > by + 4))
+            {
+                drop = copyTopPixel(view, x + grabX, y + grabY);
+                if (drop.first < 0)
+                    continue;
+                tx = x;
+                ty = y;
+            }
+    ASSERT_GE(tx, 0) << "no place in view for the copy";
+    game.drag(grab.first, grab.second, drop.first, drop.second);
     ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
         return s.container.sizeX == 2 && s.container.x == tx && s.container.y == ty;
     }, Long)) << game.server().container.x << "," << game.server().container.y << " for " << tx << "," << ty;

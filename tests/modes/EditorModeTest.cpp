@@ -76,7 +76,7 @@ protected:
 };
 } // namespace
 
-TEST_F(EditorModeTest, DISABLED_BrushButtonsAndDragsSendTheBrushTable)
+TEST_F(EditorModeTest, BrushButtonsAndDragsSendTheBrushTable)
 {
     struct Case
     {
@@ -199,7 +199,7 @@ TEST_F(EditorModeTest, EditingKeysChangeTheBrushSeatCreatureAndWindows)
     EXPECT_FALSE(isVisible(EditorMode::SaveDialog));
 }
 
-TEST_F(EditorModeTest, DISABLED_SelectionBoxCoversTheDragAndItsRegionIsCopied)
+TEST_F(EditorModeTest, SelectionBoxCoversTheDragAndItsRegionIsCopied)
 {
     drag(7, 2, 4, 4);
     EXPECT_TRUE(editor().isSelectionBoxShown());

@@ -13,6 +13,7 @@
 #include "game/SkillType.h"
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
+#include "gamemap/MapHandler.h"
 #include "modes/ConsoleInterface.h"
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
@@ -171,6 +172,16 @@ protected:
     {
         return map().getBuildableTilesForPlayerInArea(0, 0, map().getMapSizeX() - 1, map().getMapSizeY() - 1,
             player(seatId));
+    }
+
+    //! The resources of a user folder in the test's own folder (its level and save folders).
+    std::unique_ptr<ResourceManager> userResources() const
+    {
+        namespace po = boost::program_options;
+        po::variables_map options;
+        options.insert({"appData", po::variable_value(mDir.path() + "user/", false)});
+        po::notify(options);
+        return std::make_unique<ResourceManager>(options);
     }
 
     bool logged(const std::string& text) const
@@ -482,12 +493,8 @@ TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
     request(mSocket2, ClientNotificationType::askSaveMap, Body() << std::string() << std::string());
     EXPECT_TRUE(mServer->mSent.empty());
 
-    namespace po = boost::program_options;
-    po::variables_map options;
-    options.insert({"appData", po::variable_value(mDir.path() + "user/", false)});
-    po::notify(options);
-    ResourceManager resources(options);
-    const std::string folder = resources.getUserLevelPathSkirmish();
+    const std::unique_ptr<ResourceManager> resources = userResources();
+    const std::string folder = resources->getUserLevelPathSkirmish();
     auto replyText = [this](size_t index) {
         BDPacket reply = mServer->mSent.at(index).mPacket;
         int32_t type = 0;
@@ -532,7 +539,7 @@ TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
     request(mSocket1, ClientNotificationType::askSaveMap);
     EXPECT_FALSE(logged("packetReceived >>receivedFilePath"));
     std::vector<std::string> saves;
-    Helper::listFilesWithExtension(resources.getSaveGamePath(), saves, ".level");
+    Helper::listFilesWithExtension(resources->getSaveGamePath(), saves, ".level");
     ASSERT_EQ(1u, saves.size());
     const std::string level = boost::filesystem::path(map().getLevelFileName()).filename().string();
     EXPECT_EQ(saves[0].size() - level.size() - 3, saves[0].rfind("SK-" + level)) << saves[0];
@@ -645,6 +652,106 @@ TEST_F(ServerRequestsTest, EditorCopiesRoomsThroughTheContainer)
     mServer->container()->clearAll();
     EXPECT_TRUE(mServer->container()->getRooms().empty());
     EXPECT_EQ(pasted, map().getTile(x + 1, y)->getCoveringRoom());
+}
+
+// What the editor saves reads back as it was: a level edited through the editor's requests
+// (a tile painted, a room and a trap for each seat, a creature and a light put down) is saved,
+// read into a fresh map and written again: the same bytes, with every edit in the map read.
+TEST_F(ServerRequestsTest, EditedLevelSavedReadsBackByteIdentical)
+{
+    mServer->setMode(ServerMode::editor);
+    mServer->setHost(player(1));
+
+    // A gold wall where a dirt wall was.
+    Tile* wall = nullptr;
+    for (int32_t x = 0; x < map().getMapSizeX() && wall == nullptr; ++x)
+        for (int32_t y = 0; y < map().getMapSizeY() && wall == nullptr; ++y)
+        {
+            Tile* t = map().getTile(x, y);
+            if (t->getType() == TileType::dirt && t->getFullness() > 0.0 && t->getCoveringBuilding() == nullptr)
+                wall = t;
+        }
+    ASSERT_NE(nullptr, wall);
+    request(mSocket1, ClientNotificationType::editorAskChangeTiles,
+        Body() << wall->getX() << wall->getY() << wall->getX() << wall->getY()
+               << static_cast<uint32_t>(TileType::gold) << 100.0 << -1);
+    ASSERT_EQ(TileType::gold, wall->getType());
+
+    // A temple and a cannon for each seat, on its own free claimed ground.
+    std::vector<Tile*> furnished;
+    for (int32_t seatId : {1, 2})
+    {
+        const size_t rooms = map().getRooms().size();
+        const size_t traps = map().getTraps().size();
+        std::vector<Tile*> free = buildable(seatId);
+        ASSERT_GE(free.size(), 2u) << seatId;
+        request(mSocket1, ClientNotificationType::editorAskBuildRoom,
+            Body() << static_cast<uint32_t>(RoomType::dungeonTemple) << seatId << 1u << free[0]->getX()
+                   << free[0]->getY());
+        request(mSocket1, ClientNotificationType::editorAskBuildTrap,
+            Body() << static_cast<uint32_t>(TrapType::cannon) << seatId << 1u << free[1]->getX() << free[1]->getY());
+        ASSERT_EQ(rooms + 1, map().getRooms().size()) << seatId;
+        ASSERT_EQ(traps + 1, map().getTraps().size()) << seatId;
+        furnished.push_back(free[0]);
+        furnished.push_back(free[1]);
+    }
+
+    // A fighter of seat 2 and a light, created into the hand and put down on seat 1's ground.
+    std::string fighterClass;
+    for (const auto& definition : mConfig->getCreatureDefinitions())
+        if (!definition.second->isWorker())
+            fighterClass = definition.first;
+    ASSERT_FALSE(fighterClass.empty());
+    Tile* floor = buildable(1).front();
+    const size_t creatures = map().getCreatures().size();
+    const size_t lights = map().getMapLights().size();
+    request(mSocket1, ClientNotificationType::editorCreateFighter, Body() << 2 << fighterClass);
+    request(mSocket1, ClientNotificationType::askHandDrop, Body() << floor->getX() << floor->getY());
+    request(mSocket1, ClientNotificationType::editorAskCreateMapLight);
+    request(mSocket1, ClientNotificationType::askHandDrop, Body() << floor->getX() << floor->getY());
+    map().processDeletionQueue();
+    ASSERT_EQ(0u, player(1)->numObjectsInHand());
+    ASSERT_EQ(creatures + 1, map().getCreatures().size());
+    ASSERT_EQ(lights + 1, map().getMapLights().size());
+
+    const std::unique_ptr<ResourceManager> resources = userResources();
+    const std::string folder = resources->getUserLevelPathSkirmish();
+    request(mSocket1, ClientNotificationType::askSaveMap, Body() << folder << std::string("edited.level"));
+    const std::string saved = boost::filesystem::canonical(folder).string() + "/edited.level";
+    const std::string written = TestSupport::readFile(saved);
+    ASSERT_NE(std::string::npos, written.find("[/Creatures]")) << ::testing::PrintToString(mLog.critical());
+
+    GameMap reread(true, GameMapType::gameMap);
+    ASSERT_TRUE(reread.loadLevel(saved));
+    reread.createAllEntities();
+    const std::string again = mDir.path() + "again.level";
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(again, reread));
+    EXPECT_EQ(written, TestSupport::readFile(again));
+
+    EXPECT_EQ(map().getSeats().size(), reread.getSeats().size());
+    EXPECT_EQ(map().getRooms().size(), reread.getRooms().size());
+    EXPECT_EQ(map().getTraps().size(), reread.getTraps().size());
+    EXPECT_EQ(map().getCreatures().size(), reread.getCreatures().size());
+    EXPECT_EQ(map().getMapLights().size(), reread.getMapLights().size());
+    EXPECT_EQ(TileType::gold, reread.getTile(wall->getX(), wall->getY())->getType());
+    for (size_t i = 0; i < furnished.size(); ++i)
+    {
+        const Tile* tile = reread.getTile(furnished[i]->getX(), furnished[i]->getY());
+        const int32_t seatId = i < 2 ? 1 : 2;
+        if (i % 2 == 0)
+        {
+            ASSERT_NE(nullptr, tile->getCoveringRoom()) << i;
+            EXPECT_EQ(RoomType::dungeonTemple, tile->getCoveringRoom()->getType());
+            EXPECT_EQ(seatId, tile->getCoveringRoom()->getSeat()->getId());
+        }
+        else
+        {
+            ASSERT_NE(nullptr, tile->getCoveringTrap()) << i;
+            EXPECT_EQ(TrapType::cannon, tile->getCoveringTrap()->getType());
+            EXPECT_EQ(seatId, tile->getCoveringTrap()->getSeat()->getId());
+        }
+    }
+    reread.clearAll();
 }
 
 namespace

@@ -63,6 +63,19 @@ bool GameWindow::Client::isChecked(const std::string& path) const
     return it != checked.end() && it->second;
 }
 
+bool GameWindow::Client::worldPixel(double x, double y, double z, int& px, int& py) const
+{
+    const std::array<double, 16>& m = viewProjection;
+    const double clipX = m[0] * x + m[1] * y + m[2] * z + m[3];
+    const double clipY = m[4] * x + m[5] * y + m[6] * z + m[7];
+    const double clipW = m[12] * x + m[13] * y + m[14] * z + m[15];
+    if (clipW <= 0.0)
+        return false;
+    px = static_cast<int>((clipX / clipW + 1.0) * 0.5 * width);
+    py = static_cast<int>((1.0 - clipY / clipW) * 0.5 * height);
+    return px >= 0 && py >= 0 && px < width && py < height;
+}
+
 bool GameWindow::Client::tilePixel(int x, int y, int& px, int& py) const
 {
     auto it = tilePixels.find({x, y});
@@ -256,6 +269,21 @@ GameWindow::Client GameWindow::client() const
             int py = 0;
             if (in >> x >> y >> px >> py)
                 c.tilePixels[{x, y}] = {px, py};
+        }
+        else if (key == "viewproj")
+        {
+            std::array<double, 16> matrix{};
+            bool complete = true;
+            for (double& value : matrix)
+                complete = complete && static_cast<bool>(in >> value);
+            if (complete)
+                c.viewProjection = matrix;
+        }
+        else if (key == "copy")
+        {
+            Client::Copy copy;
+            if (in >> copy.x >> copy.y >> copy.z >> copy.sizeX >> copy.sizeY)
+                c.copy = copy;
         }
         else if (key == "widget")
         {

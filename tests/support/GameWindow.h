@@ -85,6 +85,18 @@ public:
         int hoverY = -1;
         //! Window pixels of the tiles in view, by (x, y).
         std::map<std::pair<int, int>, std::pair<int, int>> tilePixels;
+        //! The camera's projection times its view, row by row (all zero: not shown).
+        std::array<double, 16> viewProjection{};
+        //! The map editor's copy of a region as the client draws it (size 0 x 0: none): the
+        //! world position of its first tile and its size in tiles.
+        struct Copy
+        {
+            double x = 0.0;
+            double y = 0.0;
+            double z = 0.0;
+            int sizeX = 0;
+            int sizeY = 0;
+        } copy;
         std::map<std::string, Rect> widgets; //!< visible windows only
         std::map<std::string, std::string> texts; //!< newlines as "\n" (two characters)
         std::vector<ListItem> items;
@@ -98,6 +110,9 @@ public:
         bool has(const std::string& path) const { return widgets.count(path) != 0; }
         //! The window pixel over the tile; false when it is not in view.
         bool tilePixel(int x, int y, int& px, int& py) const;
+        //! The window pixel of a point of the world; false when it is behind the camera or
+        //! outside the window.
+        bool worldPixel(double x, double y, double z, int& px, int& py) const;
         std::string text(const std::string& path) const;
         //! The widget whose path ends with the suffix (the first in path order), or null.
         const Rect* find(const std::string& pathSuffix, std::string* fullPath = nullptr) const;
