@@ -127,8 +127,12 @@ GameEditorModeBase::GameEditorModeBase(ModeManager* modeManager, ModeType modeTy
         chatText->setText("");
         chatText->hide();
     }
+    // The event pane shows while it holds events only (empty, it would be a dark box over the map).
     if (CEGUI::Window* eventText = findWidget(EventText))
+    {
         eventText->setText("");
+        eventText->hide();
+    }
 
     startMiniMapAndCulling();
 }
@@ -205,6 +209,7 @@ bool GameEditorModeBase::onMiniMapClick(const CEGUI::EventArgs& e)
 void GameEditorModeBase::deactivate()
 {
     mEventMessages.clear();
+    setWidgetVisible(EventText, false);
 }
 
 void GameEditorModeBase::onFrameStarted(const Ogre::FrameEvent& evt)
@@ -245,6 +250,7 @@ void GameEditorModeBase::addEventMessage(EventMessage* message)
     if (eventText == nullptr)
         return;
     eventText->appendText(Gui::toGuiString(message->getFormattedText()));
+    eventText->show();
     scrollToEnd(eventText);
 }
 
@@ -276,6 +282,7 @@ void GameEditorModeBase::refreshEventTexts(float dt)
             eventText->setText(Gui::toGuiString(texts));
             if (scrollbar != nullptr)
                 scrollbar->setScrollPosition(position);
+            eventText->setVisible(!mEventMessages.empty());
         }
     }
 
