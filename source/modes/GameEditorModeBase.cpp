@@ -129,8 +129,12 @@ GameEditorModeBase::GameEditorModeBase(ModeManager* modeManager, ModeType modeTy
         chatText->setText("");
         chatText->hide();
     }
+    // The event pane shows while it holds events only (empty, it would be a dark box over the map).
     if (CEGUI::Window* eventText = findWidget(EventText))
+    {
         eventText->setText("");
+        eventText->hide();
+    }
 
     startMiniMapAndCulling();
 }
@@ -207,6 +211,7 @@ bool GameEditorModeBase::onMiniMapClick(const CEGUI::EventArgs& e)
 void GameEditorModeBase::deactivate()
 {
     mEventMessages.clear();
+    setWidgetVisible(EventText, false);
 }
 
 void GameEditorModeBase::onFrameStarted(const Ogre::FrameEvent& evt)
@@ -247,6 +252,7 @@ void GameEditorModeBase::addEventMessage(EventMessage* message)
     if (eventText == nullptr)
         return;
     eventText->appendText(Gui::toGuiString(message->getFormattedText()));
+    eventText->show();
     scrollToEnd(eventText);
 }
 
@@ -278,6 +284,7 @@ void GameEditorModeBase::refreshEventTexts(float dt)
             eventText->setText(Gui::toGuiString(texts));
             if (scrollbar != nullptr)
                 scrollbar->setScrollPosition(position);
+            eventText->setVisible(!mEventMessages.empty());
         }
     }
 

@@ -1,14 +1,18 @@
 // Every shipped level, skirmish and multiplayer, played by computer keepers on all its seats
 // for a few hundred turns the way the server runs them: the level loads and plays without a
 // WARNING or CRITICAL line, and every keeper's dungeon grows (its workers dig and claim).
+// Every level starts with the keepers' dungeons apart.
 
 #include "AITestWorld.h"
 
 #include "entities/Creature.h"
+#include "entities/CreatureDefinition.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -42,6 +46,40 @@ private:
     std::vector<std::string> mLines;
     LogManager mLogManager;
 };
+
+//! A walker of a creature kind: its ground, water and lava speeds on bare terrain.
+class KindWalker : public GameMap::PathMover
+{
+public:
+    KindWalker(const CreatureDefinition& kind, Seat* seat) : mKind(kind), mSeat(seat) {}
+    double getGroundSpeed() const override { return mKind.getMoveSpeedGround(); }
+    double getWaterSpeed() const override { return mKind.getMoveSpeedWater(); }
+    double getLavaSpeed() const override { return mKind.getMoveSpeedLava(); }
+    bool isWorker() const override { return mKind.isWorker(); }
+    Seat* getSeat() const override { return mSeat; }
+    double getMoveSpeedOnTile(Tile* tile) const override
+    {
+        return tile->getCreatureSpeedDefault(getGroundSpeed(), getWaterSpeed(), getLavaSpeed());
+    }
+
+private:
+    const CreatureDefinition& mKind;
+    Seat* mSeat;
+};
+
+//! A floor tile of the seat's dungeon that no building covers (null when there is none).
+Tile* dungeonFloor(GameMap& map, const Seat* seat)
+{
+    for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+        for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+        {
+            Tile* tile = map.getTile(x, y);
+            if (tile->getFullness() == 0.0 && tile->isClaimed() && tile->getSeat() == seat
+                && tile->getCoveringBuilding() == nullptr)
+                return tile;
+        }
+    return nullptr;
+}
 
 std::map<int32_t, uint32_t> claimedTilesBySeat(const GameMap& map)
 {
@@ -107,4 +145,42 @@ TEST(ShippedLevelsPlayTest, ComputerKeepersPlayEveryLevel)
         map.clearAll();
     }
     EXPECT_TRUE(sawLargeLevel);
+}
+
+
+// No creature kind, whether it walks on ground only or also over water or lava, can go from
+// one keeper's dungeon into another's before a wall between them is dug. (A lake that touched
+// two dungeons sent the first fighters of one keeper, walkers over water, into the other's
+// dungeon a few seconds into the game.)
+TEST(ShippedLevelsPlayTest, EveryLevelStartsWithTheKeepersDungeonsApart)
+{
+    for (const std::string& level : shippedLevels())
+    {
+        SCOPED_TRACE(level);
+        WarningCapture log;
+        TestSupport::TempDir dir;
+        boost::filesystem::create_directories(dir.path() + "sounds/Relative/Default");
+        ConfigManager config(std::string(BD_DATA_DIR) + "config/", dir.path() + "config.cfg", dir.path() + "sounds/");
+        GameMap map(true, GameMapType::gameMap);
+        ASSERT_TRUE(aitest::startSkirmish(map, {}, KeeperAIType::normal, level));
+        ASSERT_TRUE(map.isFloodFillEnabled());
+
+        std::vector<std::pair<Seat*, Tile*>> dungeons;
+        for (Seat* seat : map.getSeats())
+            if (seat->getId() != 0)
+                dungeons.emplace_back(seat, dungeonFloor(map, seat));
+        ASSERT_GE(dungeons.size(), 2u);
+        for (const auto& from : dungeons)
+        {
+            ASSERT_NE(nullptr, from.second) << "seat " << from.first->getId();
+            for (const auto& kind : config.getCreatureDefinitions())
+            {
+                const KindWalker walker(*kind.second, from.first);
+                for (const auto& to : dungeons)
+                    EXPECT_EQ(from.first == to.first, map.pathExists(&walker, from.second, to.second))
+                        << kind.first << " from seat " << from.first->getId() << " to seat " << to.first->getId();
+            }
+        }
+        map.clearAll();
+    }
 }

@@ -143,7 +143,7 @@ TEST_F(GameViewTest, TwinBarrowsShowsFromTheStartingCamera)
         {"temple floor", 4, 10, 0.0f},
         {"portal floor", 12, 12, 0.0f},
         {"dirt wall", 7, 15, 1.0f},
-        {"water", 15, 11, 0.0f},
+        {"water", 14, 11, 0.0f},
         {"fog", 8, 19, 1.0f},
     };
     std::vector<Ogre::ColourValue> seen;

@@ -1,10 +1,11 @@
 // A keeper's game on the shipped skirmish level Twin Barrows, played with real mouse and keys in
-// the real window while a computer keeper plays the other seat: dirt marked with a drag is dug
-// and claimed by the workers, a treasury and a dormitory are built with the keeper's gold, a
-// cannon is placed, a worker is summoned, a creature is picked up, dropped elsewhere and
-// slapped, a skill is queued for research in the skill-tree window, the objectives open, a chat
-// line shows as typed, the game pauses and resumes, and the player leaves for the main menu and
-// quits with status 0. Every outcome is read from the server's map; the screenshots go to
+// the real window while a computer keeper plays the other seat: dirt beside the dungeon marked
+// with a drag; while the workers dig it, one of them picked up, dropped elsewhere, and one
+// slapped; a treasury and a dormitory built with the keeper's gold, a cannon placed, a worker
+// summoned, a skill queued for research in the skill-tree window, the objectives opened, a chat
+// line shown as typed; the marked dirt dug and claimed (half a minute's work for the workers);
+// the game paused and resumed, and the player leaves for the main menu and quits with status 0.
+// Every outcome is read from the server's map; the screenshots go to
 // build/screenshots/play_*.png. The client's frame times over the game are printed.
 
 #include "GameWindow.h"
@@ -74,38 +75,6 @@ bool mapPixel(const Client& c, const Cell& tile, int& px, int& py)
             return false;
     }
     return px > 2 && py > 2 && px < c.width - 2 && py < c.height - 2;
-}
-
-//! The window pixel over a point of the floor between tile middles, from the four tiles
-//! around it (the creature's own place rather than its tile's middle); false when one of
-//! them is out of view or the point is under a window.
-bool pointPixel(const Client& c, double x, double y, int& px, int& py)
-{
-    const int x0 = static_cast<int>(std::floor(x));
-    const int y0 = static_cast<int>(std::floor(y));
-    const double fx = x - x0;
-    const double fy = y - y0;
-    double sx = 0.0;
-    double sy = 0.0;
-    for (int dy = 0; dy <= 1; ++dy)
-        for (int dx = 0; dx <= 1; ++dx)
-        {
-            int tx = 0;
-            int ty = 0;
-            if (!c.tilePixel(x0 + dx, y0 + dy, tx, ty))
-                return false;
-            const double weight = (dx != 0 ? fx : 1.0 - fx) * (dy != 0 ? fy : 1.0 - fy);
-            sx += weight * tx;
-            sy += weight * ty;
-        }
-    const Cell nearest {static_cast<int>(x + 0.5), static_cast<int>(y + 0.5)};
-    int tx = 0;
-    int ty = 0;
-    if (!mapPixel(c, nearest, tx, ty))
-        return false;
-    px = static_cast<int>(sx + 0.5);
-    py = static_cast<int>(sy + 0.5);
-    return true;
 }
 
 //! Waits for the tile to be in view and free, and gives its pixel.
@@ -204,23 +173,35 @@ bool atWork(const Server::Creature& c)
     return c.seat == Keeper && (c.action == "digTile" || c.action == "claimGroundTile" || c.action == "claimWallTile");
 }
 
-//! Clicks, with a mouse button, a creature of the keeper at work where the server last saw
-//! it, until the outcome for that creature shows; the creature clicked is named.
-::testing::AssertionResult clickWorkingCreature(GameWindow& game, int button,
-    const std::function<bool(const Server&, const Server::Creature&)>& outcome, std::string& clicked)
+bool isFloor(const Server& s, const Cell& tile)
+{
+    const char t = s.tile(tile.x, tile.y);
+    return t >= 'a' && t <= 'z';
+}
+
+//! What a click did: the name of the keeper's creature it touched, or empty.
+using Outcome = std::function<std::string(const Server& before, const Server& now)>;
+
+//! Clicks, with a mouse button, the tile of a creature of the keeper at work, until the
+//! outcome shows; the creature touched is named. The game takes the creature nearest the
+//! pointer on the tile found under it, so the click goes to the middle of the creature's
+//! floor tile once the screen finds that tile under the pointer: over a wall (whose drawn
+//! block can hide the floor behind it) a left click would mark or unmark the wall for digging.
+::testing::AssertionResult clickWorkingCreature(GameWindow& game, int button, const Outcome& outcome, std::string& clicked)
 {
     int clicks = 0;
+    int misses = 0;
     const auto deadline = std::chrono::steady_clock::now() + seconds(240);
     while (clicks < 12 && std::chrono::steady_clock::now() < deadline)
     {
         const Server s = game.server();
         const Client c = game.client();
+        Cell tile {0, 0};
         int px = 0;
         int py = 0;
-        // Only over floor: a left click that misses the creature on a wall would mark or unmark it.
         auto it = std::find_if(s.creatures.begin(), s.creatures.end(), [&](const Server::Creature& cr) {
-            const char tile = s.tile(static_cast<int>(cr.x + 0.5), static_cast<int>(cr.y + 0.5));
-            return atWork(cr) && tile >= 'a' && tile <= 'z' && pointPixel(c, cr.x, cr.y, px, py);
+            tile = {static_cast<int>(std::lround(cr.x)), static_cast<int>(std::lround(cr.y))};
+            return atWork(cr) && isFloor(s, tile) && mapPixel(c, tile, px, py);
         });
         if (it == s.creatures.end())
         {
@@ -228,16 +209,26 @@ bool atWork(const Server::Creature& c)
             game.waitServer([&](const Server& next) { return next.turn > s.turn; }, seconds(20));
             continue;
         }
-        const Server::Creature chosen = *it;
+        game.moveTo(px, py);
+        if (!game.waitClient([&](const Client& now) { return now.hoverX == tile.x && now.hoverY == tile.y; }, seconds(5)))
+        {
+            ++misses;
+            continue;
+        }
         ++clicks;
         game.clickAt(px, py, button);
-        if (game.waitServer([&](const Server& now) { return outcome(now, chosen); }, seconds(10)))
+        std::string touched;
+        if (game.waitServer([&](const Server& now) {
+                touched = outcome(s, now);
+                return !touched.empty();
+            }, seconds(10)))
         {
-            clicked = chosen.name;
+            clicked = touched;
             return ::testing::AssertionSuccess();
         }
     }
-    return ::testing::AssertionFailure() << "clicking a creature at work never had its effect (" << clicks << " clicks)";
+    return ::testing::AssertionFailure() << "clicking a creature at work never had its effect (" << clicks
+                                         << " clicks, " << misses << " times the pointer was not over the tile)";
 }
 
 //! The log lines that hold one of the words.
@@ -288,7 +279,7 @@ void printFrameTimes(const GameWindow& game, const std::string& loadBefore)
 }
 }
 
-TEST(GamePlayerRoadTest, DISABLED_AKeeperPlaysTwinBarrowsAgainstTheComputerAndQuits)
+TEST(GamePlayerRoadTest, AKeeperPlaysTwinBarrowsAgainstTheComputerAndQuits)
 {
     const std::string loadBefore = loadAverage();
     GameWindow game;
@@ -329,6 +320,39 @@ TEST(GamePlayerRoadTest, DISABLED_AKeeperPlaysTwinBarrowsAgainstTheComputerAndQu
     })) << "the dragged tiles are not marked";
     game.screenshot("play_02_dig_marked");
 
+    // The hand, while the workers dig: a worker at its work picked up with a left click,
+    // dropped with a right click on a tile across the dungeon; then a creature at work slapped
+    // with a right click.
+    std::string picked;
+    ASSERT_TRUE(clickWorkingCreature(game, 1, [](const Server&, const Server& now) {
+        auto seat = now.seats.find(Keeper);
+        return seat != now.seats.end() && !seat->second.hand.empty() ? seat->second.hand.front() : std::string();
+    }, picked)) << logLines(game, {"pick", "Pick"});
+    game.screenshot("play_03_in_hand");
+    const Cell dropAt {12, 12};
+    {
+        int px = 0;
+        int py = 0;
+        ASSERT_TRUE(pixelOf(game, dropAt, px, py));
+        game.clickAt(px, py, 3);
+    }
+    ASSERT_TRUE(game.waitServer([&](const Server& s) {
+        const Server::Creature* c = creature(s, picked);
+        return !inHand(s, picked) && c != nullptr && std::abs(c->x - dropAt.x) < 0.6 && std::abs(c->y - dropAt.y) < 0.6;
+    })) << game.log();
+    std::string slapped;
+    ASSERT_TRUE(clickWorkingCreature(game, 3, [](const Server& before, const Server& now) {
+        for (const Server::Creature& c : now.creatures)
+        {
+            const Server::Creature* was = creature(before, c.name);
+            if (c.seat == Keeper && was != nullptr && c.hp < was->hp)
+                return c.name;
+        }
+        return std::string();
+    }, slapped)) << logLines(game, {"slap", "Slap"});
+    std::cout << "Picked up and dropped " << picked << ", slapped " << slapped << "\n";
+    game.screenshot("play_04_slapped");
+
     // Rooms: a treasury and a dormitory on claimed ground, paid from the treasury.
     struct Build
     {
@@ -341,8 +365,8 @@ TEST(GamePlayerRoadTest, DISABLED_AKeeperPlaysTwinBarrowsAgainstTheComputerAndQu
         const char* shot;
     };
     const Build builds[] = {
-        {"Rooms", "TreasuryButton", "Treasury", {6, 13}, {7, 14}, 75, "play_03_treasury"},
-        {"Rooms", "DormitoryButton", "Dormitory", {3, 13}, {4, 14}, 100, "play_04_dormitory"},
+        {"Rooms", "TreasuryButton", "Treasury", {6, 13}, {7, 14}, 75, "play_05_treasury"},
+        {"Rooms", "DormitoryButton", "Dormitory", {3, 13}, {4, 14}, 100, "play_06_dormitory"},
     };
     for (const Build& b : builds)
     {
@@ -375,7 +399,7 @@ TEST(GamePlayerRoadTest, DISABLED_AKeeperPlaysTwinBarrowsAgainstTheComputerAndQu
             return s.countTraps("Cannon", Keeper) == 1 && s.seats.at(Keeper).gold < before.seats.at(Keeper).gold;
         })) << game.log();
         expectSpent(before, after, 150, "cannon");
-        game.screenshot("play_05_trap");
+        game.screenshot("play_07_trap");
     }
 
     // Summon worker on claimed ground: a new worker of the keeper (free while the keeper has
@@ -395,7 +419,7 @@ TEST(GamePlayerRoadTest, DISABLED_AKeeperPlaysTwinBarrowsAgainstTheComputerAndQu
         const Server after = game.server();
         EXPECT_EQ(workersAtStart + 1, static_cast<int>(std::count_if(after.creatures.begin(), after.creatures.end(),
             [](const Server::Creature& c) { return c.seat == Keeper && c.className == "Delver"; })));
-        game.screenshot("play_06_summoned_spells_tab");
+        game.screenshot("play_08_summoned_spells_tab");
     }
     // A right click on the map puts the spell down again: the hand is free.
     {
@@ -404,31 +428,6 @@ TEST(GamePlayerRoadTest, DISABLED_AKeeperPlaysTwinBarrowsAgainstTheComputerAndQu
         ASSERT_TRUE(pixelOf(game, {9, 12}, px, py));
         game.clickAt(px, py, 3);
     }
-
-    // The hand: a worker at its work picked up with a left click, dropped with a right click
-    // on a tile across the dungeon; then a creature at work slapped with a right click.
-    std::string picked;
-    ASSERT_TRUE(clickWorkingCreature(game, 1, [](const Server& s, const Server::Creature& c) { return inHand(s, c.name); },
-        picked)) << logLines(game, {"pick", "Pick"});
-    game.screenshot("play_07_in_hand");
-    const Cell dropAt {12, 12};
-    {
-        int px = 0;
-        int py = 0;
-        ASSERT_TRUE(pixelOf(game, dropAt, px, py));
-        game.clickAt(px, py, 3);
-    }
-    ASSERT_TRUE(game.waitServer([&](const Server& s) {
-        const Server::Creature* c = creature(s, picked);
-        return !inHand(s, picked) && c != nullptr && std::abs(c->x - dropAt.x) < 0.6 && std::abs(c->y - dropAt.y) < 0.6;
-    })) << game.log();
-    std::string slapped;
-    ASSERT_TRUE(clickWorkingCreature(game, 3, [](const Server& s, const Server::Creature& before) {
-        const Server::Creature* c = creature(s, before.name);
-        return c != nullptr && c->hp < before.hp;
-    }, slapped)) << logLines(game, {"slap", "Slap"});
-    std::cout << "Picked up and dropped " << picked << ", slapped " << slapped << "\n";
-    game.screenshot("play_08_slapped");
 
     // Research: the workshop queued in the skill-tree window and applied.
     ASSERT_TRUE(game.click("Root/SkillButton"));
@@ -468,11 +467,11 @@ TEST(GamePlayerRoadTest, DISABLED_AKeeperPlaysTwinBarrowsAgainstTheComputerAndQu
     // The workers dig the marked dirt and then claim the new floor.
     ASSERT_TRUE(game.waitServer([&](const Server& s) {
         return std::all_of(dig.begin(), dig.end(), [&](const Cell& c) { return s.tile(c.x, c.y) == 'd'; });
-    }, seconds(600))) << "the marked dirt was not dug";
+    }, seconds(300))) << "the marked dirt was not dug";
     game.screenshot("play_12_dug");
     ASSERT_TRUE(game.waitServer([&](const Server& s) {
         return std::all_of(dig.begin(), dig.end(), [&](const Cell& c) { return s.claim(c.x, c.y) == '0' + Keeper; });
-    }, seconds(600))) << "the dug floor was not claimed";
+    }, seconds(300))) << "the dug floor was not claimed";
     game.screenshot("play_13_claimed");
 
     // Pause: Escape shows the quit question and holds the game (the server waits for the

@@ -99,6 +99,24 @@ TEST_F(GameScreenTest, EventLinesExpireTogetherAndKeepTheScroll)
     EXPECT_NE(widgetText(EventText).find("third"), std::string::npos);
 }
 
+// The event pane is on the screen only while it holds events: an empty pane would be a dark
+// box over the map.
+TEST_F(GameScreenTest, TheEventPaneShowsWhileItHoldsEvents)
+{
+    EXPECT_FALSE(isVisible(EventText));
+    frame(0.01f);
+    EXPECT_FALSE(isVisible(EventText));
+    mListener->setEventMaxTimeDisplay(0.1f);
+    mode().addEventMessage(new EventMessage("first", EventMessageType::help));
+    EXPECT_TRUE(isVisible(EventText));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    frame(0.01f);
+    EXPECT_TRUE(mode().getEventMessages().empty());
+    EXPECT_FALSE(isVisible(EventText));
+    mode().addEventMessage(new EventMessage("second", EventMessageType::help));
+    EXPECT_TRUE(isVisible(EventText));
+}
+
 TEST_F(GameScreenTest, TileSelectionOfTheScreen)
 {
     mode().selectTileRectangle(2, 3, 4, 2);
