@@ -6,7 +6,9 @@
 
 #include "GameScreenFixture.h"
 
+#include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
+#include "entities/GameEntityType.h"
 #include "entities/TileVisual.h"
 #include "game/Seat.h"
 #include "modes/EditorMode.h"
@@ -222,6 +224,53 @@ TEST_F(EditorModeTest, SelectionBoxCoversTheDragAndItsRegionIsCopied)
     clearRequests();
     editor().pasteDraggableTileContainer();
     EXPECT_TRUE(requests().empty());
+}
+
+// With no action, a left click on a tile picks up the creature nearest to the pointer (in the
+// editor any seat's); on a tile without one it starts selecting tiles. Either way the box
+// shows that one tile.
+TEST_F(EditorModeTest, LeftClickPicksUpTheNearestCreatureOrStartsASelection)
+{
+    map().setClientEditorMode(true);
+    Creature* own = creature("Delver1");
+    Creature* foreign = creature("Stoker1");
+    struct Case
+    {
+        Ogre::Vector3 own;
+        Ogre::Vector3 foreign;
+        const char* expected;
+    };
+    // Both on tile (3, 3), the pointer over its middle.
+    const Case cases[] = {
+        {{3.0f, 3.0f, 0.0f}, {3.35f, 3.3f, 0.0f}, "Delver1"},
+        {{2.65f, 3.35f, 0.0f}, {3.05f, 2.95f, 0.0f}, "Stoker1"},
+    };
+    for (const Case& c : cases)
+    {
+        own->setPosition(c.own);
+        foreign->setPosition(c.foreign);
+        clearRequests();
+        clickTile(3, 3);
+        const std::vector<Request> sent = requests();
+        ASSERT_EQ(sent.size(), 1u) << c.expected;
+        EXPECT_EQ(sent[0].type, ClientNotificationType::askEntityPickUp);
+        BDPacket fields = sent[0].fields;
+        int32_t type = 0;
+        std::string name;
+        fields >> type >> name;
+        EXPECT_EQ(type, static_cast<int32_t>(GameEntityType::creature));
+        EXPECT_EQ(name, c.expected);
+        EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::none);
+        EXPECT_TRUE(editor().isSelectionBoxShown());
+        EXPECT_EQ(editor().getSelectionBox().getMinimum(), Ogre::Vector3(2.5f, 2.5f, 0.0f));
+    }
+
+    clearRequests();
+    clickTile(4, 4);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::selectTile);
+    EXPECT_EQ(editor().getSelectionBox().getMinimum(), Ogre::Vector3(3.5f, 3.5f, 0.0f));
+    EXPECT_EQ(editor().getSelectionBox().getMaximum(), Ogre::Vector3(4.5f, 4.5f, 2.0f));
 }
 
 TEST_F(EditorModeTest, HudButtonsCreateForTheEditorSeat)
