@@ -30,11 +30,15 @@
 #include <OgreTagPoint.h>
 #include <OgreViewport.h>
 
+#include <algorithm>
+
 namespace
 {
 const char* const NODE_SUFFIX = "_node";
 const std::string GROUP_GRAPHICS = "Graphics";
 const float DEGREES_TO_RADIANS = 0.017453292f;
+//! The lowest a map light hangs above the ground it stands on (a light dropped in the editor).
+const float MAP_LIGHT_MIN_HEIGHT = 2.0f;
 
 //! The entity's scene name in the game map: kind prefix + name.
 std::string sceneName(const GameEntity* entity)
@@ -233,7 +237,11 @@ void RenderManager::rrCreateMapLight(MapLight* mapLight, bool withLampModel)
         node->attachObject(lamp);
     }
 
+    // The light's node follows the entity, which stands on the ground of its tile; the light
+    // itself hangs at the height its level gives it (at least MAP_LIGHT_MIN_HEIGHT), so that it
+    // leaves a pool on the floor below rather than grazing it.
     Ogre::SceneNode* flicker = node->createChildSceneNode(name + "_flicker_node");
+    flicker->setPosition(0.0f, 0.0f, std::max(mapLight->getPosition().z, MAP_LIGHT_MIN_HEIGHT));
     flicker->attachObject(light);
     mapLight->setFlickerNode(flicker);
 }

@@ -5,7 +5,8 @@
 // row of the objects that rooms, spells and the hand show; each shipped level is seen from
 // its starting camera. The checks catch a regression of the look: every creature stands tall
 // enough on screen from the usual camera, neighbouring tile kinds and a room's floor against
-// claimed floor stand apart, and nothing is drawn with a missing material or texture.
+// claimed floor stand apart, the map lights and the hand's light leave pools brighter than
+// the floor away from them, and nothing is drawn with a missing material or texture.
 
 #include "../network/LogCapture.h"
 #include "GameClientStack.h"
@@ -526,6 +527,47 @@ TEST_F(GalleryTest, TrapsObjectsAndTheKeeperHand)
         picture::paste(sheet, picture::crop(image, W / 2 - 160, H / 2 - 160, 320, 320), 320 * a, 0);
     }
     save(sheet, "hand");
+}
+
+//! The brightness of a colour: the mean of its channels.
+float brightness(const Ogre::ColourValue& c) { return (c.r + c.g + c.b) / 3.0f; }
+
+TEST_F(GalleryTest, MapLightsAndTheHandsLightLeavePoolsOnADarkFloor)
+{
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    mStack->renderManager()->getCreatureSceneNode()->setVisible(false, true);
+    // The map light at (20, 33) stands over the empty floor of the objects' band; the hand's
+    // light is first out of the way, then over the floor of the same band farther west.
+    const Ogre::Vector3 lamp(20.0f, ObjectsY + 2.0f, 0.0f);
+    const Ogre::Vector3 away(lamp.x + 7.0f, lamp.y, 0.0f);
+    const Ogre::Vector3 pointer(8.0f, lamp.y, 0.0f);
+    mStack->renderManager()->moveMouseLight(2.0f, 2.0f);
+    usualCamera(14.0f, lamp.y);
+    const Ogre::Image dark = shot("lights_without_hand");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(project(lamp, x, y));
+    const Ogre::ColourValue underLamp = picture::meanAround(dark, x, y, 4);
+    ASSERT_TRUE(project(away, x, y));
+    const Ogre::ColourValue farFromIt = picture::meanAround(dark, x, y, 4);
+    ASSERT_TRUE(project(pointer, x, y));
+    const Ogre::ColourValue beforeHand = picture::meanAround(dark, x, y, 4);
+    std::cout << "[ gallery  ] floor under a map light " << describe(underLamp) << ", seven tiles away "
+              << describe(farFromIt) << "\n";
+    EXPECT_GT(brightness(underLamp), 1.6f * brightness(farFromIt))
+        << "under the light " << describe(underLamp) << ", away from it " << describe(farFromIt);
+    // Dark but readable: the floor away from every light is neither black nor lit.
+    EXPECT_GT(brightness(farFromIt), 12.0f / 255) << describe(farFromIt);
+    EXPECT_LT(brightness(farFromIt), 0.5f * brightness(underLamp)) << describe(farFromIt);
+
+    mStack->renderManager()->moveMouseLight(pointer.x, pointer.y);
+    const Ogre::Image lit = shot("lights");
+    const Ogre::ColourValue underHand = picture::meanAround(lit, x, y, 4);
+    std::cout << "[ gallery  ] floor under the hand " << describe(underHand) << ", before " << describe(beforeHand)
+              << "\n";
+    EXPECT_GT(brightness(underHand), 1.6f * brightness(beforeHand))
+        << "under the hand " << describe(underHand) << ", without it " << describe(beforeHand);
+    boost::filesystem::remove("screenshots/" + Gallery + "lights_without_hand.png");
 }
 
 TEST_F(GalleryTest, EveryShippedLevelFromItsStartingCamera)

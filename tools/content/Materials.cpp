@@ -247,7 +247,7 @@ void main()
     vec3 surfD = mix(surfaceDiffuse.rgb, vec3(1.0), mark);
     vec3 emissive = surfaceEmissive.rgb * (1.0 - mark);
     float sky = 0.55 + 0.45 * n.z;
-    vec3 light = ambientLight.rgb * surfA * sky * (1.35 + 0.55 * vHeight);
+    vec3 light = ambientLight.rgb * surfA * sky * (1.1 + 0.6 * vHeight);
     for (int i = 0; i < 3; ++i)
     {
         vec3 toLight = lightPosition[i].xyz - vPosition * lightPosition[i].w;
@@ -256,7 +256,7 @@ void main()
         if (lightPosition[i].w > 0.0)
         {
             att = 1.0 / max(lightAttenuation[i].y + lightAttenuation[i].z * d + lightAttenuation[i].w * d * d, 0.001);
-            att = min(att * att * att * 2.6, 1.8);
+            att = min(att * att * att * 3.2, 2.0);
         }
         light += lightDiffuse[i].rgb * surfD * max(dot(n, toLight / max(d, 0.0001)), 0.0) * att;
     }
