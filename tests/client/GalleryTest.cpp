@@ -16,6 +16,7 @@
 #include "camera/CameraManager.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
+#include "entities/Tile.h"
 #include "entities/RenderedMovableEntity.h"
 #include "game/Player.h"
 #include "game/Seat.h"
@@ -48,6 +49,8 @@ constexpr int H = GameClientStack::Height;
 constexpr int MinCreatureHeight = 30;
 //! Mean colours of neighbouring surfaces differ at least so much in one channel.
 constexpr float MinContrast = 10.0f / 255;
+//! The dig mark tints the top of a wall; it must not outshine it by more than this in a channel.
+constexpr float MaxDigMarkContrast = 70.0f / 255;
 
 // ---- the gallery level ----
 
@@ -435,6 +438,44 @@ TEST_F(GalleryTest, TileKindsAndRoomFloorsStandApart)
             EXPECT_GT(distance(seen[k], seen[k - 1]), MinContrast)
                 << TileKinds[k].name << " " << describe(seen[k]) << " and " << TileKinds[k - 1].name << " "
                 << describe(seen[k - 1]);
+        }
+    }
+
+    // The dig mark on the dirt and the gold wall (the front row of each block), against the
+    // same tiles unmarked: seen at a glance, yet not so loud that marked dirt passes for gold.
+    mStack->renderManager()->moveMouseLight(static_cast<float>(MapWidth), static_cast<float>(MapHeight));
+    closeCamera(Ogre::Vector3(kindX(1), KindsY + 1.0f, 1.0f), 6.0f);
+    const Ogre::Image unmarked = shot("dig_marks_before");
+    for (const int32_t x : {kindX(0), kindX(0) + 1, kindX(1), kindX(1) + 1})
+    {
+        Tile* tile = map()->getTile(x, KindsY);
+        ASSERT_NE(tile, nullptr);
+        tile->setMarkedForDigging(true, map()->getLocalPlayer());
+        tile->refreshMesh(EntityNotificationReason::gameMap);
+    }
+    const Ogre::Image marks = shot("dig_marks");
+    boost::filesystem::remove("screenshots/" + Gallery + "dig_marks_before.png");
+    for (size_t k = 0; k < 2; ++k)
+    {
+        // Tiles are centred on their coordinates: the middle of the tile's top and its rim.
+        for (const float across : {0.0f, 0.46f})
+        {
+            int x = 0;
+            int y = 0;
+            ASSERT_TRUE(project(Ogre::Vector3(kindX(k) + across, KindsY, 1.0f), x, y));
+            const Ogre::ColourValue marked = picture::meanAround(marks, x, y, 3);
+            const Ogre::ColourValue plain = picture::meanAround(unmarked, x, y, 3);
+            const bool rim = across > 0.0f;
+            const std::string where = rim ? " (rim of the top)" : " (middle of the top)";
+            std::cout << "[ gallery  ] " << TileKinds[k].name << where << " marked " << describe(marked)
+                      << ", unmarked " << describe(plain) << "\n";
+            if (rim)
+            {
+                EXPECT_GT(distance(marked, plain), 3 * MinContrast)
+                    << TileKinds[k].name << where << " marked " << describe(marked) << ", unmarked " << describe(plain);
+            }
+            EXPECT_LT(distance(marked, plain), MaxDigMarkContrast)
+                << TileKinds[k].name << where << " marked " << describe(marked) << ", unmarked " << describe(plain);
         }
     }
 
