@@ -570,6 +570,46 @@ TEST_F(GalleryTest, TrapsObjectsAndTheKeeperHand)
     save(sheet, "hand");
 }
 
+TEST_F(GalleryTest, CreaturesSharingASpotAreDrawnApart)
+{
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    mStack->stopCulling();
+    // Every creature sent to one spot, as workers digging one wall from one tile: each is
+    // drawn a little off it in a direction its name picks, so most pairs stand apart.
+    std::vector<Creature*> creatures(map()->getCreatures().begin(), map()->getCreatures().end());
+    ASSERT_GE(creatures.size(), 2u);
+    const Ogre::Vector3 spot(16.0f, CreaturesY + 1.0f, 0.0f);
+    for (Creature* creature : creatures)
+    {
+        creature->setPosition(spot);
+        ASSERT_NE(creature->getEntityNode(), nullptr);
+    }
+    int pairs = 0;
+    int close = 0;
+    for (size_t i = 0; i < creatures.size(); ++i)
+        for (size_t j = i + 1; j < creatures.size(); ++j)
+        {
+            EXPECT_EQ(creatures[i]->getPosition(), creatures[j]->getPosition());
+            ++pairs;
+            if (creatures[i]->getEntityNode()->getPosition().distance(creatures[j]->getEntityNode()->getPosition())
+                < 0.15f)
+                ++close;
+        }
+    EXPECT_LE(close * 4, pairs) << close << " of " << pairs << " pairs drawn inside each other";
+
+    // Two of them in a picture.
+    for (size_t i = 0; i < creatures.size(); ++i)
+    {
+        creatures[i]->getEntityNode()->setVisible(i < 2, true);
+        pose(creatures[i], "Idle", 0.0f);
+        RenderManager::rrOrientEntityToward(creatures[i], Ogre::Vector3::NEGATIVE_UNIT_Y);
+    }
+    closeCamera(spot + Ogre::Vector3(0, 0, 0.4f), 3.5f);
+    save(picture::crop(shot("creatures_sharing_a_spot_full"), W / 2 - 240, H / 2 - 240, 480, 480),
+         "creatures_sharing_a_spot");
+    boost::filesystem::remove("screenshots/" + Gallery + "creatures_sharing_a_spot_full.png");
+}
+
 //! The brightness of a colour: the mean of its channels.
 float brightness(const Ogre::ColourValue& c) { return (c.r + c.g + c.b) / 3.0f; }
 
