@@ -570,6 +570,64 @@ TEST_F(GalleryTest, TrapsObjectsAndTheKeeperHand)
     save(sheet, "hand");
 }
 
+TEST_F(GalleryTest, EveryAnimationOfAWorkerAndAFighterLooksItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    mStack->stopCulling();
+    Creature* worker = nullptr;
+    Creature* fighter = nullptr;
+    for (Creature* creature : map()->getCreatures())
+    {
+        if (creature->getDefinition() == nullptr || creature->getEntityNode() == nullptr)
+            continue;
+        creature->getEntityNode()->setVisible(false, true);
+        Creature*& slot = creature->getDefinition()->isWorker() ? worker : fighter;
+        if (slot == nullptr)
+            slot = creature;
+    }
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(fighter, nullptr);
+    // Seen three-quarters on, so that swings toward and away from the camera show; each
+    // animation part way through, the ones that end lying down at their end.
+    const std::pair<const char*, float> animations[] = {{"Idle", 0.5f}, {"Walk", 0.25f}, {"Flee", 0.25f},
+        {"Attack1", 0.45f}, {"Dig", 0.4f}, {"Claim", 0.5f}, {"Sleep", 0.5f}, {"Die", 0.99f}};
+    const Ogre::Vector3 at(16.0f, CreaturesY + 1.0f, 0.0f);
+    for (Creature* creature : {worker, fighter})
+    {
+        const std::string className = creature->getDefinition()->getClassName();
+        Ogre::SceneNode* node = creature->getEntityNode();
+        node->setPosition(at);
+        node->setVisible(true, true);
+        RenderManager::rrOrientEntityToward(creature, Ogre::Vector3(1.0f, -1.0f, 0.0f).normalisedCopy());
+        closeCamera(at + Ogre::Vector3(0, 0, 0.3f), 6.0f);
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(project(at + Ogre::Vector3(0, 0, 0.3f), x, y));
+        Ogre::Image sheet = picture::blank(4 * 320, 2 * 360);
+        Ogre::Image idle;
+        int index = 0;
+        for (const auto& animation : animations)
+        {
+            pose(creature, animation.first, animation.second);
+            const Ogre::Image image = shot("animation");
+            picture::paste(sheet, picture::crop(image, x - 160, y - 250, 320, 360), 320 * (index % 4),
+                           360 * (index / 4));
+            if (index == 0)
+                idle = image;
+            else
+            {
+                const picture::Changed changed = picture::changedPixels(idle, image, x, y, 200);
+                EXPECT_GE(changed.count, 400) << className << " " << animation.first << " looks like Idle ("
+                                              << changed.count << " pixels differ)";
+            }
+            ++index;
+        }
+        save(sheet, "animations_" + className);
+        node->setVisible(false, true);
+    }
+    boost::filesystem::remove("screenshots/" + Gallery + "animation.png");
+}
+
 TEST_F(GalleryTest, CreaturesSharingASpotAreDrawnApart)
 {
     ASSERT_NO_FATAL_FAILURE(startGallery());

@@ -865,17 +865,24 @@ Ogre::SkeletonPtr creatureSkeleton(const std::string& name, const Rig& r)
     addTrack(attack, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {0.4f, -40, 0, V3::ZERO}, {0.8f, 0, 0, V3::ZERO}});
 
     Ogre::Animation* die = s->createAnimation("Die", 1.2f);
+    // Dying, a creature staggers forward, then falls on its back with its arms flung out
+    // (asleep it lies face down, curled up: the two never look alike).
     addTrack(die, bone(boneRoot),
-        {{0, 0, 0, V3::ZERO}, {0.4f, 20, 0, V3::ZERO}, {1.0f, 88, 0, V3(0, 0, r.mBodyD)}, {1.2f, 90, 0, V3(0, 0, r.mBodyD)}});
-    addTrack(die, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {1.2f, -70, 20, V3::ZERO}});
-    addTrack(die, bone(boneArmR), {{0, 0, 0, V3::ZERO}, {1.2f, -60, -20, V3::ZERO}});
+        {{0, 0, 0, V3::ZERO}, {0.4f, 20, 0, V3::ZERO}, {1.0f, -88, 0, V3(0, 0, r.mBodyD)},
+            {1.2f, -90, 0, V3(0, 0, r.mBodyD)}});
+    addTrack(die, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {1.2f, -150, 40, V3::ZERO}});
+    addTrack(die, bone(boneArmR), {{0, 0, 0, V3::ZERO}, {1.2f, -150, -40, V3::ZERO}});
+    addTrack(die, bone(boneHead), {{0, 0, 0, V3::ZERO}, {1.2f, -25, 30, V3::ZERO}});
 
     Ogre::Animation* sleep = s->createAnimation("Sleep", 3.0f);
     const V3 lying(0, 0, r.mBodyD);
     addTrack(sleep, bone(boneRoot), {{0, 90, 0, lying}, {3.0f, 90, 0, lying}});
     addTrack(sleep, bone(boneBody), {{0, 0, 0, V3::ZERO}, {1.5f, 0, 0, V3(0, 0, bob)}, {3.0f, 0, 0, V3::ZERO}});
-    addTrack(sleep, bone(boneArmL), {{0, -20, 0, V3::ZERO}, {3.0f, -20, 0, V3::ZERO}});
-    addTrack(sleep, bone(boneArmR), {{0, -20, 0, V3::ZERO}, {3.0f, -20, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneArmL), {{0, -60, 0, V3::ZERO}, {3.0f, -60, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneArmR), {{0, -60, 0, V3::ZERO}, {3.0f, -60, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneLegL), {{0, 70, 0, V3::ZERO}, {3.0f, 70, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneLegR), {{0, 70, 0, V3::ZERO}, {3.0f, 70, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneHead), {{0, 0, 0, V3::ZERO}, {1.5f, 0, 20, V3::ZERO}, {3.0f, 0, 0, V3::ZERO}});
 
     Ogre::Animation* dig = s->createAnimation("Dig", 0.8f);
     addTrack(dig, bone(boneArmL), {{0, -160, 0, V3::ZERO}, {0.35f, -40, 0, V3::ZERO}, {0.8f, -160, 0, V3::ZERO}});
