@@ -541,6 +541,16 @@ TEST_F(GalleryTest, TrapsObjectsAndTheKeeperHand)
         if (entity != nullptr)
             shown.push_back(entity);
     }
+    // Gold piles by size: each level wider and higher than the one below it.
+    for (int level = 2; level <= 4; ++level)
+    {
+        const Ogre::Vector3 smaller =
+            scene()->getEntity("Gallery_GoldstackLv" + std::to_string(level - 1))->getBoundingBox().getSize();
+        const Ogre::Vector3 larger =
+            scene()->getEntity("Gallery_GoldstackLv" + std::to_string(level))->getBoundingBox().getSize();
+        EXPECT_GT(larger.x, smaller.x * 1.15f) << "gold pile " << level << " " << larger << ", below " << smaller;
+        EXPECT_GT(larger.z, smaller.z * 1.15f) << "gold pile " << level << " " << larger << ", below " << smaller;
+    }
     for (int part = 0; part < 2; ++part)
     {
         closeCamera(Ogre::Vector3(part == 0 ? 8.0f : 22.0f, ObjectsY + 2.0f, 0.3f), 9.0f);
