@@ -719,6 +719,30 @@ TEST_F(GalleryTest, MapLightsAndTheHandsLightLeavePoolsOnADarkFloor)
     boost::filesystem::remove("screenshots/" + Gallery + "lights_without_hand.png");
 }
 
+TEST_F(GalleryTest, WithDynamicShadowsTheDungeonStillDraws)
+{
+    // The settings turn the scene's shadows on (texture shadows, added light by light): the
+    // game's single-pass materials are drawn as their decal stage, so the dungeon draws as it
+    // does without them rather than black (it did: the split passes lost their texture).
+    boost::filesystem::create_directories(mDir.path() + "user/cfg/");
+    std::ofstream(mDir.path() + "user/cfg/config.cfg", std::ios::binary)
+        << "[Configuration]\n[Audio]\nDynamic Shadows\tYes\n[/Audio]\n[/Configuration]\n";
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    EXPECT_EQ(scene()->getShadowTechnique(), Ogre::SHADOWTYPE_TEXTURE_ADDITIVE);
+    const Ogre::Vector3 lamp(12.0f, CreaturesY + 1.0f, 0.0f);
+    mStack->renderManager()->getCreatureSceneNode()->setVisible(false, true);
+    mStack->renderManager()->moveMouseLight(lamp.x - 3.0f, lamp.y);
+    usualCamera(lamp.x, lamp.y);
+    const Ogre::Image image = shot("shadows");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(project(Ogre::Vector3(lamp.x - 3.0f, lamp.y, 0.0f), x, y));
+    const Ogre::ColourValue floor = picture::meanAround(image, x, y, 6);
+    std::cout << "[ gallery  ] with shadows, the floor under the hand " << describe(floor) << "\n";
+    EXPECT_GT(brightness(floor), 20.0f / 255) << describe(floor);
+    expectNoMissingLooks();
+}
+
 TEST_F(GalleryTest, EveryShippedLevelFromItsStartingCamera)
 {
     std::vector<std::string> levels;

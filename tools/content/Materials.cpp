@@ -483,6 +483,7 @@ std::string standardMaterial(const MaterialRecipe& recipe)
     const float e = recipe.mEmissive;
     std::ostringstream s;
     s << "material " << recipe.mName << "\n{\n    technique\n    {\n        pass\n        {\n"
+      << "            illumination_stage decal\n"
       << "            ambient 1 1 1 1\n            diffuse 1 1 1 1\n            specular 0 0 0 1 1\n"
       << "            emissive " << num(e) << " " << num(e) << " " << num(e) << " 1\n"
       << "            vertex_program_ref BD/StandardVP\n            {\n"
