@@ -678,6 +678,10 @@ void GameMap::createAllEntities()
             creature->setupDefinition(*this, defaultWorker);
             creature->setPosition(creature->getPosition());
         }
+        // A level's light stands on no tile, so no visibility pass would ever send it; every
+        // seat sees it from the start.
+        for (MapLight* mapLight : mMapLights)
+            mapLight->notifySeatsWithVision(mSeats, EntityNotificationReason::gameMap);
     }
     else
     {

@@ -30,11 +30,29 @@
 #include <OgreTagPoint.h>
 #include <OgreViewport.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 const char* const NODE_SUFFIX = "_node";
 const std::string GROUP_GRAPHICS = "Graphics";
 const float DEGREES_TO_RADIANS = 0.017453292f;
+//! The lowest a map light hangs above the ground it stands on (a light dropped in the editor).
+const float MAP_LIGHT_MIN_HEIGHT = 2.0f;
+
+//! How far from its position a creature is drawn, in a direction its name picks.
+const float CREATURE_STAND_OFFSET = 0.2f;
+
+Ogre::Vector3 creatureStandOffset(const std::string& name)
+{
+    // One of eight directions 45 degrees apart, from a hash of the name.
+    uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    const float angle = static_cast<float>((hash >> 13) % 8u) * (3.1415927f / 4.0f);
+    return Ogre::Vector3(std::cos(angle), std::sin(angle), 0.0f) * CREATURE_STAND_OFFSET;
+}
 
 //! The entity's scene name in the game map: kind prefix + name.
 std::string sceneName(const GameEntity* entity)
@@ -174,7 +192,13 @@ void RenderManager::rrMoveEntity(GameEntity* entity, const Ogre::Vector3& positi
         BD_LOG_ERR("Entity do not have node=" + entity->getName());
         return;
     }
-    node->setPosition(position);
+    // Creatures on the ground stand a little off their position, each in its own direction,
+    // so that two of them at one spot (workers digging one wall) are not drawn inside each
+    // other. The game's positions stay as they are: only the picture moves.
+    if (entity->getObjectType() == GameEntityType::creature && entity->getIsOnPositionTile())
+        node->setPosition(position + creatureStandOffset(entity->getName()));
+    else
+        node->setPosition(position);
 }
 
 void RenderManager::rrRotateEntity(GameEntity* entity, float degrees)
@@ -233,7 +257,11 @@ void RenderManager::rrCreateMapLight(MapLight* mapLight, bool withLampModel)
         node->attachObject(lamp);
     }
 
+    // The light's node follows the entity, which stands on the ground of its tile; the light
+    // itself hangs at the height its level gives it (at least MAP_LIGHT_MIN_HEIGHT), so that it
+    // leaves a pool on the floor below rather than grazing it.
     Ogre::SceneNode* flicker = node->createChildSceneNode(name + "_flicker_node");
+    flicker->setPosition(0.0f, 0.0f, std::max(mapLight->getPosition().z, MAP_LIGHT_MIN_HEIGHT));
     flicker->attachObject(light);
     mapLight->setFlickerNode(flicker);
 }

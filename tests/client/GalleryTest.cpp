@@ -5,7 +5,8 @@
 // row of the objects that rooms, spells and the hand show; each shipped level is seen from
 // its starting camera. The checks catch a regression of the look: every creature stands tall
 // enough on screen from the usual camera, neighbouring tile kinds and a room's floor against
-// claimed floor stand apart, and nothing is drawn with a missing material or texture.
+// claimed floor stand apart, the map lights and the hand's light leave pools brighter than
+// the floor away from them, and nothing is drawn with a missing material or texture.
 
 #include "../network/LogCapture.h"
 #include "GameClientStack.h"
@@ -15,6 +16,7 @@
 #include "camera/CameraManager.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
+#include "entities/Tile.h"
 #include "entities/RenderedMovableEntity.h"
 #include "game/Player.h"
 #include "game/Seat.h"
@@ -47,6 +49,8 @@ constexpr int H = GameClientStack::Height;
 constexpr int MinCreatureHeight = 30;
 //! Mean colours of neighbouring surfaces differ at least so much in one channel.
 constexpr float MinContrast = 10.0f / 255;
+//! The dig mark tints the top of a wall; it must not outshine it by more than this in a channel.
+constexpr float MaxDigMarkContrast = 70.0f / 255;
 
 // ---- the gallery level ----
 
@@ -437,6 +441,44 @@ TEST_F(GalleryTest, TileKindsAndRoomFloorsStandApart)
         }
     }
 
+    // The dig mark on the dirt and the gold wall (the front row of each block), against the
+    // same tiles unmarked: seen at a glance, yet not so loud that marked dirt passes for gold.
+    mStack->renderManager()->moveMouseLight(static_cast<float>(MapWidth), static_cast<float>(MapHeight));
+    closeCamera(Ogre::Vector3(kindX(1), KindsY + 1.0f, 1.0f), 6.0f);
+    const Ogre::Image unmarked = shot("dig_marks_before");
+    for (const int32_t x : {kindX(0), kindX(0) + 1, kindX(1), kindX(1) + 1})
+    {
+        Tile* tile = map()->getTile(x, KindsY);
+        ASSERT_NE(tile, nullptr);
+        tile->setMarkedForDigging(true, map()->getLocalPlayer());
+        tile->refreshMesh(EntityNotificationReason::gameMap);
+    }
+    const Ogre::Image marks = shot("dig_marks");
+    boost::filesystem::remove("screenshots/" + Gallery + "dig_marks_before.png");
+    for (size_t k = 0; k < 2; ++k)
+    {
+        // Tiles are centred on their coordinates: the middle of the tile's top and its rim.
+        for (const float across : {0.0f, 0.46f})
+        {
+            int x = 0;
+            int y = 0;
+            ASSERT_TRUE(project(Ogre::Vector3(kindX(k) + across, KindsY, 1.0f), x, y));
+            const Ogre::ColourValue marked = picture::meanAround(marks, x, y, 3);
+            const Ogre::ColourValue plain = picture::meanAround(unmarked, x, y, 3);
+            const bool rim = across > 0.0f;
+            const std::string where = rim ? " (rim of the top)" : " (middle of the top)";
+            std::cout << "[ gallery  ] " << TileKinds[k].name << where << " marked " << describe(marked)
+                      << ", unmarked " << describe(plain) << "\n";
+            if (rim)
+            {
+                EXPECT_GT(distance(marked, plain), 3 * MinContrast)
+                    << TileKinds[k].name << where << " marked " << describe(marked) << ", unmarked " << describe(plain);
+            }
+            EXPECT_LT(distance(marked, plain), MaxDigMarkContrast)
+                << TileKinds[k].name << where << " marked " << describe(marked) << ", unmarked " << describe(plain);
+        }
+    }
+
     // Each room kind with its objects, close; then its floor against claimed floor.
     std::vector<RenderedMovableEntity*> objects(map()->getRenderedMovableEntities().begin(),
                                                 map()->getRenderedMovableEntities().end());
@@ -499,6 +541,16 @@ TEST_F(GalleryTest, TrapsObjectsAndTheKeeperHand)
         if (entity != nullptr)
             shown.push_back(entity);
     }
+    // Gold piles by size: each level wider and higher than the one below it.
+    for (int level = 2; level <= 4; ++level)
+    {
+        const Ogre::Vector3 smaller =
+            scene()->getEntity("Gallery_GoldstackLv" + std::to_string(level - 1))->getBoundingBox().getSize();
+        const Ogre::Vector3 larger =
+            scene()->getEntity("Gallery_GoldstackLv" + std::to_string(level))->getBoundingBox().getSize();
+        EXPECT_GT(larger.x, smaller.x * 1.15f) << "gold pile " << level << " " << larger << ", below " << smaller;
+        EXPECT_GT(larger.z, smaller.z * 1.15f) << "gold pile " << level << " " << larger << ", below " << smaller;
+    }
     for (int part = 0; part < 2; ++part)
     {
         closeCamera(Ogre::Vector3(part == 0 ? 8.0f : 22.0f, ObjectsY + 2.0f, 0.3f), 9.0f);
@@ -526,6 +578,169 @@ TEST_F(GalleryTest, TrapsObjectsAndTheKeeperHand)
         picture::paste(sheet, picture::crop(image, W / 2 - 160, H / 2 - 160, 320, 320), 320 * a, 0);
     }
     save(sheet, "hand");
+}
+
+TEST_F(GalleryTest, EveryAnimationOfAWorkerAndAFighterLooksItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    mStack->stopCulling();
+    Creature* worker = nullptr;
+    Creature* fighter = nullptr;
+    for (Creature* creature : map()->getCreatures())
+    {
+        if (creature->getDefinition() == nullptr || creature->getEntityNode() == nullptr)
+            continue;
+        creature->getEntityNode()->setVisible(false, true);
+        Creature*& slot = creature->getDefinition()->isWorker() ? worker : fighter;
+        if (slot == nullptr)
+            slot = creature;
+    }
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(fighter, nullptr);
+    // Seen three-quarters on, so that swings toward and away from the camera show; each
+    // animation part way through, the ones that end lying down at their end.
+    const std::pair<const char*, float> animations[] = {{"Idle", 0.5f}, {"Walk", 0.25f}, {"Flee", 0.25f},
+        {"Attack1", 0.45f}, {"Dig", 0.4f}, {"Claim", 0.5f}, {"Sleep", 0.5f}, {"Die", 0.99f}};
+    const Ogre::Vector3 at(16.0f, CreaturesY + 1.0f, 0.0f);
+    for (Creature* creature : {worker, fighter})
+    {
+        const std::string className = creature->getDefinition()->getClassName();
+        Ogre::SceneNode* node = creature->getEntityNode();
+        node->setPosition(at);
+        node->setVisible(true, true);
+        RenderManager::rrOrientEntityToward(creature, Ogre::Vector3(1.0f, -1.0f, 0.0f).normalisedCopy());
+        closeCamera(at + Ogre::Vector3(0, 0, 0.3f), 6.0f);
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(project(at + Ogre::Vector3(0, 0, 0.3f), x, y));
+        Ogre::Image sheet = picture::blank(4 * 320, 2 * 360);
+        Ogre::Image idle;
+        int index = 0;
+        for (const auto& animation : animations)
+        {
+            pose(creature, animation.first, animation.second);
+            const Ogre::Image image = shot("animation");
+            picture::paste(sheet, picture::crop(image, x - 160, y - 250, 320, 360), 320 * (index % 4),
+                           360 * (index / 4));
+            if (index == 0)
+                idle = image;
+            else
+            {
+                const picture::Changed changed = picture::changedPixels(idle, image, x, y, 200);
+                EXPECT_GE(changed.count, 400) << className << " " << animation.first << " looks like Idle ("
+                                              << changed.count << " pixels differ)";
+            }
+            ++index;
+        }
+        save(sheet, "animations_" + className);
+        node->setVisible(false, true);
+    }
+    boost::filesystem::remove("screenshots/" + Gallery + "animation.png");
+}
+
+TEST_F(GalleryTest, CreaturesSharingASpotAreDrawnApart)
+{
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    mStack->stopCulling();
+    // Every creature sent to one spot, as workers digging one wall from one tile: each is
+    // drawn a little off it in a direction its name picks, so most pairs stand apart.
+    std::vector<Creature*> creatures(map()->getCreatures().begin(), map()->getCreatures().end());
+    ASSERT_GE(creatures.size(), 2u);
+    const Ogre::Vector3 spot(16.0f, CreaturesY + 1.0f, 0.0f);
+    for (Creature* creature : creatures)
+    {
+        creature->setPosition(spot);
+        ASSERT_NE(creature->getEntityNode(), nullptr);
+    }
+    int pairs = 0;
+    int close = 0;
+    for (size_t i = 0; i < creatures.size(); ++i)
+        for (size_t j = i + 1; j < creatures.size(); ++j)
+        {
+            EXPECT_EQ(creatures[i]->getPosition(), creatures[j]->getPosition());
+            ++pairs;
+            if (creatures[i]->getEntityNode()->getPosition().distance(creatures[j]->getEntityNode()->getPosition())
+                < 0.15f)
+                ++close;
+        }
+    EXPECT_LE(close * 4, pairs) << close << " of " << pairs << " pairs drawn inside each other";
+
+    // Two of them in a picture.
+    for (size_t i = 0; i < creatures.size(); ++i)
+    {
+        creatures[i]->getEntityNode()->setVisible(i < 2, true);
+        pose(creatures[i], "Idle", 0.0f);
+        RenderManager::rrOrientEntityToward(creatures[i], Ogre::Vector3::NEGATIVE_UNIT_Y);
+    }
+    closeCamera(spot + Ogre::Vector3(0, 0, 0.4f), 3.5f);
+    save(picture::crop(shot("creatures_sharing_a_spot_full"), W / 2 - 240, H / 2 - 240, 480, 480),
+         "creatures_sharing_a_spot");
+    boost::filesystem::remove("screenshots/" + Gallery + "creatures_sharing_a_spot_full.png");
+}
+
+//! The brightness of a colour: the mean of its channels.
+float brightness(const Ogre::ColourValue& c) { return (c.r + c.g + c.b) / 3.0f; }
+
+TEST_F(GalleryTest, MapLightsAndTheHandsLightLeavePoolsOnADarkFloor)
+{
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    mStack->renderManager()->getCreatureSceneNode()->setVisible(false, true);
+    // The map light at (20, 33) stands over the empty floor of the objects' band; the hand's
+    // light is first out of the way, then over the floor of the same band farther west.
+    const Ogre::Vector3 lamp(20.0f, ObjectsY + 2.0f, 0.0f);
+    const Ogre::Vector3 away(lamp.x + 7.0f, lamp.y, 0.0f);
+    const Ogre::Vector3 pointer(8.0f, lamp.y, 0.0f);
+    mStack->renderManager()->moveMouseLight(2.0f, 2.0f);
+    usualCamera(14.0f, lamp.y);
+    const Ogre::Image dark = shot("lights_without_hand");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(project(lamp, x, y));
+    const Ogre::ColourValue underLamp = picture::meanAround(dark, x, y, 4);
+    ASSERT_TRUE(project(away, x, y));
+    const Ogre::ColourValue farFromIt = picture::meanAround(dark, x, y, 4);
+    ASSERT_TRUE(project(pointer, x, y));
+    const Ogre::ColourValue beforeHand = picture::meanAround(dark, x, y, 4);
+    std::cout << "[ gallery  ] floor under a map light " << describe(underLamp) << ", seven tiles away "
+              << describe(farFromIt) << "\n";
+    EXPECT_GT(brightness(underLamp), 1.6f * brightness(farFromIt))
+        << "under the light " << describe(underLamp) << ", away from it " << describe(farFromIt);
+    // Dark but readable: the floor away from every light is neither black nor lit.
+    EXPECT_GT(brightness(farFromIt), 12.0f / 255) << describe(farFromIt);
+    EXPECT_LT(brightness(farFromIt), 0.5f * brightness(underLamp)) << describe(farFromIt);
+
+    mStack->renderManager()->moveMouseLight(pointer.x, pointer.y);
+    const Ogre::Image lit = shot("lights");
+    const Ogre::ColourValue underHand = picture::meanAround(lit, x, y, 4);
+    std::cout << "[ gallery  ] floor under the hand " << describe(underHand) << ", before " << describe(beforeHand)
+              << "\n";
+    EXPECT_GT(brightness(underHand), 1.6f * brightness(beforeHand))
+        << "under the hand " << describe(underHand) << ", without it " << describe(beforeHand);
+    boost::filesystem::remove("screenshots/" + Gallery + "lights_without_hand.png");
+}
+
+TEST_F(GalleryTest, WithDynamicShadowsTheDungeonStillDraws)
+{
+    // The settings turn the scene's shadows on (texture shadows, added light by light): the
+    // game's single-pass materials are drawn as their decal stage, so the dungeon draws as it
+    // does without them rather than black (it did: the split passes lost their texture).
+    boost::filesystem::create_directories(mDir.path() + "user/cfg/");
+    std::ofstream(mDir.path() + "user/cfg/config.cfg", std::ios::binary)
+        << "[Configuration]\n[Audio]\nDynamic Shadows\tYes\n[/Audio]\n[/Configuration]\n";
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    EXPECT_EQ(scene()->getShadowTechnique(), Ogre::SHADOWTYPE_TEXTURE_ADDITIVE);
+    const Ogre::Vector3 lamp(12.0f, CreaturesY + 1.0f, 0.0f);
+    mStack->renderManager()->getCreatureSceneNode()->setVisible(false, true);
+    mStack->renderManager()->moveMouseLight(lamp.x - 3.0f, lamp.y);
+    usualCamera(lamp.x, lamp.y);
+    const Ogre::Image image = shot("shadows");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(project(Ogre::Vector3(lamp.x - 3.0f, lamp.y, 0.0f), x, y));
+    const Ogre::ColourValue floor = picture::meanAround(image, x, y, 6);
+    std::cout << "[ gallery  ] with shadows, the floor under the hand " << describe(floor) << "\n";
+    EXPECT_GT(brightness(floor), 20.0f / 255) << describe(floor);
+    expectNoMissingLooks();
 }
 
 TEST_F(GalleryTest, EveryShippedLevelFromItsStartingCamera)

@@ -199,4 +199,35 @@ TEST_F(MapLightTest, OnlyHumanSeatsAreSentTheLight)
     EXPECT_EQ(light->getName(), name);
     EXPECT_TRUE(light->getSeatsWithVisionNotified().empty());
 }
+
+TEST_F(MapLightTest, ALevelsLightReachesTheHumanSeatsWhenTheGameStarts)
+{
+    // A light read from a level stands on no tile, which no visibility pass walks over: the
+    // server shows it to every seat when it finishes the level's entities.
+    entitytest::RecordingServer server;
+    Seat* human = addSeat(1);
+    Player* humanPlayer = new Player(mGameMap.get(), 7);
+    humanPlayer->setIsHuman(true);
+    ASSERT_TRUE(mGameMap->addPlayer(humanPlayer));
+    human->setPlayer(humanPlayer);
+    std::istringstream line("3\t4\t3\t0.6\t0.45\t0.3\t0\t0\t0\t12\t1\t0.1\t0.01");
+    MapLight* light = MapLight::getMapLightFromStream(mGameMap.get(), line);
+    ASSERT_NE(nullptr, light);
+    light->setName(mGameMap->nextUniqueNameMapLight());
+    light->addToGameMap();
+    ASSERT_FALSE(light->getIsOnPositionTile());
+
+    mGameMap->createAllEntities();
+    EXPECT_EQ(mGameMap->getSeats(), light->getSeatsWithVisionNotified());
+    std::vector<entitytest::RecordingServer::Sent> sent = server.flush();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(humanPlayer, sent[0].player);
+    EXPECT_EQ(ServerNotificationType::addEntity, sent[0].type);
+    EntityNotificationReason reason = EntityNotificationReason::draggableTileContainer;
+    sent[0].fields >> reason;
+    std::unique_ptr<GameEntity> copy(EntityLoading::getGameEntityFromPacket(mGameMap.get(), sent[0].fields));
+    ASSERT_NE(nullptr, copy);
+    // The light keeps the height its level gives it.
+    EXPECT_EQ(Ogre::Vector3(3.0f, 4.0f, 3.0f), copy->getPosition());
+}
 }

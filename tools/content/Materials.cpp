@@ -247,7 +247,7 @@ void main()
     vec3 surfD = mix(surfaceDiffuse.rgb, vec3(1.0), mark);
     vec3 emissive = surfaceEmissive.rgb * (1.0 - mark);
     float sky = 0.55 + 0.45 * n.z;
-    vec3 light = ambientLight.rgb * surfA * sky * (1.35 + 0.55 * vHeight);
+    vec3 light = ambientLight.rgb * surfA * sky * (1.1 + 0.6 * vHeight);
     for (int i = 0; i < 3; ++i)
     {
         vec3 toLight = lightPosition[i].xyz - vPosition * lightPosition[i].w;
@@ -256,7 +256,7 @@ void main()
         if (lightPosition[i].w > 0.0)
         {
             att = 1.0 / max(lightAttenuation[i].y + lightAttenuation[i].z * d + lightAttenuation[i].w * d * d, 0.001);
-            att = min(att * att * att * 2.6, 1.8);
+            att = min(att * att * att * 3.2, 2.0);
         }
         light += lightDiffuse[i].rgb * surfD * max(dot(n, toLight / max(d, 0.0001)), 0.0) * att;
     }
@@ -266,7 +266,10 @@ void main()
     c *= 1.0 + vShimmer * shimmer;
     c *= vec3(1.0) + (ambient.rgb - vec3(1.0)) * 0.1;
     c = mix(c, c * (vec3(0.55) + seatColor.rgb * 0.9), seatColor.a * 0.45);
-    c = mix(c, c * 0.75 + vec3(0.2, 0.16, 0.02), mark * 0.75);
+    // The dig mark: a warm frame round the top of the block and a faint tint elsewhere, so
+    // that a marked dirt wall never passes for gold.
+    float frame = smoothstep(0.34, 0.42, max(abs(vPosition.x), abs(vPosition.y))) * step(0.5, n.z);
+    c = mix(c, c * 0.8 + vec3(0.3, 0.24, 0.05), mark * (0.16 + 0.6 * frame));
     if (shadowingEnabled > 0)
         c *= 0.97;
     gl_FragColor = vec4(c, tex.a * surfaceDiffuse.a);
@@ -287,8 +290,10 @@ uniform mat4 viewProjMatrix;
 varying vec2 vUv;
 varying float vLight;
 varying vec4 vMark;
+varying vec3 vLocal;
 void main()
 {
+    vLocal = vec3(vertex.xy, normal.z);
     vec4 worldPos = vec4(dot(uv1, vertex), dot(uv2, vertex), dot(uv3, vertex), 1.0);
     vec3 worldNormal = normalize(vec3(dot(uv1.xyz, normal), dot(uv2.xyz, normal), dot(uv3.xyz, normal)));
     gl_Position = viewProjMatrix * worldPos;
@@ -303,10 +308,13 @@ uniform sampler2D diffuseMap;
 varying vec2 vUv;
 varying float vLight;
 varying vec4 vMark;
+varying vec3 vLocal;
 void main()
 {
     vec3 c = texture2D(diffuseMap, vUv).rgb * vLight * 0.35;
-    c = mix(c, vec3(vMark.r, vMark.g, vMark.b), vMark.a * 0.5);
+    // The dig mark, as on the lit tiles: a frame round the top, a faint tint elsewhere.
+    float frame = smoothstep(0.34, 0.42, max(abs(vLocal.x), abs(vLocal.y))) * step(0.5, vLocal.z);
+    c = mix(c, vMark.rgb * 0.6, vMark.a * (0.12 + 0.45 * frame));
     gl_FragColor = vec4(c, 1.0);
 }
 )";
@@ -475,6 +483,7 @@ std::string standardMaterial(const MaterialRecipe& recipe)
     const float e = recipe.mEmissive;
     std::ostringstream s;
     s << "material " << recipe.mName << "\n{\n    technique\n    {\n        pass\n        {\n"
+      << "            illumination_stage decal\n"
       << "            ambient 1 1 1 1\n            diffuse 1 1 1 1\n            specular 0 0 0 1 1\n"
       << "            emissive " << num(e) << " " << num(e) << " " << num(e) << " 1\n"
       << "            vertex_program_ref BD/StandardVP\n            {\n"

@@ -315,15 +315,22 @@ struct ObjectModel
     Build mBuild;
 };
 
-void goldPile(MeshBuilder& b, int coins)
+// A mound of coins that grows with the level: a few coins flat on the floor at 1, a heap
+// knee-high to a worker at 4, so that a player tells the piles apart by size.
+void goldPile(MeshBuilder& b, int level)
 {
     b.setMaterial("BD/GoldMetal");
+    const int coins = 4 + 3 * level * level;
+    const float spread = 0.1f + 0.06f * static_cast<float>(level);
+    const float top = 0.03f + 0.07f * static_cast<float>(level - 1);
     for (int i = 0; i < coins; ++i)
     {
         const float a = static_cast<float>(i) * 2.39996f;
-        const float r = 0.05f + 0.035f * std::sqrt(static_cast<float>(i));
-        const float z = 0.02f + 0.03f * static_cast<float>(coins - i) / static_cast<float>(coins) * (coins / 6.0f);
-        b.addCylinder(V3(std::cos(a) * r, std::sin(a) * r, z * 0.5f), 0.06f, 0.06f, 0.025f + z, 8);
+        const float share = std::sqrt(static_cast<float>(i) / static_cast<float>(coins));
+        const float r = spread * share;
+        // Coins near the middle sit higher: a mound, each coin a short stack down to the floor.
+        const float z = top * (1.0f - share * share) + 0.02f;
+        b.addCylinder(V3(std::cos(a) * r, std::sin(a) * r, 0.0f), 0.055f, 0.055f, z, 8);
     }
 }
 
@@ -598,7 +605,7 @@ std::vector<ObjectModel> objectModels(const DataNames& names)
         });
     }
     for (int level = 1; level <= 4; ++level)
-        add("GoldstackLv" + std::to_string(level), false, [level](MeshBuilder& b) { goldPile(b, 3 + level * 4); });
+        add("GoldstackLv" + std::to_string(level), false, [level](MeshBuilder& b) { goldPile(b, level); });
     add("ChickenCoop", false, [](MeshBuilder& b) {
         b.setMaterial("BD/Wood");
         b.addBoxCentred(V3(0, 0, 0.2f), V3(0.3f, 0.25f, 0.2f));
@@ -612,15 +619,29 @@ std::vector<ObjectModel> objectModels(const DataNames& names)
 
     // Creatures of the map that are not fighters
     add("Chicken", true, [](MeshBuilder& b) {
+        // A plump white hen facing -Y: body, breast, head with comb, wattle and beak, a
+        // raised tail, folded wings and yellow legs; large enough to read from the usual camera.
         b.setMaterial("BD/Feather");
-        b.addSphere(V3(0, 0, 0.14f), V3(0.08f, 0.11f, 0.08f), 6, 8);
-        b.addSphere(V3(0, -0.1f, 0.24f), V3(0.045f, 0.045f, 0.05f), 5, 8);
+        b.addSphere(V3(0, 0.02f, 0.2f), V3(0.12f, 0.16f, 0.11f), 7, 10);
+        b.addSphere(V3(0, -0.1f, 0.24f), V3(0.09f, 0.08f, 0.09f), 6, 8);
+        b.addSphere(V3(0, -0.15f, 0.37f), V3(0.06f, 0.06f, 0.07f), 6, 8);
+        b.setTransform(Ogre::Matrix4(Ogre::Quaternion(Ogre::Degree(-35), V3::UNIT_X)));
+        b.addSphere(V3(0, 0.26f, 0.2f), V3(0.05f, 0.03f, 0.1f), 5, 8);
+        b.resetTransform();
+        b.addSphere(V3(0.1f, 0.03f, 0.22f), V3(0.03f, 0.11f, 0.07f), 5, 8);
+        b.addSphere(V3(-0.1f, 0.03f, 0.22f), V3(0.03f, 0.11f, 0.07f), 5, 8);
         b.setMaterial("BD/RedCloth");
-        b.addBoxCentred(V3(0, -0.1f, 0.3f), V3(0.01f, 0.03f, 0.02f));
+        b.addBoxCentred(V3(0, -0.15f, 0.45f), V3(0.012f, 0.05f, 0.03f));
+        b.addSphere(V3(0, -0.2f, 0.32f), V3(0.015f, 0.015f, 0.03f), 4, 6);
         b.setMaterial("BD/Brass");
-        b.addBoxCentred(V3(0, -0.15f, 0.235f), V3(0.012f, 0.02f, 0.008f));
-        b.addBoxCentred(V3(0.03f, 0, 0.03f), V3(0.008f, 0.008f, 0.03f));
-        b.addBoxCentred(V3(-0.03f, 0, 0.03f), V3(0.008f, 0.008f, 0.03f));
+        b.addBoxCentred(V3(0, -0.22f, 0.37f), V3(0.018f, 0.03f, 0.012f));
+        b.addBoxCentred(V3(0.045f, 0.02f, 0.05f), V3(0.012f, 0.012f, 0.06f));
+        b.addBoxCentred(V3(-0.045f, 0.02f, 0.05f), V3(0.012f, 0.012f, 0.06f));
+        b.addBoxCentred(V3(0.045f, -0.02f, 0.006f), V3(0.02f, 0.04f, 0.006f));
+        b.addBoxCentred(V3(-0.045f, -0.02f, 0.006f), V3(0.02f, 0.04f, 0.006f));
+        b.setMaterial("BD/Eyes");
+        b.addBoxCentred(V3(0.04f, -0.19f, 0.39f), V3(0.01f, 0.008f, 0.01f));
+        b.addBoxCentred(V3(-0.04f, -0.19f, 0.39f), V3(0.01f, 0.008f, 0.01f));
     });
     add("SmallSpider", true, [](MeshBuilder& b) {
         b.setMaterial("BD/Shadow");
@@ -865,17 +886,24 @@ Ogre::SkeletonPtr creatureSkeleton(const std::string& name, const Rig& r)
     addTrack(attack, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {0.4f, -40, 0, V3::ZERO}, {0.8f, 0, 0, V3::ZERO}});
 
     Ogre::Animation* die = s->createAnimation("Die", 1.2f);
+    // Dying, a creature staggers forward, then falls on its back with its arms flung out
+    // (asleep it lies face down, curled up: the two never look alike).
     addTrack(die, bone(boneRoot),
-        {{0, 0, 0, V3::ZERO}, {0.4f, 20, 0, V3::ZERO}, {1.0f, 88, 0, V3(0, 0, r.mBodyD)}, {1.2f, 90, 0, V3(0, 0, r.mBodyD)}});
-    addTrack(die, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {1.2f, -70, 20, V3::ZERO}});
-    addTrack(die, bone(boneArmR), {{0, 0, 0, V3::ZERO}, {1.2f, -60, -20, V3::ZERO}});
+        {{0, 0, 0, V3::ZERO}, {0.4f, 20, 0, V3::ZERO}, {1.0f, -88, 0, V3(0, 0, r.mBodyD)},
+            {1.2f, -90, 0, V3(0, 0, r.mBodyD)}});
+    addTrack(die, bone(boneArmL), {{0, 0, 0, V3::ZERO}, {1.2f, -150, 40, V3::ZERO}});
+    addTrack(die, bone(boneArmR), {{0, 0, 0, V3::ZERO}, {1.2f, -150, -40, V3::ZERO}});
+    addTrack(die, bone(boneHead), {{0, 0, 0, V3::ZERO}, {1.2f, -25, 30, V3::ZERO}});
 
     Ogre::Animation* sleep = s->createAnimation("Sleep", 3.0f);
     const V3 lying(0, 0, r.mBodyD);
     addTrack(sleep, bone(boneRoot), {{0, 90, 0, lying}, {3.0f, 90, 0, lying}});
     addTrack(sleep, bone(boneBody), {{0, 0, 0, V3::ZERO}, {1.5f, 0, 0, V3(0, 0, bob)}, {3.0f, 0, 0, V3::ZERO}});
-    addTrack(sleep, bone(boneArmL), {{0, -20, 0, V3::ZERO}, {3.0f, -20, 0, V3::ZERO}});
-    addTrack(sleep, bone(boneArmR), {{0, -20, 0, V3::ZERO}, {3.0f, -20, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneArmL), {{0, -60, 0, V3::ZERO}, {3.0f, -60, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneArmR), {{0, -60, 0, V3::ZERO}, {3.0f, -60, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneLegL), {{0, 70, 0, V3::ZERO}, {3.0f, 70, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneLegR), {{0, 70, 0, V3::ZERO}, {3.0f, 70, 0, V3::ZERO}});
+    addTrack(sleep, bone(boneHead), {{0, 0, 0, V3::ZERO}, {1.5f, 0, 20, V3::ZERO}, {3.0f, 0, 0, V3::ZERO}});
 
     Ogre::Animation* dig = s->createAnimation("Dig", 0.8f);
     addTrack(dig, bone(boneArmL), {{0, -160, 0, V3::ZERO}, {0.35f, -40, 0, V3::ZERO}, {0.8f, -160, 0, V3::ZERO}});
