@@ -607,20 +607,20 @@ bool Tile::importFromStream(std::istream& is)
     return true;
 }
 
-namespace
+std::vector<std::string> Tile::tileLineColumns(const std::string& line)
 {
-std::vector<std::string> splitTileLine(const std::string& line)
-{
-    std::string text = line;
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
-    return Helper::split(text, '\t');
-}
+    if (!line.empty() && line.back() == '\r')
+        return Helper::split(line.substr(0, line.size() - 1), '\t');
+    return Helper::split(line, '\t');
 }
 
 TileType Tile::tileTypeFromLine(const std::string& line)
 {
-    const std::vector<std::string> columns = splitTileLine(line);
+    return tileTypeFromColumns(tileLineColumns(line));
+}
+
+TileType Tile::tileTypeFromColumns(const std::vector<std::string>& columns)
+{
     if (columns.size() < 3)
         return TileType::nullTileType;
     return static_cast<TileType>(Helper::toInt(columns[2]));
@@ -628,9 +628,13 @@ TileType Tile::tileTypeFromLine(const std::string& line)
 
 bool Tile::loadFromLine(const std::string& line, Tile* tile)
 {
+    return loadFromColumns(tileLineColumns(line), line, tile);
+}
+
+bool Tile::loadFromColumns(const std::vector<std::string>& columns, const std::string& line, Tile* tile)
+{
     if (tile == nullptr)
         return false;
-    const std::vector<std::string> columns = splitTileLine(line);
     if (columns.size() < 3)
     {
         BD_LOG_ERR("Tile line with too few columns: " + line);

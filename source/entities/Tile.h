@@ -238,6 +238,11 @@ public:
     //! Reads a tile line into the tile. False, with a log line, for a line with too few
     //! columns or a type outside dirt ... gem: the level load then fails.
     static bool loadFromLine(const std::string& line, Tile* tile);
+    //! The same two from a line cut once into its tab-separated columns (a level load reads
+    //! each line once); line is only for the log.
+    static std::vector<std::string> tileLineColumns(const std::string& line);
+    static TileType tileTypeFromColumns(const std::vector<std::string>& columns);
+    static bool loadFromColumns(const std::vector<std::string>& columns, const std::string& line, Tile* tile);
 
     void exportToPacketForUpdate(BDPacket& os, const Seat* seat) override;
     void exportToPacketForSeat(BDPacket& os, const Seat* seat, bool hideSeatId);
