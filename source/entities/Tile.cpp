@@ -225,6 +225,7 @@ bool Tile::addTileToMap(TileContainer* container)
     }
     slot = this;
     notifyPathTerrain();
+    container->sightChanged(mX, mY);
     return true;
 }
 
@@ -236,6 +237,12 @@ void Tile::notifyPathTerrain()
 {
     if (mGameMap != nullptr)
         mGameMap->pathTerrainChanged(*this);
+}
+
+void Tile::notifySightChanged()
+{
+    if (mGameMap != nullptr)
+        mGameMap->sightChanged(mX, mY);
 }
 
 void Tile::addNeighbour(Tile* tile)
@@ -502,6 +509,7 @@ void Tile::setCoveringBuilding(Building* building)
     mIsRoom = (building != nullptr && building->getObjectType() == GameEntityType::room);
     mIsTrap = (building != nullptr && building->getObjectType() == GameEntityType::trap);
     notifyPathTerrain();
+    notifySightChanged();
     if (mIsRoom)
         fireTileSound(TileSound::buildRoom);
     if (mIsTrap)
@@ -758,6 +766,7 @@ void Tile::copyTileData(const Tile& other)
     mLocalPlayerHasVision = other.mLocalPlayerHasVision;
     mCullingMask = other.mCullingMask;
     notifyPathTerrain();
+    notifySightChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1203,6 +1212,8 @@ void Tile::setFullness(double fullness)
     const double oldFullness = mFullness;
     mFullness = fullness;
     notifyPathTerrain();
+    if ((oldFullness > 0.0) != (fullness > 0.0))
+        notifySightChanged();
 
     if (fullness == 0.0 && !mPlayersMarkingTile.empty())
         mPlayersMarkingTile.clear();
@@ -1247,6 +1258,7 @@ void Tile::computeVision()
             continue;
         seat->notifyVisionOnTile(this, mapType);
         mSeatsSeeingTile.push_back(seat);
+        mGameMap->noteTileSeen(*this);
         for (Seat* ally : seat->getAlliedSeats())
             notifyVision(ally, mapType);
     }
@@ -1260,6 +1272,8 @@ void Tile::notifyVision(Seat* seat, GameMapType mapType)
         return;
     seat->notifyVisionOnTile(this, mapType);
     mSeatsSeeingTile.push_back(seat);
+    if (mGameMap != nullptr)
+        mGameMap->noteTileSeen(*this);
     for (Seat* ally : seat->getAlliedSeats())
         notifyVision(ally, mapType);
 }

@@ -259,6 +259,9 @@ public:
     bool isGroundClaimable(Seat* seat) const;
     bool isWallClaimable(Seat* seat) const;
     bool permitsVision() const;
+    //! What permitsVision answers may have changed: the map's sight clock hears of it (a door
+    //! opened or closed, armed or not; the tile's own changes tell it themselves).
+    void notifySightChanged();
     //! A creature's speed here by terrain, given its ground, water and lava speeds.
     double getCreatureSpeedDefault(double groundSpeed, double waterSpeed, double lavaSpeed) const;
     //! The same with the creature's own speeds.
