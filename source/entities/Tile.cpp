@@ -1294,6 +1294,16 @@ void Tile::resetFloodFill()
 
 bool Tile::checkFloodFillIndexes(const Seat* seat, FloodFillType type, FloodFillCheck check) const
 {
+    // The usual case first, without the reporting's statics.
+    if (seat != nullptr)
+    {
+        const std::size_t team = seat->getTeamIndex();
+        if (team < mFloodFillColors.size()
+            && static_cast<std::size_t>(static_cast<int32_t>(type)) < mFloodFillColors[team].size())
+        {
+            return true;
+        }
+    }
     static OnceFlag reported[3][2];
     const int32_t operation = static_cast<int32_t>(check);
     const int64_t teamIndex = (seat == nullptr) ? -1 : static_cast<int64_t>(seat->getTeamIndex());

@@ -172,13 +172,6 @@ bool TileContainer::addTile(Tile* tile)
     return tile->addTileToMap(this);
 }
 
-Tile* TileContainer::getTile(int32_t x, int32_t y) const
-{
-    if (!isInGrid(x, y))
-        return nullptr;
-    return mTiles[static_cast<std::size_t>(x) * mMapSizeY + y];
-}
-
 void TileContainer::linkNeighbours(Tile* tile)
 {
     if (tile == nullptr)

@@ -64,7 +64,12 @@ public:
     //! the tile then still belongs to the caller.
     bool addTile(Tile* tile);
     //! The tile at (x, y), or null outside the grid or for an empty slot.
-    Tile* getTile(int32_t x, int32_t y) const;
+    Tile* getTile(int32_t x, int32_t y) const
+    {
+        if (!isInGrid(x, y))
+            return nullptr;
+        return mTiles[static_cast<std::size_t>(x) * mMapSizeY + y];
+    }
     //! Links the tile both ways with its stored neighbours (x - 1, y) and (x, y - 1).
     void linkNeighbours(Tile* tile);
 
