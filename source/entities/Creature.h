@@ -527,6 +527,12 @@ private:
     int32_t mNbTurnsWithoutFight;
     std::vector<Tile*> mTilesWithinSightRadius;
     std::vector<Tile*> mVisibleTiles;
+    //! What the two lists above were computed for: the tile, the radius and the map's sight
+    //! clock then. They are kept while the creature stays there and no tile within its
+    //! radius changes its sight (a null tile: never computed).
+    const Tile* mVisionTile = nullptr;
+    int32_t mVisionRadius = -1;
+    uint64_t mVisionClock = 0;
     std::vector<GameEntity*> mVisibleEnemyObjects;
     std::vector<GameEntity*> mVisibleAlliedObjects;
     std::vector<GameEntity*> mReachableAlliedObjects;

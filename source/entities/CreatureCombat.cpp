@@ -61,6 +61,14 @@ void Creature::computeVisibleTiles()
         return;
 
     int32_t radius = mDefinition != nullptr ? mDefinition->getTileSightRadius() : 0;
+    if (myTile == mVisionTile && radius == mVisionRadius
+        && gameMap->sightUnchangedSince(myTile->getX(), myTile->getY(), radius, mVisionClock))
+    {
+        return;
+    }
+    mVisionClock = gameMap->getSightClock();
+    mVisionTile = myTile;
+    mVisionRadius = radius;
     mTilesWithinSightRadius = gameMap->circularRegion(myTile->getX(), myTile->getY(), radius);
     mVisibleTiles = gameMap->visibleTiles(myTile->getX(), myTile->getY(), radius);
 }

@@ -225,6 +225,7 @@ bool Tile::addTileToMap(TileContainer* container)
     }
     slot = this;
     notifyPathTerrain();
+    container->sightChanged(mX, mY);
     return true;
 }
 
@@ -236,6 +237,12 @@ void Tile::notifyPathTerrain()
 {
     if (mGameMap != nullptr)
         mGameMap->pathTerrainChanged(*this);
+}
+
+void Tile::notifySightChanged()
+{
+    if (mGameMap != nullptr)
+        mGameMap->sightChanged(mX, mY);
 }
 
 void Tile::addNeighbour(Tile* tile)
@@ -502,6 +509,7 @@ void Tile::setCoveringBuilding(Building* building)
     mIsRoom = (building != nullptr && building->getObjectType() == GameEntityType::room);
     mIsTrap = (building != nullptr && building->getObjectType() == GameEntityType::trap);
     notifyPathTerrain();
+    notifySightChanged();
     if (mIsRoom)
         fireTileSound(TileSound::buildRoom);
     if (mIsTrap)
@@ -607,20 +615,20 @@ bool Tile::importFromStream(std::istream& is)
     return true;
 }
 
-namespace
+std::vector<std::string> Tile::tileLineColumns(const std::string& line)
 {
-std::vector<std::string> splitTileLine(const std::string& line)
-{
-    std::string text = line;
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
-    return Helper::split(text, '\t');
-}
+    if (!line.empty() && line.back() == '\r')
+        return Helper::split(line.substr(0, line.size() - 1), '\t');
+    return Helper::split(line, '\t');
 }
 
 TileType Tile::tileTypeFromLine(const std::string& line)
 {
-    const std::vector<std::string> columns = splitTileLine(line);
+    return tileTypeFromColumns(tileLineColumns(line));
+}
+
+TileType Tile::tileTypeFromColumns(const std::vector<std::string>& columns)
+{
     if (columns.size() < 3)
         return TileType::nullTileType;
     return static_cast<TileType>(Helper::toInt(columns[2]));
@@ -628,9 +636,13 @@ TileType Tile::tileTypeFromLine(const std::string& line)
 
 bool Tile::loadFromLine(const std::string& line, Tile* tile)
 {
+    return loadFromColumns(tileLineColumns(line), line, tile);
+}
+
+bool Tile::loadFromColumns(const std::vector<std::string>& columns, const std::string& line, Tile* tile)
+{
     if (tile == nullptr)
         return false;
-    const std::vector<std::string> columns = splitTileLine(line);
     if (columns.size() < 3)
     {
         BD_LOG_ERR("Tile line with too few columns: " + line);
@@ -754,6 +766,7 @@ void Tile::copyTileData(const Tile& other)
     mLocalPlayerHasVision = other.mLocalPlayerHasVision;
     mCullingMask = other.mCullingMask;
     notifyPathTerrain();
+    notifySightChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1199,6 +1212,8 @@ void Tile::setFullness(double fullness)
     const double oldFullness = mFullness;
     mFullness = fullness;
     notifyPathTerrain();
+    if ((oldFullness > 0.0) != (fullness > 0.0))
+        notifySightChanged();
 
     if (fullness == 0.0 && !mPlayersMarkingTile.empty())
         mPlayersMarkingTile.clear();
@@ -1243,6 +1258,7 @@ void Tile::computeVision()
             continue;
         seat->notifyVisionOnTile(this, mapType);
         mSeatsSeeingTile.push_back(seat);
+        mGameMap->noteTileSeen(*this);
         for (Seat* ally : seat->getAlliedSeats())
             notifyVision(ally, mapType);
     }
@@ -1256,6 +1272,8 @@ void Tile::notifyVision(Seat* seat, GameMapType mapType)
         return;
     seat->notifyVisionOnTile(this, mapType);
     mSeatsSeeingTile.push_back(seat);
+    if (mGameMap != nullptr)
+        mGameMap->noteTileSeen(*this);
     for (Seat* ally : seat->getAlliedSeats())
         notifyVision(ally, mapType);
 }
@@ -1276,6 +1294,16 @@ void Tile::resetFloodFill()
 
 bool Tile::checkFloodFillIndexes(const Seat* seat, FloodFillType type, FloodFillCheck check) const
 {
+    // The usual case first, without the reporting's statics.
+    if (seat != nullptr)
+    {
+        const std::size_t team = seat->getTeamIndex();
+        if (team < mFloodFillColors.size()
+            && static_cast<std::size_t>(static_cast<int32_t>(type)) < mFloodFillColors[team].size())
+        {
+            return true;
+        }
+    }
     static OnceFlag reported[3][2];
     const int32_t operation = static_cast<int32_t>(check);
     const int64_t teamIndex = (seat == nullptr) ? -1 : static_cast<int64_t>(seat->getTeamIndex());

@@ -238,6 +238,11 @@ public:
     //! Reads a tile line into the tile. False, with a log line, for a line with too few
     //! columns or a type outside dirt ... gem: the level load then fails.
     static bool loadFromLine(const std::string& line, Tile* tile);
+    //! The same two from a line cut once into its tab-separated columns (a level load reads
+    //! each line once); line is only for the log.
+    static std::vector<std::string> tileLineColumns(const std::string& line);
+    static TileType tileTypeFromColumns(const std::vector<std::string>& columns);
+    static bool loadFromColumns(const std::vector<std::string>& columns, const std::string& line, Tile* tile);
 
     void exportToPacketForUpdate(BDPacket& os, const Seat* seat) override;
     void exportToPacketForSeat(BDPacket& os, const Seat* seat, bool hideSeatId);
@@ -254,6 +259,9 @@ public:
     bool isGroundClaimable(Seat* seat) const;
     bool isWallClaimable(Seat* seat) const;
     bool permitsVision() const;
+    //! What permitsVision answers may have changed: the map's sight clock hears of it (a door
+    //! opened or closed, armed or not; the tile's own changes tell it themselves).
+    void notifySightChanged();
     //! A creature's speed here by terrain, given its ground, water and lava speeds.
     double getCreatureSpeedDefault(double groundSpeed, double waterSpeed, double lavaSpeed) const;
     //! The same with the creature's own speeds.

@@ -149,11 +149,8 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
     // Vision
     for (Seat* seat : mSeats)
         seat->clearTilesWithVision();
-    // In the tiles' storage order (x major): the order of clearing does not matter.
-    for (int32_t x = 0; x < sizeX; ++x)
-        for (int32_t y = 0; y < sizeY; ++y)
-            if (Tile* tile = getTile(x, y))
-                tile->clearVision();
+    // Only the tiles some seat saw: the others have nothing to clear.
+    clearVisionOfSeenTiles();
     for (int32_t y = 0; y < sizeY; ++y)
         for (int32_t x = 0; x < sizeX; ++x)
             if (Tile* tile = getTile(x, y))

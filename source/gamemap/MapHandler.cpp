@@ -229,14 +229,15 @@ bool readTiles(std::istream& levelFile, GameMap& gameMap)
             break;
 
         std::string line = entryLine(token, levelFile);
+        const std::vector<std::string> columns = Tile::tileLineColumns(line);
         Tile* tile = nullptr;
-        if (Tile::tileTypeFromLine(line) == TileType::lava)
+        if (Tile::tileTypeFromColumns(columns) == TileType::lava)
             tile = new TileLava(&gameMap, 0, 0);
         else
             tile = new Tile(&gameMap, 0, 0, TileType::dirt, 100.0);
 
         // A line that cannot be read fails the level; one outside the grid is dropped.
-        if (!Tile::loadFromLine(line, tile))
+        if (!Tile::loadFromColumns(columns, line, tile))
         {
             delete tile;
             return false;

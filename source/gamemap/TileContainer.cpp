@@ -69,6 +69,13 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     mTiles.shrink_to_fit();
     mMapSizeX = 0;
     mMapSizeY = 0;
+    mSightBlockStamps.clear();
+    mSightBlocksX = 0;
+    mSightBlocksY = 0;
+    // Results taken on the old grid hold for no tile of a new one.
+    ++mSightClock;
+    mSeenSlots.clear();
+    mSeenMarks.clear();
 }
 
 bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
@@ -82,7 +89,75 @@ bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
     mTiles.assign(static_cast<std::size_t>(xSize) * static_cast<std::size_t>(ySize), nullptr);
     mMapSizeX = xSize;
     mMapSizeY = ySize;
+    mSightBlocksX = ((xSize - 1) >> SIGHT_BLOCK_SHIFT) + 1;
+    mSightBlocksY = ((ySize - 1) >> SIGHT_BLOCK_SHIFT) + 1;
+    ++mSightClock;
+    mSightBlockStamps.assign(static_cast<std::size_t>(mSightBlocksX) * static_cast<std::size_t>(mSightBlocksY),
+        mSightClock);
+    mSeenMarks.assign(mTiles.size(), 0);
+    mSeenSlots.clear();
     return true;
+}
+
+void TileContainer::sightChanged(int32_t x, int32_t y)
+{
+    if (!isInGrid(x, y))
+        return;
+    ++mSightClock;
+    mSightBlockStamps[static_cast<std::size_t>(x >> SIGHT_BLOCK_SHIFT) * mSightBlocksY
+        + static_cast<std::size_t>(y >> SIGHT_BLOCK_SHIFT)] = mSightClock;
+}
+
+bool TileContainer::sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const
+{
+    if (mSightBlockStamps.empty() || radius < 0)
+        return false;
+    // 64-bit bounds, clamped to the grid: any centre and radius give blocks inside it.
+    const int64_t xMin = std::max<int64_t>(0, static_cast<int64_t>(x) - radius);
+    const int64_t xMax = std::min<int64_t>(mMapSizeX - 1, static_cast<int64_t>(x) + radius);
+    const int64_t yMin = std::max<int64_t>(0, static_cast<int64_t>(y) - radius);
+    const int64_t yMax = std::min<int64_t>(mMapSizeY - 1, static_cast<int64_t>(y) + radius);
+    if (xMin > xMax || yMin > yMax)
+        return true;
+    const int64_t bx0 = xMin >> SIGHT_BLOCK_SHIFT;
+    const int64_t bx1 = xMax >> SIGHT_BLOCK_SHIFT;
+    const int64_t by0 = yMin >> SIGHT_BLOCK_SHIFT;
+    const int64_t by1 = yMax >> SIGHT_BLOCK_SHIFT;
+    for (int64_t bx = bx0; bx <= bx1; ++bx)
+    {
+        const uint64_t* column = &mSightBlockStamps[static_cast<std::size_t>(bx) * mSightBlocksY];
+        for (int64_t by = by0; by <= by1; ++by)
+        {
+            if (column[by] > stamp)
+                return false;
+        }
+    }
+    return true;
+}
+
+void TileContainer::noteTileSeen(const Tile& tile)
+{
+    const int32_t x = tile.getX();
+    const int32_t y = tile.getY();
+    if (!isInGrid(x, y))
+        return;
+    const std::size_t slot = static_cast<std::size_t>(x) * mMapSizeY + y;
+    // Only the grid's own tile (not a copy in another container at the same place).
+    if (mTiles[slot] != &tile || mSeenMarks[slot] != 0)
+        return;
+    mSeenMarks[slot] = 1;
+    mSeenSlots.push_back(static_cast<uint32_t>(slot));
+}
+
+void TileContainer::clearVisionOfSeenTiles()
+{
+    for (uint32_t slot : mSeenSlots)
+    {
+        mSeenMarks[slot] = 0;
+        if (Tile* tile = mTiles[slot])
+            tile->clearVision();
+    }
+    mSeenSlots.clear();
 }
 
 void TileContainer::freeMapMemory(EntityNotificationReason reason)
@@ -95,13 +170,6 @@ bool TileContainer::addTile(Tile* tile)
     if (tile == nullptr)
         return false;
     return tile->addTileToMap(this);
-}
-
-Tile* TileContainer::getTile(int32_t x, int32_t y) const
-{
-    if (!isInGrid(x, y))
-        return nullptr;
-    return mTiles[static_cast<std::size_t>(x) * mMapSizeY + y];
 }
 
 void TileContainer::linkNeighbours(Tile* tile)

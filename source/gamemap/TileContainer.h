@@ -64,7 +64,12 @@ public:
     //! the tile then still belongs to the caller.
     bool addTile(Tile* tile);
     //! The tile at (x, y), or null outside the grid or for an empty slot.
-    Tile* getTile(int32_t x, int32_t y) const;
+    Tile* getTile(int32_t x, int32_t y) const
+    {
+        if (!isInGrid(x, y))
+            return nullptr;
+        return mTiles[static_cast<std::size_t>(x) * mMapSizeY + y];
+    }
     //! Links the tile both ways with its stored neighbours (x - 1, y) and (x, y - 1).
     void linkNeighbours(Tile* tile);
 
@@ -87,6 +92,25 @@ public:
     //! holds no tile.
     Tile* tileFromPacket(BDPacket& packet) const;
 
+    //! The sight clock: a count raised whenever a tile changes in a way that changes what can
+    //! be seen across it (wall or not, its covering building, a door), each block of
+    //! SIGHT_BLOCK x SIGHT_BLOCK tiles keeping the count of its last change. A visible-tile
+    //! result taken at clock c holds while the viewer stays on its tile and no block within its
+    //! radius changed after c.
+    static constexpr int32_t SIGHT_BLOCK_SHIFT = 3;
+    uint64_t getSightClock() const { return mSightClock; }
+    //! The tile at (x, y) changed in what it lets be seen (outside the grid: nothing).
+    void sightChanged(int32_t x, int32_t y);
+    //! Whether no tile of the square of the radius around (x, y) changed since the clock
+    //! read stamp.
+    bool sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const;
+
+    //! A tile of the grid came to be seen by some seat this turn (its list of seats was
+    //! empty): the turn's clearing of vision visits only such tiles.
+    void noteTileSeen(const Tile& tile);
+    //! Clears the seats seeing every tile noted since the last clearing.
+    void clearVisionOfSeenTiles();
+
     //! Builds the sight table for the radius unless it already covers it.
     void buildTileDistance(int32_t radius);
     const std::vector<TileDistance>& getTileDistances() const { return mTileDistances; }
@@ -107,6 +131,15 @@ private:
     std::vector<Tile*> mTiles;
     std::vector<TileDistance> mTileDistances;
     int32_t mTileDistanceRadius = 0;
+
+    uint64_t mSightClock = 0;
+    //! The clock at each block's last change, x major like the grid.
+    std::vector<uint64_t> mSightBlockStamps;
+    int32_t mSightBlocksX = 0;
+    int32_t mSightBlocksY = 0;
+    //! Grid slots of the tiles noted seen since the last clearing, each once.
+    std::vector<uint32_t> mSeenSlots;
+    std::vector<uint8_t> mSeenMarks;
 };
 
 #endif // BD_TILECONTAINER_H

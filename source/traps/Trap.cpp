@@ -506,6 +506,7 @@ void Trap::activate(Tile* tile)
     if (data == nullptr)
         return;
     data->mIsActivated = true;
+    tile->notifySightChanged();
     data->mNbShootsLeft = mNbShootsBeforeDeactivation;
     data->mReloadCountdown = 0;
     if (BuildingObject* obj = getBuildingObjectFromTile(tile))
@@ -518,6 +519,7 @@ void Trap::deactivate(Tile* tile)
     if (data == nullptr)
         return;
     data->mIsActivated = false;
+    tile->notifySightChanged();
     if (BuildingObject* obj = getBuildingObjectFromTile(tile))
         obj->setMeshOpacity(0.5f);
 }

@@ -221,7 +221,17 @@ void TrapDoor::toggleDoor(DoorEntity* doorEntity, Tile* tile)
 {
     mIsClosed = !mIsClosed;
     setDoorState(doorEntity, tile, mIsClosed);
+    applyClosed();
+}
+
+void TrapDoor::applyClosed()
+{
+    if (mIsClosedApplied == mIsClosed)
+        return;
     mIsClosedApplied = mIsClosed;
+    // Whether the door's tiles let sight through follows the applied state.
+    for (Tile* tile : mCoveredTiles)
+        tile->notifySightChanged();
 }
 
 void TrapDoor::doUpkeep()
@@ -266,7 +276,7 @@ void TrapDoor::doUpkeep()
         }
         setDoorState(static_cast<DoorEntity*>(obj), tile, mIsClosed);
     }
-    mIsClosedApplied = mIsClosed;
+    applyClosed();
 
     Trap::doUpkeep();
 }

@@ -35,6 +35,9 @@ public:
     bool getIsClosed() const { return mIsClosed; }
 
 private:
+    //! Applies the closed flag (what blocks sight), telling the door's tiles when it changes.
+    void applyClosed();
+
     bool mIsClosed;
     bool mIsClosedApplied;
 };

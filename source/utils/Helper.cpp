@@ -43,6 +43,32 @@ std::string streamedWithPrecision(T value, uint16_t precision)
     return ss.str();
 }
 
+//! Plain decimal text: an optional sign (when allowed) and one to nine digits, nothing else.
+//! Such text reads the same as through a stream, without building one.
+bool plainDecimal(const std::string& text, bool signAllowed, int64_t& value)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (signAllowed && !text.empty() && (text[0] == '-' || text[0] == '+'))
+    {
+        negative = (text[0] == '-');
+        i = 1;
+    }
+    const std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 9)
+        return false;
+    int64_t v = 0;
+    for (; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
 template <typename T>
 T parsed(const std::string& text)
 {
@@ -134,14 +160,18 @@ bool readNextNonBlankLine(std::istream& in, std::string& line)
 
 std::vector<std::string> split(const std::string& text, char delimiter, bool removeEmpty)
 {
+    // The pieces a getline with the delimiter gives: a delimiter at the very end opens no
+    // piece after it.
     std::vector<std::string> pieces;
-    std::istringstream ss(text);
-    std::string piece;
-    while (std::getline(ss, piece, delimiter))
+    std::size_t start = 0;
+    while (start < text.size())
     {
-        if (removeEmpty && piece.empty())
-            continue;
-        pieces.push_back(piece);
+        std::size_t end = text.find(delimiter, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (!(removeEmpty && end == start))
+            pieces.emplace_back(text, start, end - start);
+        start = end + 1;
     }
     return pieces;
 }
@@ -223,11 +253,17 @@ std::string toString(const Ogre::ColourValue& c)
 
 int32_t toInt(const std::string& text)
 {
+    int64_t value = 0;
+    if (plainDecimal(text, true, value))
+        return static_cast<int32_t>(value);
     return parsed<int32_t>(text);
 }
 
 uint32_t toUInt(const std::string& text)
 {
+    int64_t value = 0;
+    if (plainDecimal(text, false, value))
+        return static_cast<uint32_t>(value);
     return parsed<uint32_t>(text);
 }
 
@@ -238,6 +274,13 @@ float toFloat(const std::string& text)
 
 double toDouble(const std::string& text)
 {
+    int64_t value = 0;
+    if (plainDecimal(text, true, value))
+    {
+        // "-0" reads as minus zero, as a stream reads it.
+        const double magnitude = static_cast<double>(value < 0 ? -value : value);
+        return (!text.empty() && text[0] == '-') ? -magnitude : magnitude;
+    }
     return parsed<double>(text);
 }
 

@@ -118,6 +118,14 @@ void LogManager::setModuleLevel(const char* module, int32_t level)
         return;
     std::lock_guard<std::mutex> lock(mLogLock);
     mModuleLevels[module] = level;
+    mHasModuleLevels = true;
+}
+
+bool LogManager::passesModule(int32_t level, const char* sourcePath) const
+{
+    std::lock_guard<std::mutex> lock(mLogLock);
+    auto it = mModuleLevels.find(moduleName(sourcePath != nullptr ? sourcePath : ""));
+    return it != mModuleLevels.end() && level >= it->second;
 }
 
 int32_t LogManager::getLevel() const

@@ -3,6 +3,7 @@
 
 #include "utils/Singleton.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -70,6 +71,19 @@ public:
     void setModuleLevel(const char* module, LogLevel level) { setModuleLevel(module, static_cast<int32_t>(level)); }
     int32_t getLevel() const;
 
+    //! Whether a line of that level from sourcePath would pass the filter: callers check it
+    //! before they build the text of a line that is mostly filtered out.
+    bool passes(int32_t level, const char* sourcePath) const
+    {
+        if (level >= mGlobalLevel.load(std::memory_order_relaxed))
+            return true;
+        return mHasModuleLevels.load(std::memory_order_relaxed) && passesModule(level, sourcePath);
+    }
+    bool passes(LogLevel level, const char* sourcePath) const
+    {
+        return passes(static_cast<int32_t>(level), sourcePath);
+    }
+
     void logMessage(int32_t level, const char* sourcePath, int32_t line, const std::string& message);
     void logMessage(LogLevel level, const char* sourcePath, int32_t line, const std::string& message)
     {
@@ -82,7 +96,11 @@ public:
     static std::string fileName(const std::string& sourcePath);
 
 private:
-    int32_t mGlobalLevel;
+    bool passesModule(int32_t level, const char* sourcePath) const;
+
+    std::atomic<int32_t> mGlobalLevel;
+    //! Set once a module level is given (they are never taken back).
+    std::atomic<bool> mHasModuleLevels{false};
     std::map<std::string, int32_t> mModuleLevels;
     mutable std::mutex mLogLock;
     std::vector<std::unique_ptr<LogSink>> mSinks;
@@ -90,11 +108,13 @@ private:
 };
 
 //! Logs as if from sourcePath (its stem is the module), with the caller's line. Lets a class
-//! split over several files keep one module name. Nothing is written while no LogManager exists.
+//! split over several files keep one module name. Nothing is written while no LogManager exists;
+//! the message is only built when the line passes the filter.
 #define BD_LOG_AS(sourcePath, level, message)                                                      \
     do                                                                                             \
     {                                                                                              \
-        if (LogManager* bdLogMgr_ = LogManager::getSingletonPtr())                                 \
+        LogManager* bdLogMgr_ = LogManager::getSingletonPtr();                                     \
+        if (bdLogMgr_ != nullptr && bdLogMgr_->passes(level, sourcePath))                          \
             bdLogMgr_->logMessage(level, sourcePath, __LINE__, message);                           \
     } while (0)
 

@@ -200,6 +200,29 @@ TEST(HelperText, TextToNumbers)
     EXPECT_FALSE(Helper::toBool(""));
 }
 
+// Plain decimal text is read without a stream: every text reads as a stream reads it.
+TEST(HelperText, TextToNumbersAsAStreamReadsThem)
+{
+    auto streamed = [](const std::string& text, auto value) {
+        std::istringstream in(text);
+        in.imbue(std::locale::classic());
+        in >> value;
+        return value;
+    };
+    const char* const texts[] = {"0", "7", "-7", "+7", "-0", "007", "123456789", "-123456789", "1234567890",
+        "2147483647", "2147483648", "-2147483649", "4294967296", "99999999999", "", "-", "+", "--1", " 5", "5 ",
+        "1.5", "1e3", "12a", "a12", "\t3"};
+    for (const std::string text : texts)
+    {
+        EXPECT_EQ(streamed(text, int32_t(0)), Helper::toInt(text)) << '"' << text << '"';
+        EXPECT_EQ(streamed(text, uint32_t(0)), Helper::toUInt(text)) << '"' << text << '"';
+        const double expected = streamed(text, 0.0);
+        const double actual = Helper::toDouble(text);
+        EXPECT_EQ(expected, actual) << '"' << text << '"';
+        EXPECT_EQ(std::signbit(expected), std::signbit(actual)) << '"' << text << '"';
+    }
+}
+
 TEST(HelperText, Rounding)
 {
     const std::pair<float, int32_t> cases[] = {
