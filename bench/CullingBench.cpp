@@ -1,9 +1,12 @@
 // Tile culling on a whole client: the largest shipped level and a generated 256 x 256 map,
 // each loaded through a local server and seen from the game's default camera (the local
-// seat's start, height 16, tilted 25 degrees). Prints, per map and per camera run (still,
-// then panning), the tiles shown with culling against all tiles and against the view's
-// footprint, and the mean frame time with culling on and off, all in one run.
-// Run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24" ./build/bench/bench_culling
+// seat's start, height 16, tilted 25 degrees). Prints, per map, the tiles shown with culling
+// against all tiles and against the view's footprint (the run fails when a tile outside the
+// footprint and its ring stays shown), and the frame time with culling off and on, camera
+// still and panning, in alternating blocks (medians), all in one run; then the same frames
+// with nothing drawn, which leaves the scene-graph work that culling saves without the
+// software rasteriser's share. Each map's view is saved as screenshots/culling_bench_<level>.png.
+// Run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24" ./build/bench/bench_culling [largest|generated]
 
 #include "GameClientStack.h"
 
@@ -12,10 +15,15 @@
 #include "entities/Tile.h"
 #include "gamemap/GameMap.h"
 #include "render/BDFrameListener.h"
+#include "render/RenderManager.h"
 #include "utils/LogManager.h"
 
 #include <OgreCamera.h>
+#include <OgreImage.h>
+#include <OgreRenderTarget.h>
+#include <OgreRenderWindow.h>
 #include <OgreSceneNode.h>
+#include <OgreViewport.h>
 
 #include <boost/filesystem.hpp>
 
@@ -33,7 +41,12 @@
 
 namespace
 {
-const int FRAMES = 300;
+//! Frames per block, blocks per culling state.
+const int FRAMES = 40;
+const int ROUNDS = 5;
+//! A local server on a 256 x 256 map with many separate caves takes minutes to start on a
+//! loaded machine (it colours every cave for the route checks).
+const double START_LIMIT_SECONDS = 900.0;
 
 //! TwinBarrows' dungeons in the corner of a 256 x 256 map of dirt with rock, gold, water and
 //! lava veins; rock all round.
@@ -188,13 +201,14 @@ std::pair<std::set<std::pair<int32_t, int32_t>>, std::set<std::pair<int32_t, int
     return {tiles, ring};
 }
 
-//! Mean milliseconds of a frame over FRAMES frames; the camera pans when asked.
-double frameTime(GameClientStack& stack, bool pan)
+//! Mean milliseconds of a frame over the given frames; the camera pans when asked (from the
+//! start position, the same path every time).
+double frameTime(GameClientStack& stack, int frames, bool pan)
 {
     Ogre::SceneNode* node = stack.cameras()->getActiveCameraNode();
     const Ogre::Vector3 start = node->getPosition();
     const auto begin = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < FRAMES; ++frame)
+    for (int frame = 0; frame < frames; ++frame)
     {
         if (pan)
             node->setPosition(start + Ogre::Vector3(6.0f * std::sin(frame * 0.02f), 0.05f * frame, 0.0f));
@@ -202,34 +216,79 @@ double frameTime(GameClientStack& stack, bool pan)
     }
     const auto end = std::chrono::steady_clock::now();
     node->setPosition(start);
-    return std::chrono::duration<double, std::milli>(end - begin).count() / FRAMES;
+    stack.renderFrame();
+    return std::chrono::duration<double, std::milli>(end - begin).count() / frames;
 }
 
-void measure(const std::string& name, const std::string& level, const std::string& userFolder)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
+std::string loadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    std::string five;
+    in >> one >> five;
+    return one + " " + five;
+}
+
+//! Frame times with culling off and on, in alternating blocks so that a change of the
+//! machine's load touches both alike: the median of the blocks' means for each.
+struct Comparison
+{
+    double off = 0.0;
+    double on = 0.0;
+};
+
+Comparison compare(GameClientStack& stack, bool pan)
+{
+    GameMap* map = stack.clientMap();
+    std::vector<double> off;
+    std::vector<double> on;
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        // Culling off: every tile and what stands on it in the scene.
+        stack.stopCulling();
+        CullingManager all(map, CullingManager::SCREEN_CULLING_MASK);
+        all.showAllTiles(map);
+        frameTime(stack, 3, false);
+        off.push_back(frameTime(stack, FRAMES, pan));
+        // Culling on, as the game screen runs it.
+        stack.startCulling();
+        frameTime(stack, 3, false);
+        on.push_back(frameTime(stack, FRAMES, pan));
+    }
+    return { median(off), median(on) };
+}
+
+void printComparison(const char* what, const Comparison& c)
+{
+    std::printf("  %-42s culling off %7.2f ms, on %7.2f ms (%3.0f %%)\n", what, c.off, c.on,
+                c.off > 0.0 ? 100.0 * c.on / c.off : 0.0);
+}
+
+//! False when the level did not start or tiles outside the view's footprint and its ring
+//! stay shown.
+bool measure(const std::string& name, const std::string& level, const std::string& userFolder)
 {
     boost::filesystem::create_directories(userFolder);
     GameClientStack stack(userFolder);
-    if (!stack.startGame(level, 1, 120.0))
+    if (!stack.startGame(level, 1, START_LIMIT_SECONDS))
     {
-        std::printf("%s: the level did not start\n", name.c_str());
-        return;
+        std::printf("%s: the level did not start within %.0f s\n", name.c_str(), START_LIMIT_SECONDS);
+        return false;
     }
     stack.frameListener()->getFrameRateCap().setMaxFrameRate(FrameRateCap::MAX_FRAME_RATE);
     GameMap* map = stack.clientMap();
     const int32_t all = map->getMapSizeX() * map->getMapSizeY();
     const Ogre::Vector3 camera = stack.cameras()->getActiveCameraNodePosition();
-    std::printf("%s: %d x %d = %d tiles, camera at (%.0f, %.0f, %.0f)\n", name.c_str(), map->getMapSizeX(),
-                map->getMapSizeY(), all, camera.x, camera.y, camera.z);
+    std::printf("%s: %d x %d = %d tiles, camera at (%.0f, %.0f, %.0f); load average %s\n", name.c_str(),
+                map->getMapSizeX(), map->getMapSizeY(), all, camera.x, camera.y, camera.z, loadAverage().c_str());
 
-    // Culling off: every tile and what stands on it in the scene.
-    CullingManager all1(map, CullingManager::SCREEN_CULLING_MASK);
-    all1.showAllTiles(map);
-    for (int i = 0; i < 20; ++i)
-        stack.renderFrame();
-    const double offStill = frameTime(stack, false);
-    const double offPan = frameTime(stack, true);
-
-    // Culling on, as the game screen runs it.
     stack.startCulling();
     for (int i = 0; i < 20; ++i)
         stack.renderFrame();
@@ -243,27 +302,54 @@ void measure(const std::string& name, const std::string& level, const std::strin
                 ++outside;
     std::printf("  tiles shown with culling: %d of %d (view footprint %zu, with one ring %zu, shown outside it %d)\n",
                 tilesShown(map), all, view.first.size(), view.second.size(), outside);
-    const double onStill = frameTime(stack, false);
-    const double onPan = frameTime(stack, true);
-    std::printf("  frame time, camera still:   culling off %.2f ms, on %.2f ms (%.0f %%)\n", offStill, onStill,
-                100.0 * onStill / offStill);
-    std::printf("  frame time, camera panning: culling off %.2f ms, on %.2f ms (%.0f %%)\n", offPan, onPan,
-                100.0 * onPan / offPan);
+    stack.screenshot("culling_bench_" + boost::filesystem::path(level).stem().string());
+
+    printComparison("frame time, camera still:", compare(stack, false));
+    printComparison("frame time, camera panning:", compare(stack, true));
+    // The same frames with nothing drawn (both views' visibility masks cleared): what is left
+    // is the work on the scene graph, the culling and the rest of the frame, without the
+    // software rasteriser's share.
+    Ogre::Viewport* mainView = stack.renderWindow()->getViewport(0);
+    Ogre::Viewport* smokeView = stack.renderManager()->getSmokeRenderTarget() != nullptr
+        ? stack.renderManager()->getSmokeRenderTarget()->getViewport(0)
+        : nullptr;
+    mainView->setVisibilityMask(0);
+    if (smokeView != nullptr)
+        smokeView->setVisibilityMask(0);
+    printComparison("nothing drawn, camera still:", compare(stack, false));
+    printComparison("nothing drawn, camera panning:", compare(stack, true));
+    mainView->setVisibilityMask(0xFFFFFFFF);
+    if (smokeView != nullptr)
+        smokeView->setVisibilityMask(0xFFFFFFFF);
+    std::printf("  load average at the end %s\n", loadAverage().c_str());
     stack.stopCulling();
+    return outside == 0;
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "largest" or "generated" measures one map only; both by default.
+    const std::string only = argc > 1 ? argv[1] : "";
     LogManager log;
     const std::string folder = boost::filesystem::temp_directory_path().string() + "/bd_culling_bench/";
     boost::filesystem::remove_all(folder);
     boost::filesystem::create_directories(folder);
     log.addSink(std::make_unique<LogSinkFile>(folder + "bench.log"));
-    const std::string largest = largestShippedLevel();
-    measure(boost::filesystem::path(largest).stem().string() + " (largest shipped level)", largest,
-            folder + "largest/");
-    measure("Generated 256 x 256", generatedLevel(folder), folder + "generated/");
+    bool ok = true;
+    if (only.empty() || only == "largest")
+    {
+        const std::string largest = largestShippedLevel();
+        ok = measure(boost::filesystem::path(largest).stem().string() + " (largest shipped level)", largest,
+                     folder + "largest/") && ok;
+    }
+    if (only.empty() || only == "generated")
+        ok = measure("Generated 256 x 256", generatedLevel(folder), folder + "generated/") && ok;
+    if (!ok)
+    {
+        std::printf("The logs stay in %s\n", folder.c_str());
+        return 1;
+    }
     boost::filesystem::remove_all(folder);
     return 0;
 }

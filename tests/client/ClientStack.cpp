@@ -75,12 +75,14 @@ ClientStack::ClientStack()
     Ogre::Viewport* viewport = mRenderWindow->addViewport(mCamera);
     viewport->setBackgroundColour(Background);
 
-    // The keeper hand's mesh, which the scene set-up asks for: one small triangle.
+    // The keeper hand's mesh, which the scene set-up asks for: one triangle of no area, so
+    // that it draws nothing. The hand follows the pointer and is drawn over the GUI: a
+    // visible stand-in showed as a white triangle at the pointer in the pictures of windows.
     Ogre::ManualObject* hand = sceneManager->createManualObject("TestKeeperHand");
     hand->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_TRIANGLE_LIST);
     hand->position(0, 0, 0);
-    hand->position(0.1f, 0, 0);
-    hand->position(0, 0.1f, 0);
+    hand->position(0, 0, 0);
+    hand->position(0, 0, 0);
     hand->triangle(0, 1, 2);
     hand->end();
     hand->convertToMesh("Keeperhand.mesh", "Graphics");

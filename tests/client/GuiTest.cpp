@@ -352,5 +352,8 @@ TEST_F(GuiTest, MarkupFontsAndIconsLoadAndDraw)
     for (size_t i = 0; i < icons.size(); ++i)
         EXPECT_GT(lightPixels(40 + 48 * i, 40, 32, 32), 60) << icons[i];
     EXPECT_GT(lightPixels(40, 120, 300, 40), 100) << "the markup text";
+    // Nothing else is drawn white: around the pointer at the window's centre only the small
+    // arrow shows (the stand-in keeper hand that follows it draws nothing).
+    EXPECT_LT(lightPixels(600, 240, 180, 160), 300) << "something white at the pointer";
 }
 } // namespace
