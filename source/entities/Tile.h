@@ -252,6 +252,8 @@ public:
     // ---- tests (Part of digging and claiming)
     bool isFullTile() const;
     bool isClaimed() const;
+    // isClaimed on the server's map, inline for the turn's passes over every tile.
+    bool isClaimedOnServer() const { return mSeat != nullptr && mClaimProgress >= 1.0; }
     bool isClaimedForSeat(const Seat* seat) const;
     bool isWallClaimedForSeat(const Seat* seat) const;
     bool isBuildableGroundForSeat(const Seat* seat) const;

@@ -151,10 +151,14 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
         seat->clearTilesWithVision();
     // Only the tiles some seat saw: the others have nothing to clear.
     clearVisionOfSeenTiles();
+    // Under the fog only claimed tiles give vision: the others are passed over here, without
+    // the call (the same tiles, in the same order).
+    const bool claimedOnly = getIsFOWActivated() && isServerGameMap();
     for (int32_t y = 0; y < sizeY; ++y)
         for (int32_t x = 0; x < sizeX; ++x)
             if (Tile* tile = getTile(x, y))
-                tile->computeVision();
+                if (!claimedOnly || tile->isClaimedOnServer())
+                    tile->computeVision();
     for (Creature* creature : mCreatures)
         creature->computeVision();
     for (Spell* spell : mSpells)
@@ -207,12 +211,14 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
     // Claimed tiles
     for (Seat* seat : mSeats)
         seat->mNumClaimedTiles = 0;
+    const bool onServer = isServerGameMap();
     for (int32_t x = 0; x < sizeX; ++x)
     {
         for (int32_t y = 0; y < sizeY; ++y)
         {
             Tile* tile = getTile(x, y);
-            if (tile == nullptr || !tile->isClaimed() || tile->getSeat() == nullptr)
+            if (tile == nullptr || !(onServer ? tile->isClaimedOnServer() : tile->isClaimed())
+                || tile->getSeat() == nullptr)
                 continue;
             ++tile->getSeat()->mNumClaimedTiles;
         }
@@ -257,7 +263,8 @@ void GameMap::updateTilesForNewTurn(bool isTurn)
     for (int32_t y = 0; y < sizeY; ++y)
         for (int32_t x = 0; x < sizeX; ++x)
             if (Tile* tile = getTile(x, y))
-                tile->notifyEntitiesSeatsWithVision(isTurn ? 1u : 0u);
+                if (tile->numEntitiesInTile() != 0) // an empty tile has no one to tell
+                    tile->notifyEntitiesSeatsWithVision(isTurn ? 1u : 0u);
 }
 
 void GameMap::addManaToSeat(int32_t mana, int32_t seatId)
