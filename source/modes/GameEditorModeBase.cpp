@@ -23,6 +23,7 @@
 #include <CEGUI/CEGUI.h>
 
 #include <OgreFrameListener.h>
+#include <OgreRenderWindow.h>
 
 #include <exception>
 #include <limits>
@@ -376,6 +377,36 @@ void GameEditorModeBase::setupTabTooltips(const std::string& path)
 InputManager& GameEditorModeBase::getInputManager() const
 {
     return mModeManager->getInputManager();
+}
+
+bool GameEditorModeBase::pressReachesMap(const OIS::MouseEvent& arg, bool overMap)
+{
+    InputManager& input = getInputManager();
+    input.mMouseDownOnCEGUIWindow = !overMap;
+    if (!overMap)
+        return false;
+
+    Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+    if (player == nullptr)
+    {
+        static bool logged = false;
+        if (!logged)
+            BD_LOG_ERR("LOCAL PLAYER DOES NOT EXIST!!");
+        logged = true;
+        return false;
+    }
+
+    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    const Ogre::RenderWindow* renderWindow = frameListener != nullptr ? frameListener->getRenderWindow() : nullptr;
+    if (renderWindow != nullptr && !renderWindow->isFullScreen())
+    {
+        const int32_t x = arg.state.X.abs;
+        const int32_t y = arg.state.Y.abs;
+        if (x == 0 || y == 0 || x == static_cast<int32_t>(renderWindow->getWidth())
+            || y == static_cast<int32_t>(renderWindow->getHeight()))
+            return false;
+    }
+    return true;
 }
 
 Tile* GameEditorModeBase::tileAt(const Ogre::Vector3& point) const

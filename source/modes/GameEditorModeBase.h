@@ -192,6 +192,10 @@ protected:
     //! Shows or hides the widget at path; nothing when it is missing.
     void setWidgetVisible(const std::string& path, bool visible) const;
     InputManager& getInputManager() const;
+    //! Whether a mouse press goes on to the map: over the map (overMap: no other window under
+    //! the pointer), with a local player, and not on the window's very border (the cursor left
+    //! the window). Notes in the input manager whether the press went to a window instead.
+    bool pressReachesMap(const OIS::MouseEvent& arg, bool overMap);
     //! The tile under a point of the map (its coordinates rounded), null outside the map.
     Tile* tileAt(const Ogre::Vector3& point) const;
     //! Among the tile's entities that pass the test, the one nearest to the point in x and y

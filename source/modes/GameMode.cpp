@@ -663,34 +663,10 @@ bool GameMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
 
     InputManager& input = getInputManager();
     const CEGUI::Window* window = context != nullptr ? context->getWindowContainingMouse() : nullptr;
-    if (!isMapWindow(window))
-    {
-        input.mMouseDownOnCEGUIWindow = true;
+    if (!pressReachesMap(arg, !(!isMapWindow(window))))
         return true;
-    }
-    input.mMouseDownOnCEGUIWindow = false;
-
-    Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
-    if (player == nullptr)
-    {
-        static bool logged = false;
-        if (!logged)
-            BD_LOG_ERR("LOCAL PLAYER DOES NOT EXIST!!");
-        logged = true;
-        return true;
-    }
-
-    // A press on the window's very border is ignored (the cursor left the window).
+    Player* player = mGameMap->getLocalPlayer();
     BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
-    const Ogre::RenderWindow* renderWindow = frameListener != nullptr ? frameListener->getRenderWindow() : nullptr;
-    if (renderWindow != nullptr && !renderWindow->isFullScreen())
-    {
-        const int32_t x = arg.state.X.abs;
-        const int32_t y = arg.state.Y.abs;
-        if (x == 0 || y == 0 || x == static_cast<int32_t>(renderWindow->getWidth())
-            || y == static_cast<int32_t>(renderWindow->getHeight()))
-            return true;
-    }
 
     if (mGameMap->getGamePaused())
         return true;
