@@ -538,16 +538,10 @@ bool EditorMode::mouseMoved(const OIS::MouseEvent& arg)
 void EditorMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
 {
     InputManager& input = getInputManager();
-    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
-    Ogre::Vector3 ground;
-    if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, ground))
-        return;
-    input.mMouseGroundPosition = ground;
-    if (RenderManager* renderManager = RenderManager::getSingletonPtr())
-        renderManager->moveMouseLight(ground.x, ground.y);
-    Tile* tile = tileAt(ground);
+    Tile* tile = findTileUnderMouse(arg);
     if (tile == nullptr)
         return;
+    const Ogre::Vector3& ground = input.mMouseGroundPosition;
 
     if (auto* creature = dynamic_cast<Creature*>(tile->getClosestEntity(SelectionEntityWanted::creatureAlive,
             ground.x, ground.y)))

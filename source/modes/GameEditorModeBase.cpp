@@ -16,6 +16,7 @@
 #include "render/BDFrameListener.h"
 #include "render/Gui.h"
 #include "render/MiniMap.h"
+#include "render/RenderManager.h"
 #include "render/TextRenderer.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
@@ -407,6 +408,18 @@ bool GameEditorModeBase::pressReachesMap(const OIS::MouseEvent& arg, bool overMa
             return false;
     }
     return true;
+}
+
+Tile* GameEditorModeBase::findTileUnderMouse(const OIS::MouseEvent& arg)
+{
+    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    Ogre::Vector3 ground;
+    if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, ground))
+        return nullptr;
+    getInputManager().mMouseGroundPosition = ground;
+    if (RenderManager* renderManager = RenderManager::getSingletonPtr())
+        renderManager->moveMouseLight(ground.x, ground.y);
+    return tileAt(ground);
 }
 
 Tile* GameEditorModeBase::tileAt(const Ogre::Vector3& point) const

@@ -196,6 +196,9 @@ protected:
     //! the pointer), with a local player, and not on the window's very border (the cursor left
     //! the window). Notes in the input manager whether the press went to a window instead.
     bool pressReachesMap(const OIS::MouseEvent& arg, bool overMap);
+    //! Finds the map surface under the pointer: keeps it in the input manager, moves the mouse
+    //! light there and gives its tile; null (nothing kept) over no surface or outside the map.
+    Tile* findTileUnderMouse(const OIS::MouseEvent& arg);
     //! The tile under a point of the map (its coordinates rounded), null outside the map.
     Tile* tileAt(const Ogre::Vector3& point) const;
     //! Among the tile's entities that pass the test, the one nearest to the point in x and y

@@ -623,13 +623,7 @@ bool GameMode::mouseMoved(const OIS::MouseEvent& arg)
 void GameMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
 {
     InputManager& input = getInputManager();
-    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
-    if (frameListener == nullptr || !frameListener->findMapSurfaceFromMouse(arg, input.mMouseGroundPosition))
-        return;
-    if (RenderManager* renderManager = RenderManager::getSingletonPtr())
-        renderManager->moveMouseLight(input.mMouseGroundPosition.x, input.mMouseGroundPosition.y);
-
-    Tile* tile = tileAt(input.mMouseGroundPosition);
+    Tile* tile = findTileUnderMouse(arg);
     if (tile == nullptr)
         return;
 
