@@ -15,7 +15,7 @@ class ShadowSetup
 public:
     //! Shadow textures: one per light that throws shadows, at most this many at a time.
     static constexpr unsigned int TextureCount = 3;
-    static constexpr unsigned int TextureSize = 1024;
+    static constexpr unsigned int TextureSize = 512;
     //! The field of view of a light's shadow camera (the floor within about twice the
     //! light's height of the spot under it).
     static constexpr float FieldOfViewDegrees = 130.0f;
