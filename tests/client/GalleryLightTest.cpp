@@ -1,10 +1,10 @@
 // The gallery's light and shadows: a small hall of claimed floor with one map light, a wall
 // block and a creature beside it, drawn by the client as the program sets it up, with the
 // "Dynamic Shadows" setting off and on. Proves that with shadows on the wall and the creature
-// darken the floor on their far side from the light (the same floor is brighter when they
-// throw no shadow) while the light's pool stays brighter than the floor away from it; with
-// shadows off nothing is shaded and the pool is the same. Pictures under
-// build/screenshots/gallery/.
+// darken the floor on their far side from the map light, and the creature from the hand's
+// light (the same floor is brighter when they throw no shadow), while the light's pool stays
+// brighter than the floor away from it; with shadows off nothing is shaded and the pool is
+// the same. Pictures under build/screenshots/gallery/.
 
 #include "../network/LogCapture.h"
 #include "GameClientStack.h"
@@ -189,12 +189,6 @@ TEST_P(GalleryLightTest, WallsAndCreaturesShadeTheFloorAndThePoolStays)
     Ogre::SceneManager* scene = mStack->renderManager()->getSceneManager();
     EXPECT_EQ(scene->isShadowTechniqueTextureBased() && scene->isShadowTechniqueAdditive(), param.shadowsDrawn);
 
-    // The hand's light off in a corner; the view on the lamp.
-    mStack->renderManager()->moveMouseLight(1.0f, 1.0f);
-    usualCamera(Lamp.x, Lamp.y);
-    const Ogre::Image image = shot(param.picture);
-
-    // The same floor while nothing throws a shadow.
     std::vector<Ogre::SceneNode*> casters{mCreatureNode};
     for (int32_t dx = 0; dx < 2; ++dx)
         for (int32_t dy = 0; dy < 2; ++dy)
@@ -204,38 +198,63 @@ TEST_P(GalleryLightTest, WallsAndCreaturesShadeTheFloorAndThePoolStays)
             ASSERT_NE(tile->getEntityNode(), nullptr);
             casters.push_back(tile->getEntityNode());
         }
-    for (Ogre::SceneNode* node : casters)
-        setCastShadows(node, false);
-    const Ogre::Image unshaded = shot(std::string(param.picture) + "_without_casters");
-    for (Ogre::SceneNode* node : casters)
-        setCastShadows(node, true);
-    boost::filesystem::remove("screenshots/gallery/" + std::string(param.picture) + "_without_casters.png");
 
-    // Behind each caster, seen from the light: just west of the creature, just east of the block.
+    // Each scene is drawn, then drawn again while nothing throws a shadow; the floor behind
+    // a caster, seen from a light, is compared. First the lamp alone (the hand's light off in
+    // a corner): west of the creature, east of the block. Then the hand's light just north of
+    // the creature as well: south of it.
     struct Spot
     {
         const char* what;
         Ogre::Vector3 at;
     };
-    const Spot behind[] = {{"behind the creature", Ogre::Vector3(CreatureSpot.x - 0.45f, CreatureSpot.y, 0.0f)},
-                           {"behind the wall", Ogre::Vector3(BlockX + 2.2f, Lamp.y + 0.5f, 0.0f)}};
-    for (const Spot& spot : behind)
+    struct Scene
     {
-        const Ogre::ColourValue shaded = floorAt(image, spot.at);
-        const Ogre::ColourValue plain = floorAt(unshaded, spot.at);
-        std::cout << "[ gallery  ] " << param.setting << ": floor " << spot.what << " " << describe(shaded)
-                  << ", without the shadow " << describe(plain) << "\n";
-        if (param.shadowsDrawn)
-            EXPECT_LT(brightness(shaded), 0.85f * brightness(plain))
-                << spot.what << " " << describe(shaded) << ", without the shadow " << describe(plain);
-        else
-            EXPECT_LT(picture::distance(shaded, plain), 3.0f / 255)
-                << spot.what << " " << describe(shaded) << ", without casters " << describe(plain);
+        std::string picture;
+        Ogre::Vector3 handLight;
+        std::vector<Spot> behind;
+    };
+    const std::string name = param.picture;
+    const Scene scenes[] = {
+        {name, Ogre::Vector3(1.0f, 1.0f, 0.0f),
+         {{"behind the creature", Ogre::Vector3(CreatureSpot.x - 0.45f, CreatureSpot.y, 0.0f)},
+          {"behind the wall", Ogre::Vector3(BlockX + 2.2f, Lamp.y + 0.5f, 0.0f)}}},
+        {name + "_hand", CreatureSpot + Ogre::Vector3(0.0f, 1.2f, 0.0f),
+         {{"behind the creature from the hand's light", CreatureSpot + Ogre::Vector3(0.0f, -0.5f, 0.0f)}}},
+    };
+    usualCamera(Lamp.x, Lamp.y);
+    Ogre::Image lampOnly;
+    for (const Scene& view : scenes)
+    {
+        mStack->renderManager()->moveMouseLight(view.handLight.x, view.handLight.y);
+        const Ogre::Image image = shot(view.picture);
+        if (view.picture == name)
+            lampOnly = image;
+        for (Ogre::SceneNode* node : casters)
+            setCastShadows(node, false);
+        const Ogre::Image unshaded = shot(view.picture + "_without_casters");
+        for (Ogre::SceneNode* node : casters)
+            setCastShadows(node, true);
+        boost::filesystem::remove("screenshots/gallery/" + view.picture + "_without_casters.png");
+
+        for (const Spot& spot : view.behind)
+        {
+            const Ogre::ColourValue shaded = floorAt(image, spot.at);
+            const Ogre::ColourValue plain = floorAt(unshaded, spot.at);
+            std::cout << "[ gallery  ] " << param.setting << ": floor " << spot.what << " " << describe(shaded)
+                      << ", without the shadow " << describe(plain) << "\n";
+            if (param.shadowsDrawn)
+                EXPECT_LT(brightness(shaded), 0.85f * brightness(plain))
+                    << spot.what << " " << describe(shaded) << ", without the shadow " << describe(plain);
+            else
+                EXPECT_LT(picture::distance(shaded, plain), 3.0f / 255)
+                    << spot.what << " " << describe(shaded) << ", without casters " << describe(plain);
+        }
     }
 
     // The pool: the floor under the lamp (beside the creature) against the floor 7.6 tiles off.
-    const Ogre::ColourValue pool = floorAt(image, Lamp + Ogre::Vector3(0.0f, -0.8f, 0.0f));
-    const Ogre::ColourValue away = floorAt(image, Lamp + Ogre::Vector3(7.0f, -3.0f, 0.0f));
+    const Ogre::ColourValue pool = floorAt(lampOnly, Lamp + Ogre::Vector3(0.0f, -0.8f, 0.0f));
+    const Ogre::ColourValue away = floorAt(lampOnly, Lamp + Ogre::Vector3(7.0f, -3.0f, 0.0f));
     std::cout << "[ gallery  ] " << param.setting << ": pool " << describe(pool) << ", away " << describe(away) << "\n";
     EXPECT_GT(brightness(pool), 1.6f * brightness(away)) << "pool " << describe(pool) << ", away " << describe(away);
     EXPECT_GT(brightness(away), 12.0f / 255) << describe(away);
