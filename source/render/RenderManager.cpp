@@ -9,6 +9,7 @@
 #include "game/Player.h"
 #include "render/CreatureOverlayStatus.h"
 #include "render/MovableTextOverlay.h"
+#include "render/ShadowSetup.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "gamemap/TileSet.h"
@@ -120,7 +121,9 @@ RenderManager::RenderManager(Ogre::OverlaySystem* overlaySystem) :
         shadows = config->getUserSetting(UserConfig::audio, UserConfig::DYNAMIC_SHADOWS, "", false);
     if (shadows == "Yes")
     {
-        mSceneManager->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE);
+        // Texture shadows, additive and read by the game's own materials (integrated), so
+        // each material draws all its lights, pools and shadows in its one pass.
+        mShadowSetup = std::make_unique<ShadowSetup>(mSceneManager);
         Ogre::ResourceManager::ResourceMapIterator it = Ogre::MaterialManager::getSingleton().getResourceIterator();
         while (it.hasMoreElements())
         {
@@ -183,6 +186,9 @@ void RenderManager::createInstanceManagers()
             Ogre::InstanceManager::HWInstancingBasic, fog.perBatch, flags, 0);
         if (fog.target == &mInstanceManagerDirt)
             manager->setNumCustomParams(1);
+        // Unexplored ground lies under the cloud: it throws no shadow.
+        manager->setSetting(Ogre::InstanceManager::CAST_SHADOWS, false,
+            fog.target == &mInstanceManagerDirt ? "DirtInstanced" : "Fog");
         manager->defragmentBatches(true);
         *fog.target = manager;
     }
@@ -197,6 +203,7 @@ RenderManager::~RenderManager()
     if (mInstanceManagerCloud != nullptr)
         mSceneManager->destroyInstanceManager(mInstanceManagerCloud);
     mDummyEntityNodes.clear();
+    mShadowSetup.reset();
     mSmokeTexture.reset();
     // The scene manager itself goes with the engine root.
 }
@@ -267,6 +274,8 @@ void RenderManager::initRendererForNewGame(GameMap* gameMap)
         if (mMouseLightNode == nullptr)
             mMouseLightNode = mLightSceneNode->createChildSceneNode(MOUSE_LIGHT + "_node");
         mMouseLightNode->attachObject(mMouseLight);
+        if (mShadowSetup != nullptr)
+            mShadowSetup->setHandLight(mMouseLight);
     }
 
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
@@ -358,6 +367,8 @@ void RenderManager::clearRendererForNewGame(GameMap* gameMap)
     (void)gameMap;
     if (mMouseLight != nullptr)
     {
+        if (mShadowSetup != nullptr)
+            mShadowSetup->setHandLight(nullptr);
         mSceneManager->destroyLight(mMouseLight);
         mMouseLight = nullptr;
     }

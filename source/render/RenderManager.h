@@ -11,6 +11,7 @@
 #include <OgreVector.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class Tile;
 class MovableGameEntity;
 class Player;
 class RenderedMovableEntity;
+class ShadowSetup;
 class Weapon;
 
 // OgrePrerequisites.h (through the listener's header) declares the engine's classes.
@@ -318,6 +320,8 @@ private:
     bool mZPrePassEnabled;
     bool mCreatureOverlaysAlwaysDisplayed;
     std::vector<Ogre::SceneNode*> mDummyEntityNodes;
+    //! With "Dynamic Shadows" on: the shadow textures and the choice of lights that get them.
+    std::unique_ptr<ShadowSetup> mShadowSetup;
 };
 
 #endif // BD_RENDERMANAGER_H

@@ -167,7 +167,8 @@ void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPla
 
     if (meshEntity != nullptr)
     {
-        meshEntity->setCastShadows(false);
+        // Walls throw shadows onto the floor; the floor itself has nothing under it to shade.
+        meshEntity->setCastShadows(tile->getFullness() > 0.0);
         if (!value.getMaterialName().empty())
         {
             if (value.getMaterialName() == "Gold" && reason != EntityNotificationReason::gameMap)

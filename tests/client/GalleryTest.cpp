@@ -728,7 +728,7 @@ TEST_F(GalleryTest, WithDynamicShadowsTheDungeonStillDraws)
     std::ofstream(mDir.path() + "user/cfg/config.cfg", std::ios::binary)
         << "[Configuration]\n[Audio]\nDynamic Shadows\tYes\n[/Audio]\n[/Configuration]\n";
     ASSERT_NO_FATAL_FAILURE(startGallery());
-    EXPECT_EQ(scene()->getShadowTechnique(), Ogre::SHADOWTYPE_TEXTURE_ADDITIVE);
+    EXPECT_TRUE(scene()->isShadowTechniqueTextureBased() && scene()->isShadowTechniqueAdditive());
     const Ogre::Vector3 lamp(12.0f, CreaturesY + 1.0f, 0.0f);
     mStack->renderManager()->getCreatureSceneNode()->setVisible(false, true);
     mStack->renderManager()->moveMouseLight(lamp.x - 3.0f, lamp.y);

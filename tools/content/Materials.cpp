@@ -195,6 +195,8 @@ attribute vec3 normal;
 attribute vec4 uv0;
 uniform mat4 worldViewProj;
 uniform mat4 world;
+// Where the shadow textures of the first three lights see this point (with shadows on).
+uniform mat4 texViewProj[3];
 // The world height from which gold shimmers upwards (raised in the editor).
 uniform float height;
 varying vec3 vPosition;
@@ -202,15 +204,23 @@ varying vec3 vNormal;
 varying vec2 vUv;
 varying float vShimmer;
 varying float vHeight;
+varying vec3 vWorld;
+varying vec4 vShadow0;
+varying vec4 vShadow1;
+varying vec4 vShadow2;
 void main()
 {
     gl_Position = worldViewProj * vertex;
     vPosition = vertex.xyz;
     vNormal = normal;
     vUv = uv0.xy;
-    float z = (world * vertex).z;
-    vShimmer = clamp(z - height, 0.0, 1.0);
-    vHeight = clamp(z, -0.5, 1.5);
+    vec4 worldPos = world * vertex;
+    vWorld = worldPos.xyz;
+    vShadow0 = texViewProj[0] * worldPos;
+    vShadow1 = texViewProj[1] * worldPos;
+    vShadow2 = texViewProj[2] * worldPos;
+    vShimmer = clamp(worldPos.z - height, 0.0, 1.0);
+    vHeight = clamp(worldPos.z, -0.5, 1.5);
 }
 )";
 
@@ -220,8 +230,15 @@ const char* const STANDARD_FRAG = R"(#version 120
 // tops brighter than floors). The seat colour tints claimed ground and walls; "ambient"
 // brightens a creature under the mouse; "selfLight" shades a surface that no scene light
 // reaches (the keeper hand) from a fixed direction. A yellow emissive colour is the dig mark.
+// With shadows on, light i is held back where its shadow texture (a depth map drawn from the
+// light, distances over SHADOW_RANGE) sees something nearer to the light than this point.
 uniform sampler2D diffuseMap;
+uniform sampler2D shadowMap0;
+uniform sampler2D shadowMap1;
+uniform sampler2D shadowMap2;
+uniform vec4 shadowTexel;
 uniform vec4 lightPosition[3];
+uniform vec4 lightWorldPosition[3];
 uniform vec4 lightDiffuse[3];
 uniform vec4 lightAttenuation[3];
 uniform vec4 ambientLight;
@@ -238,16 +255,52 @@ varying vec3 vNormal;
 varying vec2 vUv;
 varying float vShimmer;
 varying float vHeight;
+varying vec3 vWorld;
+varying vec4 vShadow0;
+varying vec4 vShadow1;
+varying vec4 vShadow2;
+const float SHADOW_RANGE = 32.0;
+// The share of the light that reaches this point: four samples round it, so edges are soft.
+float lit(sampler2D map, vec4 coord, vec4 light, float bias)
+{
+    if (coord.w <= 0.0)
+        return 1.0;
+    vec2 uv = coord.xy / coord.w;
+    if (uv.x <= 0.0 || uv.y <= 0.0 || uv.x >= 1.0 || uv.y >= 1.0)
+        return 1.0;
+    float depth = (distance(vWorld, light.xyz) - bias) / SHADOW_RANGE;
+    vec2 o = shadowTexel.xy * 0.75;
+    float sum = step(depth, texture2D(map, uv + vec2(-o.x, -o.y)).r);
+    sum += step(depth, texture2D(map, uv + vec2(o.x, -o.y)).r);
+    sum += step(depth, texture2D(map, uv + vec2(-o.x, o.y)).r);
+    sum += step(depth, texture2D(map, uv + vec2(o.x, o.y)).r);
+    return sum * 0.25;
+}
 void main()
 {
     vec4 tex = texture2D(diffuseMap, vUv);
     vec3 n = normalize(vNormal);
+    float shade[3];
+    shade[0] = 1.0;
+    shade[1] = 1.0;
+    shade[2] = 1.0;
+    if (shadowingEnabled > 0)
+    {
+        // A surface turned from the light needs a larger margin against shadowing itself.
+        vec3 slope;
+        for (int i = 0; i < 3; ++i)
+            slope[i] = 1.0 - clamp(dot(n, normalize(lightPosition[i].xyz - vPosition * lightPosition[i].w)), 0.0, 1.0);
+        vec3 bias = vec3(0.03) + slope * 0.12;
+        shade[0] = lit(shadowMap0, vShadow0, lightWorldPosition[0], bias.x);
+        shade[1] = lit(shadowMap1, vShadow1, lightWorldPosition[1], bias.y);
+        shade[2] = lit(shadowMap2, vShadow2, lightWorldPosition[2], bias.z);
+    }
     float mark = clamp(surfaceEmissive.r - surfaceEmissive.b, 0.0, 1.0);
     vec3 surfA = mix(surfaceAmbient.rgb, vec3(1.0), mark);
     vec3 surfD = mix(surfaceDiffuse.rgb, vec3(1.0), mark);
     vec3 emissive = surfaceEmissive.rgb * (1.0 - mark);
     float sky = 0.55 + 0.45 * n.z;
-    vec3 light = ambientLight.rgb * surfA * sky * (1.1 + 0.6 * vHeight);
+    vec3 light = ambientLight.rgb * surfA * sky * (0.9 + 0.6 * vHeight);
     for (int i = 0; i < 3; ++i)
     {
         vec3 toLight = lightPosition[i].xyz - vPosition * lightPosition[i].w;
@@ -256,9 +309,9 @@ void main()
         if (lightPosition[i].w > 0.0)
         {
             att = 1.0 / max(lightAttenuation[i].y + lightAttenuation[i].z * d + lightAttenuation[i].w * d * d, 0.001);
-            att = min(att * att * att * 3.2, 2.0);
+            att = min(pow(att, 2.5) * 4.0, 2.5);
         }
-        light += lightDiffuse[i].rgb * surfD * max(dot(n, toLight / max(d, 0.0001)), 0.0) * att;
+        light += lightDiffuse[i].rgb * surfD * max(dot(n, toLight / max(d, 0.0001)), 0.0) * att * shade[i];
     }
     vec3 key = normalize(vec3(-0.4, 0.6, 0.7));
     light += vec3(selfLight) * (0.35 + 0.75 * max(dot(n, key), 0.0));
@@ -270,9 +323,32 @@ void main()
     // that a marked dirt wall never passes for gold.
     float frame = smoothstep(0.34, 0.42, max(abs(vPosition.x), abs(vPosition.y))) * step(0.5, n.z);
     c = mix(c, c * 0.8 + vec3(0.3, 0.24, 0.05), mark * (0.16 + 0.6 * frame));
-    if (shadowingEnabled > 0)
-        c *= 0.97;
     gl_FragColor = vec4(c, tex.a * surfaceDiffuse.a);
+}
+)";
+
+const char* const SHADOW_CASTER_VERT = R"(#version 120
+// Shadow textures: every caster drawn from the light (the shadow camera) with its distance
+// from the light, which the lit materials compare with their own.
+attribute vec4 vertex;
+uniform mat4 worldViewProj;
+uniform mat4 world;
+varying vec3 vWorld;
+void main()
+{
+    gl_Position = worldViewProj * vertex;
+    vWorld = (world * vertex).xyz;
+}
+)";
+
+const char* const SHADOW_CASTER_FRAG = R"(#version 120
+uniform vec4 cameraPosition;
+varying vec3 vWorld;
+const float SHADOW_RANGE = 32.0;
+void main()
+{
+    float depth = distance(vWorld, cameraPosition.xyz) / SHADOW_RANGE;
+    gl_FragColor = vec4(depth, depth, depth, 1.0);
 }
 )";
 
@@ -410,6 +486,7 @@ vertex_program BD/StandardVP glsl
     {
         param_named_auto worldViewProj worldviewproj_matrix
         param_named_auto world world_matrix
+        param_named_auto texViewProj texture_viewproj_matrix_array 3
         param_named height float 0
     }
 }
@@ -420,7 +497,12 @@ fragment_program BD/StandardFP glsl
     default_params
     {
         param_named diffuseMap int 0
+        param_named shadowMap0 int 1
+        param_named shadowMap1 int 2
+        param_named shadowMap2 int 3
+        param_named_auto shadowTexel inverse_texture_size 1
         param_named_auto lightPosition light_position_object_space_array 3
+        param_named_auto lightWorldPosition light_position_array 3
         param_named_auto lightDiffuse light_diffuse_colour_array 3
         param_named_auto lightAttenuation light_attenuation_array 3
         param_named_auto ambientLight ambient_light_colour
@@ -432,6 +514,25 @@ fragment_program BD/StandardFP glsl
         param_named shimmer float 0
         param_named selfLight float 0
         param_named shadowingEnabled int 0
+    }
+}
+
+vertex_program BD/ShadowCasterVP glsl
+{
+    source BDShadowCaster.vert
+    default_params
+    {
+        param_named_auto worldViewProj worldviewproj_matrix
+        param_named_auto world world_matrix
+    }
+}
+
+fragment_program BD/ShadowCasterFP glsl
+{
+    source BDShadowCaster.frag
+    default_params
+    {
+        param_named_auto cameraPosition camera_position
     }
 }
 
@@ -493,13 +594,34 @@ std::string standardMaterial(const MaterialRecipe& recipe)
     if (recipe.mSelfLight > 0.0f)
         s << "                param_named selfLight float " << num(recipe.mSelfLight) << "\n";
     s << "            }\n            texture_unit\n            {\n                texture "
-      << textureFileName(recipe.mName) << "\n                filtering trilinear\n            }\n"
-      << "        }\n    }\n}\n\n";
+      << textureFileName(recipe.mName) << "\n                filtering trilinear\n            }\n";
+    // The shadow textures of the first three lights, bound by the engine when shadows are on.
+    for (int i = 0; i < 3; ++i)
+        s << "            texture_unit\n            {\n                content_type shadow\n"
+          << "                tex_address_mode clamp\n                filtering none\n            }\n";
+    s << "        }\n    }\n}\n\n";
     return s.str();
 }
 
 // Materials drawn without the game's lighting: markers, overlays, the debug drawer.
 const char* const SPECIAL_MATERIALS = R"(// Materials of the renderer's own objects.
+// What casts a shadow is drawn into the shadow textures with this (distance from the light).
+material BD/ShadowCaster
+{
+    technique
+    {
+        pass
+        {
+            vertex_program_ref BD/ShadowCasterVP
+            {
+            }
+            fragment_program_ref BD/ShadowCasterFP
+            {
+            }
+        }
+    }
+}
+
 material DirtInstanced
 {
     technique
@@ -739,6 +861,8 @@ bool writeMaterials(const std::string& folder, const std::vector<MaterialRecipe>
     bool ok = true;
     ok = writeText(folder + "BDStandard.vert", STANDARD_VERT) && ok;
     ok = writeText(folder + "BDStandard.frag", STANDARD_FRAG) && ok;
+    ok = writeText(folder + "BDShadowCaster.vert", SHADOW_CASTER_VERT) && ok;
+    ok = writeText(folder + "BDShadowCaster.frag", SHADOW_CASTER_FRAG) && ok;
     ok = writeText(folder + "BDInstanced.vert", INSTANCED_VERT) && ok;
     ok = writeText(folder + "BDDirtInstanced.frag", DIRT_INSTANCED_FRAG) && ok;
     ok = writeText(folder + "BDFogInstanced.frag", FOG_INSTANCED_FRAG) && ok;
