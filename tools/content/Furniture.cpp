@@ -549,27 +549,51 @@ void cryptFloor(MeshBuilder& b)
     slab(b, "BD/Ebony", 0, 0.1f, 0.09f, 0.018f, 0.0f, 0.016f);
 }
 
+//! A chain hanging from a to b (links turned alternately).
+void hangingChain(MeshBuilder& b, const V3& from, const V3& to, int links)
+{
+    b.setMaterial("BD/Iron");
+    const V3 d = to - from;
+    for (int i = 0; i < links; ++i)
+    {
+        place(b, from + d * ((i + 0.5f) / links), i % 2 == 0 ? 0.0f : 90.0f);
+        b.addEllipsoid(V3::ZERO, V3(0.01f, 0.01f, 0.026f), Q::IDENTITY, 4, 6);
+        b.resetTransform();
+    }
+}
+
 void prisonEdge1(MeshBuilder& b)
 {
-    // A ring in the floor, a chain and an open shackle.
+    // A shackle post: chains hang from its iron ring down to open cuffs on the floor.
+    b.setMaterial("BD/DarkWood");
+    b.addBox(V3(0.33f, 0.35f, 0.0f), V3(0.43f, 0.45f, 0.5f));
     b.setMaterial("BD/Iron");
-    b.addCylinder(V3(0.38f, 0.38f, 0.0f), 0.05f, 0.05f, 0.04f, 8);
-    place(b, V3(0.38f, 0.38f, 0.07f), 45.0f, 90.0f);
-    b.addCylinder(V3(0, 0, -0.008f), 0.035f, 0.035f, 0.016f, 10);
-    b.resetTransform();
-    chain(b, V3(0.36f, 0.35f, 0.012f), V3(0.16f, 0.18f, 0.012f), 7);
-    ring(b, "BD/Iron", 0.14f, 0.16f, 0.035f, 0.055f, 0.03f, 12);
-    b.setMaterial("BD/Iron");
-    b.addCylinder(V3(0.14f, 0.16f, 0.0f), 0.055f, 0.055f, 0.03f, 12, false);
+    b.addBox(V3(0.325f, 0.345f, 0.36f), V3(0.435f, 0.455f, 0.39f));
+    b.addBox(V3(0.325f, 0.345f, 0.1f), V3(0.435f, 0.455f, 0.13f));
+    hangingChain(b, V3(0.32f, 0.37f, 0.37f), V3(0.22f, 0.3f, 0.04f), 6);
+    hangingChain(b, V3(0.36f, 0.34f, 0.37f), V3(0.3f, 0.18f, 0.04f), 6);
+    for (const V3& cuff : {V3(0.2f, 0.28f, 0.0f), V3(0.3f, 0.15f, 0.0f)})
+    {
+        ring(b, "BD/Iron", cuff.x, cuff.y, 0.03f, 0.045f, 0.03f, 10);
+        b.setMaterial("BD/Iron");
+        b.addCylinder(cuff, 0.045f, 0.045f, 0.03f, 10, false);
+    }
 }
 
 void prisonEdge2(MeshBuilder& b)
 {
-    strawPile(b, V3(0.3f, 0.34f, 0.01f), 0.14f);
+    // A prisoner's corner: a heap of straw, a bucket, a bowl and what is left of the last one.
+    strawPile(b, V3(0.3f, 0.32f, 0.01f), 0.15f);
     b.setMaterial("BD/Wood");
-    b.addCylinder(V3(0.16f, 0.2f, 0.0f), 0.05f, 0.06f, 0.11f, 10);
+    b.addCylinder(V3(0.14f, 0.18f, 0.0f), 0.06f, 0.07f, 0.14f, 10);
     b.setMaterial("BD/Iron");
-    b.addCylinder(V3(0.16f, 0.2f, 0.08f), 0.058f, 0.058f, 0.015f, 10, false);
+    b.addCylinder(V3(0.14f, 0.18f, 0.1f), 0.068f, 0.068f, 0.018f, 10, false);
+    rod(b, V3(0.08f, 0.18f, 0.14f), V3(0.14f, 0.18f, 0.22f), 0.006f, 0.006f, 4);
+    rod(b, V3(0.2f, 0.18f, 0.14f), V3(0.14f, 0.18f, 0.22f), 0.006f, 0.006f, 4);
+    b.setMaterial("BD/Wood");
+    b.addCylinder(V3(0.38f, 0.14f, 0.0f), 0.03f, 0.05f, 0.03f, 10);
+    skullAt(b, V3(0.36f, 0.4f, 0.02f), 1.0f, -30.0f);
+    bone(b, V3(0.2f, 0.42f, 0.03f), V3(0.42f, 0.26f, 0.03f));
 }
 
 void prisonFloor(MeshBuilder& b)

@@ -46,19 +46,21 @@ const TileLook TILE_LOOKS[] = {
     {"WaterGround", {0.10f, 0.25f, 0.45f}, {0.3f, 0.55f, 0.75f}, Pattern::waves, 0.05f},
     {"LavaGround", {0.55f, 0.1f, 0.02f}, {1.0f, 0.65f, 0.1f}, Pattern::lava, 0.8f},
     {"DungeonTempleRoom", {0.45f, 0.12f, 0.12f}, {0.85f, 0.7f, 0.3f}, Pattern::tiles, 0.0f},
-    {"DormitoryRoom", {0.16f, 0.4f, 0.34f}, {0.1f, 0.26f, 0.22f}, Pattern::cloth, 0.0f},
+    {"DormitoryRoom", {0.12f, 0.46f, 0.44f}, {0.08f, 0.3f, 0.28f}, Pattern::cloth, 0.0f},
     {"TreasuryRoom", {0.5f, 0.42f, 0.18f}, {0.9f, 0.75f, 0.25f}, Pattern::tiles, 0.0f},
     {"PortalRoom", {0.25f, 0.15f, 0.35f}, {0.6f, 0.4f, 0.85f}, Pattern::tiles, 0.1f},
-    {"WorkshopRoom", {0.55f, 0.36f, 0.18f}, {0.3f, 0.2f, 0.1f}, Pattern::flagstones, 0.0f},
+    // Iron plates, rusty: apart from the training hall's wooden planks at a glance.
+    {"WorkshopRoom", {0.74f, 0.3f, 0.06f}, {0.3f, 0.12f, 0.04f}, Pattern::metal, 0.0f},
     {"TrainingHallRoom", {0.62f, 0.42f, 0.2f}, {0.4f, 0.26f, 0.12f}, Pattern::planks, 0.0f},
     {"LibraryRoom", {0.2f, 0.25f, 0.4f}, {0.55f, 0.5f, 0.7f}, Pattern::tiles, 0.0f},
     {"HatcheryRoom", {0.45f, 0.42f, 0.2f}, {0.7f, 0.65f, 0.3f}, Pattern::noise, 0.0f},
-    {"CryptRoom", {0.3f, 0.4f, 0.28f}, {0.14f, 0.2f, 0.12f}, Pattern::flagstones, 0.0f},
+    {"CryptRoom", {0.26f, 0.38f, 0.16f}, {0.12f, 0.18f, 0.08f}, Pattern::flagstones, 0.0f},
     {"PortalWaveRoom", {0.3f, 0.12f, 0.3f}, {0.8f, 0.3f, 0.6f}, Pattern::tiles, 0.1f},
     {"PrisonRoom", {0.3f, 0.3f, 0.3f}, {0.15f, 0.15f, 0.15f}, Pattern::checker, 0.0f},
     {"ArenaRoom", {0.72f, 0.58f, 0.34f}, {0.55f, 0.42f, 0.24f}, Pattern::noise, 0.0f},
     {"CasinoRoom", {0.1f, 0.4f, 0.2f}, {0.8f, 0.2f, 0.2f}, Pattern::tiles, 0.0f},
-    {"TortureRoom", {0.4f, 0.15f, 0.1f}, {0.2f, 0.08f, 0.05f}, Pattern::bricks, 0.0f},
+    // Blackened bricks in blood-red mortar: darker than the temple's red.
+    {"TortureRoom", {0.24f, 0.16f, 0.16f}, {0.45f, 0.06f, 0.05f}, Pattern::bricks, 0.0f},
     {"NullTileVisual", {1.0f, 0.0f, 1.0f}, {0.1f, 0.1f, 0.1f}, Pattern::checker, 0.6f},
 };
 
