@@ -238,6 +238,9 @@ public:
     //! the local seat never saw is drawn by fog-of-war instances.
     static void rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason);
     static void rrDestroyTile(Tile* tile, EntityNotificationReason reason);
+    //! The client's own furniture of a room floor tile (render/RoomDecor.h): made, swapped or
+    //! removed as the tile's visual and its neighbours say, darkened out of sight.
+    void refreshRoomDecor(Tile* tile, GameMap* gameMap, bool vision);
     //! Shows or hides the tile's selection square as the tile's selected flag says.
     static void rrTemporalMarkTile(Tile* tile);
 

@@ -1,7 +1,9 @@
 // Tile meshes: the tile-set mesh turned and coloured for the local player, the bridge mesh
 // of water and lava tiles, the selection square, and the fog of war (tiles the local seat
-// never saw are drawn as instanced dirt blocks under a cloud).
+// never saw are drawn as instanced dirt blocks under a cloud), and the furniture that room
+// floors show on the client alone.
 #include "render/RenderManager.h"
+#include "render/RoomDecor.h"
 
 #include "entities/Tile.h"
 #include "game/Player.h"
@@ -13,6 +15,7 @@
 #include <OgreInstanceManager.h>
 #include <OgreInstancedEntity.h>
 #include <OgreMesh.h>
+#include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
@@ -45,6 +48,31 @@ void destroyMeshAndNode(Ogre::SceneManager* scene, const std::string& entityName
     if (node->getParentSceneNode() != nullptr)
         node->getParentSceneNode()->removeChild(node);
     scene->destroySceneNode(node);
+}
+
+//! Names of a tile's room furniture: its entity and the node that turns it.
+std::string decorEntityName(const Tile* tile)
+{
+    return tileSceneName(tile) + "_decor";
+}
+std::string decorNodeName(const Tile* tile)
+{
+    return decorEntityName(tile) + "_node";
+}
+
+//! The sides of the tile whose neighbour shows another visual (or no tile): 1 -Y, 2 +X, 4 +Y, 8 -X.
+unsigned openSides(const Tile* tile, GameMap* gameMap)
+{
+    const int32_t dx[4] = {0, 1, 0, -1};
+    const int32_t dy[4] = {-1, 0, 1, 0};
+    unsigned open = 0;
+    for (unsigned side = 0; side < 4; ++side)
+    {
+        const Tile* next = gameMap->getTile(tile->getX() + dx[side], tile->getY() + dy[side]);
+        if (next == nullptr || next->getTileVisual() != tile->getTileVisual())
+            open |= 1u << side;
+    }
+    return open;
 }
 
 void destroyInstance(Ogre::SceneManager* scene, Ogre::InstancedEntity* instance)
@@ -178,6 +206,8 @@ void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPla
         }
         rm->colorizeEntity(meshEntity, tile->isClaimedVisual() ? tile->getSeat() : nullptr, marked, vision);
     }
+    if (reason == EntityNotificationReason::gameMap)
+        rm->refreshRoomDecor(tile, gameMap, vision);
 
     const TileVisual visual = tile->getTileVisual();
     if (visual != TileVisual::waterGround && visual != TileVisual::lavaGround)
@@ -219,6 +249,55 @@ void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPla
     tileNode->setPosition(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), tile->getZ());
 }
 
+void RenderManager::refreshRoomDecor(Tile* tile, GameMap* gameMap, bool vision)
+{
+    Ogre::SceneNode* tileNode = tile->getEntityNode();
+    Ogre::SceneManager* scene = mSceneManager;
+    // A tile never seen shows what the fog shows; a room floor its furniture.
+    RoomDecor decor;
+    if (tile->getLocalPlayerRevealed() && tileNode != nullptr)
+        decor = roomDecorFor(tile->getTileVisual(), tile->getX(), tile->getY(), openSides(tile, gameMap));
+    const std::string entityName = decorEntityName(tile);
+    const std::string nodeName = decorNodeName(tile);
+    Ogre::Entity* entity = scene->hasEntity(entityName) ? scene->getEntity(entityName) : nullptr;
+    if (entity != nullptr && entity->getMesh()->getName() != decor.mMesh + ".mesh")
+    {
+        entity->detachFromParent();
+        scene->destroyEntity(entity);
+        entity = nullptr;
+    }
+    if (decor.mMesh.empty())
+    {
+        destroyMeshAndNode(scene, entityName, nodeName);
+        return;
+    }
+    Ogre::SceneNode* node =
+        scene->hasSceneNode(nodeName) ? scene->getSceneNode(nodeName) : tileNode->createChildSceneNode(nodeName);
+    node->setOrientation(Ogre::Quaternion(Ogre::Degree(decor.mRotationZ), Ogre::Vector3::UNIT_Z));
+    if (entity == nullptr)
+    {
+        // Furniture is only for the look: without its mesh (content of an older build, a
+        // test's own resources) the floor shows none.
+        if (!Ogre::ResourceGroupManager::getSingleton().resourceExistsInAnyGroup(decor.mMesh + ".mesh"))
+            return;
+        Ogre::MeshPtr mesh;
+        try
+        {
+            mesh = loadMeshWithTangents(decor.mMesh + ".mesh");
+        }
+        catch (const Ogre::Exception& e)
+        {
+            BD_LOG_WRN("Cannot load room decoration mesh=" + decor.mMesh + ": " + e.getDescription());
+            return;
+        }
+        if (!mesh)
+            return;
+        entity = scene->createEntity(entityName, mesh);
+        node->attachObject(entity);
+    }
+    colorizeEntity(entity, nullptr, false, vision);
+}
+
 void RenderManager::rrDestroyTile(Tile* tile, EntityNotificationReason reason)
 {
     RenderManager* rm = getSingletonPtr();
@@ -230,6 +309,7 @@ void RenderManager::rrDestroyTile(Tile* tile, EntityNotificationReason reason)
     const std::string suffix = suffixFor(reason);
 
     destroyMeshAndNode(scene, name + "_selection_indicator", name + "_selection_indicatorNode");
+    destroyMeshAndNode(scene, decorEntityName(tile), decorNodeName(tile));
     destroyMeshAndNode(scene, name + suffix + "_tileMesh", name + suffix + "_tileMesh" + suffix + "_node");
     destroyMeshAndNode(scene, name + suffix + "_bridgeMesh", name + suffix + "_bridgeMesh" + suffix + "_node");
 

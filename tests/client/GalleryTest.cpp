@@ -51,6 +51,11 @@ constexpr int MinCreatureHeight = 30;
 constexpr float MinContrast = 10.0f / 255;
 //! The dig mark tints the top of a wall; it must not outshine it by more than this in a channel.
 constexpr float MaxDigMarkContrast = 70.0f / 255;
+//! Percent of a room's pixels from the usual camera that its own furniture covers, at the least.
+constexpr int MinFurnitureShare = 4;
+//! Two room kinds seen at a glance (a grid of mean colours) differ at least so much per cell
+//! (the closest pairs, workshop and training hall, crypt and prison, measure 11/255).
+constexpr float MinRoomsApart = 8.0f / 255;
 
 // ---- the gallery level ----
 
@@ -512,6 +517,138 @@ TEST_F(GalleryTest, TileKindsAndRoomFloorsStandApart)
             << name << " floor " << describe(floor) << " and claimed floor " << describe(claimed);
     }
     boost::filesystem::remove("screenshots/" + Gallery + "room_floor.png");
+    expectNoMissingLooks();
+}
+
+//! The client's own furniture of the room floors (render/RoomDecor.h), shown or hidden.
+void showRoomFurniture(Ogre::SceneManager* scene, bool shown)
+{
+    const std::string suffix = "_decor";
+    for (const auto& object : scene->getMovableObjects("Entity"))
+    {
+        const std::string& name = object.first;
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            object.second->setVisible(shown);
+    }
+}
+
+//! Mean colours of a grid of cells over the rectangle: what a glance at it takes in.
+std::vector<Ogre::ColourValue> glance(const Ogre::Image& image, int x0, int y0, int x1, int y1, int cells)
+{
+    std::vector<Ogre::ColourValue> grid;
+    const int cw = std::max(1, (x1 - x0) / cells), ch = std::max(1, (y1 - y0) / cells);
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i)
+            grid.push_back(picture::meanAround(image, x0 + cw * i + cw / 2, y0 + ch * j + ch / 2, std::min(cw, ch) / 2));
+    return grid;
+}
+
+float meanDistance(const std::vector<Ogre::ColourValue>& a, const std::vector<Ogre::ColourValue>& b)
+{
+    float sum = 0.0f;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum += distance(a[i], b[i]);
+    return a.empty() ? 0.0f : sum / static_cast<float>(a.size());
+}
+
+TEST_F(GalleryTest, EveryRoomKindReadsAtAGlanceAndItsObjectsAreNoBlocks)
+{
+    ASSERT_NO_FATAL_FAILURE(startGallery());
+    mStack->renderManager()->getCreatureSceneNode()->setVisible(false, true);
+
+    // Each room from the usual camera, as the player sees it: its furniture covers a share of
+    // its floor, and no two room kinds look alike.
+    const size_t rooms = sizeof(RoomKinds) / sizeof(RoomKinds[0]);
+    constexpr int Cells = 6;
+    std::vector<std::vector<Ogre::ColourValue>> looks;
+    Ogre::Image sheet = picture::blank(5 * 240, 3 * 180);
+    for (size_t i = 0; i < rooms; ++i)
+    {
+        const std::string name = RoomTypeNames::name(RoomKinds[i].type);
+        usualCamera(roomX(i) + 1.0f, roomY(i) + 1.0f);
+        int x0 = W, y0 = H, x1 = 0, y1 = 0;
+        for (const float dx : {-0.5f, 2.5f})
+            for (const float dy : {-0.5f, 2.5f})
+            {
+                int x = 0;
+                int y = 0;
+                ASSERT_TRUE(project(Ogre::Vector3(roomX(i) + dx, roomY(i) + dy, 0.0f), x, y)) << name;
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        const Ogre::Image with = shot("room_glance");
+        showRoomFurniture(scene(), false);
+        const Ogre::Image without = shot("room_glance_bare");
+        showRoomFurniture(scene(), true);
+        // The square around the room's middle that holds it; the claimed floor around it
+        // changes not.
+        const int r = std::max(x1 - x0, y1 - y0) / 2;
+        const picture::Changed furniture = picture::changedPixels(with, without, (x0 + x1) / 2, (y0 + y1) / 2, r);
+        const int area = (x1 - x0) * (y1 - y0);
+        std::cout << "[ gallery  ] " << name << ": furniture on " << furniture.count << " of " << area
+                  << " pixels from the usual camera\n";
+        EXPECT_GE(furniture.count * 100, area * MinFurnitureShare) << name << " shows little furniture of its own";
+        looks.push_back(glance(with, x0, y0, x1, y1, Cells));
+        picture::paste(sheet, picture::crop(with, (x0 + x1) / 2 - 115, (y0 + y1) / 2 - 85, 230, 170),
+                       5 + 240 * static_cast<int>(i % 5), 5 + 180 * static_cast<int>(i / 5));
+    }
+    save(sheet, "rooms_usual_camera");
+    boost::filesystem::remove("screenshots/" + Gallery + "room_glance.png");
+    boost::filesystem::remove("screenshots/" + Gallery + "room_glance_bare.png");
+    for (size_t i = 0; i < rooms; ++i)
+        for (size_t j = i + 1; j < rooms; ++j)
+        {
+            const float apart = meanDistance(looks[i], looks[j]);
+            EXPECT_GT(apart, MinRoomsApart) << RoomTypeNames::name(RoomKinds[i].type) << " and "
+                                            << RoomTypeNames::name(RoomKinds[j].type) << " look alike ("
+                                            << apart * 255 << "/255 apart)";
+        }
+
+    // The objects the rooms' kinds stand on their spots, each alone and close: made of parts,
+    // so that its outline leaves gaps in the box around it, where a plain block fills its box.
+    const char* const objects[] = {"Cube", "WorkshopMachine1", "WorkshopMachine2", "TortureObject",
+        "CasinoPokerTable", "Roulette", "TrainingDummy1", "TrainingDummy2", "TrainingDummy3", "TrainingDummy4"};
+    RenderManager* renderManager = mStack->renderManager();
+    const Ogre::Vector3 at(8.0f, ObjectsY + 3.0f, 0.0f);
+    closeCamera(at + Ogre::Vector3(0, 0, 0.3f), 3.2f);
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(project(at + Ogre::Vector3(0, 0, 0.3f), x, y));
+    const Ogre::Image empty = shot("object_alone");
+    Ogre::Image objectSheet = picture::blank(5 * 300, 2 * 300);
+    float blockFill = 0.0f;
+    for (size_t k = 0; k < sizeof(objects) / sizeof(objects[0]); ++k)
+    {
+        Ogre::Entity* entity = renderManager->addMenuEntity(std::string(objects[k]) + ".mesh",
+                                                            std::string("Alone_") + objects[k], at);
+        ASSERT_NE(entity, nullptr) << objects[k];
+        if (k == 0)
+        {
+            // The yardstick: a plain block of the objects' size standing on the floor.
+            entity->getParentSceneNode()->setScale(0.8f, 0.5f, 0.8f);
+            entity->getParentSceneNode()->setPosition(at + Ogre::Vector3(0, 0, 0.4f));
+        }
+        const Ogre::Image image = shot("object_alone");
+        const picture::Changed outline = picture::changedPixels(empty, image, x, y, 260);
+        const float fill = static_cast<float>(outline.count) / static_cast<float>(std::max(1, outline.width() * outline.height()));
+        std::cout << "[ gallery  ] " << objects[k] << ": " << outline.width() << " x " << outline.height()
+                  << " pixels, fills " << static_cast<int>(fill * 100) << " % of its box\n";
+        if (k == 0)
+            blockFill = fill;
+        else
+        {
+            EXPECT_GE(outline.height(), 60) << objects[k] << " is too small to read";
+            EXPECT_LT(fill, blockFill - 0.15f) << objects[k] << " reads as a block: fills " << fill * 100
+                                               << " % of its box, a plain block " << blockFill * 100 << " %";
+        }
+        picture::paste(objectSheet, picture::crop(image, x - 150, y - 170, 300, 300), 300 * static_cast<int>(k % 5),
+                       300 * static_cast<int>(k / 5));
+        renderManager->removeMenuEntity(entity);
+    }
+    save(objectSheet, "room_objects");
+    boost::filesystem::remove("screenshots/" + Gallery + "object_alone.png");
     expectNoMissingLooks();
 }
 

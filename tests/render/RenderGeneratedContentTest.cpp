@@ -2,6 +2,8 @@
 // exist, the materials and shaders load, and a frame with them draws.
 #include "RenderTestFixture.h"
 
+#include "render/RoomDecor.h"
+
 #include <OgreParticleSystem.h>
 
 #include <boost/filesystem.hpp>
@@ -58,6 +60,71 @@ TEST_F(RenderGeneratedContentTest, HandCreatureWeaponsFogAndNewGameWorkOnTheGene
     for (int frame = 0; frame < 2; ++frame)
         ASSERT_TRUE(mRoot->renderOneFrame());
     mRenderManager->clearRendererForNewGame(mMap.get());
+    for (const std::string& line : mLog.critical())
+        ADD_FAILURE() << "CRITICAL: " << line;
+}
+
+TEST_F(RenderGeneratedContentTest, RoomFloorsShowTheirFurnitureUntilTheRoomGoes)
+{
+    mRenderManager->createScene(mViewport);
+    createMap(3, 3);
+    mTileSet->getTileValues(TileVisual::libraryRoom)[0].emplace_back("Floor_Cross.mesh", "LibraryRoom", 0.0f, 0.0f,
+                                                                      0.0f);
+    mTileSet->getTileValues(TileVisual::claimedGround)[0].clear();
+    mTileSet->getTileValues(TileVisual::claimedGround)[0].emplace_back("Ground.mesh", "ClaimedGround", 0.0f, 0.0f,
+                                                                        0.0f);
+    for (int32_t x = 0; x < 3; ++x)
+        for (int32_t y = 0; y < 3; ++y)
+        {
+            tile(x, y)->setTileVisual(TileVisual::libraryRoom);
+            if (x != 2 || y != 2)
+                reveal(tile(x, y));
+        }
+    for (int32_t x = 0; x < 3; ++x)
+        for (int32_t y = 0; y < 3; ++y)
+            tile(x, y)->createMesh(EntityNotificationReason::gameMap);
+    auto decorName = [&](int32_t x, int32_t y) { return "4-" + tile(x, y)->getName() + "_decor"; };
+    auto decor = [&](int32_t x, int32_t y) {
+        return scene()->hasEntity(decorName(x, y)) ? scene()->getEntity(decorName(x, y)) : nullptr;
+    };
+
+    // The middle gets the inlay, the room's corner its props turned into that corner.
+    ASSERT_NE(decor(1, 1), nullptr);
+    EXPECT_EQ(decor(1, 1)->getMesh()->getName(), "Decor_LibraryRoom_Floor.mesh");
+    EXPECT_EQ(decor(1, 1)->getParentSceneNode()->getParentSceneNode(), tile(1, 1)->getEntityNode());
+    ASSERT_NE(decor(0, 0), nullptr);
+    const RoomDecor corner = roomDecorFor(TileVisual::libraryRoom, 0, 0, 1 | 8);
+    EXPECT_EQ(decor(0, 0)->getMesh()->getName(), corner.mMesh + ".mesh");
+    EXPECT_EQ(corner.mRotationZ, 180.0f);
+    EXPECT_TRUE(decor(0, 0)->getParentSceneNode()->getOrientation().equals(
+        Ogre::Quaternion(Ogre::Degree(180.0f), Ogre::Vector3::UNIT_Z), Ogre::Degree(0.01f)));
+    EXPECT_FALSE(decor(0, 0)->getSubEntity(0)->getMaterialName().empty());
+
+    // A tile never seen shows none until it is seen.
+    EXPECT_EQ(decor(2, 2), nullptr);
+    reveal(tile(2, 2));
+    tile(2, 2)->refreshMesh(EntityNotificationReason::gameMap);
+    ASSERT_NE(decor(2, 2), nullptr);
+    // Out of sight it darkens with the floor.
+    tile(2, 2)->setLocalPlayerHasVision(false);
+    tile(2, 2)->refreshMesh(EntityNotificationReason::gameMap);
+    EXPECT_NE(decor(2, 2)->getSubEntity(0)->getMaterialName().find("novision"), std::string::npos)
+        << decor(2, 2)->getSubEntity(0)->getMaterialName();
+
+    // The middle sold: its furniture and node go, and its neighbour now stands on the edge.
+    tile(1, 1)->setTileVisual(TileVisual::claimedGround);
+    tile(1, 1)->refreshMesh(EntityNotificationReason::gameMap);
+    tile(1, 0)->refreshMesh(EntityNotificationReason::gameMap);
+    EXPECT_EQ(decor(1, 1), nullptr);
+    EXPECT_FALSE(scene()->hasSceneNode(decorName(1, 1) + "_node"));
+    ASSERT_NE(decor(1, 0), nullptr);
+    EXPECT_EQ(decor(1, 0)->getMesh()->getName(), roomDecorFor(TileVisual::libraryRoom, 1, 0, 1 | 4).mMesh + ".mesh");
+
+    for (int frame = 0; frame < 2; ++frame)
+        ASSERT_TRUE(mRoot->renderOneFrame());
+    tile(0, 0)->destroyMesh(EntityNotificationReason::gameMap);
+    EXPECT_FALSE(scene()->hasEntity(decorName(0, 0)));
+    EXPECT_FALSE(scene()->hasSceneNode(decorName(0, 0) + "_node"));
     for (const std::string& line : mLog.critical())
         ADD_FAILURE() << "CRITICAL: " << line;
 }

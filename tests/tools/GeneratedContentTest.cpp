@@ -4,6 +4,7 @@
 #include "entities/CreatureDefinition.h"
 #include "entities/Weapon.h"
 #include "gamemap/TileSet.h"
+#include "render/RoomDecor.h"
 #include "sound/SoundEffectsManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/ResourceManager.h"
@@ -206,6 +207,44 @@ TEST_F(GeneratedContentTest, TilesFitTheirSquareAndWallsStandOneHigh)
     // lone block.
     EXPECT_LT(load("Wall_Cross.mesh")->getSubMesh(0)->indexData->indexCount,
         load("Wall_Isolated.mesh")->getSubMesh(0)->indexData->indexCount);
+}
+
+TEST_F(GeneratedContentTest, RoomFurnitureStaysInItsCornerAndBelowTheCreatures)
+{
+    // The client draws it on room tiles that also hold the game's objects and creatures: the
+    // props of the edge stay in the tile's (+X, +Y) quarter and below a worker's knee, the
+    // inlays flat on the floor inside the tile.
+    const std::vector<std::string> names = roomDecorMeshes();
+    EXPECT_EQ(names.size(), 14u * 3u);
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::exists(GENERATED + "models/" + name + ".mesh"));
+        Ogre::MeshPtr mesh = load(name + ".mesh");
+        ASSERT_TRUE(mesh);
+        EXPECT_FALSE(mesh->hasSkeleton());
+        const Ogre::AxisAlignedBox& box = mesh->getBounds();
+        const bool inlay = name.compare(name.size() - 5, 5, "Floor") == 0;
+        // A round thing may sink a little into the floor, which hides that part.
+        EXPECT_GE(box.getMinimum().z, -0.08f);
+        if (inlay)
+        {
+            EXPECT_LE(box.getMaximum().z, 0.03f);
+            EXPECT_GE(box.getMinimum().x, -0.45f);
+            EXPECT_GE(box.getMinimum().y, -0.45f);
+            EXPECT_LE(box.getMaximum().x, 0.45f);
+            EXPECT_LE(box.getMaximum().y, 0.45f);
+        }
+        else
+        {
+            EXPECT_LE(box.getMaximum().z, 0.65f);
+            EXPECT_GT(box.getMaximum().z, 0.1f) << "props that stand up";
+            EXPECT_GE(box.getMinimum().x, 0.0f);
+            EXPECT_GE(box.getMinimum().y, 0.0f);
+            EXPECT_LE(box.getMaximum().x, 0.5f);
+            EXPECT_LE(box.getMaximum().y, 0.5f);
+        }
+    }
 }
 
 TEST_F(GeneratedContentTest, SkeletonsCarryTheBonesAndAnimationsTheRendererAsksFor)

@@ -28,6 +28,7 @@ public:
     //! Transform applied to the primitives added next (identity at first).
     void setTransform(const Ogre::Matrix4& transform) { mTransform = transform; }
     void resetTransform() { mTransform = Ogre::Matrix4::IDENTITY; }
+    const Ogre::Matrix4& transform() const { return mTransform; }
 
     //! One flat quad, corners counter-clockwise seen from the side it faces; the texture is
     //! mapped over it at uvScale repeats per unit.

@@ -1,5 +1,6 @@
 #include "Models.h"
 
+#include "Furniture.h"
 #include "MeshBuilder.h"
 
 #include <OgreAnimation.h>
@@ -45,19 +46,21 @@ const TileLook TILE_LOOKS[] = {
     {"WaterGround", {0.10f, 0.25f, 0.45f}, {0.3f, 0.55f, 0.75f}, Pattern::waves, 0.05f},
     {"LavaGround", {0.55f, 0.1f, 0.02f}, {1.0f, 0.65f, 0.1f}, Pattern::lava, 0.8f},
     {"DungeonTempleRoom", {0.45f, 0.12f, 0.12f}, {0.85f, 0.7f, 0.3f}, Pattern::tiles, 0.0f},
-    {"DormitoryRoom", {0.16f, 0.4f, 0.34f}, {0.1f, 0.26f, 0.22f}, Pattern::cloth, 0.0f},
+    {"DormitoryRoom", {0.12f, 0.46f, 0.44f}, {0.08f, 0.3f, 0.28f}, Pattern::cloth, 0.0f},
     {"TreasuryRoom", {0.5f, 0.42f, 0.18f}, {0.9f, 0.75f, 0.25f}, Pattern::tiles, 0.0f},
     {"PortalRoom", {0.25f, 0.15f, 0.35f}, {0.6f, 0.4f, 0.85f}, Pattern::tiles, 0.1f},
-    {"WorkshopRoom", {0.55f, 0.36f, 0.18f}, {0.3f, 0.2f, 0.1f}, Pattern::flagstones, 0.0f},
+    // Iron plates, rusty: apart from the training hall's wooden planks at a glance.
+    {"WorkshopRoom", {0.74f, 0.3f, 0.06f}, {0.3f, 0.12f, 0.04f}, Pattern::metal, 0.0f},
     {"TrainingHallRoom", {0.62f, 0.42f, 0.2f}, {0.4f, 0.26f, 0.12f}, Pattern::planks, 0.0f},
     {"LibraryRoom", {0.2f, 0.25f, 0.4f}, {0.55f, 0.5f, 0.7f}, Pattern::tiles, 0.0f},
     {"HatcheryRoom", {0.45f, 0.42f, 0.2f}, {0.7f, 0.65f, 0.3f}, Pattern::noise, 0.0f},
-    {"CryptRoom", {0.3f, 0.4f, 0.28f}, {0.14f, 0.2f, 0.12f}, Pattern::flagstones, 0.0f},
+    {"CryptRoom", {0.26f, 0.38f, 0.16f}, {0.12f, 0.18f, 0.08f}, Pattern::flagstones, 0.0f},
     {"PortalWaveRoom", {0.3f, 0.12f, 0.3f}, {0.8f, 0.3f, 0.6f}, Pattern::tiles, 0.1f},
     {"PrisonRoom", {0.3f, 0.3f, 0.3f}, {0.15f, 0.15f, 0.15f}, Pattern::checker, 0.0f},
     {"ArenaRoom", {0.72f, 0.58f, 0.34f}, {0.55f, 0.42f, 0.24f}, Pattern::noise, 0.0f},
     {"CasinoRoom", {0.1f, 0.4f, 0.2f}, {0.8f, 0.2f, 0.2f}, Pattern::tiles, 0.0f},
-    {"TortureRoom", {0.4f, 0.15f, 0.1f}, {0.2f, 0.08f, 0.05f}, Pattern::bricks, 0.0f},
+    // Blackened bricks in blood-red mortar: darker than the temple's red.
+    {"TortureRoom", {0.24f, 0.16f, 0.16f}, {0.45f, 0.06f, 0.05f}, Pattern::bricks, 0.0f},
     {"NullTileVisual", {1.0f, 0.0f, 1.0f}, {0.1f, 0.1f, 0.1f}, Pattern::checker, 0.6f},
 };
 
@@ -97,6 +100,13 @@ const PaletteEntry PALETTE[] = {
     {"BD/HandNail", {0.22f, 0.18f, 0.16f}, {0.1f, 0.08f, 0.07f}, Pattern::flat, 0.0f},
     {"BD/Lamp", {1.0f, 0.85f, 0.45f}, {1.0f, 1.0f, 0.8f}, Pattern::flat, 1.0f},
     {"BD/DirtBlock", {0.3f, 0.21f, 0.13f}, {0.2f, 0.14f, 0.08f}, Pattern::noise, 0.0f},
+    // Furniture of the room floors
+    {"BD/Wax", {0.92f, 0.88f, 0.72f}, {0.8f, 0.75f, 0.6f}, Pattern::flat, 0.1f},
+    {"BD/Ebony", {0.09f, 0.08f, 0.09f}, {0.16f, 0.15f, 0.16f}, Pattern::metal, 0.0f},
+    {"BD/Rune", {0.9f, 0.3f, 0.85f}, {1.0f, 0.75f, 1.0f}, Pattern::crystals, 0.6f},
+    {"BD/Blood", {0.36f, 0.03f, 0.03f}, {0.22f, 0.01f, 0.01f}, Pattern::noise, 0.0f},
+    {"BD/Sand", {0.8f, 0.68f, 0.46f}, {0.66f, 0.54f, 0.34f}, Pattern::noise, 0.0f},
+    {"BD/Chalk", {0.92f, 0.9f, 0.84f}, {0.8f, 0.78f, 0.72f}, Pattern::noise, 0.05f},
 };
 
 // How a creature class is built: its frame, its head and what it wears.
@@ -313,6 +323,7 @@ struct ObjectModel
     std::string mName;
     bool mAnimated;
     Build mBuild;
+    bool mTangents = true; // false: the renderer builds them when it loads the mesh (keeps big meshes small)
 };
 
 // A mound of coins that grows with the level: a few coins flat on the floor at 1, a heap
@@ -465,21 +476,6 @@ std::vector<ObjectModel> objectModels(const DataNames& names)
     });
     add("KnightStatue", false, [](MeshBuilder& b) { humanoidStatue(b, "BD/Iron", true); });
     add("KnightStatue2", false, [](MeshBuilder& b) { humanoidStatue(b, "BD/Marble", false); });
-    add("WorkshopMachine1", true, [](MeshBuilder& b) {
-        b.setMaterial("BD/Iron");
-        b.addBoxCentred(V3(0, 0, 0.25f), V3(0.35f, 0.25f, 0.25f));
-        b.setMaterial("BD/Brass");
-        b.addCylinder(V3(0.2f, 0, 0.5f), 0.1f, 0.1f, 0.25f, 10);
-        b.setMaterial("BD/Fire");
-        b.addBoxCentred(V3(-0.15f, -0.26f, 0.2f), V3(0.1f, 0.01f, 0.08f));
-    });
-    add("WorkshopMachine2", true, [](MeshBuilder& b) {
-        b.setMaterial("BD/DarkWood");
-        b.addBoxCentred(V3(0, 0, 0.2f), V3(0.3f, 0.3f, 0.2f));
-        b.setMaterial("BD/Iron");
-        b.addCylinder(V3(0, 0, 0.4f), 0.25f, 0.25f, 0.05f, 14);
-        b.addCylinder(V3(0, 0, 0.45f), 0.04f, 0.04f, 0.35f, 8);
-    });
     add("Grindstone", false, [](MeshBuilder& b) {
         b.setMaterial("BD/Wood");
         b.addBoxCentred(V3(0.12f, 0, 0.2f), V3(0.03f, 0.05f, 0.2f));
@@ -502,23 +498,6 @@ std::vector<ObjectModel> objectModels(const DataNames& names)
         b.setMaterial("BD/Fire");
         b.addBoxCentred(V3(0, 0.11f, 0.18f), V3(0.15f, 0.01f, 0.12f));
     });
-    add("CasinoPokerTable", true, [](MeshBuilder& b) {
-        b.setMaterial("BD/DarkWood");
-        b.addCylinder(V3(0, 0, 0), 0.06f, 0.06f, 0.35f, 8);
-        b.setMaterial("BD/GreenCloth");
-        b.addCylinder(V3(0, 0, 0.35f), 0.4f, 0.4f, 0.05f, 16);
-        b.setMaterial("BD/Paper");
-        b.addBoxCentred(V3(0.1f, 0.05f, 0.405f), V3(0.04f, 0.06f, 0.005f));
-        b.addBoxCentred(V3(-0.12f, -0.08f, 0.405f), V3(0.04f, 0.06f, 0.005f));
-    });
-    add("Roulette", true, [](MeshBuilder& b) {
-        b.setMaterial("BD/DarkWood");
-        b.addBoxCentred(V3(0, 0, 0.18f), V3(0.35f, 0.35f, 0.18f));
-        b.setMaterial("BD/RedCloth");
-        b.addCylinder(V3(0, 0, 0.36f), 0.28f, 0.25f, 0.05f, 16);
-        b.setMaterial("BD/GoldMetal");
-        b.addCylinder(V3(0, 0, 0.41f), 0.03f, 0.0f, 0.1f, 6);
-    });
     add("CasinoWallBeer", true, [](MeshBuilder& b) {
         b.setMaterial("BD/Wood");
         for (int i = 0; i < 2; ++i)
@@ -529,15 +508,6 @@ std::vector<ObjectModel> objectModels(const DataNames& names)
         b.resetTransform();
         b.setMaterial("BD/Iron");
         b.addBoxCentred(V3(0, 0.25f, 0.02f), V3(0.35f, 0.2f, 0.02f));
-    });
-    add("TortureObject", true, [](MeshBuilder& b) {
-        b.setMaterial("BD/DarkWood");
-        b.addBoxCentred(V3(0, 0, 0.25f), V3(0.3f, 0.15f, 0.05f));
-        b.addBoxCentred(V3(0.25f, 0, 0.12f), V3(0.04f, 0.13f, 0.12f));
-        b.addBoxCentred(V3(-0.25f, 0, 0.12f), V3(0.04f, 0.13f, 0.12f));
-        b.setMaterial("BD/Iron");
-        b.addCylinder(V3(0.32f, 0, 0.22f), 0.06f, 0.06f, 0.08f, 8);
-        b.addBoxCentred(V3(-0.32f, 0, 0.3f), V3(0.02f, 0.02f, 0.1f));
     });
     add("Bookcase", true, [](MeshBuilder& b) {
         b.setMaterial("BD/Wood");
@@ -593,19 +563,14 @@ std::vector<ObjectModel> objectModels(const DataNames& names)
             b.addBoxCentred(V3(0.0f, 0.35f, 0.5f), V3(0.3f, 0.01f, 0.015f));
         });
     }
-    for (int i = 1; i <= 4; ++i)
-    {
-        add("TrainingDummy" + std::to_string(i), true, [i](MeshBuilder& b) {
-            b.setMaterial("BD/Wood");
-            b.addCylinder(V3(0, 0, 0), 0.04f, 0.04f, 0.75f, 8);
-            b.addBoxCentred(V3(0, 0, 0.6f), V3(0.25f, 0.03f, 0.03f));
-            b.setMaterial(i % 2 ? "BD/Straw" : "BD/Leather");
-            b.addCylinder(V3(0, 0, 0.35f), 0.12f + 0.02f * i, 0.1f, 0.35f, 10);
-            b.addSphere(V3(0, 0, 0.82f), V3(0.09f, 0.09f, 0.1f), 6, 8);
-        });
-    }
     for (int level = 1; level <= 4; ++level)
         add("GoldstackLv" + std::to_string(level), false, [level](MeshBuilder& b) { goldPile(b, level); });
+    // Workshop machines, the rack, gaming tables and training posts
+    for (const DecorModel& model : roomObjectModels())
+    {
+        add(model.mName, true, model.mBuild);
+        m.back().mTangents = false;
+    }
     add("ChickenCoop", false, [](MeshBuilder& b) {
         b.setMaterial("BD/Wood");
         b.addBoxCentred(V3(0, 0, 0.2f), V3(0.3f, 0.25f, 0.2f));
@@ -1407,7 +1372,16 @@ ModelReport writeModels(const std::string& folder, const DataNames& names)
     {
         MeshBuilder b;
         model.mBuild(b);
-        save(b, model.mName + ".mesh", model.mAnimated ? objects->getName() : std::string(), true);
+        save(b, model.mName + ".mesh", model.mAnimated ? objects->getName() : std::string(), model.mTangents);
+    }
+
+    // The client's own furniture of the room floors
+    for (const DecorModel& model : roomDecorModels())
+    {
+        MeshBuilder b;
+        model.mBuild(b);
+        // Small and many: the renderer builds their tangents when it loads them.
+        save(b, model.mName + ".mesh", std::string(), false);
     }
 
     // Creatures: the built-in worker and every class that names a mesh of its own
