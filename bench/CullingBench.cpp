@@ -2,11 +2,15 @@
 // each loaded through a local server and seen from the game's default camera (the local
 // seat's start, height 16, tilted 25 degrees). Prints, per map, the tiles shown with culling
 // against all tiles and against the view's footprint (the run fails when a tile outside the
-// footprint and its ring stays shown), and the frame time with culling off and on, camera
-// still and panning, in alternating blocks (medians), all in one run; then the same frames
-// with nothing drawn, which leaves the scene-graph work that culling saves without the
-// software rasteriser's share. Each map's view is saved as screenshots/culling_bench_<level>.png.
+// footprint and its ring stays shown), and the cost of a frame with culling off and on,
+// camera still and panning, in alternating blocks (medians), all in one run; then the same
+// frames with nothing drawn, which leaves the scene-graph work that culling saves without the
+// software rasteriser's share. Each cost is given as wall time, CPU time of the process (the
+// renderer's threads and the local server's included) and CPU time of the main thread (scene
+// graph, culling, draw calls). Each map's view is saved as screenshots/culling_bench_<level>.png.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24" ./build/bench/bench_culling [largest|generated]
+// A second argument, "on" or "off", instead runs that culling state only, first as drawn (for
+// a profiler to attach to) and then with one part of the drawing left out at a time.
 
 #include "GameClientStack.h"
 
@@ -20,8 +24,11 @@
 
 #include <OgreCamera.h>
 #include <OgreImage.h>
+#include <OgreInstanceBatch.h>
+#include <OgreInstanceManager.h>
 #include <OgreRenderTarget.h>
 #include <OgreRenderWindow.h>
+#include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreViewport.h>
 
@@ -31,13 +38,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -201,25 +212,6 @@ std::pair<std::set<std::pair<int32_t, int32_t>>, std::set<std::pair<int32_t, int
     return {tiles, ring};
 }
 
-//! Mean milliseconds of a frame over the given frames; the camera pans when asked (from the
-//! start position, the same path every time).
-double frameTime(GameClientStack& stack, int frames, bool pan)
-{
-    Ogre::SceneNode* node = stack.cameras()->getActiveCameraNode();
-    const Ogre::Vector3 start = node->getPosition();
-    const auto begin = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < frames; ++frame)
-    {
-        if (pan)
-            node->setPosition(start + Ogre::Vector3(6.0f * std::sin(frame * 0.02f), 0.05f * frame, 0.0f));
-        stack.renderFrame();
-    }
-    const auto end = std::chrono::steady_clock::now();
-    node->setPosition(start);
-    stack.renderFrame();
-    return std::chrono::duration<double, std::milli>(end - begin).count() / frames;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -236,19 +228,63 @@ std::string loadAverage()
     return one + " " + five;
 }
 
+//! Wall, process CPU and main-thread CPU milliseconds per frame over the given seconds.
+struct Cost
+{
+    int frames = 0;
+    double wall = 0.0;
+    double process = 0.0;
+    double thread = 0.0;
+};
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+//! Milliseconds per frame over the given frames; the camera pans when asked (from the start
+//! position, the same path every time).
+Cost frameTime(GameClientStack& stack, int frames, bool pan)
+{
+    Ogre::SceneNode* node = stack.cameras()->getActiveCameraNode();
+    const Ogre::Vector3 start = node->getPosition();
+    const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const auto begin = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        if (pan)
+            node->setPosition(start + Ogre::Vector3(6.0f * std::sin(frame * 0.02f), 0.05f * frame, 0.0f));
+        stack.renderFrame();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    Cost c;
+    c.frames = frames;
+    c.wall = std::chrono::duration<double, std::milli>(end - begin).count() / frames;
+    c.process = 1000.0 * (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process) / frames;
+    c.thread = 1000.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread) / frames;
+    node->setPosition(start);
+    stack.renderFrame();
+    return c;
+}
+
 //! Frame times with culling off and on, in alternating blocks so that a change of the
-//! machine's load touches both alike: the median of the blocks' means for each.
+//! machine's load touches both alike: the median of the blocks' means for each, as wall
+//! time, CPU time of the whole process (the renderer's threads and the local server
+//! included) and CPU time of the main thread (the scene graph, the culling, the draw calls).
 struct Comparison
 {
-    double off = 0.0;
-    double on = 0.0;
+    Cost off;
+    Cost on;
 };
 
 Comparison compare(GameClientStack& stack, bool pan)
 {
     GameMap* map = stack.clientMap();
-    std::vector<double> off;
-    std::vector<double> on;
+    std::vector<Cost> off;
+    std::vector<Cost> on;
     for (int round = 0; round < ROUNDS; ++round)
     {
         // Culling off: every tile and what stands on it in the scene.
@@ -262,18 +298,151 @@ Comparison compare(GameClientStack& stack, bool pan)
         frameTime(stack, 3, false);
         on.push_back(frameTime(stack, FRAMES, pan));
     }
-    return { median(off), median(on) };
+    auto medians = [](const std::vector<Cost>& costs) {
+        std::vector<double> wall;
+        std::vector<double> process;
+        std::vector<double> thread;
+        for (const Cost& c : costs)
+        {
+            wall.push_back(c.wall);
+            process.push_back(c.process);
+            thread.push_back(c.thread);
+        }
+        Cost m;
+        m.frames = static_cast<int>(costs.size()) * FRAMES;
+        m.wall = median(wall);
+        m.process = median(process);
+        m.thread = median(thread);
+        return m;
+    };
+    return { medians(off), medians(on) };
 }
 
 void printComparison(const char* what, const Comparison& c)
 {
-    std::printf("  %-42s culling off %7.2f ms, on %7.2f ms (%3.0f %%)\n", what, c.off, c.on,
-                c.off > 0.0 ? 100.0 * c.on / c.off : 0.0);
+    auto percent = [](double on, double off) { return off > 0.0 ? 100.0 * on / off : 0.0; };
+    std::printf("  %s culling off -> on, ms per frame:\n"
+                "    wall %7.2f -> %7.2f (%3.0f %%), process CPU %7.2f -> %7.2f (%3.0f %%), "
+                "main thread CPU %7.2f -> %7.2f (%3.0f %%); load %s\n",
+                what, c.off.wall, c.on.wall, percent(c.on.wall, c.off.wall), c.off.process, c.on.process,
+                percent(c.on.process, c.off.process), c.off.thread, c.on.thread, percent(c.on.thread, c.off.thread),
+                loadAverage().c_str());
+    std::fflush(stdout);
+}
+
+//! Frames for about the given seconds, camera still: the mean per frame.
+Cost run(GameClientStack& stack, double seconds)
+{
+    frameTime(stack, 3, false);
+    Cost total;
+    while (total.wall < 1000.0 * seconds)
+    {
+        const Cost c = frameTime(stack, 10, false);
+        total.frames += c.frames;
+        total.wall += c.wall * c.frames;
+        total.process += c.process * c.frames;
+        total.thread += c.thread * c.frames;
+    }
+    total.wall /= total.frames;
+    total.process /= total.frames;
+    total.thread /= total.frames;
+    return total;
+}
+
+void printCost(const char* what, const Cost& c)
+{
+    std::printf("  %-24s %4d frames: wall %7.2f ms, process CPU %7.2f ms, main thread CPU %7.2f ms; load %s\n",
+                what, c.frames, c.wall, c.process, c.thread, loadAverage().c_str());
+    std::fflush(stdout);
+}
+
+//! For a profiler and for finding where a frame goes: frames in one culling state only
+//! ("on" or "off"), the camera still, as the game draws them and with one part of the
+//! drawing left out, in alternating blocks.
+void profile(GameClientStack& stack, const std::string& state, double seconds)
+{
+    GameMap* map = stack.clientMap();
+    if (state == "off")
+    {
+        CullingManager all(map, CullingManager::SCREEN_CULLING_MASK);
+        all.showAllTiles(map);
+    }
+    else
+        stack.startCulling();
+    std::printf("  profiling culling %s\n", state.c_str());
+    printCost("as drawn:", run(stack, seconds));
+    Ogre::Viewport* mainView = stack.renderWindow()->getViewport(0);
+    Ogre::RenderTarget* smokeTarget = stack.renderManager()->getSmokeRenderTarget();
+    Ogre::Viewport* smokeView = smokeTarget != nullptr ? smokeTarget->getViewport(0) : nullptr;
+    {
+        const Ogre::RenderTarget::FrameStats& stats = stack.renderWindow()->getStatistics();
+        std::printf("  window: %zu batches, %zu triangles\n", stats.batchCount, stats.triangleCount);
+        if (smokeTarget != nullptr)
+            std::printf("  smoke texture: %zu batches, %zu triangles\n", smokeTarget->getStatistics().batchCount,
+                        smokeTarget->getStatistics().triangleCount);
+    }
+    auto fogVisible = [&](bool visible) {
+        for (Ogre::InstanceManager* m :
+             {stack.renderManager()->getInstanceManagerDirt(), stack.renderManager()->getInstanceManagerCloud()})
+        {
+            if (m == nullptr)
+                continue;
+            auto it = m->getInstanceBatchMapIterator();
+            while (it.hasMoreElements())
+            {
+                for (Ogre::InstanceBatch* batch : it.getNext())
+                    batch->setVisible(visible);
+            }
+        }
+    };
+    struct Variant
+    {
+        const char* name;
+        std::function<void(bool)> apply;
+    };
+    const std::vector<Variant> variants = {
+        {"smoke texture empty:",
+         [&](bool on) {
+             if (smokeView != nullptr)
+                 smokeView->setVisibilityMask(on ? 0 : 0xFFFFFFFF);
+         }},
+        {"fog hidden:", [&](bool on) { fogVisible(!on); }},
+        {"quarter of the pixels:",
+         [&](bool on) { mainView->setDimensions(0.0f, 0.0f, on ? 0.5f : 1.0f, on ? 0.5f : 1.0f); }},
+        {"main view empty:", [&](bool on) { mainView->setVisibilityMask(on ? 0 : 0xFFFFFFFF); }},
+    };
+    for (const Variant& v : variants)
+    {
+        // Wall, process and main-thread times without and with the part left out.
+        std::vector<double> base[3];
+        std::vector<double> with[3];
+        for (int round = 0; round < 3; ++round)
+        {
+            const Cost b = run(stack, seconds / 6);
+            v.apply(true);
+            const Cost w = run(stack, seconds / 6);
+            v.apply(false);
+            const double bs[3] = {b.wall, b.process, b.thread};
+            const double ws[3] = {w.wall, w.process, w.thread};
+            for (int i = 0; i < 3; ++i)
+            {
+                base[i].push_back(bs[i]);
+                with[i].push_back(ws[i]);
+            }
+        }
+        std::printf("  %-24s wall %6.1f -> %6.1f, process CPU %6.1f -> %6.1f, main thread CPU %6.1f -> %6.1f ms; "
+                    "load %s\n",
+                    v.name, median(base[0]), median(with[0]), median(base[1]), median(with[1]), median(base[2]),
+                    median(with[2]), loadAverage().c_str());
+        std::fflush(stdout);
+    }
+    stack.stopCulling();
 }
 
 //! False when the level did not start or tiles outside the view's footprint and its ring
-//! stay shown.
-bool measure(const std::string& name, const std::string& level, const std::string& userFolder)
+//! stay shown. With a profiling state, only that state's frames are run.
+bool measure(const std::string& name, const std::string& level, const std::string& userFolder,
+             const std::string& profileState)
 {
     boost::filesystem::create_directories(userFolder);
     GameClientStack stack(userFolder);
@@ -283,6 +452,11 @@ bool measure(const std::string& name, const std::string& level, const std::strin
         return false;
     }
     stack.frameListener()->getFrameRateCap().setMaxFrameRate(FrameRateCap::MAX_FRAME_RATE);
+    if (!profileState.empty())
+    {
+        profile(stack, profileState, 12.0);
+        return true;
+    }
     GameMap* map = stack.clientMap();
     const int32_t all = map->getMapSizeX() * map->getMapSizeY();
     const Ogre::Vector3 camera = stack.cameras()->getActiveCameraNodePosition();
@@ -329,10 +503,14 @@ bool measure(const std::string& name, const std::string& level, const std::strin
 
 int main(int argc, char** argv)
 {
-    // "largest" or "generated" measures one map only; both by default.
+    // "largest" or "generated" measures one map only; both by default. A second argument,
+    // "on" or "off", only renders frames in that culling state for a profiler.
     const std::string only = argc > 1 ? argv[1] : "";
+    const std::string profileState = argc > 2 ? argv[2] : "";
     LogManager log;
-    const std::string folder = boost::filesystem::temp_directory_path().string() + "/bd_culling_bench/";
+    // One folder per run, so that runs side by side leave each other's files alone.
+    const std::string folder
+        = boost::filesystem::temp_directory_path().string() + "/bd_culling_bench_" + std::to_string(getpid()) + "/";
     boost::filesystem::remove_all(folder);
     boost::filesystem::create_directories(folder);
     log.addSink(std::make_unique<LogSinkFile>(folder + "bench.log"));
@@ -341,10 +519,10 @@ int main(int argc, char** argv)
     {
         const std::string largest = largestShippedLevel();
         ok = measure(boost::filesystem::path(largest).stem().string() + " (largest shipped level)", largest,
-                     folder + "largest/") && ok;
+                     folder + "largest/", profileState) && ok;
     }
     if (only.empty() || only == "generated")
-        ok = measure("Generated 256 x 256", generatedLevel(folder), folder + "generated/") && ok;
+        ok = measure("Generated 256 x 256", generatedLevel(folder), folder + "generated/", profileState) && ok;
     if (!ok)
     {
         std::printf("The logs stay in %s\n", folder.c_str());

@@ -62,6 +62,11 @@ const std::string FRESH_PERLIN_TEXTURE = "freshPerlinTexture";
 const std::string LIFTED_GOLD = "LiftedGold";
 const std::string MOUSE_LIGHT = "MouseLight";
 const uint32_t PERLIN_SIZE = 4096;
+// The fog samples its clouds from a copy at a quarter of that size: the noise's finest detail
+// spans 32 texels of the original, so the copy gives the same colours (within one level in
+// 255), and the renderer reads 4 MB for the fog of a frame instead of 64 MB (without
+// mipmaps a cloud quad samples the whole texture sparsely, one cache miss per pixel).
+const uint32_t CLOUD_COPY_SIZE = 1024;
 
 // Depth of the hand in view space; the view plane there is twice that deep wide per tan.
 const float HAND_DEPTH = 20.0f;
@@ -586,14 +591,14 @@ Ogre::TexturePtr RenderManager::generatePerlinCloudTexture()
 Ogre::TexturePtr RenderManager::createFreshPerlinTexture(const Ogre::TexturePtr& source)
 {
     Ogre::TexturePtr fresh = Ogre::TextureManager::getSingleton().createManual(FRESH_PERLIN_TEXTURE,
-        Ogre::RGN_DEFAULT, Ogre::TEX_TYPE_2D, PERLIN_SIZE, PERLIN_SIZE, 0, Ogre::PF_X8B8G8R8, Ogre::TU_DYNAMIC);
+        Ogre::RGN_DEFAULT, Ogre::TEX_TYPE_2D, CLOUD_COPY_SIZE, CLOUD_COPY_SIZE, 0, Ogre::PF_X8B8G8R8, Ogre::TU_DYNAMIC);
     Ogre::HardwarePixelBufferSharedPtr sourceBuffer = source->getBuffer(0, 0);
     Ogre::HardwarePixelBufferSharedPtr freshBuffer = fresh->getBuffer(0, 0);
     const Ogre::PixelBox& from = sourceBuffer->lock(Ogre::Box(0, 0, sourceBuffer->getWidth(), sourceBuffer->getHeight()),
         Ogre::HardwareBuffer::HBL_READ_ONLY);
     const Ogre::PixelBox& to = freshBuffer->lock(Ogre::Box(0, 0, freshBuffer->getWidth(), freshBuffer->getHeight()),
         Ogre::HardwareBuffer::HBL_DISCARD);
-    // Sizes are equal by construction; a differing source is scaled to the copy.
+    // Equal sizes are copied; the smaller copy is scaled (bilinear).
     if (from.getWidth() == to.getWidth() && from.getHeight() == to.getHeight())
         Ogre::PixelUtil::bulkPixelConversion(from, to);
     else
