@@ -21,6 +21,9 @@
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,8 @@ struct Figures
     double mP95 = 0.0;
     double mBytesPerCreature = 0.0;
     size_t mCreatures = 0;
+    //! The game's start (level load, flood fill, seats, turn 0), thread CPU.
+    double mStartMs = 0.0;
 };
 
 //! Plays turns on the level and times each after the first few.
@@ -64,11 +69,13 @@ Figures playLevel(const std::string& path, int32_t turns, uint32_t added)
 {
     Figures figures;
     HeadlessGame::Server server;
+    const double startBegin = threadMs();
     if (!server.startGame(path, 1))
     {
         std::fprintf(stderr, "cannot start %s\n", path.c_str());
         std::exit(1);
     }
+    figures.mStartMs = threadMs() - startBegin;
     figures.mCreatures = server.map().getCreatures().size();
     const size_t heapStart = heapInUse();
     std::vector<double> times;
@@ -92,13 +99,51 @@ Figures playLevel(const std::string& path, int32_t turns, uint32_t added)
         figures.mBytesPerCreature = (static_cast<double>(heapEnd) - static_cast<double>(heapStart)) / added;
     return figures;
 }
+
+//! The generated level with its full dirt scattered with dug floor, water, lava, gold and rock
+//! (a quarter floor): thousands of small caves, the worst case of the game start's flood fill.
+std::string scatteredLevel(int32_t size)
+{
+    HeadlessGame::LevelPlan plan;
+    plan.mSize = size;
+    const std::string text = HeadlessGame::generateLevel(plan);
+    const size_t tilesEnd = text.find("[/Tiles]");
+    const size_t bodyStart = text.find('\n', text.find("[Tiles]") + 8) + 1;
+    std::set<std::pair<int32_t, int32_t>> given;
+    std::istringstream lines(text.substr(bodyStart, tilesEnd - bodyStart));
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        int32_t x = -1;
+        int32_t y = -1;
+        if (fields >> x >> y)
+            given.insert({x, y});
+    }
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> kind(0, 99);
+    std::string body;
+    for (int32_t x = 0; x < size; ++x)
+        for (int32_t y = 0; y < size; ++y)
+        {
+            if (given.count({x, y}) != 0)
+                continue;
+            const int32_t k = kind(random);
+            const char* line = k < 6 ? "\t2\t100\n" : k < 10 ? "\t3\t100\n" : k < 13 ? "\t4\t0\n"
+                : k < 15 ? "\t5\t0\n" : k < 40 ? "\t1\t0\n" : nullptr;
+            if (line != nullptr)
+                body += std::to_string(x) + "\t" + std::to_string(y) + line;
+        }
+    return text.substr(0, tilesEnd) + body + text.substr(tilesEnd);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     int32_t turns = 200;
     bool quick = false;
-    // --case SIZE COUNT: only that map (0: FourHollows) and creature count, for profiling.
+    // --case SIZE COUNT: only that map (0: FourHollows) and creature count, for profiling;
+    // --case 1 0: only the level load and write; --case 2 0: only the start of the scattered map.
     int32_t onlySize = -1;
     uint32_t onlyCount = 0;
     for (int i = 1; i < argc; ++i)
@@ -128,31 +173,53 @@ int main(int argc, char** argv)
     LogManager log;
     log.addSink(std::make_unique<LogSinkFile>(folder + "server.log"));
 
-    // Level load and write of a 256 x 256 level with 2,000 creatures.
-    if (onlySize < 0)
+    // Level load and write of a 256 x 256 level with 2,000 creatures, and without creatures.
+    if (onlySize < 0 || onlySize == 1)
     {
-        HeadlessGame::LevelPlan plan;
-        plan.mSize = 256;
-        plan.mFightersPerSeat = 500;
-        writeText(folder + "load.level", HeadlessGame::generateLevel(plan));
-        double loadMs = 1e9;
-        double writeMs = 1e9;
-        for (int32_t i = 0; i < 5; ++i)
+        for (uint32_t perSeat : {500u, 0u})
         {
-            HeadlessGame::Server server;
-            double start = threadMs();
-            if (!server.map().loadLevel(folder + "load.level"))
+            HeadlessGame::LevelPlan plan;
+            plan.mSize = 256;
+            plan.mFightersPerSeat = perSeat;
+            writeText(folder + "load.level", HeadlessGame::generateLevel(plan));
+            double loadMs = 1e9;
+            double writeMs = 1e9;
+            for (int32_t i = 0; i < 5; ++i)
             {
-                std::fprintf(stderr, "cannot load the level\n");
-                return 1;
+                HeadlessGame::Server server;
+                double start = threadMs();
+                if (!server.map().loadLevel(folder + "load.level"))
+                {
+                    std::fprintf(stderr, "cannot load the level\n");
+                    return 1;
+                }
+                loadMs = std::min(loadMs, threadMs() - start);
+                server.map().createAllEntities();
+                start = threadMs();
+                MapHandler::writeGameMapToFile(folder + "written.level", server.map());
+                writeMs = std::min(writeMs, threadMs() - start);
             }
-            loadMs = std::min(loadMs, threadMs() - start);
-            server.map().createAllEntities();
-            start = threadMs();
-            MapHandler::writeGameMapToFile(folder + "written.level", server.map());
-            writeMs = std::min(writeMs, threadMs() - start);
+            std::printf("level 256x256 with %u creatures: load %.1f ms, write %.1f ms (best of 5)\n",
+                perSeat * 4 + 16, loadMs, writeMs);
+            std::fflush(stdout);
         }
-        std::printf("level 256x256 with 2000 creatures: load %.1f ms, write %.1f ms (best of 5)\n", loadMs, writeMs);
+        if (onlySize == 1)
+            return 0;
+    }
+    if (onlySize < 0 || onlySize == 2)
+    {
+        writeText(folder + "scattered.level", scatteredLevel(256));
+        HeadlessGame::Server server;
+        const double start = threadMs();
+        if (!server.startGame(folder + "scattered.level", 1))
+        {
+            std::fprintf(stderr, "cannot start the scattered level\n");
+            return 1;
+        }
+        std::printf("scattered 256x256: game start %.0f ms\n", threadMs() - start);
+        std::fflush(stdout);
+        if (onlySize == 2)
+            return 0;
     }
 
     struct Map
@@ -164,7 +231,8 @@ int main(int argc, char** argv)
     const std::vector<uint32_t> counts = quick ? std::vector<uint32_t>{0, 500} : std::vector<uint32_t>{0, 500, 1000, 2000};
 
     std::printf("\nCPU per turn over %d turns (mean / p95 ms), heap growth per added creature\n", turns);
-    std::printf("| map | creatures added | mean ms | p95 ms | creatures | heap B/creature |\n|---|---|---|---|---|---|\n");
+    std::printf("| map | creatures added | mean ms | p95 ms | creatures | heap B/creature | start ms |\n"
+                "|---|---|---|---|---|---|---|\n");
     for (const Map& map : maps)
     {
         for (uint32_t count : counts)
@@ -187,8 +255,8 @@ int main(int argc, char** argv)
             const std::string path = folder + "bench.level";
             writeText(path, text);
             const Figures figures = playLevel(path, turns, count);
-            std::printf("| %s | %u | %.1f | %.1f | %zu | %.0f |\n", map.mName, count, figures.mMean, figures.mP95,
-                figures.mCreatures, figures.mBytesPerCreature);
+            std::printf("| %s | %u | %.1f | %.1f | %zu | %.0f | %.0f |\n", map.mName, count, figures.mMean,
+                figures.mP95, figures.mCreatures, figures.mBytesPerCreature, figures.mStartMs);
             std::fflush(stdout);
         }
     }

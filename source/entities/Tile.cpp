@@ -18,6 +18,7 @@
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -182,7 +183,12 @@ Tile::~Tile()
 
 std::string Tile::buildName(int32_t x, int32_t y)
 {
-    return TILE_PREFIX + std::to_string(x) + "_" + std::to_string(y);
+    // Written in place: a map builds one name a tile. An int32 takes at most 11 characters.
+    char text[32] = "Tile_";
+    char* pos = std::to_chars(text + 5, text + 16, x).ptr;
+    *pos = '_';
+    pos = std::to_chars(pos + 1, text + sizeof(text), y).ptr;
+    return std::string(text, pos);
 }
 
 std::string Tile::displayAsString(const Tile* tile)
@@ -247,6 +253,12 @@ void Tile::notifySightChanged()
 
 void Tile::addNeighbour(Tile* tile)
 {
+    // A grid tile has up to four: one allocation each instead of three.
+    if (mNeighbours.capacity() == 0)
+    {
+        mNeighbours.reserve(4);
+        mDiggersPerNeighbour.reserve(4);
+    }
     mNeighbours.push_back(tile);
     mDiggersPerNeighbour.push_back(0);
 }

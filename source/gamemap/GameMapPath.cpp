@@ -442,23 +442,73 @@ void GameMap::enableFloodFill()
         {FloodFillType::groundLava, [](TileType t) { return t == TileType::lava; }},
     };
 
+    // The colours are those of a fill that, for each seed, sweeps the rows from the seed's row
+    // down to the last, each row left to right, and after a row that changed right to left, then
+    // goes back one row. Sweeping a tile that none of its neighbours could colour changes
+    // nothing, so only the tiles that may take a colour are visited: a tile is marked when it or
+    // a neighbour changed, and unmarked once a visit found nothing to take. The same tiles change
+    // in the same order, in a time that grows with the map and not with the map times its caves.
+    const std::size_t width = static_cast<std::size_t>(sizeX);
+    std::vector<uint8_t> marked(width * static_cast<std::size_t>(sizeY), 0);
+    std::vector<int32_t> markedInRow(static_cast<std::size_t>(sizeY), 0);
+    auto mark = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= sizeX || y >= sizeY)
+            return;
+        uint8_t& flag = marked[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+        if (flag == 0)
+        {
+            flag = 1;
+            ++markedInRow[static_cast<std::size_t>(y)];
+        }
+    };
+    auto markAround = [&](int32_t x, int32_t y) {
+        mark(x, y);
+        mark(x - 1, y);
+        mark(x + 1, y);
+        mark(x, y - 1);
+        mark(x, y + 1);
+    };
+    // One visit: the propagation step; a tile that changed marks its neighbours, one that did
+    // not is settled until a neighbour changes.
+    auto visit = [&](int32_t x, int32_t y) {
+        uint8_t& flag = marked[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+        if (flag == 0)
+            return false;
+        flag = 0;
+        --markedInRow[static_cast<std::size_t>(y)];
+        Tile* tile = getTile(x, y);
+        if (tile == nullptr || !updateFloodFillFromTile(rogueSeat, tile))
+            return false;
+        markAround(x, y);
+        return true;
+    };
+    // The first row at or after y that holds a marked tile (the rows between would not change).
+    auto nextMarkedRow = [&](int32_t y) {
+        while (y < sizeY && markedInRow[static_cast<std::size_t>(y)] == 0)
+            ++y;
+        return y;
+    };
+
     for (const Phase& phase : phases)
     {
-        // Each scan starts again from row 0; each seed spreads its colours over its region.
+        // Tiles before the scan position keep the colour they have (or stay unfit as seeds).
+        int32_t scanX = 0;
+        int32_t scanY = 0;
         while (true)
         {
             Tile* seed = nullptr;
-            for (int32_t y = 0; y < sizeY && seed == nullptr; ++y)
+            while (seed == nullptr && scanY < sizeY)
             {
-                for (int32_t x = 0; x < sizeX; ++x)
+                Tile* tile = getTile(scanX, scanY);
+                if (tile != nullptr && !(tile->getFullness() > 0.0) && phase.mIsTerrain(tile->getType())
+                    && tile->getFloodFillValue(rogueSeat, phase.mSeedKind) == 0)
                 {
-                    Tile* tile = getTile(x, y);
-                    if (tile == nullptr || tile->getFullness() > 0.0 || !phase.mIsTerrain(tile->getType()))
-                        continue;
-                    if (tile->getFloodFillValue(rogueSeat, phase.mSeedKind) != 0)
-                        continue;
                     seed = tile;
-                    break;
+                }
+                else if (++scanX == sizeX)
+                {
+                    scanX = 0;
+                    ++scanY;
                 }
             }
             if (seed == nullptr)
@@ -478,29 +528,23 @@ void GameMap::enableFloodFill()
                     "Flood fill cannot colour tile=" + Tile::displayAsString(seed));
                 break;
             }
+            markAround(seed->getX(), seed->getY());
 
-            int32_t y = seed->getY();
+            int32_t y = nextMarkedRow(seed->getY());
             while (y < sizeY)
             {
                 bool changed = false;
                 for (int32_t x = 0; x < sizeX; ++x)
-                {
-                    Tile* tile = getTile(x, y);
-                    if (tile != nullptr && updateFloodFillFromTile(rogueSeat, tile))
+                    if (visit(x, y))
                         changed = true;
-                }
                 if (!changed)
                 {
-                    ++y;
+                    y = nextMarkedRow(y + 1);
                     continue;
                 }
                 for (int32_t x = sizeX - 1; x >= 0; --x)
-                {
-                    Tile* tile = getTile(x, y);
-                    if (tile != nullptr)
-                        updateFloodFillFromTile(rogueSeat, tile);
-                }
-                y = (y == 0) ? 1 : y - 1;
+                    visit(x, y);
+                y = nextMarkedRow((y == 0) ? 1 : y - 1);
             }
         }
     }

@@ -31,6 +31,7 @@
 #include "utils/ResourceManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -406,27 +407,47 @@ bool isPlainScriptFileName(const std::string& fileName)
 
 void readMapSizeAndSeatCount(std::istream& is, int32_t& mapSizeX, int32_t& mapSizeY, int32_t& nbSeats)
 {
+    const std::string text((std::istreambuf_iterator<char>(is)), std::istreambuf_iterator<char>());
+    readMapSizeAndSeatCount(text, mapSizeX, mapSizeY, nbSeats);
+}
+
+void readMapSizeAndSeatCount(const std::string& text, int32_t& mapSizeX, int32_t& mapSizeY, int32_t& nbSeats)
+{
     nbSeats = 0;
     mapSizeX = -1;
     mapSizeY = -1;
-    std::string token;
-    while (is >> token)
+    // Tokens as a classic-locale stream splits them; the two numbers after "[Tiles]" read by a
+    // stream over the text in place, so that they read as a stream reads them.
+    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* const end = text.data() + text.size();
+    const char* pos = text.data();
+    while (true)
     {
-        if (token == "[Seat]")
+        while (pos != end && isSpace(*pos))
+            ++pos;
+        if (pos == end)
+            break;
+        const char* tokenStart = pos;
+        while (pos != end && !isSpace(*pos))
+            ++pos;
+        const std::size_t length = static_cast<std::size_t>(pos - tokenStart);
+        if (length == 6 && std::memcmp(tokenStart, "[Seat]", 6) == 0)
         {
             ++nbSeats;
             continue;
         }
-        if (token != "[Tiles]")
+        if (length != 7 || std::memcmp(tokenStart, "[Tiles]", 7) != 0)
             continue;
+        Helper::TextStreamBuffer buffer(pos, end);
+        std::istream is(&buffer);
+        is.imbue(std::locale::classic());
         int32_t sizeX = -1;
         int32_t sizeY = -1;
-        if (!(is >> sizeX >> sizeY))
-        {
-            // Not two numbers: go on with the tokens after the tag.
-            is.clear();
+        const bool read = static_cast<bool>(is >> sizeX >> sizeY);
+        // Not two numbers: go on with the tokens after what the stream took.
+        pos = buffer.position();
+        if (!read)
             continue;
-        }
         mapSizeX = sizeX;
         mapSizeY = sizeY;
     }
@@ -479,7 +500,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     int32_t mapSizeX = -1;
     int32_t mapSizeY = -1;
     int32_t nbSeats = 0;
-    readMapSizeAndSeatCount(levelFile, mapSizeX, mapSizeY, nbSeats);
+    readMapSizeAndSeatCount(levelFile.str(), mapSizeX, mapSizeY, nbSeats);
     if (mapSizeX <= 0 || mapSizeY <= 0)
         return false;
     if (mapSizeX > GameMap::MAX_MAP_SIZE || mapSizeY > GameMap::MAX_MAP_SIZE || nbSeats > MAX_LEVEL_SEATS)

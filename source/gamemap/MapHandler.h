@@ -49,6 +49,8 @@ bool getMapInfo(const std::string& fileName, LevelInfo& levelInfo);
 //! Counts the "[Seat]" tokens and reads the size after the last "[Tiles]"; sizes stay -1
 //! when none is found.
 void readMapSizeAndSeatCount(std::istream& is, int32_t& mapSizeX, int32_t& mapSizeY, int32_t& nbSeats);
+//! The same over a level's whole text, its tokens compared in place.
+void readMapSizeAndSeatCount(const std::string& text, int32_t& mapSizeX, int32_t& mapSizeY, int32_t& nbSeats);
 //! One entity section ("[" + name + "]" ... "[/" + name + "]") of entities of one kind.
 bool readGameEntities(GameMap& gameMap, const std::string& sectionName, GameEntityType type, std::istream& is);
 

@@ -190,22 +190,23 @@ void trim(std::string& text)
 
 std::string toString(int32_t value)
 {
-    return streamed(value);
+    // The classic locale writes integers as std::to_string does, without a stream.
+    return std::to_string(value);
 }
 
 std::string toString(uint32_t value)
 {
-    return streamed(value);
+    return std::to_string(value);
 }
 
 std::string toString(int64_t value)
 {
-    return streamed(value);
+    return std::to_string(value);
 }
 
 std::string toString(uint64_t value)
 {
-    return streamed(value);
+    return std::to_string(value);
 }
 
 std::string toString(float value)

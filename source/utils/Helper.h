@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,20 @@ class ColourValue;
 namespace Helper
 {
 // Data files and lines
+
+//! A read-only stream buffer over characters kept elsewhere, without a copy: a stream over it
+//! reads a part of a text exactly as a stream over a copy of that part would.
+class TextStreamBuffer : public std::streambuf
+{
+public:
+    TextStreamBuffer(const char* begin, const char* end)
+    {
+        // Reading never writes through these pointers.
+        setg(const_cast<char*>(begin), const_cast<char*>(begin), const_cast<char*>(end));
+    }
+    //! The next character the stream would read.
+    const char* position() const { return gptr(); }
+};
 
 //! Copies the lines of a text file into out, each followed by "\n" (one more "\n" when
 //! the file ends with a line end; an empty file gives "\n"). A trailing "\r" of a line

@@ -17,6 +17,8 @@ using TileTest::World;
 TEST(TileTest, namesAndTexts)
 {
     EXPECT_EQ("Tile_3_17", Tile::buildName(3, 17));
+    EXPECT_EQ(Tile::TILE_PREFIX + "-1_-2147483648", Tile::buildName(-1, -2147483647 - 1));
+    EXPECT_EQ(Tile::TILE_PREFIX + "2147483647_0", Tile::buildName(2147483647, 0));
     EXPECT_EQ("nullptr", Tile::displayAsString(nullptr));
     World world;
     world.makeGrid(4, 18);

@@ -158,6 +158,144 @@ TEST(GameMapFloodFill, DiggingOutAWallMergesTheRegionsIntoTheFirstNeighboursColo
     EXPECT_TRUE(map.pathExists(&fighter, world.tile(1, 1), world.tile(7, 1)));
 }
 
+namespace
+{
+const FloodFillType KINDS[] = {FloodFillType::ground, FloodFillType::groundWater, FloodFillType::groundLava,
+    FloodFillType::groundWaterLava};
+
+//! The fill as first written: each seed found by a scan from row 0, then the rows swept from the
+//! seed's row to the last, one row left to right and, when it changed, right to left, before going
+//! back one row. Slow on maps of many caves; kept here as the reference for the colours.
+void rowSweepFill(GameMap& map, Seat* rogue)
+{
+    const int32_t sizeX = map.getMapSizeX();
+    const int32_t sizeY = map.getMapSizeY();
+    for (int32_t y = 0; y < sizeY; ++y)
+        for (int32_t x = 0; x < sizeX; ++x)
+            map.getTile(x, y)->resetFloodFill();
+    map.setFloodFillEnabled(true);
+    struct Phase
+    {
+        FloodFillType mSeedKind;
+        bool (*mIsTerrain)(TileType);
+    };
+    const Phase phases[] = {
+        {FloodFillType::ground,
+            [](TileType t) { return t == TileType::dirt || t == TileType::gold || t == TileType::rock; }},
+        {FloodFillType::groundWater, [](TileType t) { return t == TileType::water; }},
+        {FloodFillType::groundLava, [](TileType t) { return t == TileType::lava; }},
+    };
+    for (const Phase& phase : phases)
+    {
+        while (true)
+        {
+            Tile* seed = nullptr;
+            for (int32_t y = 0; y < sizeY && seed == nullptr; ++y)
+                for (int32_t x = 0; x < sizeX && seed == nullptr; ++x)
+                {
+                    Tile* tile = map.getTile(x, y);
+                    if (tile->getFullness() <= 0.0 && phase.mIsTerrain(tile->getType())
+                        && tile->getFloodFillValue(rogue, phase.mSeedKind) == 0)
+                        seed = tile;
+                }
+            if (seed == nullptr)
+                break;
+            for (FloodFillType kind : KINDS)
+                if (seed->isFloodFillPossible(rogue, kind) && seed->getFloodFillValue(rogue, kind) == 0)
+                    seed->setFloodFillValue(rogue, kind, map.nextFloodFillColor());
+            int32_t y = seed->getY();
+            while (y < sizeY)
+            {
+                bool changed = false;
+                for (int32_t x = 0; x < sizeX; ++x)
+                    if (map.updateFloodFillFromTile(rogue, map.getTile(x, y)))
+                        changed = true;
+                if (!changed)
+                {
+                    ++y;
+                    continue;
+                }
+                for (int32_t x = sizeX - 1; x >= 0; --x)
+                    map.updateFloodFillFromTile(rogue, map.getTile(x, y));
+                y = (y == 0) ? 1 : y - 1;
+            }
+        }
+    }
+}
+
+//! Every tile's colours for the seat, counted from the first colour the fill handed out.
+std::vector<uint32_t> coloursFrom(const GameMap& map, const Seat* seat, uint32_t base)
+{
+    std::vector<uint32_t> colours;
+    for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+        for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+            for (FloodFillType kind : KINDS)
+            {
+                const uint32_t colour = map.getTile(x, y)->getFloodFillValue(seat, kind);
+                colours.push_back(colour == 0 ? 0 : colour - base);
+            }
+    return colours;
+}
+} // namespace
+
+TEST(GameMapFloodFill, SameColoursAsTheRowSweepFill)
+{
+    // Hand-made maps: a cave reached only through the row above its seed (the sweep leaves the
+    // water above unreached until its own seed), a spiral that climbs back up, and pools.
+    const std::vector<std::vector<std::string>> drawn = {
+        {"#~#", "#.#", "###"},
+        {"~~~#.", "#.#..", "#...#", "^^#~."},
+        {"#########", "#.......#", "#.#####.#", "#.#...#.#", "#.#.#.#.#", "#...#...#", "#########"},
+        {"..~~..", ".#~~#.", "..^^..", "~~^^~~"},
+    };
+    std::vector<std::vector<std::string>> grids = drawn;
+    std::mt19937 gen(2215);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int grid = 0; grid < 120; ++grid)
+    {
+        // From scattered floor in rock (many small caves) to open ground.
+        const int floorShare = 15 + (grid % 8) * 10;
+        std::vector<std::string> rows(18, std::string(23, '#'));
+        for (std::string& row : rows)
+            for (char& c : row)
+            {
+                const int draw = percent(gen);
+                if (draw < floorShare)
+                    c = (draw % 9 == 0) ? '~' : (draw % 11 == 0 ? '^' : '.');
+                else if (draw % 7 == 0)
+                    c = 'D';
+            }
+        grids.push_back(rows);
+    }
+    // One map for all, painted anew: the drawn maps in its corner, rock round them.
+    GameMapWorld world(std::vector<std::string>(18, std::string(23, '#')));
+    world.startFloodFill();
+    GameMap& map = world.map();
+    Seat* rogue = world.seat(0);
+    for (size_t g = 0; g < grids.size(); ++g)
+    {
+        for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+            for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+            {
+                const bool drawnHere = static_cast<size_t>(y) < grids[g].size()
+                    && static_cast<size_t>(x) < grids[g][static_cast<size_t>(y)].size();
+                GameMapWorld::paint(world.tile(x, y),
+                    drawnHere ? grids[g][static_cast<size_t>(y)][static_cast<size_t>(x)] : '#');
+            }
+
+        const uint32_t fillBase = map.nextFloodFillColor();
+        map.enableFloodFill();
+        const std::vector<uint32_t> filled = coloursFrom(map, rogue, fillBase);
+        // Every seat gets the rogue seat's colours.
+        EXPECT_EQ(filled, coloursFrom(map, world.seat(2), fillBase)) << "grid " << g;
+
+        const uint32_t sweepBase = map.nextFloodFillColor();
+        rowSweepFill(map, rogue);
+        ASSERT_EQ(coloursFrom(map, rogue, sweepBase), filled) << "grid " << g;
+        EXPECT_EQ(map.nextFloodFillColor() - sweepBase, sweepBase - fillBase) << "grid " << g;
+    }
+}
+
 // ---- Route search ------------------------------------------------------------------------
 
 TEST(GameMapPath, RoutesFollowTheDiagonalRuleAndTheTieOrder)

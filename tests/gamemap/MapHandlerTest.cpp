@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -431,6 +432,57 @@ TEST_F(MapHandlerTest, PreScanCountsSeatsAndTakesTheLastSize)
     EXPECT_EQ(7, x);
     EXPECT_EQ(8, y);
     EXPECT_EQ(3, seats);
+}
+
+TEST_F(MapHandlerTest, PreScanReadsAwkwardTextsAsTheTokenStreamDoes)
+{
+    // The pre-scan as first written: every token taken by the stream.
+    auto streamed = [](const std::string& text, int32_t& sizeX, int32_t& sizeY, int32_t& seats) {
+        std::istringstream is(text);
+        is.imbue(std::locale::classic());
+        seats = 0;
+        sizeX = -1;
+        sizeY = -1;
+        std::string token;
+        while (is >> token)
+        {
+            if (token == "[Seat]")
+            {
+                ++seats;
+                continue;
+            }
+            if (token != "[Tiles]")
+                continue;
+            int32_t x = -1;
+            int32_t y = -1;
+            if (!(is >> x >> y))
+            {
+                is.clear();
+                continue;
+            }
+            sizeX = x;
+            sizeY = y;
+        }
+    };
+    const char* const texts[] = {"", "[Tiles]", "[Tiles] 5", "[Tiles] 5 6", "[Tiles]\t-3\n+4", "[Tiles]5 6",
+        "[Tiles] 5x 6", "[Tiles] abc [Tiles] 9 9", "[Tiles] 99999999999 5 6", "[Tiles] 4 99999999999 [Seat]",
+        "[Tiles] 1e3 4", "[Tiles] - 5 6", "[Tiles] 0x10 3", "[Tiles]\v7\f8\r", "x[Seat] [Seat]x [Seat][Seat]",
+        "\xc3\xa9[Seat] [Seat]\xc3\xa9 [Seat]", "[Seat]\n[Tiles] 5 6 [Tiles] [Seat] 7 8", "[Tiles] 3 [Tiles] 4 5",
+        "[Tiles] 2147483647 -2147483648", "[Tiles] 1.5 2", "[Tiles] [Seat] [Seat]", "  [Seat]  \n\n[Tiles]\n 8\n 9 "};
+    for (const std::string text : texts)
+    {
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t seats = 0;
+        streamed(text, x, y, seats);
+        int32_t textX = 0;
+        int32_t textY = 0;
+        int32_t textSeats = 0;
+        MapHandler::readMapSizeAndSeatCount(text, textX, textY, textSeats);
+        EXPECT_EQ(x, textX) << '"' << text << '"';
+        EXPECT_EQ(y, textY) << '"' << text << '"';
+        EXPECT_EQ(seats, textSeats) << '"' << text << '"';
+    }
 }
 }
 

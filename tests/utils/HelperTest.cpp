@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <locale>
@@ -220,6 +222,24 @@ TEST(HelperText, TextToNumbersAsAStreamReadsThem)
         const double actual = Helper::toDouble(text);
         EXPECT_EQ(expected, actual) << '"' << text << '"';
         EXPECT_EQ(std::signbit(expected), std::signbit(actual)) << '"' << text << '"';
+    }
+}
+
+TEST(HelperText, IntegersToTextAsAStreamWritesThem)
+{
+    auto streamed = [](auto value) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << value;
+        return out.str();
+    };
+    for (int64_t value : {INT64_MIN, int64_t(INT32_MIN), int64_t(-1), int64_t(0), int64_t(7), int64_t(1234567),
+             int64_t(INT32_MAX), int64_t(UINT32_MAX), INT64_MAX})
+    {
+        EXPECT_EQ(streamed(value), Helper::toString(value));
+        EXPECT_EQ(streamed(static_cast<int32_t>(value)), Helper::toString(static_cast<int32_t>(value)));
+        EXPECT_EQ(streamed(static_cast<uint32_t>(value)), Helper::toString(static_cast<uint32_t>(value)));
+        EXPECT_EQ(streamed(static_cast<uint64_t>(value)), Helper::toString(static_cast<uint64_t>(value)));
     }
 }
 
