@@ -27,13 +27,6 @@ void octantPosition(int32_t octant, int32_t x, int32_t y, int32_t dx, int32_t dy
     }
 }
 
-//! One table entry as seen in one octant of a visible-tile query.
-struct SightRecord
-{
-    Tile* mTile = nullptr;
-    double mLowerShadow = 0.0;
-    double mUpperShadow = 0.0;
-};
 }
 
 TileContainer::TileContainer(int32_t tileDistanceRadius)
@@ -340,95 +333,131 @@ std::vector<Tile*> TileContainer::tilesBorderingRegion(const std::vector<Tile*>&
 
 std::vector<Tile*> TileContainer::visibleTiles(int32_t x, int32_t y, int32_t radius)
 {
-    if (radius < 0)
-        return std::vector<Tile*>();
     // Gathered in a list kept between calls (each thread its own), then copied once at its size.
     thread_local std::vector<Tile*> visible;
     visible.clear();
+    forEachVisibleTile(x, y, radius, [](uint32_t, Tile* tile) { visible.push_back(tile); });
+    return std::vector<Tile*>(visible.begin(), visible.end());
+}
+
+uint32_t TileContainer::sightRecordCount(int32_t radius)
+{
+    if (radius < 0)
+        return 0;
     if (radius > mTileDistanceRadius)
         buildTileDistance(radius);
+    // A table never built (radius 0) holds no entry.
+    const std::size_t index = static_cast<std::size_t>(radius);
+    return index < mRecordsWithin.size() ? mRecordsWithin[index] : 0;
+}
 
-    const int64_t radiusSquared = static_cast<int64_t>(radius) * radius;
-    std::size_t nbRecords = 0;
-    while (nbRecords < mTileDistances.size() && mTileDistances[nbRecords].mDistSquared <= radiusSquared)
-        ++nbRecords;
+template <typename Visit>
+void TileContainer::forEachVisibleTile(int32_t x, int32_t y, int32_t radius, Visit&& visit)
+{
+    const std::size_t nbRecords = sightRecordCount(radius);
     if (nbRecords == 0)
-        return std::vector<Tile*>();
+        return;
 
     // A viewer so far out that an offset would wrap the int32 range sees no tile of the grid.
     const int64_t reach = radius;
     if (static_cast<int64_t>(x) + reach > INT32_MAX || static_cast<int64_t>(x) - reach < INT32_MIN
         || static_cast<int64_t>(y) + reach > INT32_MAX || static_cast<int64_t>(y) - reach < INT32_MIN)
     {
-        return std::vector<Tile*>();
+        return;
     }
 
-    // The records are kept between queries (each thread its own) and reset here.
-    thread_local std::array<std::vector<SightRecord>, 8> octants;
+    // Per octant the tile of each table entry and the shadow cast on it; kept between queries
+    // (each thread its own) and reset here.
+    thread_local std::array<std::vector<Tile*>, 8> tiles;
+    thread_local std::array<std::vector<double>, 8> lowerShadows;
+    thread_local std::array<std::vector<double>, 8> upperShadows;
+    const bool inside = static_cast<int64_t>(x) - reach >= 0 && static_cast<int64_t>(y) - reach >= 0
+        && static_cast<int64_t>(x) + reach < mMapSizeX && static_cast<int64_t>(y) + reach < mMapSizeY;
     for (int32_t j = 0; j < 8; ++j)
     {
-        std::vector<SightRecord>& records = octants[j];
-        records.assign(nbRecords, SightRecord());
-        for (std::size_t k = 0; k < nbRecords; ++k)
+        std::vector<Tile*>& records = tiles[j];
+        records.resize(nbRecords);
+        lowerShadows[j].assign(nbRecords, 0.0);
+        upperShadows[j].assign(nbRecords, 0.0);
+        // The entry (dx, dy) stands for (x + ax * dx + bx * dy, y + ay * dx + by * dy).
+        int32_t ax = 0;
+        int32_t bx = 0;
+        int32_t ay = 0;
+        int32_t by = 0;
+        octantPosition(j, 0, 0, 1, 0, ax, ay);
+        octantPosition(j, 0, 0, 0, 1, bx, by);
+        if (inside)
         {
-            const TileDistance& dist = mTileDistances[k];
-            int32_t tx = 0;
-            int32_t ty = 0;
-            octantPosition(j, x, y, dist.mDx, dist.mDy, tx, ty);
-            records[k].mTile = getTile(tx, ty);
+            // The whole square lies in the grid: no bound to check.
+            Tile* const* base = &mTiles[static_cast<std::size_t>(x) * mMapSizeY + y];
+            const std::ptrdiff_t stepA = static_cast<std::ptrdiff_t>(ax) * mMapSizeY + ay;
+            const std::ptrdiff_t stepB = static_cast<std::ptrdiff_t>(bx) * mMapSizeY + by;
+            for (std::size_t k = 0; k < nbRecords; ++k)
+            {
+                const TileDistance& dist = mTileDistances[k];
+                records[k] = base[stepA * dist.mDx + stepB * dist.mDy];
+            }
+        }
+        else
+        {
+            for (std::size_t k = 0; k < nbRecords; ++k)
+            {
+                const TileDistance& dist = mTileDistances[k];
+                records[k] = getTile(x + ax * dist.mDx + bx * dist.mDy, y + ay * dist.mDx + by * dist.mDy);
+            }
         }
     }
 
     for (int32_t j = 0; j < 8; ++j)
     {
-        std::vector<SightRecord>& records = octants[j];
+        const std::vector<Tile*>& records = tiles[j];
+        double* lower = lowerShadows[j].data();
+        double* upper = upperShadows[j].data();
         for (std::size_t k = 0; k < nbRecords; ++k)
         {
-            Tile* tile = records[k].mTile;
+            Tile* tile = records[k];
             if (tile == nullptr || tile->permitsVision())
                 continue;
+            // Each list runs in table order: the entries beyond the radius come last.
             const TileDistance& dist = mTileDistances[k];
             for (const auto& shadow : dist.mLowerRayShadows)
             {
-                if (shadow.first < nbRecords)
-                    records[shadow.first].mLowerShadow = std::max(records[shadow.first].mLowerShadow, shadow.second);
+                if (shadow.first >= nbRecords)
+                    break;
+                lower[shadow.first] = std::max(lower[shadow.first], shadow.second);
             }
             for (const auto& shadow : dist.mUpperRayShadows)
             {
-                if (shadow.first < nbRecords)
-                    records[shadow.first].mUpperShadow = std::max(records[shadow.first].mUpperShadow, shadow.second);
+                if (shadow.first >= nbRecords)
+                    break;
+                upper[shadow.first] = std::max(upper[shadow.first], shadow.second);
             }
         }
     }
 
+    uint32_t index = 0;
     for (std::size_t k = 0; k < nbRecords; ++k)
     {
         const TileDistance& dist = mTileDistances[k];
-        const bool isOrigin = (dist.mDx == 0);
-        for (int32_t j = 0; j < 8; ++j)
+        const int32_t nbOctants = (dist.mDx == 0) ? 1 : (dist.mKind != TileDistanceKind::other ? 4 : 8);
+        for (int32_t j = 0; j < nbOctants; ++j, ++index)
         {
-            SightRecord& record = octants[j][k];
-            if (record.mTile == nullptr)
+            Tile* tile = tiles[j][k];
+            if (tile == nullptr)
                 continue;
-            if (j > 0 && isOrigin)
-                continue;
-            if (dist.mKind != TileDistanceKind::other && j > 3)
-                continue;
-            double lower = record.mLowerShadow;
-            double upper = record.mUpperShadow;
+            double lower = lowerShadows[j][k];
+            double upper = upperShadows[j][k];
             if (dist.mKind == TileDistanceKind::diagonal)
             {
                 // The diagonal tile is shared with the mirror octant, whose rays run the
                 // other way round.
-                const SightRecord& mirror = octants[j + 4][k];
-                lower = std::max(lower, mirror.mUpperShadow);
-                upper = std::max(upper, mirror.mLowerShadow);
+                lower = std::max(lower, upperShadows[j + 4][k]);
+                upper = std::max(upper, lowerShadows[j + 4][k]);
             }
             if (lower + upper <= 0.5)
-                visible.push_back(record.mTile);
+                visit(index, tile);
         }
     }
-    return std::vector<Tile*>(visible.begin(), visible.end());
 }
 
 void TileContainer::tileToPacket(BDPacket& packet, const Tile* tile) const
@@ -553,4 +582,13 @@ void TileContainer::buildTileDistance(int32_t radius)
         }
     }
     mTileDistanceRadius = radius;
+    mRecordsWithin.assign(static_cast<std::size_t>(radius) + 1, 0);
+    for (int32_t r = 0; r <= radius; ++r)
+    {
+        const int64_t radiusSquared = static_cast<int64_t>(r) * r;
+        uint32_t n = 0;
+        while (n < count && mTileDistances[n].mDistSquared <= radiusSquared)
+            ++n;
+        mRecordsWithin[static_cast<std::size_t>(r)] = n;
+    }
 }

@@ -114,6 +114,8 @@ public:
     //! Builds the sight table for the radius unless it already covers it.
     void buildTileDistance(int32_t radius);
     const std::vector<TileDistance>& getTileDistances() const { return mTileDistances; }
+    //! How many entries of the sight table lie within the radius (the table grows to it).
+    uint32_t sightRecordCount(int32_t radius);
     int32_t getTileDistanceRadius() const { return mTileDistanceRadius; }
     static bool tileDistanceLess(const TileDistance& a, const TileDistance& b);
 
@@ -124,6 +126,10 @@ private:
     Tile*& tileSlot(int32_t x, int32_t y) { return mTiles[static_cast<std::size_t>(x) * mMapSizeY + y]; }
     bool isInGrid(int32_t x, int32_t y) const { return x >= 0 && x < mMapSizeX && y >= 0 && y < mMapSizeY; }
     void deleteAllTiles(bool removeFromMap, EntityNotificationReason reason);
+    //! Calls visit(index, tile) for each tile visibleTiles lists, in its order; index is the
+    //! place of the tile's offset among all the offsets of the disc in that order.
+    template <typename Visit>
+    void forEachVisibleTile(int32_t x, int32_t y, int32_t radius, Visit&& visit);
 
     int32_t mMapSizeX = 0;
     int32_t mMapSizeY = 0;
@@ -131,6 +137,8 @@ private:
     std::vector<Tile*> mTiles;
     std::vector<TileDistance> mTileDistances;
     int32_t mTileDistanceRadius = 0;
+    //! For each radius up to mTileDistanceRadius, the entries of the table within it.
+    std::vector<uint32_t> mRecordsWithin;
 
     uint64_t mSightClock = 0;
     //! The clock at each block's last change, x major like the grid.
