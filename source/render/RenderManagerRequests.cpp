@@ -254,6 +254,8 @@ void RenderManager::rrCreateMapLight(MapLight* mapLight, bool withLampModel)
     if (withLampModel)
     {
         Ogre::Entity* lamp = rm->mSceneManager->createEntity(name, "Lamp.mesh");
+        // The lamp holds its own light: it must not shade the floor that light falls on.
+        lamp->setCastShadows(false);
         node->attachObject(lamp);
     }
 

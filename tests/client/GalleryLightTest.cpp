@@ -188,6 +188,27 @@ TEST_P(GalleryLightTest, WallsAndCreaturesShadeTheFloorAndThePoolStays)
     RenderManager::rrOrientEntityToward(creature, Ogre::Vector3::NEGATIVE_UNIT_Y);
     Ogre::SceneManager* scene = mStack->renderManager()->getSceneManager();
     EXPECT_EQ(scene->isShadowTechniqueTextureBased() && scene->isShadowTechniqueAdditive(), param.shadowsDrawn);
+    // The creature's lit pass (its material is an outlined copy made after start-up) reads
+    // its shadow textures exactly when the setting is on.
+    Ogre::Entity* body = nullptr;
+    for (Ogre::MovableObject* object : mCreatureNode->getAttachedObjects())
+        if (body == nullptr)
+            body = dynamic_cast<Ogre::Entity*>(object);
+    ASSERT_NE(body, nullptr);
+    const std::string material = body->getSubEntity(0)->getMaterialName();
+    int litPasses = 0;
+    for (Ogre::Pass* pass : body->getSubEntity(0)->getMaterial()->getTechnique(0)->getPasses())
+    {
+        if (!pass->hasFragmentProgram())
+            continue;
+        const Ogre::GpuProgramParametersSharedPtr params = pass->getFragmentProgramParameters();
+        const Ogre::GpuConstantDefinition* flag = params->_findNamedConstantDefinition("shadowingEnabled");
+        if (flag == nullptr)
+            continue;
+        ++litPasses;
+        EXPECT_EQ(*params->getIntPointer(flag->physicalIndex), param.shadowsDrawn ? 1 : 0) << material;
+    }
+    EXPECT_EQ(litPasses, 1) << material;
 
     std::vector<Ogre::SceneNode*> casters{mCreatureNode};
     for (int32_t dx = 0; dx < 2; ++dx)

@@ -858,9 +858,10 @@ TEST_F(GalleryTest, MapLightsAndTheHandsLightLeavePoolsOnADarkFloor)
 
 TEST_F(GalleryTest, WithDynamicShadowsTheDungeonStillDraws)
 {
-    // The settings turn the scene's shadows on (texture shadows, added light by light): the
-    // game's single-pass materials are drawn as their decal stage, so the dungeon draws as it
-    // does without them rather than black (it did: the split passes lost their texture).
+    // The settings turn the scene's shadows on (texture shadows that the game's one-pass
+    // materials read themselves): the dungeon draws as it does without them rather than
+    // black (it did when the engine split the passes into stages and lost their texture).
+    // GalleryLightTest checks the shadows themselves.
     boost::filesystem::create_directories(mDir.path() + "user/cfg/");
     std::ofstream(mDir.path() + "user/cfg/config.cfg", std::ios::binary)
         << "[Configuration]\n[Audio]\nDynamic Shadows\tYes\n[/Audio]\n[/Configuration]\n";

@@ -60,10 +60,16 @@ TEST_F(RenderTilesTest, TileMeshIsMadeOnceAndKeptUntilItsVariantChanges)
     EXPECT_EQ(mesh->getParentSceneNode()->getParentSceneNode(), node);
     // Seen, unclaimed and unmarked: the tile set's own material.
     EXPECT_EQ(mesh->getSubEntity(0)->getMaterialName(), "TestBlue");
-    EXPECT_FALSE(mesh->getCastShadows());
+    // Walls throw shadows (with shadows on); the floor has nothing under it to shade.
+    ASSERT_GT(t->getFullness(), 0.0);
+    EXPECT_TRUE(mesh->getCastShadows());
 
+    t->setFullness(0.0);
     t->refreshMesh(EntityNotificationReason::gameMap);
+    EXPECT_FALSE(mesh->getCastShadows());
+    t->setFullness(100.0);
     t->refreshMesh(EntityNotificationReason::gameMap);
+    EXPECT_TRUE(mesh->getCastShadows());
     EXPECT_EQ(tileMesh(t), mesh);
 
     // Another tile-set entry: a new mesh under the same node, turned as the entry says.
