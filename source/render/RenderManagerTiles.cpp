@@ -293,6 +293,8 @@ void RenderManager::refreshRoomDecor(Tile* tile, GameMap* gameMap, bool vision)
         if (!mesh)
             return;
         entity = scene->createEntity(entityName, mesh);
+        // An inlay lies flat on the floor: no shadow of its own.
+        entity->setCastShadows(!roomDecorIsInlay(decor));
         node->attachObject(entity);
     }
     colorizeEntity(entity, nullptr, false, vision);
@@ -309,7 +311,8 @@ void RenderManager::rrDestroyTile(Tile* tile, EntityNotificationReason reason)
     const std::string suffix = suffixFor(reason);
 
     destroyMeshAndNode(scene, name + "_selection_indicator", name + "_selection_indicatorNode");
-    destroyMeshAndNode(scene, decorEntityName(tile), decorNodeName(tile));
+    if (reason == EntityNotificationReason::gameMap)
+        destroyMeshAndNode(scene, decorEntityName(tile), decorNodeName(tile));
     destroyMeshAndNode(scene, name + suffix + "_tileMesh", name + suffix + "_tileMesh" + suffix + "_node");
     destroyMeshAndNode(scene, name + suffix + "_bridgeMesh", name + suffix + "_bridgeMesh" + suffix + "_node");
 

@@ -82,6 +82,13 @@ RoomDecor roomDecorFor(TileVisual visual, int32_t x, int32_t y, unsigned open)
     return decor;
 }
 
+bool roomDecorIsInlay(const RoomDecor& decor)
+{
+    const std::string suffix = "_Floor";
+    return decor.mMesh.size() > suffix.size()
+        && decor.mMesh.compare(decor.mMesh.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 std::vector<std::string> roomDecorMeshes()
 {
     std::vector<std::string> names;

@@ -29,6 +29,9 @@ struct RoomDecor
 //! to (-X, +Y).
 RoomDecor roomDecorFor(TileVisual visual, int32_t x, int32_t y, unsigned open);
 
+//! True for the flat inlay of a tile inside a room (it casts no shadow).
+bool roomDecorIsInlay(const RoomDecor& decor);
+
 //! Every decoration mesh name that roomDecorFor can give (the generator writes them all).
 std::vector<std::string> roomDecorMeshes();
 

@@ -5,8 +5,10 @@
 // row of the objects that rooms, spells and the hand show; each shipped level is seen from
 // its starting camera. The checks catch a regression of the look: every creature stands tall
 // enough on screen from the usual camera, neighbouring tile kinds and a room's floor against
-// claimed floor stand apart, the map lights and the hand's light leave pools brighter than
-// the floor away from them, and nothing is drawn with a missing material or texture.
+// claimed floor stand apart, every room kind shows furniture of its own and no two kinds look
+// alike from the usual camera, the rooms' objects are made of parts rather than plain blocks,
+// the map lights and the hand's light leave pools brighter than the floor away from them, and
+// nothing is drawn with a missing material or texture.
 
 #include "../network/LogCapture.h"
 #include "GameClientStack.h"

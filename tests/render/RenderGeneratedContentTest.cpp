@@ -92,6 +92,7 @@ TEST_F(RenderGeneratedContentTest, RoomFloorsShowTheirFurnitureUntilTheRoomGoes)
     ASSERT_NE(decor(1, 1), nullptr);
     EXPECT_EQ(decor(1, 1)->getMesh()->getName(), "Decor_LibraryRoom_Floor.mesh");
     EXPECT_EQ(decor(1, 1)->getParentSceneNode()->getParentSceneNode(), tile(1, 1)->getEntityNode());
+    EXPECT_FALSE(decor(1, 1)->getCastShadows());
     ASSERT_NE(decor(0, 0), nullptr);
     const RoomDecor corner = roomDecorFor(TileVisual::libraryRoom, 0, 0, 1 | 8);
     EXPECT_EQ(decor(0, 0)->getMesh()->getName(), corner.mMesh + ".mesh");
@@ -99,6 +100,7 @@ TEST_F(RenderGeneratedContentTest, RoomFloorsShowTheirFurnitureUntilTheRoomGoes)
     EXPECT_TRUE(decor(0, 0)->getParentSceneNode()->getOrientation().equals(
         Ogre::Quaternion(Ogre::Degree(180.0f), Ogre::Vector3::UNIT_Z), Ogre::Degree(0.01f)));
     EXPECT_FALSE(decor(0, 0)->getSubEntity(0)->getMaterialName().empty());
+    EXPECT_TRUE(decor(0, 0)->getCastShadows());
 
     // A tile never seen shows none until it is seen.
     EXPECT_EQ(decor(2, 2), nullptr);

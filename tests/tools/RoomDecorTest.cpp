@@ -41,6 +41,9 @@ TEST(RoomDecor, OnlyRoomFloorsShowFurniture)
     }
     EXPECT_EQ(roomDecorFor(TileVisual::libraryRoom, 4, 7, 0).mMesh, "Decor_LibraryRoom_Floor");
     EXPECT_EQ(roomDecorFor(TileVisual::dungeonTempleRoom, 1, 1, 0).mMesh, "Decor_DungeonTempleRoom_Floor");
+    EXPECT_TRUE(roomDecorIsInlay(roomDecorFor(TileVisual::libraryRoom, 4, 7, 0)));
+    EXPECT_FALSE(roomDecorIsInlay(roomDecorFor(TileVisual::libraryRoom, 4, 7, 1)));
+    EXPECT_FALSE(roomDecorIsInlay(RoomDecor()));
 }
 
 TEST(RoomDecor, EdgePropsStandInACornerOnTheRoomsEdge)

@@ -859,9 +859,9 @@ void workshopMachine2(MeshBuilder& b)
     b.setMaterial("BD/Wood");
     b.addBox(V3(-0.42f, -0.25f, 0.36f), V3(0.42f, 0.25f, 0.42f));
     // The blade and its teeth, the plank on the table.
-    gear(b, "BD/Iron", V3(0.05f, 0.0f, 0.4f), 0.17f, 0.012f, 18, 90.0f);
+    gear(b, "BD/Iron", V3(0.05f, 0.0f, 0.4f), 0.17f, 0.012f, 18);
     b.setMaterial("BD/Brass");
-    place(b, V3(0.05f, 0.0f, 0.4f), 90.0f, 90.0f);
+    place(b, V3(0.05f, 0.0f, 0.4f), 0.0f, 90.0f);
     b.addCylinder(V3(0, 0, -0.03f), 0.03f, 0.03f, 0.06f, 8);
     b.resetTransform();
     b.setMaterial("BD/Straw");
