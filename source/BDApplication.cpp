@@ -251,6 +251,7 @@ int BDApplication::runClient()
         sf::Music warmUp;
     }
     Random::seedFromTime();
+    Platform::keepFreedMemoryForReuse();
     ResourceManager& resources = ResourceManager::getSingleton();
 
     // Ogre's own log goes to a file only, not to the console.

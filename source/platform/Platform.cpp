@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,16 @@ std::string userAppDataFolder()
 
 void attachParentConsole()
 {
+}
+
+void keepFreedMemoryForReuse()
+{
+#ifdef __GLIBC__
+    // Freed memory at the heap's top is kept up to 256 MB; blocks up to 32 MB (the largest
+    // the library allows here) come from the heap rather than from a mapping of their own.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#endif
 }
 
 void messageBox(const std::string& caption, const std::string& text, bool isError)

@@ -19,6 +19,13 @@ std::string userAppDataFolder();
 //! program on Linux already has them, so there is nothing to do.
 void attachParentConsole();
 
+//! Keeps freed heap memory in the process for reuse instead of handing it back to the
+//! system at once. The client calls it before it draws: the renderer (software GL above all)
+//! allocates and frees its working memory every frame, and the C library otherwise returns
+//! it and takes it back each time, a page fault per page and an address-cache flush on every
+//! thread, which took most of the main thread's time in a frame.
+void keepFreedMemoryForReuse();
+
 //! Shows a text to the user without blocking: information goes to the standard output
 //! stream, errors to the standard error stream under their caption.
 void messageBox(const std::string& caption, const std::string& text, bool isError);

@@ -7,6 +7,7 @@
 #include "network/BDClient.h"
 #include "network/BDServer.h"
 #include "network/ClientNotification.h"
+#include "platform/Platform.h"
 #include "render/BDFrameListener.h"
 #include "render/RenderManager.h"
 #include "render/TextRenderer.h"
@@ -72,6 +73,7 @@ void require(bool condition, const std::string& what)
 
 GameClientStack::GameClientStack(const std::string& userFolder) : mUserFolder(userFolder)
 {
+    Platform::keepFreedMemoryForReuse();
     namespace po = boost::program_options;
     po::variables_map options;
     options.insert({"appData", po::variable_value(userFolder, false)});
