@@ -810,8 +810,14 @@ void Creature::computeVision()
     if (mSeat == nullptr)
         return;
     const GameMapType mapType = getGameMap()->getGameMapType();
-    for (Tile* tile : mVisibleTiles)
-        tile->notifyVision(mSeat, mapType);
+    for (Tile* tile : getVisibleTiles())
+    {
+        // Most tiles were already seen by the seat this turn (another of its creatures):
+        // notifyVision would stop at once, so it is not called.
+        const std::vector<Seat*>& seats = tile->getSeatsWithVision();
+        if (std::find(seats.begin(), seats.end(), mSeat) == seats.end())
+            tile->notifyVision(mSeat, mapType);
+    }
 }
 
 void Creature::refreshVisDebug()
@@ -825,8 +831,9 @@ void Creature::refreshVisDebug()
     notif->mPacket << getName() << true;
     if (getIsOnMap())
     {
-        notif->mPacket << static_cast<uint32_t>(mVisibleTiles.size());
-        for (Tile* tile : mVisibleTiles)
+        const std::vector<Tile*> visibleTiles = getVisibleTiles().toVector();
+        notif->mPacket << static_cast<uint32_t>(visibleTiles.size());
+        for (Tile* tile : visibleTiles)
             getGameMap()->tileToPacket(notif->mPacket, tile);
     }
     else

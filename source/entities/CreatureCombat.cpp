@@ -68,9 +68,26 @@ void Creature::computeVisibleTiles()
     }
     mVisionClock = gameMap->getSightClock();
     mVisionTile = myTile;
+    mVisionX = myTile->getX();
+    mVisionY = myTile->getY();
     mVisionRadius = radius;
-    mTilesWithinSightRadius = gameMap->circularRegion(myTile->getX(), myTile->getY(), radius);
-    mVisibleTiles = gameMap->visibleTiles(myTile->getX(), myTile->getY(), radius);
+    gameMap->markVisibleTiles(mVisionX, mVisionY, radius, mVisibleMask);
+}
+
+SightTiles Creature::getTilesWithinSightRadius() const
+{
+    const GameMap* gameMap = getGameMap();
+    if (mVisionTile == nullptr || gameMap == nullptr)
+        return SightTiles();
+    return gameMap->sightTiles(mVisionX, mVisionY, mVisionRadius, nullptr);
+}
+
+SightTiles Creature::getVisibleTiles() const
+{
+    const GameMap* gameMap = getGameMap();
+    if (mVisionTile == nullptr || gameMap == nullptr)
+        return SightTiles();
+    return gameMap->sightTiles(mVisionX, mVisionY, mVisionRadius, &mVisibleMask);
 }
 
 std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
@@ -78,7 +95,7 @@ std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
     GameMap* gameMap = getGameMap();
     if (gameMap == nullptr)
         return {};
-    return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true);
+    return gameMap->getVisibleForce(getVisibleTiles().toVector(), getSeat(), true);
 }
 
 Tile* Creature::findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range,
@@ -139,6 +156,7 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
     Tile* resultStandTile = nullptr;
     CreatureSkillData* resultSkill = nullptr;
     GameEntity* fallback = nullptr;
+    const SightTiles visibleTiles = getVisibleTiles();
 
     for (GameEntity* object : listObjects)
     {
@@ -150,7 +168,7 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
         Tile* nearestTile = nullptr;
         for (Tile* tile : object->getCoveredTiles())
         {
-            if (tile == nullptr || std::find(mVisibleTiles.begin(), mVisibleTiles.end(), tile) == mVisibleTiles.end())
+            if (tile == nullptr || !visibleTiles.contains(tile))
                 continue;
             int32_t tileDist = squaredDistance(tile, myTile);
             if (dist == -1 || tileDist < dist)

@@ -196,7 +196,8 @@ void Creature::doUpkeep()
     {
         mVisibleEnemyObjects.clear();
         mVisibleAlliedObjects.clear();
-        gameMap->getVisibleForces(mVisibleTiles, getSeat(), &mVisibleEnemyObjects, &mVisibleAlliedObjects);
+        gameMap->getVisibleForces(
+            getVisibleTiles().toVector(), getSeat(), &mVisibleEnemyObjects, &mVisibleAlliedObjects);
         mReachableAlliedObjects.clear();
         const GameMap::Reach reach(*gameMap, this, myTile);
         for (GameEntity* ally : mVisibleAlliedObjects)
