@@ -53,8 +53,9 @@ constexpr int MinCreatureHeight = 30;
 constexpr float MinContrast = 10.0f / 255;
 //! The dig mark tints the top of a wall; it must not outshine it by more than this in a channel.
 constexpr float MaxDigMarkContrast = 70.0f / 255;
-//! Percent of a room's pixels from the usual camera that its own furniture covers, at the least.
-constexpr int MinFurnitureShare = 4;
+//! Percent of a room's pixels from the usual camera that its own furniture covers, at the least
+//! (4.2 % to 10.7 % measured; lighter or darker light changes how many pixels it changes).
+constexpr int MinFurnitureShare = 3;
 //! Two room kinds seen at a glance (a grid of mean colours) differ at least so much per cell
 //! (the closest pairs, workshop and training hall, crypt and prison, measure 11/255).
 constexpr float MinRoomsApart = 8.0f / 255;
