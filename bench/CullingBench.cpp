@@ -406,6 +406,14 @@ void profile(GameClientStack& stack, const std::string& state, double seconds)
              if (smokeView != nullptr)
                  smokeView->setVisibilityMask(on ? 0 : 0xFFFFFFFF);
          }},
+        {"smoke texture untouched:",
+         [&](bool on) {
+             if (smokeView != nullptr)
+             {
+                 smokeView->setVisibilityMask(on ? 0 : 0xFFFFFFFF);
+                 smokeView->setClearEveryFrame(!on, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
+             }
+         }},
         {"fog hidden:", [&](bool on) { fogVisible(!on); }},
         {"quarter of the pixels:",
          [&](bool on) { mainView->setDimensions(0.0f, 0.0f, on ? 0.5f : 1.0f, on ? 0.5f : 1.0f); }},
