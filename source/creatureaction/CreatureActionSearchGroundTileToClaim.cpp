@@ -82,7 +82,7 @@ bool CreatureActionSearchGroundTileToClaim::handleSearchGroundTileToClaim(Creatu
         return true;
     }
 
-    const SightTiles sightTiles = creature.getTilesWithinSightRadius();
+    const std::vector<Tile*>& sightTiles = creature.getTilesWithinSightRadius();
     if (sightTiles.empty())
     {
         creature.popAction();

@@ -55,7 +55,7 @@ bool CreatureActionSearchWallTileToClaim::handleSearchWallTileToClaim(Creature& 
         return true;
     }
 
-    const SightTiles sightTiles = creature.getTilesWithinSightRadius();
+    const std::vector<Tile*>& sightTiles = creature.getTilesWithinSightRadius();
     if (sightTiles.empty())
     {
         creature.popAction();

@@ -810,14 +810,8 @@ void Creature::computeVision()
     if (mSeat == nullptr)
         return;
     const GameMapType mapType = getGameMap()->getGameMapType();
-    for (Tile* tile : getVisibleTiles())
-    {
-        // Most tiles were already seen by the seat this turn (another of its creatures):
-        // notifyVision would stop at once, so it is not called.
-        const std::vector<Seat*>& seats = tile->getSeatsWithVision();
-        if (std::find(seats.begin(), seats.end(), mSeat) == seats.end())
-            tile->notifyVision(mSeat, mapType);
-    }
+    for (Tile* tile : mVisibleTiles)
+        tile->notifyVision(mSeat, mapType);
 }
 
 void Creature::refreshVisDebug()
@@ -831,9 +825,8 @@ void Creature::refreshVisDebug()
     notif->mPacket << getName() << true;
     if (getIsOnMap())
     {
-        const std::vector<Tile*> visibleTiles = getVisibleTiles().toVector();
-        notif->mPacket << static_cast<uint32_t>(visibleTiles.size());
-        for (Tile* tile : visibleTiles)
+        notif->mPacket << static_cast<uint32_t>(mVisibleTiles.size());
+        for (Tile* tile : mVisibleTiles)
             getGameMap()->tileToPacket(notif->mPacket, tile);
     }
     else

@@ -68,26 +68,9 @@ void Creature::computeVisibleTiles()
     }
     mVisionClock = gameMap->getSightClock();
     mVisionTile = myTile;
-    mVisionX = myTile->getX();
-    mVisionY = myTile->getY();
     mVisionRadius = radius;
-    gameMap->markVisibleTiles(mVisionX, mVisionY, radius, mVisibleMask);
-}
-
-SightTiles Creature::getTilesWithinSightRadius() const
-{
-    const GameMap* gameMap = getGameMap();
-    if (mVisionTile == nullptr || gameMap == nullptr)
-        return SightTiles();
-    return gameMap->sightTiles(mVisionX, mVisionY, mVisionRadius, nullptr);
-}
-
-SightTiles Creature::getVisibleTiles() const
-{
-    const GameMap* gameMap = getGameMap();
-    if (mVisionTile == nullptr || gameMap == nullptr)
-        return SightTiles();
-    return gameMap->sightTiles(mVisionX, mVisionY, mVisionRadius, &mVisibleMask);
+    mTilesWithinSightRadius = gameMap->circularRegion(myTile->getX(), myTile->getY(), radius);
+    mVisibleTiles = gameMap->visibleTiles(myTile->getX(), myTile->getY(), radius);
 }
 
 std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
@@ -95,7 +78,7 @@ std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
     GameMap* gameMap = getGameMap();
     if (gameMap == nullptr)
         return {};
-    return gameMap->getVisibleForce(getVisibleTiles().toVector(), getSeat(), true);
+    return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true);
 }
 
 Tile* Creature::findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range,
@@ -156,7 +139,6 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
     Tile* resultStandTile = nullptr;
     CreatureSkillData* resultSkill = nullptr;
     GameEntity* fallback = nullptr;
-    const SightTiles visibleTiles = getVisibleTiles();
 
     for (GameEntity* object : listObjects)
     {
@@ -168,7 +150,7 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
         Tile* nearestTile = nullptr;
         for (Tile* tile : object->getCoveredTiles())
         {
-            if (tile == nullptr || !visibleTiles.contains(tile))
+            if (tile == nullptr || std::find(mVisibleTiles.begin(), mVisibleTiles.end(), tile) == mVisibleTiles.end())
                 continue;
             int32_t tileDist = squaredDistance(tile, myTile);
             if (dist == -1 || tileDist < dist)
