@@ -45,7 +45,7 @@ bool CreatureActionSearchEntityToCarry::handleSearchEntityToCarry(Creature& crea
     GameMap* gameMap = creature.getGameMap();
     std::vector<Building*> destinations = gameMap->getReachableBuildingsPerSeat(creature.getSeat(), myTile, &creature);
     std::vector<GameEntity*> entities
-        = gameMap->getVisibleCarryableEntities(&creature, creature.getTilesWithinSightRadius());
+        = gameMap->getVisibleCarryableEntities(&creature, creature.getTilesWithinSightRadius().toVector());
 
     int32_t bestValue = 0;
     std::vector<GameEntity*> candidates;

@@ -82,7 +82,7 @@ bool CreatureActionSearchGroundTileToClaim::handleSearchGroundTileToClaim(Creatu
         return true;
     }
 
-    const std::vector<Tile*>& sightTiles = creature.getTilesWithinSightRadius();
+    const SightTiles sightTiles = creature.getTilesWithinSightRadius();
     if (sightTiles.empty())
     {
         creature.popAction();

@@ -55,7 +55,7 @@ bool CreatureActionSearchWallTileToClaim::handleSearchWallTileToClaim(Creature& 
         return true;
     }
 
-    const std::vector<Tile*>& sightTiles = creature.getTilesWithinSightRadius();
+    const SightTiles sightTiles = creature.getTilesWithinSightRadius();
     if (sightTiles.empty())
     {
         creature.popAction();

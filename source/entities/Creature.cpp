@@ -811,7 +811,13 @@ void Creature::computeVision()
         return;
     const GameMapType mapType = getGameMap()->getGameMapType();
     for (Tile* tile : mVisibleTiles)
-        tile->notifyVision(mSeat, mapType);
+    {
+        // Most tiles were already seen by the seat this turn (another of its creatures):
+        // notifyVision would stop at once, so it is not called.
+        const std::vector<Seat*>& seats = tile->getSeatsWithVision();
+        if (std::find(seats.begin(), seats.end(), mSeat) == seats.end())
+            tile->notifyVision(mSeat, mapType);
+    }
 }
 
 void Creature::refreshVisDebug()

@@ -391,7 +391,9 @@ public:
     CEGUI::Window* getStatsWindow() const { return mStatsWindow; }
     int32_t getNbTurnsWithoutFight() const { return mNbTurnsWithoutFight; }
     void setNbTurnsWithoutFight(int32_t value) { mNbTurnsWithoutFight = value; }
-    const std::vector<Tile*>& getTilesWithinSightRadius() const { return mTilesWithinSightRadius; }
+    //! The tiles within the sight radius and those in sight, as last computed (computeVision),
+    //! in the order of circularRegion and visibleTiles.
+    SightTiles getTilesWithinSightRadius() const;
     const std::vector<Tile*>& getVisibleTiles() const { return mVisibleTiles; }
     //! The lists the upkeep fills this turn (getVisibleEnemyObjects() builds a new one).
     const std::vector<GameEntity*>& getVisibleEnemies() const { return mVisibleEnemyObjects; }
@@ -525,14 +527,16 @@ private:
     std::string mCarriedWeapon;
     CEGUI::Window* mStatsWindow;
     int32_t mNbTurnsWithoutFight;
-    std::vector<Tile*> mTilesWithinSightRadius;
-    std::vector<Tile*> mVisibleTiles;
-    //! What the two lists above were computed for: the tile, the radius and the map's sight
-    //! clock then. They are kept while the creature stays there and no tile within its
-    //! radius changes its sight (a null tile: never computed).
+    //! The sight last computed: the tile (only compared, a null tile: never computed), its
+    //! position, the radius, the map's sight clock then, and the tiles in sight. It is kept
+    //! while the creature stays there and no tile within its radius changes its sight. The
+    //! tiles within the radius are listed from the position (no list kept).
     const Tile* mVisionTile = nullptr;
+    int32_t mVisionX = 0;
+    int32_t mVisionY = 0;
     int32_t mVisionRadius = -1;
     uint64_t mVisionClock = 0;
+    std::vector<Tile*> mVisibleTiles;
     std::vector<GameEntity*> mVisibleEnemyObjects;
     std::vector<GameEntity*> mVisibleAlliedObjects;
     std::vector<GameEntity*> mReachableAlliedObjects;

@@ -193,7 +193,7 @@ void Creature::setRandomDestinationInSight(const std::string& /*animation*/)
     if (posTile == nullptr)
         return;
     std::vector<Tile*> reachable;
-    for (Tile* tile : mTilesWithinSightRadius)
+    for (Tile* tile : getTilesWithinSightRadius())
     {
         if (getGameMap()->pathExists(this, posTile, tile))
             reachable.push_back(tile);
@@ -315,7 +315,7 @@ bool Creature::decideNextAction()
     std::vector<Tile*> reachable;
     if (posTile != nullptr)
     {
-        for (Tile* tile : mTilesWithinSightRadius)
+        for (Tile* tile : getTilesWithinSightRadius())
         {
             if (gameMap->pathExists(this, posTile, tile))
                 reachable.push_back(tile);

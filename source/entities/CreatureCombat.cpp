@@ -68,9 +68,18 @@ void Creature::computeVisibleTiles()
     }
     mVisionClock = gameMap->getSightClock();
     mVisionTile = myTile;
+    mVisionX = myTile->getX();
+    mVisionY = myTile->getY();
     mVisionRadius = radius;
-    mTilesWithinSightRadius = gameMap->circularRegion(myTile->getX(), myTile->getY(), radius);
-    mVisibleTiles = gameMap->visibleTiles(myTile->getX(), myTile->getY(), radius);
+    gameMap->visibleTilesInto(mVisionX, mVisionY, radius, mVisibleTiles);
+}
+
+SightTiles Creature::getTilesWithinSightRadius() const
+{
+    const GameMap* gameMap = getGameMap();
+    if (mVisionTile == nullptr || gameMap == nullptr)
+        return SightTiles();
+    return gameMap->sightTiles(mVisionX, mVisionY, mVisionRadius, nullptr);
 }
 
 std::vector<GameEntity*> Creature::getVisibleEnemyObjects()

@@ -333,11 +333,65 @@ std::vector<Tile*> TileContainer::tilesBorderingRegion(const std::vector<Tile*>&
 
 std::vector<Tile*> TileContainer::visibleTiles(int32_t x, int32_t y, int32_t radius)
 {
+    std::vector<Tile*> tiles;
+    visibleTilesInto(x, y, radius, tiles);
+    return tiles;
+}
+
+void TileContainer::visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::vector<Tile*>& tiles)
+{
     // Gathered in a list kept between calls (each thread its own), then copied once at its size.
     thread_local std::vector<Tile*> visible;
     visible.clear();
     forEachVisibleTile(x, y, radius, [](uint32_t, Tile* tile) { visible.push_back(tile); });
-    return std::vector<Tile*>(visible.begin(), visible.end());
+    tiles.assign(visible.begin(), visible.end());
+}
+
+void TileContainer::markVisibleTiles(int32_t x, int32_t y, int32_t radius, std::vector<uint64_t>& mask)
+{
+    const uint32_t nbRecords = sightRecordCount(radius);
+    const uint32_t count = nbRecords == 0 ? 0 : mOffsetsWithin[static_cast<std::size_t>(radius)];
+    mask.assign((static_cast<std::size_t>(count) + 63) / 64, 0);
+    forEachVisibleTile(x, y, radius, [&mask](uint32_t index, Tile*) { mask[index >> 6] |= uint64_t(1) << (index & 63); });
+}
+
+SightTiles TileContainer::sightTiles(int32_t x, int32_t y, int32_t radius, const std::vector<uint64_t>* mask) const
+{
+    if (radius < 0 || static_cast<std::size_t>(radius) >= mOffsetsWithin.size())
+        return SightTiles();
+    uint32_t count = mOffsetsWithin[static_cast<std::size_t>(radius)];
+    // A mask shorter than the list (not taken for this radius) lists no tile beyond its end.
+    if (mask != nullptr)
+        count = static_cast<uint32_t>(std::min<std::size_t>(count, mask->size() * 64));
+    return SightTiles(this, x, y, count, mask != nullptr ? &mVisibleOffsets : &mDiscOffsets, mask);
+}
+
+bool TileContainer::sightOffsetIndex(bool visibleOrder, int64_t dx, int64_t dy, uint32_t& index) const
+{
+    const int64_t radius = mTileDistanceRadius;
+    if (dx < -radius || dx > radius || dy < -radius || dy > radius)
+        return false;
+    const std::vector<uint32_t>& indexes = visibleOrder ? mVisibleIndex : mDiscIndex;
+    const std::size_t slot = static_cast<std::size_t>((dx + radius) * (2 * radius + 1) + dy + radius);
+    if (slot >= indexes.size() || indexes[slot] == UINT32_MAX)
+        return false;
+    index = indexes[slot];
+    return true;
+}
+
+bool SightTiles::contains(const Tile* tile) const
+{
+    if (tile == nullptr || mContainer == nullptr)
+        return false;
+    uint32_t index = 0;
+    const int64_t dx = static_cast<int64_t>(tile->getX()) - mX;
+    const int64_t dy = static_cast<int64_t>(tile->getY()) - mY;
+    if (!mContainer->sightOffsetIndex(mMask != nullptr, dx, dy, index) || index >= mCount)
+        return false;
+    if (mMask != nullptr && (index >> 6 >= mMask->size() || ((*mMask)[index >> 6] >> (index & 63) & 1) == 0))
+        return false;
+    const SightOffset& offset = (*mOffsets)[index];
+    return mContainer->tileAtOffset(mX, mY, offset.mDx, offset.mDy) == tile;
 }
 
 uint32_t TileContainer::sightRecordCount(int32_t radius)
@@ -582,7 +636,54 @@ void TileContainer::buildTileDistance(int32_t radius)
         }
     }
     mTileDistanceRadius = radius;
+
+    // The offsets of every entry in both orders, and where each offset stands in them.
+    mDiscOffsets.clear();
+    mVisibleOffsets.clear();
+    std::vector<uint32_t> offsetsBefore(count + 1, 0);
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const TileDistance& dist = mTileDistances[k];
+        const int32_t dx = dist.mDx;
+        const int32_t dy = dist.mDy;
+        offsetsBefore[k] = static_cast<uint32_t>(mDiscOffsets.size());
+        if (dx == 0)
+            mDiscOffsets.push_back({0, 0});
+        else if (dist.mKind == TileDistanceKind::axis)
+            mDiscOffsets.insert(mDiscOffsets.end(), {{dx, 0}, {-dx, 0}, {0, dx}, {0, -dx}});
+        else if (dist.mKind == TileDistanceKind::diagonal)
+            mDiscOffsets.insert(mDiscOffsets.end(), {{dx, dx}, {dx, -dx}, {-dx, dx}, {-dx, -dx}});
+        else
+        {
+            mDiscOffsets.insert(mDiscOffsets.end(),
+                {{dx, dy}, {dx, -dy}, {-dx, dy}, {-dx, -dy}, {dy, dx}, {dy, -dx}, {-dy, dx}, {-dy, -dx}});
+        }
+        const int32_t nbOctants = (dx == 0) ? 1 : (dist.mKind != TileDistanceKind::other ? 4 : 8);
+        for (int32_t j = 0; j < nbOctants; ++j)
+        {
+            SightOffset offset;
+            octantPosition(j, 0, 0, dx, dy, offset.mDx, offset.mDy);
+            mVisibleOffsets.push_back(offset);
+        }
+    }
+    offsetsBefore[count] = static_cast<uint32_t>(mDiscOffsets.size());
+    const std::size_t side = 2 * static_cast<std::size_t>(radius) + 1;
+    const std::array<std::pair<const std::vector<SightOffset>*, std::vector<uint32_t>*>, 2> orders{
+        {{&mDiscOffsets, &mDiscIndex}, {&mVisibleOffsets, &mVisibleIndex}}};
+    for (const auto& order : orders)
+    {
+        order.second->assign(side * side, UINT32_MAX);
+        for (std::size_t i = 0; i < order.first->size(); ++i)
+        {
+            const SightOffset& offset = (*order.first)[i];
+            const std::size_t slot = static_cast<std::size_t>(offset.mDx + radius) * side
+                + static_cast<std::size_t>(offset.mDy + radius);
+            (*order.second)[slot] = static_cast<uint32_t>(i);
+        }
+    }
+
     mRecordsWithin.assign(static_cast<std::size_t>(radius) + 1, 0);
+    mOffsetsWithin.assign(static_cast<std::size_t>(radius) + 1, 0);
     for (int32_t r = 0; r <= radius; ++r)
     {
         const int64_t radiusSquared = static_cast<int64_t>(r) * r;
@@ -590,5 +691,6 @@ void TileContainer::buildTileDistance(int32_t radius)
         while (n < count && mTileDistances[n].mDistSquared <= radiusSquared)
             ++n;
         mRecordsWithin[static_cast<std::size_t>(r)] = n;
+        mOffsetsWithin[static_cast<std::size_t>(r)] = offsetsBefore[n];
     }
 }

@@ -4,6 +4,7 @@
 #include "entities/GameEntity.h"
 
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <utility>
 #include <vector>
@@ -32,6 +33,15 @@ struct TileDistance
     std::vector<std::pair<uint32_t, double>> mLowerRayShadows;
     std::vector<std::pair<uint32_t, double>> mUpperRayShadows;
 };
+
+//! An offset from a viewer's tile.
+struct SightOffset
+{
+    int32_t mDx = 0;
+    int32_t mDy = 0;
+};
+
+class SightTiles;
 
 //! The rectangular grid of tiles of one map and the geometric questions about it.
 //! The container owns the tiles stored in its grid.
@@ -111,6 +121,29 @@ public:
     //! Clears the seats seeing every tile noted since the last clearing.
     void clearVisionOfSeenTiles();
 
+    //! visibleTiles's result kept compact: mask gets one bit per offset of the disc, set for
+    //! the tiles in sight; sightTiles(x, y, radius, &mask) lists them.
+    void markVisibleTiles(int32_t x, int32_t y, int32_t radius, std::vector<uint64_t>& mask);
+    //! visibleTiles's result into the list (its storage reused when large enough).
+    void visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::vector<Tile*>& tiles);
+    //! The tiles of the disc of the radius around (x, y) in circularRegion's order, or with a
+    //! mask from markVisibleTiles for the same place and radius, the visible tiles in
+    //! visibleTiles's order. The mask is read when the list is walked. Empty for a radius
+    //! beyond the sight table.
+    SightTiles sightTiles(int32_t x, int32_t y, int32_t radius, const std::vector<uint64_t>* mask) const;
+    //! Where the offset stands in the offsets of sightTiles's list (with or without a
+    //! mask), or false when it is beyond the sight table.
+    bool sightOffsetIndex(bool visibleOrder, int64_t dx, int64_t dy, uint32_t& index) const;
+    //! The tile at (x + dx, y + dy), or null outside the grid (no int32 wrap).
+    Tile* tileAtOffset(int32_t x, int32_t y, int32_t dx, int32_t dy) const
+    {
+        const int64_t tx = static_cast<int64_t>(x) + dx;
+        const int64_t ty = static_cast<int64_t>(y) + dy;
+        if (tx < 0 || ty < 0 || tx >= mMapSizeX || ty >= mMapSizeY)
+            return nullptr;
+        return mTiles[static_cast<std::size_t>(tx) * mMapSizeY + static_cast<std::size_t>(ty)];
+    }
+
     //! Builds the sight table for the radius unless it already covers it.
     void buildTileDistance(int32_t radius);
     const std::vector<TileDistance>& getTileDistances() const { return mTileDistances; }
@@ -137,8 +170,17 @@ private:
     std::vector<Tile*> mTiles;
     std::vector<TileDistance> mTileDistances;
     int32_t mTileDistanceRadius = 0;
-    //! For each radius up to mTileDistanceRadius, the entries of the table within it.
+    //! For each radius up to mTileDistanceRadius, the entries of the table within it and the
+    //! offsets (all octants) of those entries.
     std::vector<uint32_t> mRecordsWithin;
+    std::vector<uint32_t> mOffsetsWithin;
+    //! Every offset of the table, nearest first: in the order circularRegion lists them, and in
+    //! the order visibleTiles does; for each, the place of an offset (dx, dy) in it, at
+    //! (dx + R) * (2R + 1) + dy + R for the table's radius R (UINT32_MAX: not in the table).
+    std::vector<SightOffset> mDiscOffsets;
+    std::vector<SightOffset> mVisibleOffsets;
+    std::vector<uint32_t> mDiscIndex;
+    std::vector<uint32_t> mVisibleIndex;
 
     uint64_t mSightClock = 0;
     //! The clock at each block's last change, x major like the grid.
@@ -149,5 +191,116 @@ private:
     std::vector<uint32_t> mSeenSlots;
     std::vector<uint8_t> mSeenMarks;
 };
+
+//! A list of tiles around a viewer kept compact: the viewer's position and, for the tiles in
+//! sight, one bit per offset of the disc. It lists the tiles in the order of the query it was
+//! taken from (circularRegion without a mask, visibleTiles with one) and holds no tile pointer,
+//! so a creature keeps its sight in a few bytes. Tiles outside the grid are skipped. The mask is
+//! read while the list is walked: it must outlive the walk and stay as it was.
+class SightTiles
+{
+public:
+    class Iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Tile*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Tile* const*;
+        using reference = Tile* const&;
+
+        Iterator() = default;
+        Iterator(const SightTiles& tiles, uint32_t index)
+            : mContainer(tiles.mContainer), mX(tiles.mX), mY(tiles.mY), mCount(tiles.mCount),
+              mOffsets(tiles.mOffsets), mMask(tiles.mMask), mIndex(index)
+        {
+            settle();
+        }
+        reference operator*() const { return mTile; }
+        Iterator& operator++()
+        {
+            ++mIndex;
+            settle();
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const Iterator& other) const { return mIndex == other.mIndex; }
+        bool operator!=(const Iterator& other) const { return mIndex != other.mIndex; }
+
+    private:
+        //! Moves to the first listed tile at or after mIndex (or to the end).
+        void settle();
+
+        const TileContainer* mContainer = nullptr;
+        int32_t mX = 0;
+        int32_t mY = 0;
+        uint32_t mCount = 0;
+        const std::vector<SightOffset>* mOffsets = nullptr;
+        const std::vector<uint64_t>* mMask = nullptr;
+        uint32_t mIndex = 0;
+        Tile* mTile = nullptr;
+    };
+
+    SightTiles() = default;
+    //! The first count offsets of the list around (x, y); with a mask, only those whose bit is set.
+    SightTiles(const TileContainer* container, int32_t x, int32_t y, uint32_t count,
+        const std::vector<SightOffset>* offsets, const std::vector<uint64_t>* mask)
+        : mContainer(container), mX(x), mY(y), mCount(count), mOffsets(offsets), mMask(mask)
+    {
+    }
+
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, mCount); }
+    bool empty() const { return begin() == end(); }
+    std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
+    //! The first tile (null for an empty list).
+    Tile* front() const { return *begin(); }
+    //! Whether the tile is one of the list.
+    bool contains(const Tile* tile) const;
+    std::vector<Tile*> toVector() const { return std::vector<Tile*>(begin(), end()); }
+
+private:
+    const TileContainer* mContainer = nullptr;
+    int32_t mX = 0;
+    int32_t mY = 0;
+    uint32_t mCount = 0;
+    const std::vector<SightOffset>* mOffsets = nullptr;
+    const std::vector<uint64_t>* mMask = nullptr;
+};
+
+inline void SightTiles::Iterator::settle()
+{
+    while (mIndex < mCount)
+    {
+        if (mMask != nullptr)
+        {
+            const std::size_t word = mIndex >> 6;
+            if (word >= mMask->size())
+                break;
+            // Whole words of cleared bits are skipped at once.
+            const uint64_t bits = (*mMask)[word] >> (mIndex & 63);
+            if (bits == 0)
+            {
+                mIndex = (mIndex | 63) + 1;
+                continue;
+            }
+            mIndex += static_cast<uint32_t>(__builtin_ctzll(bits));
+            if (mIndex >= mCount)
+                break;
+        }
+        const SightOffset& offset = (*mOffsets)[mIndex];
+        mTile = mContainer->tileAtOffset(mX, mY, offset.mDx, offset.mDy);
+        if (mTile != nullptr)
+            return;
+        ++mIndex;
+    }
+    mIndex = mCount;
+    mTile = nullptr;
+}
 
 #endif // BD_TILECONTAINER_H

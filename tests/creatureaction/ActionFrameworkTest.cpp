@@ -248,7 +248,7 @@ TEST_F(ActionTest, WorkerWithEveryJobTriedWalksToTheFartherHalfOfItsSight)
     {
         auto worker = make(mWorker, seat(1), 0, 0);
         worker->computeVisibleTiles();
-        const std::vector<Tile*> sight = worker->getTilesWithinSightRadius();
+        const std::vector<Tile*> sight = worker->getTilesWithinSightRadius().toVector();
         ASSERT_FALSE(sight.empty());
         const std::size_t n = sight.size();
         for (CreatureActionType type : {CreatureActionType::searchTileToDig, CreatureActionType::searchGroundTileToClaim,

@@ -444,6 +444,63 @@ TEST(TileContainerTest, visibleTilesMatchBruteForceOnRandomGrids)
     }
 }
 
+// The compact lists a creature keeps walk the same tiles in the same order as the queries,
+// answer membership as a search of those lists would, and stay valid when the sight table
+// grows for a larger radius.
+TEST(TileContainerTest, compactSightListsMatchTheQueriesOnRandomGrids)
+{
+    Random::setSeed(77);
+    for (int32_t round = 0; round < 60; ++round)
+    {
+        const int32_t sizeX = Random::uniformInt(1, 14);
+        const int32_t sizeY = Random::uniformInt(1, 14);
+        std::set<Pos> holes;
+        for (int32_t i = 0; i < 3; ++i)
+            holes.insert({Random::uniformInt(0, sizeX - 1), Random::uniformInt(0, sizeY - 1)});
+        Grid grid(sizeX, sizeY, Random::uniformInt(0, 3), holes);
+        const int32_t nbWalls = Random::uniformInt(0, 12);
+        for (int32_t i = 0; i < nbWalls; ++i)
+        {
+            const Pos wall{Random::uniformInt(0, sizeX - 1), Random::uniformInt(0, sizeY - 1)};
+            if (holes.count(wall) == 0)
+                grid.setWall(wall.first, wall.second);
+        }
+        TileContainer& container = grid.container();
+        const Pos centre{Random::uniformInt(-2, sizeX + 1), Random::uniformInt(-2, sizeY + 1)};
+        const int32_t radius = Random::uniformInt(0, 7);
+
+        std::vector<uint64_t> mask;
+        container.markVisibleTiles(centre.first, centre.second, radius, mask);
+        const std::vector<Tile*> visible = container.visibleTiles(centre.first, centre.second, radius);
+        const std::vector<Tile*> disc = container.circularRegion(centre.first, centre.second, radius);
+        // A larger query grows the table; the lists taken before keep their tiles.
+        container.visibleTiles(0, 0, radius + Random::uniformInt(0, 5));
+        const SightTiles compactVisible = container.sightTiles(centre.first, centre.second, radius, &mask);
+        const SightTiles compactDisc = container.sightTiles(centre.first, centre.second, radius, nullptr);
+        EXPECT_EQ(visible, compactVisible.toVector()) << "round " << round;
+        EXPECT_EQ(disc, compactDisc.toVector()) << "round " << round;
+        EXPECT_EQ(visible.size(), compactVisible.size());
+        EXPECT_EQ(disc.empty(), compactDisc.empty());
+        for (int32_t x = 0; x < sizeX; ++x)
+        {
+            for (int32_t y = 0; y < sizeY; ++y)
+            {
+                Tile* tile = container.getTile(x, y);
+                if (tile == nullptr)
+                    continue;
+                EXPECT_EQ(std::find(visible.begin(), visible.end(), tile) != visible.end(),
+                    compactVisible.contains(tile))
+                    << "round " << round << " tile " << x << "," << y;
+                EXPECT_EQ(std::find(disc.begin(), disc.end(), tile) != disc.end(), compactDisc.contains(tile));
+            }
+        }
+        EXPECT_FALSE(compactVisible.contains(nullptr));
+    }
+    // Nothing taken: an empty list.
+    EXPECT_TRUE(SightTiles().empty());
+    EXPECT_EQ(0u, SightTiles().size());
+}
+
 TEST(TileContainerTest, borderingTilesAddTheEdgeNeighboursOnce)
 {
     Grid grid(5, 5);
