@@ -40,7 +40,7 @@ int32_t CreatureMoodCreature::computeMoodModifier(const Creature& creature) cons
     if (gameMap == nullptr)
         return 0;
     int64_t nbCreatures = 0;
-    for (GameEntity* entity : gameMap->getVisibleCreatures(creature.getVisibleTiles().toVector(), creature.getSeat(), false))
+    for (GameEntity* entity : gameMap->getVisibleCreatures(creature.getVisibleTiles(), creature.getSeat(), false))
     {
         if (entity == &creature || entity->getObjectType() != GameEntityType::creature)
             continue;

@@ -810,7 +810,7 @@ void Creature::computeVision()
     if (mSeat == nullptr)
         return;
     const GameMapType mapType = getGameMap()->getGameMapType();
-    for (Tile* tile : getVisibleTiles())
+    for (Tile* tile : mVisibleTiles)
     {
         // Most tiles were already seen by the seat this turn (another of its creatures):
         // notifyVision would stop at once, so it is not called.
@@ -831,9 +831,8 @@ void Creature::refreshVisDebug()
     notif->mPacket << getName() << true;
     if (getIsOnMap())
     {
-        const std::vector<Tile*> visibleTiles = getVisibleTiles().toVector();
-        notif->mPacket << static_cast<uint32_t>(visibleTiles.size());
-        for (Tile* tile : visibleTiles)
+        notif->mPacket << static_cast<uint32_t>(mVisibleTiles.size());
+        for (Tile* tile : mVisibleTiles)
             getGameMap()->tileToPacket(notif->mPacket, tile);
     }
     else

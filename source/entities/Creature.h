@@ -394,7 +394,7 @@ public:
     //! The tiles within the sight radius and those in sight, as last computed (computeVision),
     //! in the order of circularRegion and visibleTiles.
     SightTiles getTilesWithinSightRadius() const;
-    SightTiles getVisibleTiles() const;
+    const std::vector<Tile*>& getVisibleTiles() const { return mVisibleTiles; }
     //! The lists the upkeep fills this turn (getVisibleEnemyObjects() builds a new one).
     const std::vector<GameEntity*>& getVisibleEnemies() const { return mVisibleEnemyObjects; }
     std::vector<GameEntity*>& getVisibleEnemies() { return mVisibleEnemyObjects; }
@@ -528,15 +528,15 @@ private:
     CEGUI::Window* mStatsWindow;
     int32_t mNbTurnsWithoutFight;
     //! The sight last computed: the tile (only compared, a null tile: never computed), its
-    //! position, the radius, the map's sight clock then, and one bit per offset of the disc
-    //! for the tiles in sight (TileContainer::markVisibleTiles). It is kept while the creature
-    //! stays there and no tile within its radius changes its sight.
+    //! position, the radius, the map's sight clock then, and the tiles in sight. It is kept
+    //! while the creature stays there and no tile within its radius changes its sight. The
+    //! tiles within the radius are listed from the position (no list kept).
     const Tile* mVisionTile = nullptr;
     int32_t mVisionX = 0;
     int32_t mVisionY = 0;
     int32_t mVisionRadius = -1;
     uint64_t mVisionClock = 0;
-    std::vector<uint64_t> mVisibleMask;
+    std::vector<Tile*> mVisibleTiles;
     std::vector<GameEntity*> mVisibleEnemyObjects;
     std::vector<GameEntity*> mVisibleAlliedObjects;
     std::vector<GameEntity*> mReachableAlliedObjects;

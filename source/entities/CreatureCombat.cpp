@@ -71,7 +71,7 @@ void Creature::computeVisibleTiles()
     mVisionX = myTile->getX();
     mVisionY = myTile->getY();
     mVisionRadius = radius;
-    gameMap->markVisibleTiles(mVisionX, mVisionY, radius, mVisibleMask);
+    gameMap->visibleTilesInto(mVisionX, mVisionY, radius, mVisibleTiles);
 }
 
 SightTiles Creature::getTilesWithinSightRadius() const
@@ -82,20 +82,12 @@ SightTiles Creature::getTilesWithinSightRadius() const
     return gameMap->sightTiles(mVisionX, mVisionY, mVisionRadius, nullptr);
 }
 
-SightTiles Creature::getVisibleTiles() const
-{
-    const GameMap* gameMap = getGameMap();
-    if (mVisionTile == nullptr || gameMap == nullptr)
-        return SightTiles();
-    return gameMap->sightTiles(mVisionX, mVisionY, mVisionRadius, &mVisibleMask);
-}
-
 std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
 {
     GameMap* gameMap = getGameMap();
     if (gameMap == nullptr)
         return {};
-    return gameMap->getVisibleForce(getVisibleTiles().toVector(), getSeat(), true);
+    return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true);
 }
 
 Tile* Creature::findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range,
@@ -156,7 +148,6 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
     Tile* resultStandTile = nullptr;
     CreatureSkillData* resultSkill = nullptr;
     GameEntity* fallback = nullptr;
-    const SightTiles visibleTiles = getVisibleTiles();
 
     for (GameEntity* object : listObjects)
     {
@@ -168,7 +159,7 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
         Tile* nearestTile = nullptr;
         for (Tile* tile : object->getCoveredTiles())
         {
-            if (tile == nullptr || !visibleTiles.contains(tile))
+            if (tile == nullptr || std::find(mVisibleTiles.begin(), mVisibleTiles.end(), tile) == mVisibleTiles.end())
                 continue;
             int32_t tileDist = squaredDistance(tile, myTile);
             if (dist == -1 || tileDist < dist)

@@ -196,8 +196,7 @@ void Creature::doUpkeep()
     {
         mVisibleEnemyObjects.clear();
         mVisibleAlliedObjects.clear();
-        gameMap->getVisibleForces(
-            getVisibleTiles().toVector(), getSeat(), &mVisibleEnemyObjects, &mVisibleAlliedObjects);
+        gameMap->getVisibleForces(mVisibleTiles, getSeat(), &mVisibleEnemyObjects, &mVisibleAlliedObjects);
         mReachableAlliedObjects.clear();
         const GameMap::Reach reach(*gameMap, this, myTile);
         for (GameEntity* ally : mVisibleAlliedObjects)

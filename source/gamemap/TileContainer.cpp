@@ -333,11 +333,18 @@ std::vector<Tile*> TileContainer::tilesBorderingRegion(const std::vector<Tile*>&
 
 std::vector<Tile*> TileContainer::visibleTiles(int32_t x, int32_t y, int32_t radius)
 {
+    std::vector<Tile*> tiles;
+    visibleTilesInto(x, y, radius, tiles);
+    return tiles;
+}
+
+void TileContainer::visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::vector<Tile*>& tiles)
+{
     // Gathered in a list kept between calls (each thread its own), then copied once at its size.
     thread_local std::vector<Tile*> visible;
     visible.clear();
     forEachVisibleTile(x, y, radius, [](uint32_t, Tile* tile) { visible.push_back(tile); });
-    return std::vector<Tile*>(visible.begin(), visible.end());
+    tiles.assign(visible.begin(), visible.end());
 }
 
 void TileContainer::markVisibleTiles(int32_t x, int32_t y, int32_t radius, std::vector<uint64_t>& mask)

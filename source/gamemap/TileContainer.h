@@ -124,6 +124,8 @@ public:
     //! visibleTiles's result kept compact: mask gets one bit per offset of the disc, set for
     //! the tiles in sight; sightTiles(x, y, radius, &mask) lists them.
     void markVisibleTiles(int32_t x, int32_t y, int32_t radius, std::vector<uint64_t>& mask);
+    //! visibleTiles's result into the list (its storage reused when large enough).
+    void visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::vector<Tile*>& tiles);
     //! The tiles of the disc of the radius around (x, y) in circularRegion's order, or with a
     //! mask from markVisibleTiles for the same place and radius, the visible tiles in
     //! visibleTiles's order. The mask is read when the list is walked. Empty for a radius
