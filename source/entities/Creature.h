@@ -296,6 +296,8 @@ public:
 
     void computeVisibleTiles();
     std::vector<GameEntity*> getVisibleEnemyObjects();
+    //! Whether getVisibleEnemyObjects() would list anything.
+    bool hasVisibleEnemy() const;
     bool searchBestTargetInList(const std::vector<GameEntity*>& listObjects, const std::vector<Tile*>& tilesForbidden,
                                 GameEntity*& attackedObject, Tile*& attackedTile, Tile*& positionTile,
                                 CreatureSkillData*& creatureSkillData);

@@ -81,6 +81,12 @@ std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
     return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true);
 }
 
+bool Creature::hasVisibleEnemy() const
+{
+    const GameMap* gameMap = getGameMap();
+    return gameMap != nullptr && gameMap->hasVisibleEnemy(mVisibleTiles, getSeat());
+}
+
 Tile* Creature::findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range,
     const std::vector<Tile*>& tilesAllowed)
 {

@@ -157,6 +157,15 @@ public:
     bool getIsOnMap() const { return mIsOnPositionTile; }
     bool getCarryLock() const { return mCarryLock; }
     void setCarryLock(bool lock) { mCarryLock = lock; }
+    //! For a query that lists each entity once: true the first time it is marked with this
+    //! query's number (numbers come from the map's counter, never reused).
+    bool markForQuery(uint64_t query) const
+    {
+        if (mQueryMark == query)
+            return false;
+        mQueryMark = query;
+        return true;
+    }
     uint32_t getHiddenMask() const { return mHiddenMask; }
     const std::vector<GameEntityListener*>& getGameEntityListeners() const { return mGameEntityListeners; }
 
@@ -234,6 +243,7 @@ protected:
     bool mCarryLock;
     uint32_t mHiddenMask;
     std::vector<GameEntityListener*> mGameEntityListeners;
+    mutable uint64_t mQueryMark = 0;
 };
 
 #endif // BD_GAMEENTITY_H
