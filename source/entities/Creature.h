@@ -533,6 +533,10 @@ private:
     //! clock then. They are kept while the creature stays there and no tile within its
     //! radius changes its sight (a null tile: never computed).
     const Tile* mVisionTile = nullptr;
+    //! Where mVisibleTiles lie (radius -1 before the first sight): the forces queries skip a side
+    //! the map's force index has nobody for there.
+    GameMap::SightArea mVisionArea;
+    const GameMap::SightArea* visionArea() const { return mVisionArea.mRadius >= 0 ? &mVisionArea : nullptr; }
     int32_t mVisionRadius = -1;
     uint64_t mVisionClock = 0;
     std::vector<GameEntity*> mVisibleEnemyObjects;

@@ -69,6 +69,7 @@ void Creature::computeVisibleTiles()
     mVisionClock = gameMap->getSightClock();
     mVisionTile = myTile;
     mVisionRadius = radius;
+    mVisionArea = GameMap::SightArea{myTile->getX(), myTile->getY(), radius};
     mTilesWithinSightRadius = gameMap->circularRegion(myTile->getX(), myTile->getY(), radius);
     mVisibleTiles = gameMap->visibleTiles(myTile->getX(), myTile->getY(), radius);
 }
@@ -78,13 +79,13 @@ std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
     GameMap* gameMap = getGameMap();
     if (gameMap == nullptr)
         return {};
-    return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true);
+    return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true, visionArea());
 }
 
 bool Creature::hasVisibleEnemy() const
 {
     const GameMap* gameMap = getGameMap();
-    return gameMap != nullptr && gameMap->hasVisibleEnemy(mVisibleTiles, getSeat());
+    return gameMap != nullptr && gameMap->hasVisibleEnemy(mVisibleTiles, getSeat(), visionArea());
 }
 
 Tile* Creature::findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range,

@@ -436,12 +436,21 @@ public:
     Player* getPlayerBySeat(const Seat* seat) const;
     Player* getPlayerBySeatId(int32_t seatId) const;
     std::vector<GameEntity*> getVisibleCreatures(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
-    std::vector<GameEntity*> getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
+    //! Where a list of tiles lies: within the radius of (mX, mY) on both axes. Given to the
+    //! forces queries, it lets them skip a side the force index has nobody for there.
+    struct SightArea
+    {
+        int32_t mX = 0;
+        int32_t mY = 0;
+        int32_t mRadius = -1;
+    };
+    std::vector<GameEntity*> getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies,
+        const SightArea* area = nullptr) const;
     //! getVisibleForce's enemies and allies in one walk over the tiles (a null list is skipped).
     void getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
-        std::vector<GameEntity*>* allies) const;
+        std::vector<GameEntity*>* allies, const SightArea* area = nullptr) const;
     //! Whether getVisibleForce(tiles, seat, true) would list anything (stops at the first).
-    bool hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat) const;
+    bool hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area = nullptr) const;
     std::vector<GameEntity*> getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const;
     std::vector<Tile*> getBuildableTilesForPlayerInArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         const Player* player) const;
@@ -538,7 +547,7 @@ protected:
     //! for, in the lists' order; a false answer stops the walk.
     template<typename Take>
     void visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bool wantEnemies, bool wantAllies,
-        Take take) const;
+        const SightArea* area, Take take) const;
     int32_t mNumCallsTo_path = 0;
     //! The last number given to a query that marks the entities it lists (GameEntity::markForQuery).
     mutable uint64_t mLastQueryMark = 0;

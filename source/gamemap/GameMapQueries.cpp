@@ -168,16 +168,17 @@ std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& 
     return result;
 }
 
-std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const
+std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies,
+    const SightArea* area) const
 {
     std::vector<GameEntity*> result;
-    getVisibleForces(tiles, seat, enemies ? &result : nullptr, enemies ? nullptr : &result);
+    getVisibleForces(tiles, seat, enemies ? &result : nullptr, enemies ? nullptr : &result, area);
     return result;
 }
 
 template<typename Take>
 void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bool wantEnemies, bool wantAllies,
-    Take take) const
+    const SightArea* area, Take take) const
 {
     // What Tile::fillWithEntities takes for the attackable enemies and the living allies of the
     // seat's player, then the tile's building when it belongs in the list; each entity once,
@@ -185,6 +186,15 @@ void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bo
     // so one query mark per entity tells whether it was taken.
     const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
     const Seat* playerSeat = (player != nullptr) ? player->getSeat() : nullptr;
+    if (area != nullptr)
+    {
+        // A side with nobody in the blocks around is not walked: it would take nothing.
+        const ForceIndex::Sides sides = forceIndex().sidesNear(area->mX, area->mY, area->mRadius, seat, playerSeat);
+        wantEnemies = wantEnemies && sides.mEnemies;
+        wantAllies = wantAllies && sides.mAllies;
+    }
+    if (!wantEnemies && !wantAllies)
+        return;
     const uint64_t query = ++mLastQueryMark;
     for (Tile* tile : tiles)
     {
@@ -231,18 +241,18 @@ void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bo
 }
 
 void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
-    std::vector<GameEntity*>* allies) const
+    std::vector<GameEntity*>* allies, const SightArea* area) const
 {
-    visitVisibleForces(tiles, seat, enemies != nullptr, allies != nullptr, [&](GameEntity* entity, bool allied) {
+    visitVisibleForces(tiles, seat, enemies != nullptr, allies != nullptr, area, [&](GameEntity* entity, bool allied) {
         (allied ? allies : enemies)->push_back(entity);
         return true;
     });
 }
 
-bool GameMap::hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat) const
+bool GameMap::hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area) const
 {
     bool found = false;
-    visitVisibleForces(tiles, seat, true, false, [&](GameEntity*, bool) {
+    visitVisibleForces(tiles, seat, true, false, area, [&](GameEntity*, bool) {
         found = true;
         return false;
     });

@@ -2,6 +2,7 @@
 #define BD_TILECONTAINER_H
 
 #include "entities/GameEntity.h"
+#include "gamemap/ForceIndex.h"
 
 #include <cstdint>
 #include <list>
@@ -111,6 +112,11 @@ public:
     //! Clears the seats seeing every tile noted since the last clearing.
     void clearVisionOfSeenTiles();
 
+    //! Which seats' creatures and which buildings are in each block of the grid (kept by the
+    //! grid's tiles and the creatures on them).
+    ForceIndex& forceIndex() { return mForceIndex; }
+    const ForceIndex& forceIndex() const { return mForceIndex; }
+
     //! Builds the sight table for the radius unless it already covers it.
     void buildTileDistance(int32_t radius);
     const std::vector<TileDistance>& getTileDistances() const { return mTileDistances; }
@@ -132,6 +138,7 @@ private:
     std::vector<TileDistance> mTileDistances;
     int32_t mTileDistanceRadius = 0;
 
+    ForceIndex mForceIndex;
     uint64_t mSightClock = 0;
     //! The clock at each block's last change, x major like the grid.
     std::vector<uint64_t> mSightBlockStamps;
