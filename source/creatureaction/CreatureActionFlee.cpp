@@ -40,7 +40,7 @@ bool CreatureActionFlee::handleFlee(Creature& creature, int32_t nbTurns)
         return false;
     }
 
-    if (creature.getVisibleEnemyObjects().empty() || nbTurns > FLEE_MAX_TURNS)
+    if (!creature.hasVisibleEnemy() || nbTurns > FLEE_MAX_TURNS)
     {
         creature.popAction();
         return true;

@@ -41,7 +41,7 @@ bool CreatureBehaviourAttackEnemy::processBehaviour(Creature& creature) const
     if (creature.isActionInList(CreatureActionType::fight) || creature.isActionInList(CreatureActionType::flee))
         return false;
 
-    if (creature.getVisibleEnemyObjects().empty())
+    if (!creature.hasVisibleEnemy())
         return true;
 
     // An angry creature sometimes runs away instead of fighting.

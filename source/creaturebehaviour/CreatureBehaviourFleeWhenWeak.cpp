@@ -42,7 +42,7 @@ bool CreatureBehaviourFleeWhenWeak::processBehaviour(Creature& creature) const
         || creature.isActionInList(CreatureActionType::fightFriendly))
         return true;
 
-    if (creature.getVisibleEnemyObjects().empty())
+    if (!creature.hasVisibleEnemy())
     {
         const CreatureDefinition* definition = creature.getDefinition();
         if ((definition != nullptr && definition->isWorker()) || creature.isActionInList(CreatureActionType::sleep))

@@ -296,6 +296,8 @@ public:
 
     void computeVisibleTiles();
     std::vector<GameEntity*> getVisibleEnemyObjects();
+    //! Whether getVisibleEnemyObjects() would list anything.
+    bool hasVisibleEnemy() const;
     bool searchBestTargetInList(const std::vector<GameEntity*>& listObjects, const std::vector<Tile*>& tilesForbidden,
                                 GameEntity*& attackedObject, Tile*& attackedTile, Tile*& positionTile,
                                 CreatureSkillData*& creatureSkillData);
@@ -534,6 +536,10 @@ private:
     const Tile* mVisionTile = nullptr;
     int32_t mVisionX = 0;
     int32_t mVisionY = 0;
+    //! Where mVisibleTiles lie (radius -1 before the first sight): the forces queries skip a side
+    //! the map's force index has nobody for there.
+    GameMap::SightArea mVisionArea;
+    const GameMap::SightArea* visionArea() const { return mVisionArea.mRadius >= 0 ? &mVisionArea : nullptr; }
     int32_t mVisionRadius = -1;
     uint64_t mVisionClock = 0;
     std::vector<Tile*> mVisibleTiles;

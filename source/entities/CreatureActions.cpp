@@ -315,9 +315,10 @@ bool Creature::decideNextAction()
     std::vector<Tile*> reachable;
     if (posTile != nullptr)
     {
+        const GameMap::Reach reach(*gameMap, this, posTile);
         for (Tile* tile : getTilesWithinSightRadius())
         {
-            if (gameMap->pathExists(this, posTile, tile))
+            if (reach.to(tile))
                 reachable.push_back(tile);
         }
     }

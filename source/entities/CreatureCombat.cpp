@@ -71,6 +71,7 @@ void Creature::computeVisibleTiles()
     mVisionX = myTile->getX();
     mVisionY = myTile->getY();
     mVisionRadius = radius;
+    mVisionArea = GameMap::SightArea{mVisionX, mVisionY, radius};
     gameMap->visibleTilesInto(mVisionX, mVisionY, radius, mVisibleTiles);
 }
 
@@ -87,7 +88,13 @@ std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
     GameMap* gameMap = getGameMap();
     if (gameMap == nullptr)
         return {};
-    return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true);
+    return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true, visionArea());
+}
+
+bool Creature::hasVisibleEnemy() const
+{
+    const GameMap* gameMap = getGameMap();
+    return gameMap != nullptr && gameMap->hasVisibleEnemy(mVisibleTiles, getSeat(), visionArea());
 }
 
 Tile* Creature::findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range,

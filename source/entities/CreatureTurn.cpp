@@ -196,7 +196,7 @@ void Creature::doUpkeep()
     {
         mVisibleEnemyObjects.clear();
         mVisibleAlliedObjects.clear();
-        gameMap->getVisibleForces(mVisibleTiles, getSeat(), &mVisibleEnemyObjects, &mVisibleAlliedObjects);
+        gameMap->getVisibleForces(mVisibleTiles, getSeat(), &mVisibleEnemyObjects, &mVisibleAlliedObjects, visionArea());
         mReachableAlliedObjects.clear();
         const GameMap::Reach reach(*gameMap, this, myTile);
         for (GameEntity* ally : mVisibleAlliedObjects)

@@ -61,7 +61,42 @@ bool GameEntity::seatHasHumanPlayer(const Seat* seat)
 void GameEntity::copyMeshNameAndSeat(const GameEntity& other)
 {
     mMeshName = other.mMeshName;
-    mSeat = other.mSeat;
+    setSeat(other.mSeat);
+}
+
+void GameEntity::setSeat(Seat* seat)
+{
+    if (seat != mSeat && mForceBlock >= 0 && mGameMap != nullptr
+        && mForceGeneration == mGameMap->forceIndex().getGeneration())
+    {
+        ForceIndex& index = mGameMap->forceIndex();
+        index.removeCreature(mForceBlock, mForceSeat);
+        index.addCreature(mForceBlock, seat);
+        mForceSeat = seat;
+    }
+    mSeat = seat;
+}
+
+void GameEntity::enterForceIndex(int32_t block)
+{
+    leaveForceIndex();
+    if (mGameMap == nullptr || block < 0)
+        return;
+    ForceIndex& index = mGameMap->forceIndex();
+    index.addCreature(block, mSeat);
+    mForceBlock = block;
+    mForceGeneration = index.getGeneration();
+    mForceSeat = mSeat;
+}
+
+void GameEntity::leaveForceIndex()
+{
+    if (mForceBlock < 0)
+        return;
+    if (mGameMap != nullptr && mGameMap->forceIndex().getGeneration() == mForceGeneration)
+        mGameMap->forceIndex().removeCreature(mForceBlock, mForceSeat);
+    mForceBlock = -1;
+    mForceSeat = nullptr;
 }
 
 Tile* GameEntity::getPositionTile(GameMap* gameMap) const
@@ -438,7 +473,7 @@ bool GameEntity::importFromStream(std::istream& is)
     if (!(is >> seatId))
         return false;
     if (seatId != -1)
-        mSeat = mGameMap->getSeatById(seatId);
+        setSeat(mGameMap->getSeatById(seatId));
     if (!(is >> mName))
         return false;
     // Columns are tab-separated: two tabs in a row are an empty mesh name, which a plain
@@ -478,7 +513,7 @@ void GameEntity::importFromPacket(BDPacket& is)
     if (!(is >> seatId))
         BD_LOG_ERR("is >> seatId");
     else if (seatId != -1)
-        mSeat = mGameMap->getSeatById(seatId);
+        setSeat(mGameMap->getSeatById(seatId));
     if (!(is >> mName))
         BD_LOG_ERR("is >> mName");
     if (!(is >> mMeshName))

@@ -144,7 +144,8 @@ public:
     void setMeshName(const std::string& meshName) { mMeshName = meshName; }
     bool getMeshExists() const { return mMeshExists; }
     Seat* getSeat() const { return mSeat; }
-    void setSeat(Seat* seat) { mSeat = seat; }
+    //! Also moves a creature's count in its map's force index to the new seat.
+    void setSeat(Seat* seat);
     bool getIsQueuedForDeletion() const { return mIsQueuedForDeletion; }
     Ogre::SceneNode* getParentSceneNode() const { return mParentSceneNode; }
     void setParentSceneNode(Ogre::SceneNode* node) { mParentSceneNode = node; }
@@ -157,6 +158,19 @@ public:
     bool getIsOnMap() const { return mIsOnPositionTile; }
     bool getCarryLock() const { return mCarryLock; }
     void setCarryLock(bool lock) { mCarryLock = lock; }
+    //! For a query that lists each entity once: true the first time it is marked with this
+    //! query's number (numbers come from the map's counter, never reused).
+    //! Counts the entity in its map's force index in that block (Tile does it for the creatures
+    //! it lists); leaving takes the count off again, from the index it was made in.
+    void enterForceIndex(int32_t block);
+    void leaveForceIndex();
+    bool markForQuery(uint64_t query) const
+    {
+        if (mQueryMark == query)
+            return false;
+        mQueryMark = query;
+        return true;
+    }
     uint32_t getHiddenMask() const { return mHiddenMask; }
     const std::vector<GameEntityListener*>& getGameEntityListeners() const { return mGameEntityListeners; }
 
@@ -234,6 +248,12 @@ protected:
     bool mCarryLock;
     uint32_t mHiddenMask;
     std::vector<GameEntityListener*> mGameEntityListeners;
+    mutable uint64_t mQueryMark = 0;
+    //! Where the entity is counted in its map's force index: the block (-1: not counted), the
+    //! index's generation and the seat it is counted under.
+    int32_t mForceBlock = -1;
+    uint32_t mForceGeneration = 0;
+    const Seat* mForceSeat = nullptr;
 };
 
 #endif // BD_GAMEENTITY_H

@@ -224,12 +224,14 @@ bool Tile::addTileToMap(TileContainer* container)
     {
         // The replaced tile leaves the map's lists before it goes, so that no upkeep list
         // keeps a pointer to it.
+        previous->countInForceIndex(*container, false);
         slot = nullptr;
         previous->removeTileFromMap();
         previous->destroyMesh(previous->mapReason());
         delete previous;
     }
     slot = this;
+    countInForceIndex(*container, true);
     notifyPathTerrain();
     container->sightChanged(mX, mY);
     return true;
@@ -237,6 +239,33 @@ bool Tile::addTileToMap(TileContainer* container)
 
 void Tile::removeTileFromMap()
 {
+}
+
+bool Tile::isGridTile() const
+{
+    return mGameMap != nullptr && mGameMap->getTile(mX, mY) == this;
+}
+
+void Tile::countInForceIndex(TileContainer& container, bool counted)
+{
+    // Only the game map's grid keeps the index its creatures are counted in.
+    if (static_cast<TileContainer*>(mGameMap) != &container)
+        return;
+    ForceIndex& index = container.forceIndex();
+    const int32_t block = index.blockOf(mX, mY);
+    for (GameEntity* entity : mEntities)
+    {
+        if (entity == nullptr || entity->getObjectType() != GameEntityType::creature)
+            continue;
+        if (counted)
+            entity->enterForceIndex(block);
+        else
+            entity->leaveForceIndex();
+    }
+    if (counted)
+        index.addBuildingTile(block, mCoveringBuilding);
+    else
+        index.removeBuildingTile(block, mCoveringBuilding);
 }
 
 void Tile::notifyPathTerrain()
@@ -277,6 +306,8 @@ bool Tile::addEntity(GameEntity* entity)
         return false;
     }
     mEntities.push_back(entity);
+    if (entity->getObjectType() == GameEntityType::creature && entity->getGameMap() == mGameMap && isGridTile())
+        entity->enterForceIndex(mGameMap->forceIndex().blockOf(mX, mY));
 
     if (!isOnServerMap())
         entity->setHiddenFlags(1, mCullingMask == 0, true);
@@ -299,6 +330,8 @@ void Tile::removeEntity(GameEntity* entity)
         return;
     }
     mEntities.erase(it);
+    if (entity->getGameMap() == mGameMap && isGridTile())
+        entity->leaveForceIndex();
     fireTileStateChanged();
 }
 
@@ -517,6 +550,13 @@ void Tile::setCoveringBuilding(Building* building)
         }
     }
 
+    if (isGridTile())
+    {
+        ForceIndex& index = mGameMap->forceIndex();
+        const int32_t block = index.blockOf(mX, mY);
+        index.removeBuildingTile(block, mCoveringBuilding);
+        index.addBuildingTile(block, building);
+    }
     mCoveringBuilding = building;
     mIsRoom = (building != nullptr && building->getObjectType() == GameEntityType::room);
     mIsTrap = (building != nullptr && building->getObjectType() == GameEntityType::trap);

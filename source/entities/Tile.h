@@ -191,6 +191,8 @@ public:
     virtual void removeTileFromMap();
     //! Appends a neighbour and its digger counter (only TileContainer::linkNeighbours).
     void addNeighbour(Tile* tile);
+    //! Whether the tile is the one its map's grid holds at its place (not a copy elsewhere).
+    bool isGridTile() const;
 
     // ---- entities on the tile
     bool addEntity(GameEntity* entity);
@@ -370,6 +372,10 @@ protected:
     void destroyMeshLocal(EntityNotificationReason reason) override;
 
 private:
+    //! Counts (or takes off) the tile's creatures and covering building in the container's
+    //! force index, when the container is its map's grid.
+    void countInForceIndex(TileContainer& container, bool counted);
+
     //! Sets every change flag (server map only).
     void setDirtyForAllSeats();
     //! Lets every neighbour's covering building update its layout and create its mesh.

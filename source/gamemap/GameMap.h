@@ -382,11 +382,18 @@ public:
         bool to(Tile* tileTo) const;
 
     private:
+        //! A seat whose colours must agree (every seat for workers), its team's row in the
+        //! tiles' colour tables and the start's colour.
+        struct From
+        {
+            const Seat* mSeat;
+            std::size_t mTeam;
+            uint32_t mColor;
+        };
         bool mAlways = false;
         bool mNever = false;
         FloodFillType mKind;
-        //! The seats whose colours must agree (every seat for workers) and the start's colours.
-        std::vector<std::pair<const Seat*, uint32_t>> mColorsFrom;
+        std::vector<From> mColorsFrom;
     };
     //! The A* route from (x1, y1) to (x2, y2), both ends included; empty when there is none.
     std::list<Tile*> path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const PathMover* mover, Seat* seat,
@@ -429,10 +436,21 @@ public:
     Player* getPlayerBySeat(const Seat* seat) const;
     Player* getPlayerBySeatId(int32_t seatId) const;
     std::vector<GameEntity*> getVisibleCreatures(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
-    std::vector<GameEntity*> getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
+    //! Where a list of tiles lies: within the radius of (mX, mY) on both axes. Given to the
+    //! forces queries, it lets them skip a side the force index has nobody for there.
+    struct SightArea
+    {
+        int32_t mX = 0;
+        int32_t mY = 0;
+        int32_t mRadius = -1;
+    };
+    std::vector<GameEntity*> getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies,
+        const SightArea* area = nullptr) const;
     //! getVisibleForce's enemies and allies in one walk over the tiles (a null list is skipped).
     void getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
-        std::vector<GameEntity*>* allies) const;
+        std::vector<GameEntity*>* allies, const SightArea* area = nullptr) const;
+    //! Whether getVisibleForce(tiles, seat, true) would list anything (stops at the first).
+    bool hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area = nullptr) const;
     std::vector<GameEntity*> getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const;
     std::vector<Tile*> getBuildableTilesForPlayerInArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         const Player* player) const;
@@ -525,7 +543,14 @@ protected:
     std::vector<Goal*> mGoalsForAllSeats;
     bool mFloodFillEnabled = false;
     bool mIsFOWActivated = true;
+    //! The walk behind getVisibleForces: take(entity, allied) for each entity of a side asked
+    //! for, in the lists' order; a false answer stops the walk.
+    template<typename Take>
+    void visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bool wantEnemies, bool wantAllies,
+        const SightArea* area, Take take) const;
     int32_t mNumCallsTo_path = 0;
+    //! The last number given to a query that marks the entities it lists (GameEntity::markForQuery).
+    mutable uint64_t mLastQueryMark = 0;
     std::vector<RenderedMovableEntity*> mRenderedMovableEntities;
     std::vector<Spell*> mSpells;
     std::vector<int32_t> mTeamIds;

@@ -634,10 +634,14 @@ GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom
         return;
     }
     mKind = floodFillTypeForSpeeds(mover->getGroundSpeed(), mover->getWaterSpeed(), mover->getLavaSpeed());
+    auto addSeat = [&](const Seat* seat) {
+        const std::size_t team = (seat != nullptr) ? seat->getTeamIndex() : std::numeric_limits<std::size_t>::max();
+        mColorsFrom.push_back(From{seat, team, tileFrom->getFloodFillValue(seat, mKind)});
+    };
     if (mover->isWorker())
     {
         for (const Seat* seat : map.mSeats)
-            mColorsFrom.emplace_back(seat, tileFrom->getFloodFillValue(seat, mKind));
+            addSeat(seat);
     }
     else
     {
@@ -647,7 +651,7 @@ GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom
             mNever = true;
             return;
         }
-        mColorsFrom.emplace_back(seat, tileFrom->getFloodFillValue(seat, mKind));
+        addSeat(seat);
     }
 }
 
@@ -657,9 +661,18 @@ bool GameMap::Reach::to(Tile* tileTo) const
         return true;
     if (mNever || tileTo == nullptr)
         return false;
-    for (const std::pair<const Seat*, uint32_t>& from : mColorsFrom)
+    const std::vector<std::vector<uint32_t>>& colors = tileTo->getFloodFillColors();
+    const std::size_t kind = static_cast<std::size_t>(mKind);
+    for (const From& from : mColorsFrom)
     {
-        if (from.second == 0 || from.second != tileTo->getFloodFillValue(from.first, mKind))
+        if (from.mColor == 0)
+            return false;
+        // The colour read straight from the table; a tile without the row or the kind goes
+        // through the checked read, which reports it.
+        const uint32_t color = (from.mTeam < colors.size() && kind < colors[from.mTeam].size())
+            ? colors[from.mTeam][kind]
+            : tileTo->getFloodFillValue(from.mSeat, mKind);
+        if (color != from.mColor)
             return false;
     }
     return true;

@@ -22,7 +22,6 @@
 #include "traps/Trap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
-#include "utils/PointerSet.h"
 
 #include <algorithm>
 #include <atomic>
@@ -169,28 +168,41 @@ std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& 
     return result;
 }
 
-std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const
+std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies,
+    const SightArea* area) const
 {
     std::vector<GameEntity*> result;
-    getVisibleForces(tiles, seat, enemies ? &result : nullptr, enemies ? nullptr : &result);
+    getVisibleForces(tiles, seat, enemies ? &result : nullptr, enemies ? nullptr : &result, area);
     return result;
 }
 
-void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
-    std::vector<GameEntity*>* allies) const
+template<typename Take>
+void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bool wantEnemies, bool wantAllies,
+    const SightArea* area, Take take) const
 {
     // What Tile::fillWithEntities takes for the attackable enemies and the living allies of the
     // seat's player, then the tile's building when it belongs in the list; each entity once,
-    // at the first tile where it qualifies.
+    // at the first tile where it qualifies. The seats decide once which side an entity is on,
+    // so one query mark per entity tells whether it was taken.
     const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
     const Seat* playerSeat = (player != nullptr) ? player->getSeat() : nullptr;
-    PointerSet enemiesTaken;
-    PointerSet alliesTaken;
-    auto take = [](std::vector<GameEntity*>* list, PointerSet& taken, GameEntity* entity) {
-        if (taken.insert(entity))
-            list->push_back(entity);
-    };
-    forEachListedTile(tiles, [&](Tile* tile) {
+    if (area != nullptr)
+    {
+        // A side with nobody in the blocks around is not walked: it would take nothing.
+        const ForceIndex::Sides sides = forceIndex().sidesNear(area->mX, area->mY, area->mRadius, seat, playerSeat);
+        wantEnemies = wantEnemies && sides.mEnemies;
+        wantAllies = wantAllies && sides.mAllies;
+    }
+    if (!wantEnemies && !wantAllies)
+        return;
+    const uint64_t query = ++mLastQueryMark;
+    for (Tile* tile : tiles)
+    {
+        if (tile == nullptr)
+        {
+            BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
+            continue;
+        }
         for (GameEntity* entity : tile->getEntitiesInTile())
         {
             if (entity == nullptr)
@@ -203,35 +215,48 @@ void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std:
             Creature* creature = static_cast<Creature*>(entity);
             const Seat* creatureSeat = creature->getSeat();
             const bool allied = creatureSeat != nullptr && playerSeat != nullptr && playerSeat->isAlliedSeat(creatureSeat);
+            // Only the side asked for is looked at further.
+            if (allied ? !wantAllies : (!wantEnemies || creatureSeat == nullptr))
+                continue;
             if (!creature->isAlive())
                 continue;
-            if (allied)
-            {
-                if (allies != nullptr)
-                    take(allies, alliesTaken, creature);
-            }
-            else if (enemies != nullptr && creatureSeat != nullptr
-                && creature->isAttackable(tile, const_cast<Seat*>(playerSeat)))
-            {
-                take(enemies, enemiesTaken, creature);
-            }
+            if (!allied && !creature->isAttackable(tile, const_cast<Seat*>(playerSeat)))
+                continue;
+            if (creature->markForQuery(query) && !take(creature, allied))
+                return;
         }
 
         Building* building = tile->getCoveringBuilding();
         if (building == nullptr)
-            return;
+            continue;
         const bool allied = (seat != nullptr) && seat->isAlliedSeat(building->getSeat());
-        if (allied)
-        {
-            if (allies != nullptr)
-                take(allies, alliesTaken, building);
-        }
-        else if (enemies != nullptr && building->isAttackable(tile, seat))
-        {
-            // Taken only where attackable: a building refused on one tile may be taken on the next.
-            take(enemies, enemiesTaken, building);
-        }
+        if (allied ? !wantAllies : !wantEnemies)
+            continue;
+        // An enemy building is taken only where attackable: one refused on a tile may be taken on the next.
+        if (!allied && !building->isAttackable(tile, seat))
+            continue;
+        if (building->markForQuery(query) && !take(building, allied))
+            return;
+    }
+}
+
+void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
+    std::vector<GameEntity*>* allies, const SightArea* area) const
+{
+    visitVisibleForces(tiles, seat, enemies != nullptr, allies != nullptr, area, [&](GameEntity* entity, bool allied) {
+        (allied ? allies : enemies)->push_back(entity);
+        return true;
     });
+}
+
+bool GameMap::hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area) const
+{
+    bool found = false;
+    visitVisibleForces(tiles, seat, true, false, area, [&](GameEntity*, bool) {
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const

@@ -63,6 +63,7 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     mMapSizeX = 0;
     mMapSizeY = 0;
     mSightBlockStamps.clear();
+    mForceIndex.reset(0, 0);
     mSightBlocksX = 0;
     mSightBlocksY = 0;
     // Results taken on the old grid hold for no tile of a new one.
@@ -89,6 +90,7 @@ bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
         mSightClock);
     mSeenMarks.assign(mTiles.size(), 0);
     mSeenSlots.clear();
+    mForceIndex.reset(xSize, ySize);
     return true;
 }
 

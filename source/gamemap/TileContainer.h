@@ -2,6 +2,7 @@
 #define BD_TILECONTAINER_H
 
 #include "entities/GameEntity.h"
+#include "gamemap/ForceIndex.h"
 
 #include <cstdint>
 #include <iterator>
@@ -144,6 +145,11 @@ public:
         return mTiles[static_cast<std::size_t>(tx) * mMapSizeY + static_cast<std::size_t>(ty)];
     }
 
+    //! Which seats' creatures and which buildings are in each block of the grid (kept by the
+    //! grid's tiles and the creatures on them).
+    ForceIndex& forceIndex() { return mForceIndex; }
+    const ForceIndex& forceIndex() const { return mForceIndex; }
+
     //! Builds the sight table for the radius unless it already covers it.
     void buildTileDistance(int32_t radius);
     const std::vector<TileDistance>& getTileDistances() const { return mTileDistances; }
@@ -182,6 +188,7 @@ private:
     std::vector<uint32_t> mDiscIndex;
     std::vector<uint32_t> mVisibleIndex;
 
+    ForceIndex mForceIndex;
     uint64_t mSightClock = 0;
     //! The clock at each block's last change, x major like the grid.
     std::vector<uint64_t> mSightBlockStamps;
