@@ -12,6 +12,7 @@
 // A second argument, "on" or "off", instead runs that culling state only, first as drawn (for
 // a profiler to attach to) and then with one part of the drawing left out at a time.
 
+#include "BenchStats.h"
 #include "GameClientStack.h"
 
 #include "camera/CameraManager.h"
@@ -210,22 +211,6 @@ std::pair<std::set<std::pair<int32_t, int32_t>>, std::set<std::pair<int32_t, int
             for (int dy = -1; dy <= 1; ++dy)
                 ring.insert({t.first + dx, t.second + dy});
     return {tiles, ring};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
-}
-
-std::string loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one;
-    std::string five;
-    in >> one >> five;
-    return one + " " + five;
 }
 
 //! Wall, process CPU and main-thread CPU milliseconds per frame over the given seconds.

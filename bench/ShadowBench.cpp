@@ -7,6 +7,7 @@
 // loaded machine), and the load average.
 // Run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24" ./build/bench/bench_shadows [level file]
 
+#include "BenchStats.h"
 #include "GameClientStack.h"
 
 #include "gamemap/GameMap.h"
@@ -29,22 +30,6 @@ namespace
 {
 const int FRAMES = 40;
 const int BLOCKS = 4;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
-}
-
-std::string loadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one;
-    std::string five;
-    in >> one >> five;
-    return one + " " + five;
-}
 
 struct Blocks
 {

@@ -7,6 +7,7 @@
 // the same. Pictures under build/screenshots/gallery/.
 
 #include "../network/LogCapture.h"
+#include "CriticalLines.h"
 #include "GameClientStack.h"
 #include "PictureProbes.h"
 
@@ -138,10 +139,7 @@ protected:
     void TearDown() override
     {
         mStack.reset();
-        for (const networktest::LogCapture::Line& line : mLog.lines())
-            if (line.level == static_cast<int32_t>(LogLevel::critical) && line.module != "MenuModeMain"
-                && line.module != "SettingsWindow")
-                ADD_FAILURE() << "CRITICAL: " << line.module << ": " << line.message;
+        expectNoCriticalLinesButTheMenus(mLog);
     }
 
     Ogre::Camera* camera() { return mStack->cameras()->getActiveCamera(); }

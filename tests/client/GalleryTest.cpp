@@ -11,6 +11,7 @@
 // nothing is drawn with a missing material or texture.
 
 #include "../network/LogCapture.h"
+#include "CriticalLines.h"
 #include "GameClientStack.h"
 #include "PictureProbes.h"
 
@@ -288,10 +289,7 @@ protected:
     void TearDown() override
     {
         mStack.reset();
-        for (const networktest::LogCapture::Line& line : mLog.lines())
-            if (line.level == static_cast<int32_t>(LogLevel::critical) && line.module != "MenuModeMain"
-                && line.module != "SettingsWindow")
-                ADD_FAILURE() << "CRITICAL: " << line.module << ": " << line.message;
+        expectNoCriticalLinesButTheMenus(mLog);
     }
 
     Ogre::Camera* camera() { return mStack->cameras()->getActiveCamera(); }

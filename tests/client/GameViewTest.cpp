@@ -6,6 +6,7 @@
 // saved under build/screenshots/ for review.
 
 #include "../network/LogCapture.h"
+#include "CriticalLines.h"
 #include "GameClientStack.h"
 #include "PictureProbes.h"
 
@@ -193,10 +194,7 @@ TEST_F(GameViewTest, TwinBarrowsShowsFromTheStartingCamera)
     EXPECT_GT(goldPiles, 0);
 
     // (The mode machine opens the main menu, whose sheets this stack without a GUI lacks.)
-    for (const networktest::LogCapture::Line& line : mLog.lines())
-        if (line.level == static_cast<int32_t>(LogLevel::critical) && line.module != "MenuModeMain"
-            && line.module != "SettingsWindow")
-            ADD_FAILURE() << "CRITICAL: " << line.module << ": " << line.message;
+    expectNoCriticalLinesButTheMenus(mLog);
 }
 
 TEST_F(GameViewTest, CreaturesShowTheirOverlaysAboveThem)
