@@ -7,6 +7,7 @@
 // the same. Pictures under build/screenshots/gallery/.
 
 #include "../network/LogCapture.h"
+#include "CreatureClasses.h"
 #include "CriticalLines.h"
 #include "GameClientStack.h"
 #include "PictureProbes.h"
@@ -46,27 +47,6 @@ constexpr int32_t BlockX = 10;
 constexpr int32_t BlockY = 6;
 const Ogre::Vector3 CreatureSpot(Lamp.x - 1.2f, Lamp.y, 0.0f);
 
-//! The first creature class of the data: (class, mesh).
-std::pair<std::string, std::string> firstCreatureClass()
-{
-    std::ifstream file(std::string(BD_DATA_DIR) + "config/creatures.cfg");
-    std::string line;
-    std::pair<std::string, std::string> found;
-    while (std::getline(file, line))
-    {
-        std::istringstream words(line);
-        std::string key;
-        std::string value;
-        if (!(words >> key >> value))
-            continue;
-        if (key == "Name" && found.first.empty())
-            found.first = value;
-        else if (key == "MeshName" && !found.first.empty())
-            return {found.first, value};
-    }
-    return found;
-}
-
 void writeHallLevel(const std::string& path)
 {
     std::ofstream out(path, std::ios::binary);
@@ -87,7 +67,8 @@ void writeHallLevel(const std::string& path)
         }
     out << "[/Tiles]\n\n[Rooms]\n[/Rooms]\n\n[Traps]\n[/Traps]\n\n[Lights]\n"
         << Lamp.x << "\t" << Lamp.y << "\t3\t0.6\t0.45\t0.3\t0\t0\t0\t12\t1\t0.1\t0.01\n[/Lights]\n\n[Creatures]\n";
-    const auto creature = firstCreatureClass();
+    const auto classes = creatureClasses();
+    const auto creature = classes.empty() ? std::pair<std::string, std::string>() : classes.front();
     out << "1\t" << creature.first << "1\t" << creature.second << "\t" << CreatureSpot.x << "\t" << CreatureSpot.y
         << "\t0\t" << creature.first << "\t1\t0\tmax\t100\t0\t0\tnone\tnone\tnullSkillType\tnone\t0\n";
     out << "[/Creatures]\n\n[Spells]\n[/Spells]\n\n[CraftedTraps]\n[/CraftedTraps]\n\n[SkillEntity]\n"

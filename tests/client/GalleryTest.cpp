@@ -11,6 +11,7 @@
 // nothing is drawn with a missing material or texture.
 
 #include "../network/LogCapture.h"
+#include "CreatureClasses.h"
 #include "CriticalLines.h"
 #include "GameClientStack.h"
 #include "PictureProbes.h"
@@ -103,27 +104,6 @@ int32_t roomY(size_t i) { return i < 7 ? 9 : 15; }
 constexpr int32_t CreaturesY = 21;
 constexpr int32_t TrapsY = 27;
 constexpr int32_t ObjectsY = 31;
-
-//! The creature classes of the data, in order: (class, mesh).
-std::vector<std::pair<std::string, std::string>> creatureClasses()
-{
-    std::vector<std::pair<std::string, std::string>> classes;
-    std::ifstream file(std::string(BD_DATA_DIR) + "config/creatures.cfg");
-    std::string line;
-    while (std::getline(file, line))
-    {
-        std::istringstream words(line);
-        std::string key;
-        std::string value;
-        if (!(words >> key >> value))
-            continue;
-        if (key == "Name")
-            classes.emplace_back(value, std::string());
-        else if (key == "MeshName" && !classes.empty())
-            classes.back().second = value;
-    }
-    return classes;
-}
 
 Ogre::Vector3 creatureSpot(size_t i)
 {
