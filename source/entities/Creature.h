@@ -110,7 +110,7 @@ public:
 //! A living creature of a seat: a digging worker or a fighter. The server's map holds the
 //! real creatures and runs their turn; each client holds mirrors of the creatures its seat
 //! sees, kept current by the update record. A creature is also a walker for path finding.
-class Creature : public MovableGameEntity, public Subject, public GameMap::PathMover
+class Creature final : public MovableGameEntity, public Subject, public GameMap::PathMover
 {
 public:
     static constexpr uint32_t MAX_LEVEL = 30;
@@ -397,11 +397,10 @@ public:
     //! in the order of circularRegion and visibleTiles.
     SightTiles getTilesWithinSightRadius() const;
     const std::vector<Tile*>& getVisibleTiles() const { return mVisibleTiles; }
-    //! The lists the upkeep fills this turn (getVisibleEnemyObjects() builds a new one).
-    const std::vector<GameEntity*>& getVisibleEnemies() const { return mVisibleEnemyObjects; }
-    std::vector<GameEntity*>& getVisibleEnemies() { return mVisibleEnemyObjects; }
-    const std::vector<GameEntity*>& getVisibleAllies() const { return mVisibleAlliedObjects; }
-    std::vector<GameEntity*>& getVisibleAllies() { return mVisibleAlliedObjects; }
+    //! What the upkeep saw this turn: the number of enemies and allies in sight
+    //! (getVisibleEnemyObjects() lists the enemies now) and the allies it can walk to.
+    uint32_t getVisibleEnemyCount() const { return mVisibleEnemyCount; }
+    uint32_t getVisibleAllyCount() const { return mVisibleAllyCount; }
     const std::vector<GameEntity*>& getReachableAllies() const { return mReachableAlliedObjects; }
     std::vector<GameEntity*>& getReachableAllies() { return mReachableAlliedObjects; }
     //! Bottom first; the last element is the top.
@@ -543,8 +542,8 @@ private:
     int32_t mVisionRadius = -1;
     uint64_t mVisionClock = 0;
     std::vector<Tile*> mVisibleTiles;
-    std::vector<GameEntity*> mVisibleEnemyObjects;
-    std::vector<GameEntity*> mVisibleAlliedObjects;
+    uint32_t mVisibleEnemyCount = 0;
+    uint32_t mVisibleAllyCount = 0;
     std::vector<GameEntity*> mReachableAlliedObjects;
     std::vector<CreatureActionPtr> mActions;
     std::vector<Tile*> mVisDebugTiles;

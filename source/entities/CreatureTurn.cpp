@@ -194,20 +194,12 @@ void Creature::doUpkeep()
 
     if (gameMap != nullptr)
     {
-        mVisibleEnemyObjects.clear();
-        mVisibleAlliedObjects.clear();
-        gameMap->getVisibleForces(mVisibleTiles, getSeat(), &mVisibleEnemyObjects, &mVisibleAlliedObjects, visionArea());
         mReachableAlliedObjects.clear();
         const GameMap::Reach reach(*gameMap, this, myTile);
-        for (GameEntity* ally : mVisibleAlliedObjects)
-        {
-            if (ally->getHP(nullptr) <= 0.0)
-                continue;
-            Tile* allyTile = ally->getCoveredTile(0);
-            if (allyTile == nullptr || !reach.to(allyTile))
-                continue;
-            mReachableAlliedObjects.push_back(ally);
-        }
+        const GameMap::ForcesSeen seen =
+            gameMap->getReachableAllies(mVisibleTiles, getSeat(), visionArea(), reach, mReachableAlliedObjects);
+        mVisibleEnemyCount = seen.mEnemies;
+        mVisibleAllyCount = seen.mAllies;
     }
 
     upkeepMood();

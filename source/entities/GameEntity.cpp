@@ -25,6 +25,7 @@ GameEntity::GameEntity(GameMap* gameMap, const std::string& name, const std::str
     mParentSceneNode(nullptr),
     mEntityNode(nullptr),
     mGameMap(gameMap),
+    mOnServerMap(gameMap != nullptr && gameMap->isServerGameMap()),
     mIsOnPositionTile(false),
     mParticleSystemsNumber(0),
     mCarryLock(false),
@@ -43,11 +44,6 @@ void GameEntity::setPosition(const Ogre::Vector3& v, GameMap* gameMap)
 {
     (void)gameMap;
     mPosition = v;
-}
-
-bool GameEntity::isOnServerMap() const
-{
-    return mGameMap != nullptr && mGameMap->isServerGameMap();
 }
 
 bool GameEntity::seatHasHumanPlayer(const Seat* seat)

@@ -135,7 +135,8 @@ public:
     // ---- identity and accessors ----
 
     GameMap* getGameMap() const { return mGameMap; }
-    bool isOnServerMap() const;
+    //! Whether the entity's map is a server's map (both fixed when the entity is made).
+    bool isOnServerMap() const { return mOnServerMap; }
 
     const Ogre::Vector3& getPosition() const { return mPosition; }
     const std::string& getName() const { return mName; }
@@ -242,7 +243,8 @@ protected:
     Ogre::SceneNode* mEntityNode;
     std::vector<Seat*> mSeatsWithVisionNotified;
     std::vector<EntityParticleEffect*> mEntityParticleEffects;
-    GameMap* mGameMap;
+    GameMap* const mGameMap;
+    const bool mOnServerMap;
     bool mIsOnPositionTile;
     int32_t mParticleSystemsNumber;
     bool mCarryLock;

@@ -159,16 +159,6 @@ int32_t Seat::configPlayerIdToKeeperAIType(int32_t configPlayerId)
     return configPlayerId - 1;
 }
 
-bool Seat::isAlliedSeat(const Seat* seat) const
-{
-    return seat != nullptr && seat->mTeamId == mTeamId;
-}
-
-bool Seat::isEnemySeat(const Seat* seat) const
-{
-    return seat != nullptr && seat->mTeamId != mTeamId;
-}
-
 bool Seat::areAllied(const Seat* a, const Seat* b)
 {
     return a != nullptr && a->isAlliedSeat(b);

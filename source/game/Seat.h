@@ -60,8 +60,8 @@ public:
 
     // Identity and teams. A missing seat is neither an ally nor an enemy.
     bool isSameSeat(const Seat* seat) const { return seat == this; }
-    bool isAlliedSeat(const Seat* seat) const;
-    bool isEnemySeat(const Seat* seat) const;
+    bool isAlliedSeat(const Seat* seat) const { return seat != nullptr && seat->mTeamId == mTeamId; }
+    bool isEnemySeat(const Seat* seat) const { return seat != nullptr && seat->mTeamId != mTeamId; }
     //! Null-safe forms for entities that may have no seat: false when either is missing.
     static bool areAllied(const Seat* a, const Seat* b);
     static bool areEnemies(const Seat* a, const Seat* b);

@@ -451,6 +451,16 @@ public:
         std::vector<GameEntity*>* allies, const SightArea* area = nullptr) const;
     //! Whether getVisibleForce(tiles, seat, true) would list anything (stops at the first).
     bool hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area = nullptr) const;
+    //! What a creature's upkeep keeps of getVisibleForces in one walk: how many enemies and allies
+    //! the lists would hold, and the allies with hit points left whose first covered tile reach
+    //! leads to, in the allies' order (appended to reachableAllies).
+    struct ForcesSeen
+    {
+        uint32_t mEnemies = 0;
+        uint32_t mAllies = 0;
+    };
+    ForcesSeen getReachableAllies(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area,
+        const Reach& reach, std::vector<GameEntity*>& reachableAllies) const;
     std::vector<GameEntity*> getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const;
     std::vector<Tile*> getBuildableTilesForPlayerInArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         const Player* player) const;
@@ -506,7 +516,7 @@ protected:
     //! Bit index -> seat id, in the order ids were first set.
     std::vector<int32_t> mEverVisitedSeatIds;
 
-    bool mIsServerGameMap;
+    const bool mIsServerGameMap;
     bool mClientEditorMode = false;
     std::vector<Seat*> mSeats;
     std::vector<GameEntity*> mActiveObjects;

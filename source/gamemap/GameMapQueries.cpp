@@ -259,6 +259,39 @@ bool GameMap::hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const
     return found;
 }
 
+GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area,
+    const Reach& reach, std::vector<GameEntity*>& reachableAllies) const
+{
+    ForcesSeen seen;
+    // Allies crowd on few tiles: the last tile's answer is kept (the colours do not change
+    // during the walk).
+    const Tile* lastTile = nullptr;
+    bool lastReached = false;
+    auto reached = [&](Tile* tile) {
+        if (tile != lastTile)
+        {
+            lastTile = tile;
+            lastReached = reach.to(tile);
+        }
+        return lastReached;
+    };
+    visitVisibleForces(tiles, seat, true, true, area, [&](auto* entity, bool allied) {
+        if (!allied)
+        {
+            ++seen.mEnemies;
+            return true;
+        }
+        ++seen.mAllies;
+        if (entity->getHP(nullptr) <= 0.0)
+            return true;
+        Tile* tile = entity->getCoveredTile(0);
+        if (tile != nullptr && reached(tile))
+            reachableAllies.push_back(entity);
+        return true;
+    });
+    return seen;
+}
+
 std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const
 {
     std::vector<GameEntity*> result;

@@ -422,8 +422,8 @@ std::string stateText(const GameMap& map, bool withTiles)
             + std::to_string(creature->getKoTurnCounter()) + " mood "
             + std::to_string(static_cast<int32_t>(creature->getMoodLevel())) + " sees "
             + std::to_string(creature->getVisibleTiles().size()) + "/"
-            + std::to_string(creature->getVisibleEnemies().size()) + "/"
-            + std::to_string(creature->getVisibleAllies().size()) + "/"
+            + std::to_string(creature->getVisibleEnemyCount()) + "/"
+            + std::to_string(creature->getVisibleAllyCount()) + "/"
             + std::to_string(creature->getReachableAllies().size()) + " " + tilesHash(creature->getVisibleTiles())
             + " home "
             + (creature->getHomeTile() != nullptr ? Tile::displayAsString(creature->getHomeTile()) : "none")
