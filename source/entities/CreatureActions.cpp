@@ -311,21 +311,31 @@ bool Creature::decideNextAction()
         }
     }
 
-    // Random walk.
-    std::vector<Tile*> reachable;
-    if (posTile != nullptr)
-    {
-        const GameMap::Reach reach(*gameMap, this, posTile);
-        for (Tile* tile : getTilesWithinSightRadius())
+    // Random walk. The tiles in sight the creature can reach, nearest first, are listed only
+    // when a draw needs them: the draws are the same in number and order either way.
+    static thread_local std::vector<Tile*> reachable;
+    bool listed = false;
+    const GameMap::Reach reach(*gameMap, this, posTile);
+    auto listReachable = [&]() -> std::size_t {
+        if (!listed)
         {
-            if (reach.to(tile))
-                reachable.push_back(tile);
+            listed = true;
+            reachable.clear();
+            if (posTile != nullptr)
+            {
+                for (Tile* tile : getTilesWithinSightRadius())
+                {
+                    if (reach.to(tile))
+                        reachable.push_back(tile);
+                }
+            }
         }
-    }
-    const std::size_t n = reachable.size();
+        return reachable.size();
+    };
     Tile* dest = nullptr;
     if (worker)
     {
+        const std::size_t n = listReachable();
         if (n > 0)
         {
             const int32_t index = Random::uniformInt(static_cast<int32_t>(n / 2), static_cast<int32_t>(n) - 1);
@@ -335,6 +345,7 @@ bool Creature::decideNextAction()
     else if (Random::uniformDouble(0.0, 1.0) >= 0.7)
     {
         // Explore nearby.
+        const std::size_t n = listReachable();
         if (n > 0)
         {
             const double v = Random::uniformDouble(0.1, 0.3);
@@ -362,6 +373,7 @@ bool Creature::decideNextAction()
                     dest = gameMap->getTile(x, y);
                 break;
             }
+            const std::size_t n = listReachable();
             if (n > 0)
             {
                 const double w = Random::uniformDouble(0.6, 0.8);

@@ -1333,15 +1333,31 @@ void Tile::notifyVision(Seat* seat, GameMapType mapType)
 // ---------------------------------------------------------------------------------------------
 // Flood fill
 
+namespace
+{
+//! Where a checked team and kind lie in a tile's colour table.
+std::size_t floodFillSlot(const Seat* seat, FloodFillType type)
+{
+    return static_cast<std::size_t>(seat->getTeamIndex()) * Tile::FLOOD_FILL_KINDS + static_cast<std::size_t>(type);
+}
+} // namespace
+
 void Tile::allocateFloodFill(uint32_t nbTeams)
 {
-    mFloodFillColors.assign(nbTeams, std::vector<uint32_t>(static_cast<std::size_t>(FloodFillType::nbValues), 0));
+    mFloodFillColors.assign(static_cast<std::size_t>(nbTeams) * FLOOD_FILL_KINDS, 0);
 }
 
 void Tile::resetFloodFill()
 {
-    for (std::vector<uint32_t>& colors : mFloodFillColors)
-        std::fill(colors.begin(), colors.end(), 0);
+    std::fill(mFloodFillColors.begin(), mFloodFillColors.end(), 0);
+}
+
+std::vector<uint32_t> Tile::floodFillColorsOfTeam(std::size_t team) const
+{
+    if (team >= floodFillTeamCount())
+        return {};
+    const auto first = mFloodFillColors.begin() + static_cast<std::ptrdiff_t>(team * FLOOD_FILL_KINDS);
+    return std::vector<uint32_t>(first, first + static_cast<std::ptrdiff_t>(FLOOD_FILL_KINDS));
 }
 
 bool Tile::checkFloodFillIndexes(const Seat* seat, FloodFillType type, FloodFillCheck check) const
@@ -1350,8 +1366,7 @@ bool Tile::checkFloodFillIndexes(const Seat* seat, FloodFillType type, FloodFill
     if (seat != nullptr)
     {
         const std::size_t team = seat->getTeamIndex();
-        if (team < mFloodFillColors.size()
-            && static_cast<std::size_t>(static_cast<int32_t>(type)) < mFloodFillColors[team].size())
+        if (team < floodFillTeamCount() && static_cast<std::size_t>(static_cast<int32_t>(type)) < FLOOD_FILL_KINDS)
         {
             return true;
         }
@@ -1359,28 +1374,27 @@ bool Tile::checkFloodFillIndexes(const Seat* seat, FloodFillType type, FloodFill
     static OnceFlag reported[3][2];
     const int32_t operation = static_cast<int32_t>(check);
     const int64_t teamIndex = (seat == nullptr) ? -1 : static_cast<int64_t>(seat->getTeamIndex());
-    if (teamIndex < 0 || static_cast<std::size_t>(teamIndex) >= mFloodFillColors.size())
+    if (teamIndex < 0 || static_cast<std::size_t>(teamIndex) >= floodFillTeamCount())
     {
         if (reported[operation][0].first())
         {
             std::string text = "Wrong floodfill seat index seatId=" + std::to_string(seatIdOf(seat)) + ", tile="
                 + displayAsString(this) + ", seatIndex=" + std::to_string(teamIndex) + ", floodfillsize="
-                + std::to_string(mFloodFillColors.size());
+                + std::to_string(floodFillTeamCount());
             if (check != FloodFillCheck::set)
                 text += ", fullness=" + fullnessText(mFullness);
             BD_LOG_ERR(text);
         }
         return false;
     }
-    const std::vector<uint32_t>& colors = mFloodFillColors[static_cast<std::size_t>(teamIndex)];
     const int32_t kind = static_cast<int32_t>(type);
-    if (kind < 0 || static_cast<std::size_t>(kind) >= colors.size())
+    if (kind < 0 || static_cast<std::size_t>(kind) >= FLOOD_FILL_KINDS)
     {
         if (reported[operation][1].first())
         {
             BD_LOG_ERR("Wrong floodfill seat index seatId=" + std::to_string(seatIdOf(seat)) + ", tile="
                 + displayAsString(this) + ", intType=" + std::to_string(kind) + ", floodfillsize="
-                + std::to_string(colors.size()));
+                + std::to_string(FLOOD_FILL_KINDS));
         }
         return false;
     }
@@ -1391,14 +1405,14 @@ uint32_t Tile::getFloodFillValue(const Seat* seat, FloodFillType type) const
 {
     if (!checkFloodFillIndexes(seat, type, FloodFillCheck::get))
         return 0;
-    return mFloodFillColors[static_cast<std::size_t>(seat->getTeamIndex())][static_cast<std::size_t>(type)];
+    return mFloodFillColors[floodFillSlot(seat, type)];
 }
 
 void Tile::setFloodFillValue(const Seat* seat, FloodFillType type, uint32_t color)
 {
     if (!checkFloodFillIndexes(seat, type, FloodFillCheck::set))
         return;
-    mFloodFillColors[static_cast<std::size_t>(seat->getTeamIndex())][static_cast<std::size_t>(type)] = color;
+    mFloodFillColors[floodFillSlot(seat, type)] = color;
 }
 
 bool Tile::isSameFloodFill(const Seat* seat, FloodFillType type, const Tile* tile) const
@@ -1448,8 +1462,8 @@ bool Tile::updateFloodFillFromTile(const Seat* seat, FloodFillType type, const T
         return false;
     if (!tile->checkFloodFillIndexes(seat, type, FloodFillCheck::update))
         return false;
-    uint32_t& mine = mFloodFillColors[static_cast<std::size_t>(seat->getTeamIndex())][static_cast<std::size_t>(type)];
-    const uint32_t other = tile->mFloodFillColors[static_cast<std::size_t>(seat->getTeamIndex())][static_cast<std::size_t>(type)];
+    uint32_t& mine = mFloodFillColors[floodFillSlot(seat, type)];
+    const uint32_t other = tile->mFloodFillColors[floodFillSlot(seat, type)];
     if (mine != 0 || other == 0)
         return false;
     mine = other;
@@ -1460,21 +1474,23 @@ void Tile::copyFloodFillToOtherSeats(const Seat* seatToCopy)
 {
     static OnceFlag reported;
     const int64_t teamIndex = (seatToCopy == nullptr) ? -1 : static_cast<int64_t>(seatToCopy->getTeamIndex());
-    if (teamIndex < 0 || static_cast<std::size_t>(teamIndex) >= mFloodFillColors.size())
+    const std::size_t teams = floodFillTeamCount();
+    if (teamIndex < 0 || static_cast<std::size_t>(teamIndex) >= teams)
     {
         if (reported.first())
         {
             BD_LOG_ERR("Wrong floodfill seat index seatId=" + std::to_string(seatIdOf(seatToCopy)) + ", tile="
                 + displayAsString(this) + ", seatIndex=" + std::to_string(teamIndex) + ", floodfillsize="
-                + std::to_string(mFloodFillColors.size()));
+                + std::to_string(teams));
         }
         return;
     }
-    const std::vector<uint32_t> source = mFloodFillColors[static_cast<std::size_t>(teamIndex)];
-    for (std::size_t i = 0; i < mFloodFillColors.size(); ++i)
+    const auto source = mFloodFillColors.begin() + static_cast<std::ptrdiff_t>(teamIndex) * static_cast<std::ptrdiff_t>(FLOOD_FILL_KINDS);
+    for (std::size_t i = 0; i < teams; ++i)
     {
         if (i != static_cast<std::size_t>(teamIndex))
-            mFloodFillColors[i] = source;
+            std::copy(source, source + static_cast<std::ptrdiff_t>(FLOOD_FILL_KINDS),
+                mFloodFillColors.begin() + static_cast<std::ptrdiff_t>(i * FLOOD_FILL_KINDS));
     }
 }
 
@@ -1482,11 +1498,8 @@ void Tile::logFloodFill() const
 {
     std::string text = "Floodfill : " + displayAsString(this) + " - type=" + tileVisualToString(mTileVisual)
         + " - fullness=" + fullnessText(mFullness) + " - seatId=" + std::to_string(seatIdOf(mSeat));
-    for (const std::vector<uint32_t>& colors : mFloodFillColors)
-    {
-        for (std::size_t kind = 0; kind < colors.size(); ++kind)
-            text += ", [" + std::to_string(kind) + "]=" + std::to_string(colors[kind]);
-    }
+    for (std::size_t slot = 0; slot < mFloodFillColors.size(); ++slot)
+        text += ", [" + std::to_string(slot % FLOOD_FILL_KINDS) + "]=" + std::to_string(mFloodFillColors[slot]);
     BD_LOG_INF(text);
 }
 

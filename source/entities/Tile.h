@@ -309,7 +309,20 @@ public:
     bool updateFloodFillFromTile(const Seat* seat, FloodFillType type, const Tile* tile);
     void copyFloodFillToOtherSeats(const Seat* seatToCopy);
     void logFloodFill() const;
-    const std::vector<std::vector<uint32_t>>& getFloodFillColors() const { return mFloodFillColors; }
+    //! The number of teams the colour table is sized for.
+    std::size_t floodFillTeamCount() const { return mFloodFillColors.size() / FLOOD_FILL_KINDS; }
+    //! One team's colours, one per FloodFillType (empty past the table).
+    std::vector<uint32_t> floodFillColorsOfTeam(std::size_t team) const;
+    //! The colour of team * FloodFillType::nbValues + kind, unchecked but for the table's end:
+    //! false past it.
+    bool floodFillColorAt(std::size_t slot, uint32_t& color) const
+    {
+        if (slot >= mFloodFillColors.size())
+            return false;
+        color = mFloodFillColors[slot];
+        return true;
+    }
+    static constexpr std::size_t FLOOD_FILL_KINDS = static_cast<std::size_t>(FloodFillType::nbValues);
 
     // ---- visual and sounds
     void computeTileVisual();
@@ -417,8 +430,8 @@ private:
     std::vector<std::pair<Seat*, bool>> mSeatChangeFlags;
     std::vector<Seat*> mSeatsSeeingTile;
     Building* mCoveringBuilding = nullptr;
-    //! One entry per team index, each of FloodFillType::nbValues colours.
-    std::vector<std::vector<uint32_t>> mFloodFillColors;
+    //! FloodFillType::nbValues colours per team index, team after team.
+    std::vector<uint32_t> mFloodFillColors;
     double mClaimProgress = 0.0;
     bool mIsRoom = false;
     bool mIsTrap = false;

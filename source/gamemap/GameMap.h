@@ -382,18 +382,24 @@ public:
         bool to(Tile* tileTo) const;
 
     private:
-        //! A seat whose colours must agree (every seat for workers), its team's row in the
-        //! tiles' colour tables and the start's colour.
+        //! A seat whose colours must agree (every seat of a distinct team for workers), the
+        //! place of its team's colour of the kind in the tiles' colour tables and the start's
+        //! colour (never 0).
         struct From
         {
-            const Seat* mSeat;
-            std::size_t mTeam;
-            uint32_t mColor;
+            const Seat* mSeat = nullptr;
+            std::size_t mSlot = 0;
+            uint32_t mColor = 0;
         };
+        bool matches(const From& from, Tile* tileTo) const;
+
         bool mAlways = false;
         bool mNever = false;
+        bool mNoTest = false;
         FloodFillType mKind;
-        std::vector<From> mColorsFrom;
+        From mFirst;
+        //! The other teams' seats, for workers.
+        std::vector<From> mOthers;
     };
     //! The A* route from (x1, y1) to (x2, y2), both ends included; empty when there is none.
     std::list<Tile*> path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const PathMover* mover, Seat* seat,

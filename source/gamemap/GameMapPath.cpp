@@ -634,14 +634,34 @@ GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom
         return;
     }
     mKind = floodFillTypeForSpeeds(mover->getGroundSpeed(), mover->getWaterSpeed(), mover->getLavaSpeed());
+    bool first = true;
     auto addSeat = [&](const Seat* seat) {
-        const std::size_t team = (seat != nullptr) ? seat->getTeamIndex() : std::numeric_limits<std::size_t>::max();
-        mColorsFrom.push_back(From{seat, team, tileFrom->getFloodFillValue(seat, mKind)});
+        const uint32_t color = tileFrom->getFloodFillValue(seat, mKind);
+        // A start without a colour reaches nothing.
+        if (color == 0)
+            mNever = true;
+        const std::size_t slot = (seat != nullptr)
+            ? static_cast<std::size_t>(seat->getTeamIndex()) * Tile::FLOOD_FILL_KINDS + static_cast<std::size_t>(mKind)
+            : std::numeric_limits<std::size_t>::max();
+        // Seats of one team read the same colours: one test answers for all of them.
+        if (!first && (slot == mFirst.mSlot
+            || std::any_of(mOthers.begin(), mOthers.end(), [slot](const From& f) { return f.mSlot == slot; })))
+        {
+            return;
+        }
+        const From from{seat, slot, color};
+        if (first)
+            mFirst = from;
+        else
+            mOthers.push_back(from);
+        first = false;
     };
     if (mover->isWorker())
     {
         for (const Seat* seat : map.mSeats)
             addSeat(seat);
+        // No seat: nothing to test, every tile is reached.
+        mNoTest = first;
     }
     else
     {
@@ -655,24 +675,29 @@ GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom
     }
 }
 
+bool GameMap::Reach::matches(const From& from, Tile* tileTo) const
+{
+    // The colour read straight from the table; a tile without the row goes through the
+    // checked read, which reports it.
+    uint32_t color = 0;
+    if (!tileTo->floodFillColorAt(from.mSlot, color))
+        color = tileTo->getFloodFillValue(from.mSeat, mKind);
+    return color == from.mColor;
+}
+
 bool GameMap::Reach::to(Tile* tileTo) const
 {
     if (mAlways)
         return true;
     if (mNever || tileTo == nullptr)
         return false;
-    const std::vector<std::vector<uint32_t>>& colors = tileTo->getFloodFillColors();
-    const std::size_t kind = static_cast<std::size_t>(mKind);
-    for (const From& from : mColorsFrom)
+    if (mNoTest)
+        return true;
+    if (!matches(mFirst, tileTo))
+        return false;
+    for (const From& from : mOthers)
     {
-        if (from.mColor == 0)
-            return false;
-        // The colour read straight from the table; a tile without the row or the kind goes
-        // through the checked read, which reports it.
-        const uint32_t color = (from.mTeam < colors.size() && kind < colors[from.mTeam].size())
-            ? colors[from.mTeam][kind]
-            : tileTo->getFloodFillValue(from.mSeat, mKind);
-        if (color != from.mColor)
+        if (!matches(from, tileTo))
             return false;
     }
     return true;

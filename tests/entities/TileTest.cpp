@@ -436,10 +436,11 @@ TEST(TileTest, floodFillTable)
         three.setFloodFillValue(seats[0], kinds[k], 10 + k);
     three.copyFloodFillToOtherSeats(seats[0]);
     for (int32_t team = 0; team < 3; ++team)
-        EXPECT_EQ((std::vector<uint32_t>{10, 11, 12, 13}), three.getFloodFillColors()[team]);
+        EXPECT_EQ((std::vector<uint32_t>{10, 11, 12, 13}), three.floodFillColorsOfTeam(team));
     three.resetFloodFill();
-    EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0}), three.getFloodFillColors()[1]);
-    EXPECT_EQ(3u, three.getFloodFillColors().size());
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 0}), three.floodFillColorsOfTeam(1));
+    EXPECT_EQ(3u, three.floodFillTeamCount());
+    EXPECT_TRUE(three.floodFillColorsOfTeam(3).empty());
 
     // A table never sized answers 0.
     Tile unsized(&world.map(), 2, 0, TileType::dirt, 0.0);
