@@ -231,6 +231,9 @@ bool Tile::addTileToMap(TileContainer* container)
         delete previous;
     }
     slot = this;
+    // The container's sight grid hears only of its own tiles' changes.
+    if (static_cast<TileContainer*>(mGameMap) != container)
+        container->setSightGridKept(false);
     countInForceIndex(*container, true);
     notifyPathTerrain();
     container->sightChanged(mX, mY);

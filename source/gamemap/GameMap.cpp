@@ -33,6 +33,8 @@ GameMap::GameMap(bool isServerGameMap, GameMapType gameMapType) :
     mIsServerGameMap(isServerGameMap),
     mGameMapType(gameMapType)
 {
+    // Only the server asks for visible tiles; its tiles tell it of every change to what they let through.
+    setSightGridKept(isServerGameMap);
 }
 
 GameMap::~GameMap()

@@ -63,6 +63,7 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     mMapSizeX = 0;
     mMapSizeY = 0;
     mSightBlockStamps.clear();
+    mSightBlocks.clear();
     mForceIndex.reset(0, 0);
     mSightBlocksX = 0;
     mSightBlocksY = 0;
@@ -90,6 +91,7 @@ bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
         mSightClock);
     mSeenMarks.assign(mTiles.size(), 0);
     mSeenSlots.clear();
+    mSightBlocks.assign(mTiles.size(), 0);
     mForceIndex.reset(xSize, ySize);
     return true;
 }
@@ -101,6 +103,16 @@ void TileContainer::sightChanged(int32_t x, int32_t y)
     ++mSightClock;
     mSightBlockStamps[static_cast<std::size_t>(x >> SIGHT_BLOCK_SHIFT) * mSightBlocksY
         + static_cast<std::size_t>(y >> SIGHT_BLOCK_SHIFT)] = mSightClock;
+    // Asked of the tile again at the next query.
+    mSightBlocks[static_cast<std::size_t>(x) * mMapSizeY + y] = 0;
+}
+
+void TileContainer::setSightGridKept(bool kept)
+{
+    // Cells the grid did not hear of while it was off are asked of their tiles again.
+    if (kept && !mSightGridKept)
+        std::fill(mSightBlocks.begin(), mSightBlocks.end(), 0);
+    mSightGridKept = kept;
 }
 
 bool TileContainer::sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const
@@ -421,6 +433,11 @@ void TileContainer::forEachVisibleTile(int32_t x, int32_t y, int32_t radius, Vis
     {
         return;
     }
+    if (mSightGridKept)
+    {
+        forEachVisibleTileKept(x, y, radius, nbRecords, visit);
+        return;
+    }
 
     // Per octant the tile of each table entry and the shadow cast on it; kept between queries
     // (each thread its own) and reset here.
@@ -514,6 +531,165 @@ void TileContainer::forEachVisibleTile(int32_t x, int32_t y, int32_t radius, Vis
                 visit(index, tile);
         }
     }
+}
+
+template <typename Visit>
+void TileContainer::forEachVisibleTileKept(int32_t x, int32_t y, int32_t radius, std::size_t nbRecords, Visit&& visit)
+{
+    // The same tiles as forEachVisibleTile: a shadow part above one half hides its tile whatever
+    // else falls on it (the sum of the two sides can only be larger), so those parts are kept as
+    // bits; the others are taken with the same maxima and the same sum as there.
+    const std::size_t words = (nbRecords + 63) / 64;
+    thread_local std::vector<uint64_t> blockers;
+    thread_local std::vector<uint64_t> hidden;
+    thread_local std::vector<double> lowerShadows;
+    thread_local std::vector<double> upperShadows;
+    blockers.assign(8 * words, 0);
+    hidden.assign(8 * words, 0);
+    lowerShadows.assign(8 * nbRecords, 0.0);
+    upperShadows.assign(8 * nbRecords, 0.0);
+
+    const int64_t reach = radius;
+    const bool inside = static_cast<int64_t>(x) - reach >= 0 && static_cast<int64_t>(y) - reach >= 0
+        && static_cast<int64_t>(x) + reach < mMapSizeX && static_cast<int64_t>(y) + reach < mMapSizeY;
+    const std::ptrdiff_t centre = inside ? static_cast<std::ptrdiff_t>(x) * mMapSizeY + y : 0;
+    std::array<std::ptrdiff_t, 8> stepA{};
+    std::array<std::ptrdiff_t, 8> stepB{};
+    std::array<std::array<int32_t, 4>, 8> axes{};
+    for (int32_t j = 0; j < 8; ++j)
+    {
+        // The entry (dx, dy) stands for (x + ax * dx + bx * dy, y + ay * dx + by * dy).
+        std::array<int32_t, 4>& a = axes[static_cast<std::size_t>(j)];
+        octantPosition(j, 0, 0, 1, 0, a[0], a[1]);
+        octantPosition(j, 0, 0, 0, 1, a[2], a[3]);
+        stepA[static_cast<std::size_t>(j)] = static_cast<std::ptrdiff_t>(a[0]) * mMapSizeY + a[1];
+        stepB[static_cast<std::size_t>(j)] = static_cast<std::ptrdiff_t>(a[2]) * mMapSizeY + a[3];
+    }
+    // The grid slot of entry k in octant j, or -1 outside the grid.
+    auto slotOf = [&](int32_t j, std::size_t k) -> std::ptrdiff_t {
+        const TileDistance& dist = mTileDistances[k];
+        const std::size_t o = static_cast<std::size_t>(j);
+        if (inside)
+            return centre + stepA[o] * dist.mDx + stepB[o] * dist.mDy;
+        const std::array<int32_t, 4>& a = axes[o];
+        const int64_t tx = static_cast<int64_t>(x) + a[0] * dist.mDx + a[2] * dist.mDy;
+        const int64_t ty = static_cast<int64_t>(y) + a[1] * dist.mDx + a[3] * dist.mDy;
+        if (tx < 0 || ty < 0 || tx >= mMapSizeX || ty >= mMapSizeY)
+            return -1;
+        return static_cast<std::ptrdiff_t>(tx) * mMapSizeY + static_cast<std::ptrdiff_t>(ty);
+    };
+
+    uint8_t* blocks = mSightBlocks.data();
+    for (int32_t j = 0; j < 8; ++j)
+    {
+        uint64_t* blocking = &blockers[static_cast<std::size_t>(j) * words];
+        for (std::size_t k = 0; k < nbRecords; ++k)
+        {
+            const std::ptrdiff_t slot = slotOf(j, k);
+            if (slot < 0)
+                continue;
+            uint8_t block = blocks[slot];
+            if (block == 0)
+            {
+                const Tile* tile = mTiles[static_cast<std::size_t>(slot)];
+                block = (tile == nullptr || tile->permitsVision()) ? 1 : 2;
+                blocks[slot] = block;
+            }
+            if (block == 2)
+                blocking[k >> 6] |= uint64_t(1) << (k & 63);
+        }
+    }
+
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        uint64_t* hides = &hidden[j * words];
+        double* lower = &lowerShadows[j * nbRecords];
+        double* upper = &upperShadows[j * nbRecords];
+        for (std::size_t w = 0; w < words; ++w)
+        {
+            for (uint64_t bits = blockers[j * words + w]; bits != 0; bits &= bits - 1)
+            {
+                const std::size_t q = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                const uint64_t* hard = &mHardShadows[q * mShadowWords];
+                for (std::size_t i = 0; i < words; ++i)
+                    hides[i] |= hard[i];
+                const SoftShadow* soft = mSoftShadows.data();
+                for (uint32_t s = mSoftBegin[2 * q], end = mSoftBegin[2 * q + 1]; s < end; ++s)
+                {
+                    // Each list runs in table order: the entries beyond the radius come last.
+                    if (soft[s].mEntry >= nbRecords)
+                        break;
+                    lower[soft[s].mEntry] = std::max(lower[soft[s].mEntry], soft[s].mPart);
+                }
+                for (uint32_t s = mSoftBegin[2 * q + 1], end = mSoftBegin[2 * q + 2]; s < end; ++s)
+                {
+                    if (soft[s].mEntry >= nbRecords)
+                        break;
+                    upper[soft[s].mEntry] = std::max(upper[soft[s].mEntry], soft[s].mPart);
+                }
+            }
+        }
+    }
+
+    uint32_t index = 0;
+    for (std::size_t k = 0; k < nbRecords; ++k)
+    {
+        const TileDistance& dist = mTileDistances[k];
+        const bool diagonal = dist.mKind == TileDistanceKind::diagonal;
+        const int32_t nbOctants = (dist.mDx == 0) ? 1 : (dist.mKind != TileDistanceKind::other ? 4 : 8);
+        const std::size_t word = k >> 6;
+        const uint64_t bit = uint64_t(1) << (k & 63);
+        for (int32_t j = 0; j < nbOctants; ++j, ++index)
+        {
+            const std::size_t o = static_cast<std::size_t>(j);
+            if ((hidden[o * words + word] & bit) != 0 || (diagonal && (hidden[(o + 4) * words + word] & bit) != 0))
+                continue;
+            const std::ptrdiff_t slot = slotOf(j, k);
+            if (slot < 0)
+                continue;
+            Tile* tile = mTiles[static_cast<std::size_t>(slot)];
+            if (tile == nullptr)
+                continue;
+            double lower = lowerShadows[o * nbRecords + k];
+            double upper = upperShadows[o * nbRecords + k];
+            if (diagonal)
+            {
+                // The diagonal tile is shared with the mirror octant, whose rays run the
+                // other way round.
+                lower = std::max(lower, upperShadows[(o + 4) * nbRecords + k]);
+                upper = std::max(upper, lowerShadows[(o + 4) * nbRecords + k]);
+            }
+            if (lower + upper <= 0.5)
+                visit(index, tile);
+        }
+    }
+}
+
+void TileContainer::buildSightShadows()
+{
+    const std::size_t count = mTileDistances.size();
+    mShadowWords = (count + 63) / 64;
+    mHardShadows.assign(count * mShadowWords, 0);
+    mSoftShadows.clear();
+    mSoftBegin.assign(2 * count + 1, 0);
+    for (std::size_t q = 0; q < count; ++q)
+    {
+        const TileDistance& dist = mTileDistances[q];
+        uint64_t* hard = &mHardShadows[q * mShadowWords];
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            mSoftBegin[2 * q + static_cast<std::size_t>(side)] = static_cast<uint32_t>(mSoftShadows.size());
+            for (const auto& shadow : side == 0 ? dist.mLowerRayShadows : dist.mUpperRayShadows)
+            {
+                if (shadow.second > 0.5)
+                    hard[shadow.first >> 6] |= uint64_t(1) << (shadow.first & 63);
+                else if (shadow.second > 0.0)
+                    mSoftShadows.push_back({shadow.first, shadow.second});
+                // A part of zero or less (or not a number) never raises a maximum that starts at zero.
+            }
+        }
+    }
+    mSoftBegin[2 * count] = static_cast<uint32_t>(mSoftShadows.size());
 }
 
 void TileContainer::tileToPacket(BDPacket& packet, const Tile* tile) const
@@ -695,4 +871,5 @@ void TileContainer::buildTileDistance(int32_t radius)
         mRecordsWithin[static_cast<std::size_t>(r)] = n;
         mOffsetsWithin[static_cast<std::size_t>(r)] = offsetsBefore[n];
     }
+    buildSightShadows();
 }

@@ -116,6 +116,12 @@ public:
     //! read stamp.
     bool sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const;
 
+    //! Whether the sight queries read whether each cell blocks sight from a byte per cell, kept
+    //! by the clock's notices (sightChanged), instead of asking each tile. Only for a grid whose
+    //! tiles report their changes to it: adding a tile of another map turns it off.
+    void setSightGridKept(bool kept);
+    bool isSightGridKept() const { return mSightGridKept; }
+
     //! A tile of the grid came to be seen by some seat this turn (its list of seats was
     //! empty): the turn's clearing of vision visits only such tiles.
     void noteTileSeen(const Tile& tile);
@@ -169,6 +175,11 @@ private:
     //! place of the tile's offset among all the offsets of the disc in that order.
     template <typename Visit>
     void forEachVisibleTile(int32_t x, int32_t y, int32_t radius, Visit&& visit);
+    //! The same walk reading the sight grid and the shadows split by buildSightShadows.
+    template <typename Visit>
+    void forEachVisibleTileKept(int32_t x, int32_t y, int32_t radius, std::size_t nbRecords, Visit&& visit);
+    //! Splits the table's shadows for the sight grid's walk (after buildTileDistance).
+    void buildSightShadows();
 
     int32_t mMapSizeX = 0;
     int32_t mMapSizeY = 0;
@@ -187,6 +198,24 @@ private:
     std::vector<SightOffset> mVisibleOffsets;
     std::vector<uint32_t> mDiscIndex;
     std::vector<uint32_t> mVisibleIndex;
+
+    //! Per cell of the sight grid: 0 not known (the tile is asked at the next query), 1 lets
+    //! sight through or holds no tile, 2 blocks it.
+    std::vector<uint8_t> mSightBlocks;
+    bool mSightGridKept = false;
+    //! Per table entry, mShadowWords words with a bit for each entry its shadow hides whatever
+    //! else falls there (a part above one half on either side), and its other shadow parts:
+    //! the lower ones of entry k at [mSoftBegin[2k], mSoftBegin[2k + 1]), the upper ones up to
+    //! mSoftBegin[2k + 2], in table order.
+    struct SoftShadow
+    {
+        uint32_t mEntry;
+        double mPart;
+    };
+    std::vector<uint64_t> mHardShadows;
+    std::size_t mShadowWords = 0;
+    std::vector<SoftShadow> mSoftShadows;
+    std::vector<uint32_t> mSoftBegin;
 
     ForceIndex mForceIndex;
     uint64_t mSightClock = 0;

@@ -501,6 +501,121 @@ TEST(TileContainerTest, compactSightListsMatchTheQueriesOnRandomGrids)
     EXPECT_EQ(0u, SightTiles().size());
 }
 
+namespace
+{
+//! A server map holding its own tiles: its sight queries read the sight grid unless told to
+//! ask each tile.
+class OwnGrid
+{
+public:
+    OwnGrid(int32_t sizeX, int32_t sizeY, const std::set<Pos>& holes, bool kept)
+    {
+        EXPECT_TRUE(mMap.allocateMapMemory(sizeX, sizeY));
+        for (int32_t x = 0; x < sizeX; ++x)
+        {
+            for (int32_t y = 0; y < sizeY; ++y)
+            {
+                if (holes.count({x, y}) == 0)
+                {
+                    EXPECT_TRUE(mMap.addTile(new Tile(&mMap, x, y, TileType::dirt, 0.0)));
+                }
+            }
+        }
+        mMap.setSightGridKept(kept);
+    }
+
+    GameMap& map() { return mMap; }
+
+private:
+    GameMap mMap{true, GameMapType::gameMap};
+};
+}
+
+TEST(TileContainerTest, onlyAServerMapOfItsOwnTilesKeepsASightGrid)
+{
+    GameMap server(true, GameMapType::gameMap);
+    GameMap client(false, GameMapType::gameMap);
+    EXPECT_TRUE(server.isSightGridKept());
+    EXPECT_FALSE(client.isSightGridKept());
+    // A tile that tells another map of its changes.
+    ASSERT_TRUE(server.allocateMapMemory(2, 2));
+    EXPECT_TRUE(server.addTile(new Tile(&server, 0, 0, TileType::dirt, 0.0)));
+    EXPECT_TRUE(server.isSightGridKept());
+    EXPECT_TRUE(server.addTile(new Tile(&client, 1, 0, TileType::dirt, 0.0)));
+    EXPECT_FALSE(server.isSightGridKept());
+    Grid grid(3, 3);
+    EXPECT_FALSE(grid.container().isSightGridKept());
+}
+
+// The sight grid gives the tiles asking each tile gives, in the same order, while walls are dug
+// and built, tiles replaced and the table grown between the queries.
+TEST(TileContainerTest, sightGridMatchesAskingTheTilesOnRandomGrids)
+{
+    Random::setSeed(2026);
+    int32_t compared = 0;
+    for (int32_t round = 0; round < 40; ++round)
+    {
+        const int32_t sizeX = Random::uniformInt(1, 40);
+        const int32_t sizeY = Random::uniformInt(1, 40);
+        std::set<Pos> holes;
+        const int32_t nbHoles = Random::uniformInt(0, 3);
+        for (int32_t i = 0; i < nbHoles; ++i)
+            holes.insert({Random::uniformInt(0, sizeX - 1), Random::uniformInt(0, sizeY - 1)});
+        OwnGrid fast(sizeX, sizeY, holes, true);
+        OwnGrid plain(sizeX, sizeY, holes, false);
+        ASSERT_TRUE(fast.map().isSightGridKept());
+        ASSERT_FALSE(plain.map().isSightGridKept());
+        // Both maps get the same change; the tile replaced anew is a wall or not.
+        auto change = [&](int32_t x, int32_t y, double fullness, bool replace) {
+            for (GameMap* map : {&fast.map(), &plain.map()})
+            {
+                if (replace)
+                    EXPECT_TRUE(map->addTile(new Tile(map, x, y, TileType::dirt, fullness)));
+                else if (Tile* tile = map->getTile(x, y))
+                    tile->setFullness(fullness);
+            }
+        };
+        const int32_t wallPercent = Random::uniformInt(0, 60);
+        for (int32_t x = 0; x < sizeX; ++x)
+            for (int32_t y = 0; y < sizeY; ++y)
+                if (Random::uniformInt(0, 99) < wallPercent)
+                    change(x, y, 100.0, false);
+
+        Pos centre{Random::uniformInt(0, sizeX - 1), Random::uniformInt(0, sizeY - 1)};
+        for (int32_t step = 0; step < 30; ++step)
+        {
+            // Mostly the same viewer again, so that the cells the grid learnt are read again.
+            if (Random::uniformInt(0, 3) == 0)
+                centre = {Random::uniformInt(-3, sizeX + 2), Random::uniformInt(-3, sizeY + 2)};
+            const int32_t radius = Random::uniformInt(0, 17);
+            const std::vector<Tile*> seenFast = fast.map().visibleTiles(centre.first, centre.second, radius);
+            const std::vector<Tile*> seenPlain = plain.map().visibleTiles(centre.first, centre.second, radius);
+            ASSERT_EQ(positions(seenPlain), positions(seenFast))
+                << "round " << round << " step " << step << " at " << centre.first << "," << centre.second
+                << " radius " << radius;
+            std::vector<uint64_t> maskFast;
+            std::vector<uint64_t> maskPlain;
+            fast.map().markVisibleTiles(centre.first, centre.second, radius, maskFast);
+            plain.map().markVisibleTiles(centre.first, centre.second, radius, maskPlain);
+            EXPECT_EQ(maskPlain, maskFast) << "round " << round << " step " << step;
+            ++compared;
+
+            // Something changes near the viewer: a wall dug or built, half dug (still a wall),
+            // or the tile replaced.
+            const int32_t x = std::min(std::max(centre.first + Random::uniformInt(-4, 4), 0), sizeX - 1);
+            const int32_t y = std::min(std::max(centre.second + Random::uniformInt(-4, 4), 0), sizeY - 1);
+            switch (Random::uniformInt(0, 3))
+            {
+            case 0: change(x, y, 0.0, false); break;
+            case 1: change(x, y, 100.0, false); break;
+            case 2: change(x, y, 50.0, false); break;
+            default: change(x, y, Random::uniformInt(0, 1) == 0 ? 0.0 : 100.0, true); break;
+            }
+        }
+    }
+    EXPECT_EQ(40 * 30, compared);
+}
+
 TEST(TileContainerTest, borderingTilesAddTheEdgeNeighboursOnce)
 {
     Grid grid(5, 5);
