@@ -71,6 +71,7 @@ void GameEntity::setSeat(Seat* seat)
         mForceSeat = seat;
     }
     mSeat = seat;
+    seatSet();
 }
 
 void GameEntity::enterForceIndex(int32_t block)

@@ -219,6 +219,9 @@ public:
     static EntityParticleEffect* getEntityParticleEffectFromPacket(BDPacket& is);
 
 protected:
+    //! The seat was set by setSeat, a stream, a packet or a copy (a tile keeps its map's
+    //! claim marks up to date).
+    virtual void seatSet() {}
     //! Seat of a human player (only those are sent messages).
     static bool seatHasHumanPlayer(const Seat* seat);
     //! The map a call is about: the given one, or the entity's own for null.

@@ -237,7 +237,15 @@ bool Tile::addTileToMap(TileContainer* container)
     countInForceIndex(*container, true);
     notifyPathTerrain();
     container->sightChanged(mX, mY);
+    container->setTileMark(*this, TileContainer::TileMark::claimed, isClaimedOnServer());
+    container->setTileMark(*this, TileContainer::TileMark::holdsEntities, !mEntities.empty());
     return true;
+}
+
+void Tile::noteClaim()
+{
+    if (mGameMap != nullptr)
+        mGameMap->setTileMark(*this, TileContainer::TileMark::claimed, isClaimedOnServer());
 }
 
 void Tile::removeTileFromMap()
@@ -311,6 +319,8 @@ bool Tile::addEntity(GameEntity* entity)
     mEntities.push_back(entity);
     if (entity->getObjectType() == GameEntityType::creature && entity->getGameMap() == mGameMap && isGridTile())
         entity->enterForceIndex(mGameMap->forceIndex().blockOf(mX, mY));
+    if (mEntities.size() == 1 && mGameMap != nullptr)
+        mGameMap->setTileMark(*this, TileContainer::TileMark::holdsEntities, true);
 
     if (!isOnServerMap())
         entity->setHiddenFlags(1, mCullingMask == 0, true);
@@ -335,6 +345,8 @@ void Tile::removeEntity(GameEntity* entity)
     mEntities.erase(it);
     if (entity->getGameMap() == mGameMap && isGridTile())
         entity->leaveForceIndex();
+    if (mEntities.empty() && mGameMap != nullptr)
+        mGameMap->setTileMark(*this, TileContainer::TileMark::holdsEntities, false);
     fireTileStateChanged();
 }
 
@@ -580,6 +592,7 @@ void Tile::setCoveringBuilding(Building* building)
     }
     mClaimProgress = 1.0;
     mSeat = building->getSeat();
+    noteClaim();
 }
 
 Room* Tile::getCoveringRoom() const
@@ -743,6 +756,7 @@ bool Tile::loadFromColumns(const std::vector<std::string>& columns, const std::s
             }
         }
     }
+    tile->noteClaim();
     return true;
 }
 
@@ -795,6 +809,7 @@ void Tile::importFromPacketForUpdate(BDPacket& is)
         mSeat = nullptr;
     else if (Seat* seat = mGameMap->getSeatById(record.mSeatId))
         mSeat = seat;
+    noteClaim();
 
     Player* localPlayer = mGameMap->getLocalPlayer();
     if (localPlayer != nullptr && getMarkedForDigging(localPlayer) && !isDiggable(localPlayer->getSeat()))
@@ -813,6 +828,7 @@ void Tile::copyTileData(const Tile& other)
     mRefundPriceRoom = other.mRefundPriceRoom;
     mRefundPriceTrap = other.mRefundPriceTrap;
     mClaimProgress = other.mClaimProgress;
+    noteClaim();
     mIsRoom = other.mIsRoom;
     mIsTrap = other.mIsTrap;
     mDisplayTileMesh = other.mDisplayTileMesh;
@@ -1174,6 +1190,7 @@ void Tile::claimForSeat(Seat* seat, double amount)
         }
     }
 
+    noteClaim();
     if (mSeat != nullptr && mClaimProgress >= 1.0 && alliedSeats(mSeat, seat))
         claimTile(seat);
 }
@@ -1185,6 +1202,7 @@ void Tile::claimTile(Seat* seat)
 
     mSeat = seat;
     mClaimProgress = 1.0;
+    noteClaim();
     fireTileSound(isWallForSide() ? TileSound::claimWall : TileSound::claimGround);
 
     for (Player* player : mGameMap->getPlayers())
@@ -1209,6 +1227,7 @@ void Tile::unclaimTile()
 
     mSeat = nullptr;
     mClaimProgress = 0.0;
+    noteClaim();
     computeTileVisual();
     setDirtyForAllSeats();
     updateNeighboursBuildings(nullptr);

@@ -383,12 +383,15 @@ public:
 protected:
     void createMeshLocal(EntityNotificationReason reason) override;
     void destroyMeshLocal(EntityNotificationReason reason) override;
+    void seatSet() override { noteClaim(); }
 
 private:
     //! Counts (or takes off) the tile's creatures and covering building in the container's
     //! force index, when the container is its map's grid.
     void countInForceIndex(TileContainer& container, bool counted);
 
+    //! The map's claimed-tile mark follows the claim; after every change of seat or claim.
+    void noteClaim();
     //! Sets every change flag (server map only).
     void setDirtyForAllSeats();
     //! Lets every neighbour's covering building update its layout and create its mesh.

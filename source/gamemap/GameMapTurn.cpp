@@ -151,14 +151,22 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
         seat->clearTilesWithVision();
     // Only the tiles some seat saw: the others have nothing to clear.
     clearVisionOfSeenTiles();
-    // Under the fog only claimed tiles give vision: the others are passed over here, without
-    // the call (the same tiles, in the same order).
-    const bool claimedOnly = getIsFOWActivated() && isServerGameMap();
-    for (int32_t y = 0; y < sizeY; ++y)
-        for (int32_t x = 0; x < sizeX; ++x)
-            if (Tile* tile = getTile(x, y))
-                if (!claimedOnly || tile->isClaimedOnServer())
+    // Under the fog only claimed tiles give vision: on the server the claimed tiles are found
+    // through their marks (the same tiles, in the same order as a walk of the rows).
+    if (getIsFOWActivated() && isServerGameMap())
+    {
+        forEachMarkedTile(TileMark::claimed, [](Tile* tile) {
+            if (tile->isClaimedOnServer())
+                tile->computeVision();
+        });
+    }
+    else
+    {
+        for (int32_t y = 0; y < sizeY; ++y)
+            for (int32_t x = 0; x < sizeX; ++x)
+                if (Tile* tile = getTile(x, y))
                     tile->computeVision();
+    }
     for (Creature* creature : mCreatures)
         creature->computeVision();
     for (Spell* spell : mSpells)
@@ -211,16 +219,24 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
     // Claimed tiles
     for (Seat* seat : mSeats)
         seat->mNumClaimedTiles = 0;
-    const bool onServer = isServerGameMap();
-    for (int32_t x = 0; x < sizeX; ++x)
+    if (isServerGameMap())
     {
-        for (int32_t y = 0; y < sizeY; ++y)
+        forEachMarkedTile(TileMark::claimed, [](Tile* tile) {
+            if (tile->isClaimedOnServer())
+                ++tile->getSeat()->mNumClaimedTiles;
+        });
+    }
+    else
+    {
+        for (int32_t x = 0; x < sizeX; ++x)
         {
-            Tile* tile = getTile(x, y);
-            if (tile == nullptr || !(onServer ? tile->isClaimedOnServer() : tile->isClaimed())
-                || tile->getSeat() == nullptr)
-                continue;
-            ++tile->getSeat()->mNumClaimedTiles;
+            for (int32_t y = 0; y < sizeY; ++y)
+            {
+                Tile* tile = getTile(x, y);
+                if (tile == nullptr || !tile->isClaimed() || tile->getSeat() == nullptr)
+                    continue;
+                ++tile->getSeat()->mNumClaimedTiles;
+            }
         }
     }
 
@@ -258,13 +274,11 @@ void GameMap::playerWon(Seat* seat)
 
 void GameMap::updateTilesForNewTurn(bool isTurn)
 {
-    const int32_t sizeX = getMapSizeX();
-    const int32_t sizeY = getMapSizeY();
-    for (int32_t y = 0; y < sizeY; ++y)
-        for (int32_t x = 0; x < sizeX; ++x)
-            if (Tile* tile = getTile(x, y))
-                if (tile->numEntitiesInTile() != 0) // an empty tile has no one to tell
-                    tile->notifyEntitiesSeatsWithVision(isTurn ? 1u : 0u);
+    // An empty tile has no one to tell: the tiles holding entities, in the order of the rows.
+    forEachMarkedTile(TileMark::holdsEntities, [isTurn](Tile* tile) {
+        if (tile->numEntitiesInTile() != 0)
+            tile->notifyEntitiesSeatsWithVision(isTurn ? 1u : 0u);
+    });
 }
 
 void GameMap::addManaToSeat(int32_t mana, int32_t seatId)

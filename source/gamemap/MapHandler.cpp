@@ -64,6 +64,33 @@ std::string entryLine(const std::string& token, std::istream& is)
     return token + rest;
 }
 
+//! One stream over the current entry line (the token taken, then the rest of its line), reused
+//! from line to line: a stream and its locale built for each line cost more than reading the
+//! line. Each line starts in the state a new stream over it would have.
+class EntryLineStream
+{
+public:
+    EntryLineStream() { mStream.imbue(std::locale::classic()); }
+
+    std::istream& next(const std::string& token, std::istream& is)
+    {
+        std::getline(is, mRest);
+        mText.assign(token);
+        mText += mRest;
+        mStream.str(mText);
+        mStream.clear();
+        mStream.flags(std::ios_base::skipws | std::ios_base::dec);
+        mStream.width(0);
+        mStream.precision(6);
+        return mStream;
+    }
+
+private:
+    std::string mRest;
+    std::string mText;
+    std::stringstream mStream;
+};
+
 //! Cuts a trailing "\r" (files written on other systems).
 void stripCarriageReturn(std::string& line)
 {
@@ -81,13 +108,13 @@ bool readScripts(std::istream& levelFile)
 {
     LevelScriptTable& scripts = MapHandler::getLevelScripts();
     std::string token;
+    EntryLineStream lineStream;
     while (levelFile >> token)
     {
         if (token == "[/Scripts]")
             return true;
 
-        std::stringstream line(entryLine(token, levelFile));
-        line.imbue(std::locale::classic());
+        std::istream& line = lineStream.next(token, levelFile);
         std::string eventName;
         std::string fileName;
         line >> eventName >> fileName;
@@ -291,12 +318,12 @@ bool readBuildings(std::istream& levelFile, GameMap& gameMap, const std::string&
 bool readLights(std::istream& levelFile, GameMap& gameMap)
 {
     std::string token;
+    EntryLineStream lineStream;
     while (levelFile >> token)
     {
         if (token == "[/Lights]")
             return true;
-        std::stringstream line(entryLine(token, levelFile));
-        line.imbue(std::locale::classic());
+        std::istream& line = lineStream.next(token, levelFile);
         MapLight* mapLight = MapLight::getMapLightFromStream(&gameMap, line);
         if (mapLight == nullptr)
         {
@@ -313,6 +340,7 @@ bool readLights(std::istream& levelFile, GameMap& gameMap)
 bool readCreatures(std::istream& levelFile, GameMap& gameMap)
 {
     std::string token;
+    EntryLineStream lineStream;
     uint32_t nbCreatures = 0;
     while (levelFile >> token)
     {
@@ -321,8 +349,7 @@ bool readCreatures(std::istream& levelFile, GameMap& gameMap)
             BD_LOG_INF("Loaded " + Helper::toString(nbCreatures) + " creatures in level");
             return true;
         }
-        std::stringstream line(entryLine(token, levelFile));
-        line.imbue(std::locale::classic());
+        std::istream& line = lineStream.next(token, levelFile);
         Creature* creature = Creature::getCreatureFromStream(&gameMap, line);
         if (creature == nullptr)
         {
@@ -463,6 +490,7 @@ bool readGameEntities(GameMap& gameMap, const std::string& sectionName, GameEnti
 
     const std::string endTag = "[/" + sectionName + "]";
     uint32_t nbEntities = 0;
+    EntryLineStream lineStream;
     while (is.good())
     {
         if (!(is >> token))
@@ -472,8 +500,7 @@ bool readGameEntities(GameMap& gameMap, const std::string& sectionName, GameEnti
             BD_LOG_INF("Loaded " + Helper::toString(nbEntities) + " " + sectionName + " in level");
             return true;
         }
-        std::stringstream line(entryLine(token, is));
-        line.imbue(std::locale::classic());
+        std::istream& line = lineStream.next(token, is);
         GameEntity* entity = EntityLoading::getGameEntityFromStream(&gameMap, type, line);
         if (entity == nullptr)
         {

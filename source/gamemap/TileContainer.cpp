@@ -71,6 +71,8 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     ++mSightClock;
     mSeenSlots.clear();
     mSeenMarks.clear();
+    for (std::vector<uint64_t>& marks : mTileMarks)
+        marks.clear();
 }
 
 bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
@@ -93,7 +95,24 @@ bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
     mSeenSlots.clear();
     mSightBlocks.assign(mTiles.size(), 0);
     mForceIndex.reset(xSize, ySize);
+    for (std::vector<uint64_t>& marks : mTileMarks)
+        marks.assign((mTiles.size() + 63) / 64, 0);
     return true;
+}
+
+void TileContainer::setTileMark(const Tile& tile, TileMark mark, bool on)
+{
+    const int32_t x = tile.getX();
+    const int32_t y = tile.getY();
+    if (!isInGrid(x, y) || mTiles[static_cast<std::size_t>(x) * mMapSizeY + y] != &tile)
+        return;
+    const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(mMapSizeX) + x;
+    uint64_t& word = mTileMarks[static_cast<std::size_t>(mark)][index / 64];
+    const uint64_t bit = uint64_t(1) << (index % 64);
+    if (on)
+        word |= bit;
+    else
+        word &= ~bit;
 }
 
 void TileContainer::sightChanged(int32_t x, int32_t y)

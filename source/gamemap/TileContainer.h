@@ -122,6 +122,41 @@ public:
     void setSightGridKept(bool kept);
     bool isSightGridKept() const { return mSightGridKept; }
 
+    //! Marks kept per grid tile so that the turn's passes visit only the tiles with something
+    //! to do: the claimed tiles (Tile::isClaimedOnServer) and the tiles holding entities.
+    enum class TileMark : uint32_t
+    {
+        claimed = 0,
+        holdsEntities = 1
+    };
+    //! The grid's own tile (not a copy in another container at the same place) gets or loses
+    //! the mark; nothing for a tile outside the grid.
+    void setTileMark(const Tile& tile, TileMark mark, bool on);
+    //! f(tile) for each tile with the mark, rows in order (y outer, x inner), as a walk of the
+    //! rows would meet them: a mark f sets or clears on a tile not yet passed counts.
+    template<typename F>
+    void forEachMarkedTile(TileMark mark, F&& f)
+    {
+        const std::vector<uint64_t>& words = mTileMarks[static_cast<std::size_t>(mark)];
+        for (std::size_t w = 0; w < words.size(); ++w)
+        {
+            uint64_t bits = words[w];
+            while (bits != 0)
+            {
+                const uint32_t bit = static_cast<uint32_t>(__builtin_ctzll(bits));
+                const std::size_t index = w * 64 + bit;
+                const std::size_t width = static_cast<std::size_t>(mMapSizeX);
+                const std::size_t x = index % width;
+                const std::size_t y = index / width;
+                if (Tile* tile = mTiles[x * static_cast<std::size_t>(mMapSizeY) + y])
+                    f(tile);
+                if (w >= words.size() || bit == 63)
+                    break;
+                bits = words[w] & (~uint64_t(0) << (bit + 1));
+            }
+        }
+    }
+
     //! A tile of the grid came to be seen by some seat this turn (its list of seats was
     //! empty): the turn's clearing of vision visits only such tiles.
     void noteTileSeen(const Tile& tile);
@@ -223,6 +258,8 @@ private:
     std::vector<uint64_t> mSightBlockStamps;
     int32_t mSightBlocksX = 0;
     int32_t mSightBlocksY = 0;
+    //! One bit per cell and mark, rows in order: bit y * mMapSizeX + x.
+    std::vector<uint64_t> mTileMarks[2];
     //! Grid slots of the tiles noted seen since the last clearing, each once.
     std::vector<uint32_t> mSeenSlots;
     std::vector<uint8_t> mSeenMarks;

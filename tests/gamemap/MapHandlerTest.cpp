@@ -545,4 +545,142 @@ TEST_F(MapHandlerTest, OverridesOfConfiguredClasses)
     EXPECT_EQ(88, first.getCreatureDefinitionByName(className)->getFeeBase());
     EXPECT_EQ(config.getCreatureDefinitions().size(), first.numCreatureDefinitions());
 }
+
+// Tiles a level does not list are full dirt; a place listed twice takes its last line; a line
+// outside the grid is dropped: the map read is the one a full grid gives when the lines
+// replace its tiles one after another. A level refused in its tiles still has a tile in
+// every place.
+TEST_F(MapHandlerTest, TilesNotListedAreFullDirtAndAPlaceListedTwiceTakesTheLastLine)
+{
+    const std::vector<std::string> lines = {"1\t1\t1\t0", "2\t0\t5\t0", "1\t1\t2\t100", "7\t1\t2\t100",
+        "0\t2\t3\t40", "-1\t0\t1\t0", "2\t2\t4\t0"};
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    writeFile(mDir.path() + "sparse.level", replaced(minimalLevel(), "3 3\n", "3 3\n" + text));
+    GameMap loaded(true, GameMapType::gameMap);
+    ASSERT_TRUE(loaded.loadLevel(mDir.path() + "sparse.level"));
+
+    GameMap built(true, GameMapType::gameMap);
+    ASSERT_TRUE(built.createNewMap(3, 3));
+    for (const std::string& line : lines)
+    {
+        Tile* tile = Tile::tileTypeFromLine(line) == TileType::lava ? new TileLava(&built, 0, 0)
+                                                                     : new Tile(&built, 0, 0);
+        ASSERT_TRUE(Tile::loadFromLine(line, tile));
+        if (!built.addTile(tile))
+            delete tile;
+    }
+    built.setAllNeighbors();
+
+    for (int32_t y = 0; y < 3; ++y)
+    {
+        for (int32_t x = 0; x < 3; ++x)
+        {
+            SCOPED_TRACE(Tile::buildName(x, y));
+            const Tile* a = loaded.getTile(x, y);
+            const Tile* b = built.getTile(x, y);
+            ASSERT_NE(nullptr, a);
+            EXPECT_EQ(b->getName(), a->getName());
+            EXPECT_EQ(x, a->getX());
+            EXPECT_EQ(y, a->getY());
+            EXPECT_EQ(b->getType(), a->getType());
+            EXPECT_EQ(b->getFullness(), a->getFullness());
+            EXPECT_EQ(b->getPosition(), a->getPosition());
+            EXPECT_EQ(dynamic_cast<const TileLava*>(b) != nullptr, dynamic_cast<const TileLava*>(a) != nullptr);
+            EXPECT_EQ(b->getAllNeighbors().size(), a->getAllNeighbors().size());
+        }
+    }
+    EXPECT_EQ(TileType::gold, loaded.getTile(1, 1)->getType());
+    EXPECT_EQ(TileType::dirt, loaded.getTile(0, 0)->getType());
+    EXPECT_EQ(100.0, loaded.getTile(0, 0)->getFullness());
+
+    for (const char* broken : {"3 3\n1\t1\t2\t100\n1\t1\n", "3 3\n1\t1\t2\t100\n"})
+    {
+        std::string level = replaced(minimalLevel(), "3 3\n", broken);
+        if (std::string(broken).find("\t1\n") == std::string::npos)
+            level = level.substr(0, level.find("[/Tiles]"));
+        writeFile(mDir.path() + "broken.level", level);
+        GameMap refused(true, GameMapType::gameMap);
+        EXPECT_FALSE(refused.loadLevel(mDir.path() + "broken.level")) << broken;
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 3; ++x)
+                EXPECT_NE(nullptr, refused.getTile(x, y)) << broken << x << "," << y;
+        EXPECT_EQ(TileType::gold, refused.getTile(1, 1)->getType()) << broken;
+    }
+}
+
+// Entity lines read one after another give each entity what its line alone gives: nothing of
+// a line (an empty mesh column, a number cut short, words after the last column) carries over
+// to the next.
+TEST_F(MapHandlerTest, EachEntityLineReadsAsItWouldAlone)
+{
+    boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg", mDir.path() + "sounds/");
+    ASSERT_FALSE(config.getCreatureDefinitions().empty());
+    const std::string className = config.getCreatureDefinitions().begin()->first;
+    const std::string tail = "\t0\tmax\t50\t10\t0\tnone\tnone\tnullSkillType\tnone\t0";
+    const std::vector<std::string> creatures = {
+        "-1\tFirst\t\t1\t1\t0\t" + className + "\t3" + tail + "\tafter the last column",
+        "-1\tSecond\tMesh.mesh\t2\t1\t0\t" + className + "\t4" + tail,
+        "-1\tThird\tMesh.mesh\t1\t2\t0.5\t" + className + "\t2\t0\t12.5\t50\t10\t0\tnone\tnone"
+            "\tnullSkillType\tnone\t0",
+        "-1\tFourth\t\t0\t1\t0\t" + className + "\t5" + tail,
+    };
+    const std::vector<std::string> chickens = {"-1\tChickenA\tChicken\t1\t1\t0\t1\t90\t1\t1\t0\textra words",
+        "-1\tChickenB\t\t2\t2\t0\t0.5\t45\t2\t2\t0",
+        "-1\tChickenC\tChicken\t0\t2\t0\t1\t0\t0\t2\t0"};
+    // The written "[Creatures]" and "[Chickens]" sections of a level holding the lines given.
+    const auto sections = [&](const std::vector<std::string>& creatureLines,
+                              const std::vector<std::string>& chickenLines) {
+        std::string creatureText;
+        for (const std::string& line : creatureLines)
+            creatureText += line + "\n";
+        std::string chickenText;
+        for (const std::string& line : chickenLines)
+            chickenText += line + "\n";
+        std::string text = replaced(minimalLevel(), "[Creatures]\n", "[Creatures]\n" + creatureText);
+        text = replaced(text, "[Chickens]\n", "[Chickens]\n" + chickenText);
+        writeFile(mDir.path() + "lines.level", text);
+        GameMap gameMap(true, GameMapType::gameMap);
+        const std::string written = loadAndWrite(mDir.path() + "lines.level", mDir.path() + "written.level", gameMap);
+        std::string out;
+        for (const char* section : {"Creatures", "Chickens"})
+        {
+            const std::string open = std::string("[") + section + "]\n";
+            const size_t begin = written.find(open);
+            const size_t end = written.find(std::string("[/") + section + "]");
+            if (begin == std::string::npos || end == std::string::npos || end < begin)
+                return std::string("no section ") + section;
+            std::string body = written.substr(begin + open.size(), end - begin - open.size());
+            // The column header, written before the entity lines.
+            if (!body.empty() && body[0] == '#')
+                body = body.substr(body.find('\n') + 1);
+            out += std::string(section) + ":\n" + body;
+        }
+        return out;
+    };
+    std::string alone;
+    for (size_t i = 0; i < std::max(creatures.size(), chickens.size()); ++i)
+    {
+        const std::string one = sections(i < creatures.size() ? std::vector<std::string>{creatures[i]}
+                                                              : std::vector<std::string>{},
+            i < chickens.size() ? std::vector<std::string>{chickens[i]} : std::vector<std::string>{});
+        ASSERT_EQ(std::string::npos, one.find("no section")) << one;
+        alone += one;
+    }
+    const std::string together = sections(creatures, chickens);
+    for (const std::string name : {"First", "Second", "Third", "Fourth", "ChickenA", "ChickenB", "ChickenC"})
+    {
+        const size_t atTogether = together.find("\t" + name + "\t");
+        const size_t atAlone = alone.find("\t" + name + "\t");
+        ASSERT_NE(std::string::npos, atTogether) << name << "\n" << together;
+        ASSERT_NE(std::string::npos, atAlone) << name;
+        const auto lineAt = [](const std::string& text, size_t pos) {
+            const size_t begin = text.rfind('\n', pos) + 1;
+            return text.substr(begin, text.find('\n', pos) - begin);
+        };
+        EXPECT_EQ(lineAt(alone, atAlone), lineAt(together, atTogether)) << name;
+    }
+}
 }
