@@ -219,8 +219,8 @@ private:
     //! Recent visible-tile results of the sight grid's queries, one per (cell, radius) hashed,
     //! each the clock when taken and SIGHT_CACHE_WORDS words of markVisibleTiles's bits: another
     //! viewer on the same cell with the same radius reads them while sightUnchangedSince holds.
-    static constexpr std::size_t SIGHT_CACHE_SIZE = 4096;
-    static constexpr std::size_t SIGHT_CACHE_WORDS = 16;
+    static constexpr std::size_t SIGHT_CACHE_SIZE = 16384;
+    static constexpr std::size_t SIGHT_CACHE_WORDS = 10;
     struct SightCacheEntry
     {
         uint32_t mSlotPlusOne = 0;
