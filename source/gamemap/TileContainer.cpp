@@ -64,6 +64,8 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     mMapSizeY = 0;
     mSightBlockStamps.clear();
     mSightBlocks.clear();
+    mSightCache.clear();
+    mSightCacheWords.clear();
     mForceIndex.reset(0, 0);
     mSightBlocksX = 0;
     mSightBlocksY = 0;
@@ -376,7 +378,48 @@ void TileContainer::visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::
     // Gathered in a list kept between calls (each thread its own), then copied once at its size.
     thread_local std::vector<Tile*> visible;
     visible.clear();
-    forEachVisibleTile(x, y, radius, [](uint32_t, Tile* tile) { visible.push_back(tile); });
+    const uint32_t nbOffsets = (radius < 0 || sightRecordCount(radius) == 0)
+        ? 0 : mOffsetsWithin[static_cast<std::size_t>(radius)];
+    if (!mSightGridKept || !isInGrid(x, y) || nbOffsets == 0 || nbOffsets > SIGHT_CACHE_WORDS * 64)
+    {
+        forEachVisibleTile(x, y, radius, [](uint32_t, Tile* tile) { visible.push_back(tile); });
+        tiles.assign(visible.begin(), visible.end());
+        return;
+    }
+
+    // Viewers often stand where another stood with the same radius and nothing changed since.
+    const uint32_t slot = static_cast<uint32_t>(static_cast<std::size_t>(x) * mMapSizeY + y);
+    if (mSightCache.empty())
+    {
+        mSightCache.resize(SIGHT_CACHE_SIZE);
+        mSightCacheWords.resize(SIGHT_CACHE_SIZE * SIGHT_CACHE_WORDS);
+    }
+    const std::size_t at = ((slot * 2654435761u) ^ (static_cast<uint32_t>(radius) * 40503u)) % SIGHT_CACHE_SIZE;
+    SightCacheEntry& entry = mSightCache[at];
+    uint64_t* words = &mSightCacheWords[at * SIGHT_CACHE_WORDS];
+    if (entry.mSlotPlusOne == slot + 1 && entry.mRadius == radius && sightUnchangedSince(x, y, radius, entry.mStamp))
+    {
+        for (uint32_t w = 0; w * 64 < nbOffsets; ++w)
+        {
+            for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+            {
+                const SightOffset& offset = mVisibleOffsets[w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits))];
+                // Only tiles of the grid were marked, and a tile put in since moved the clock.
+                if (Tile* tile = tileAtOffset(x, y, offset.mDx, offset.mDy))
+                    visible.push_back(tile);
+            }
+        }
+        tiles.assign(visible.begin(), visible.end());
+        return;
+    }
+    std::fill(words, words + SIGHT_CACHE_WORDS, 0);
+    forEachVisibleTile(x, y, radius, [words](uint32_t index, Tile* tile) {
+        visible.push_back(tile);
+        words[index >> 6] |= uint64_t(1) << (index & 63);
+    });
+    entry.mSlotPlusOne = slot + 1;
+    entry.mRadius = radius;
+    entry.mStamp = mSightClock;
     tiles.assign(visible.begin(), visible.end());
 }
 

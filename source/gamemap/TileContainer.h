@@ -251,6 +251,19 @@ private:
     std::size_t mShadowWords = 0;
     std::vector<SoftShadow> mSoftShadows;
     std::vector<uint32_t> mSoftBegin;
+    //! Recent visible-tile results of the sight grid's queries, one per (cell, radius) hashed,
+    //! each the clock when taken and SIGHT_CACHE_WORDS words of markVisibleTiles's bits: another
+    //! viewer on the same cell with the same radius reads them while sightUnchangedSince holds.
+    static constexpr std::size_t SIGHT_CACHE_SIZE = 16384;
+    static constexpr std::size_t SIGHT_CACHE_WORDS = 10;
+    struct SightCacheEntry
+    {
+        uint32_t mSlotPlusOne = 0;
+        int32_t mRadius = 0;
+        uint64_t mStamp = 0;
+    };
+    std::vector<SightCacheEntry> mSightCache;
+    std::vector<uint64_t> mSightCacheWords;
 
     ForceIndex mForceIndex;
     uint64_t mSightClock = 0;
