@@ -196,8 +196,22 @@ void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bo
     if (!wantEnemies && !wantAllies)
         return;
     const uint64_t query = ++mLastQueryMark;
-    for (Tile* tile : tiles)
+    // The walk waits on memory (tile, its entity list, its first entity): those of the tiles a
+    // few steps ahead are asked for early, each stage reading only what the one before fetched.
+    const std::size_t count = tiles.size();
+    for (std::size_t i = 0; i < count; ++i)
     {
+        if (i + 12 < count && tiles[i + 12] != nullptr)
+            __builtin_prefetch(&tiles[i + 12]->getEntitiesInTile());
+        if (i + 6 < count && tiles[i + 6] != nullptr)
+            __builtin_prefetch(tiles[i + 6]->getEntitiesInTile().data());
+        if (i + 2 < count && tiles[i + 2] != nullptr)
+        {
+            const std::vector<GameEntity*>& ahead = tiles[i + 2]->getEntitiesInTile();
+            if (!ahead.empty())
+                __builtin_prefetch(ahead.front());
+        }
+        Tile* tile = tiles[i];
         if (tile == nullptr)
         {
             BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null tile");
