@@ -401,8 +401,12 @@ public:
     //! (getVisibleEnemyObjects() lists the enemies now) and the allies it can walk to.
     uint32_t getVisibleEnemyCount() const { return mVisibleEnemyCount; }
     uint32_t getVisibleAllyCount() const { return mVisibleAllyCount; }
-    const std::vector<GameEntity*>& getReachableAllies() const { return mReachableAlliedObjects; }
-    std::vector<GameEntity*>& getReachableAllies() { return mReachableAlliedObjects; }
+    //! The allies this turn's upkeep can walk to: the map's list while this creature's upkeep
+    //! holds it (claimReachableAllies), else empty. The count stays until the next upkeep fills it.
+    const std::vector<GameEntity*>& getReachableAllies() const;
+    uint32_t getReachableAllyCount() const { return mReachableAllyCount; }
+    //! Takes the map's reachable allies list for this creature, emptied (needs a map).
+    std::vector<GameEntity*>& claimReachableAllies();
     //! Bottom first; the last element is the top.
     const std::vector<CreatureActionPtr>& getActions() const { return mActions; }
     //! The top action, or null on an empty stack.
@@ -544,7 +548,8 @@ private:
     std::vector<Tile*> mVisibleTiles;
     uint32_t mVisibleEnemyCount = 0;
     uint32_t mVisibleAllyCount = 0;
-    std::vector<GameEntity*> mReachableAlliedObjects;
+    uint32_t mReachableAllyCount = 0;
+    uint64_t mReachableAlliesTicket = 0;
     std::vector<CreatureActionPtr> mActions;
     std::vector<Tile*> mVisDebugTiles;
     std::vector<CreatureActionType> mActionTypesTried;

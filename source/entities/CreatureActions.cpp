@@ -355,7 +355,7 @@ bool Creature::decideNextAction()
     else
     {
         // Join a worker, or wander far.
-        for (GameEntity* ally : mReachableAlliedObjects)
+        for (GameEntity* ally : getReachableAllies())
         {
             if (ally->getObjectType() == GameEntityType::creature && static_cast<Creature*>(ally)->isWorker())
             {

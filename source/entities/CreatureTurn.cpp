@@ -70,6 +70,20 @@ float squaredTileDistance(const Tile* tile1, const Tile* tile2)
 }
 }
 
+const std::vector<GameEntity*>& Creature::getReachableAllies() const
+{
+    static const std::vector<GameEntity*> none;
+    const GameMap* gameMap = getGameMap();
+    const std::vector<GameEntity*>* allies =
+        gameMap != nullptr ? gameMap->reachableAlliesOf(this, mReachableAlliesTicket) : nullptr;
+    return allies != nullptr ? *allies : none;
+}
+
+std::vector<GameEntity*>& Creature::claimReachableAllies()
+{
+    return getGameMap()->claimReachableAllies(this, mReachableAlliesTicket);
+}
+
 void Creature::doUpkeep()
 {
     GameMap* gameMap = getGameMap();
@@ -194,12 +208,13 @@ void Creature::doUpkeep()
 
     if (gameMap != nullptr)
     {
-        mReachableAlliedObjects.clear();
+        std::vector<GameEntity*>& reachableAllies = claimReachableAllies();
         const GameMap::Reach reach(*gameMap, this, myTile);
         const GameMap::ForcesSeen seen =
-            gameMap->getReachableAllies(mVisibleTiles, getSeat(), visionArea(), reach, mReachableAlliedObjects);
+            gameMap->getReachableAllies(mVisibleTiles, getSeat(), visionArea(), reach, reachableAllies);
         mVisibleEnemyCount = seen.mEnemies;
         mVisibleAllyCount = seen.mAllies;
+        mReachableAllyCount = static_cast<uint32_t>(reachableAllies.size());
     }
 
     upkeepMood();

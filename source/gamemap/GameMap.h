@@ -467,6 +467,23 @@ public:
     };
     ForcesSeen getReachableAllies(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area,
         const Reach& reach, std::vector<GameEntity*>& reachableAllies) const;
+    //! One list of reachable allies for the whole map, refilled by the upkeep whose turn it is, so
+    //! no creature keeps its own between turns. claimReachableAllies empties it, tags it with owner
+    //! and a new ticket (stored in ticket); reachableAlliesOf gives it back only to that claim.
+    std::vector<GameEntity*>& claimReachableAllies(const Creature* owner, uint64_t& ticket)
+    {
+        mReachableAlliesOwner = owner;
+        mReachableAlliesTicket = ++mReachableAlliesClaims;
+        ticket = mReachableAlliesTicket;
+        mReachableAllies.clear();
+        return mReachableAllies;
+    }
+    const std::vector<GameEntity*>* reachableAlliesOf(const Creature* owner, uint64_t ticket) const
+    {
+        if (ticket == 0 || ticket != mReachableAlliesTicket || owner != mReachableAlliesOwner)
+            return nullptr;
+        return &mReachableAllies;
+    }
     std::vector<GameEntity*> getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const;
     std::vector<Tile*> getBuildableTilesForPlayerInArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         const Player* player) const;
@@ -567,6 +584,10 @@ protected:
     int32_t mNumCallsTo_path = 0;
     //! The last number given to a query that marks the entities it lists (GameEntity::markForQuery).
     mutable uint64_t mLastQueryMark = 0;
+    std::vector<GameEntity*> mReachableAllies;
+    const Creature* mReachableAlliesOwner = nullptr;
+    uint64_t mReachableAlliesTicket = 0;
+    uint64_t mReachableAlliesClaims = 0;
     std::vector<RenderedMovableEntity*> mRenderedMovableEntities;
     std::vector<Spell*> mSpells;
     std::vector<int32_t> mTeamIds;

@@ -88,7 +88,7 @@ TEST_F(CreatureBehaviourTest, NaturalEnemiesOnlyWhenInABadMood)
     engage.mEnemyClassNames = {"Goblin"};
     CreatureDefinition* goblinClass = makeClass("Goblin", CreatureJob::Fighter);
     Creature* goblin = spawn(goblinClass, 1, 5, 4);
-    mCreature->getReachableAllies() = {goblin};
+    mCreature->claimReachableAllies() = {goblin};
 
     for (uint32_t seed = 1; seed <= 30; ++seed)
     {

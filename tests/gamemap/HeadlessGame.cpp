@@ -424,7 +424,7 @@ std::string stateText(const GameMap& map, bool withTiles)
             + std::to_string(creature->getVisibleTiles().size()) + "/"
             + std::to_string(creature->getVisibleEnemyCount()) + "/"
             + std::to_string(creature->getVisibleAllyCount()) + "/"
-            + std::to_string(creature->getReachableAllies().size()) + " " + tilesHash(creature->getVisibleTiles())
+            + std::to_string(creature->getReachableAllyCount()) + " " + tilesHash(creature->getVisibleTiles())
             + " home "
             + (creature->getHomeTile() != nullptr ? Tile::displayAsString(creature->getHomeTile()) : "none")
             + " actions";
