@@ -106,6 +106,7 @@ void Creature::initDefaults()
 {
     if (msClientMapObserver != nullptr && getGameMap() != nullptr && !getGameMap()->isServerGameMap())
         addObserver(msClientMapObserver);
+    mIsCreature = true;
     mParkRequested = false;
     mParked = false;
     mDigEffect = nullptr;
@@ -383,13 +384,6 @@ void Creature::clearMoveSpeedModifier()
 }
 
 // ---- state queries ----
-
-bool Creature::isAlive() const
-{
-    if (isOnServerMap())
-        return mHp > 0.0;
-    return mOverlayHealthValue < 7;
-}
 
 bool Creature::isHurt() const
 {

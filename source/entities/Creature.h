@@ -143,8 +143,13 @@ public:
     bool resizeMeshInHand() override;
     void exportToPacketForUpdate(BDPacket& os, const Seat* seat) override;
     void importFromPacketForUpdate(BDPacket& is) override;
-    //! Alive, not knocked out, not captive (CreatureCombat.cpp).
-    bool isAttackable(Tile* tile, Seat* seat) const override;
+    //! Alive, not knocked out, not captive.
+    bool isAttackable(Tile* tile, Seat* seat) const override
+    {
+        (void)tile;
+        (void)seat;
+        return mHp > 0.0 && mKoTurnCounter >= 0 && mSeatPrison == nullptr;
+    }
     //! One server turn of the creature (CreatureTurn.cpp).
     void doUpkeep() override;
     //! Client: the creature's part of the client turn (CreatureTurn.cpp).
@@ -224,7 +229,7 @@ public:
 
     // ---- state queries (server: real values; client: overlay values) ----
 
-    bool isAlive() const;
+    bool isAlive() const { return isOnServerMap() ? mHp > 0.0 : mOverlayHealthValue < 7; }
     bool isHurt() const;
     bool isHungry() const;
     bool isTired() const;
@@ -516,7 +521,6 @@ private:
     double mHunger;
     uint32_t mLevel;
     std::string mHpString;
-    double mHp;
     double mMaxHP;
     double mExp;
     double mGroundSpeed;
@@ -564,8 +568,6 @@ private:
     bool mNeedsClientRefresh;
     uint32_t mDropCooldown;
     double mSpeedModifier;
-    int32_t mKoTurnCounter;
-    Seat* mSeatPrison;
     int32_t mNbSlapEffects;
     std::vector<CreatureSkillData> mSkillData;
 };

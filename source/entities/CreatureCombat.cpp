@@ -33,13 +33,6 @@ int32_t nbTurnsKoCreatureAttacked()
 }
 }
 
-bool Creature::isAttackable(Tile* tile, Seat* seat) const
-{
-    (void)tile;
-    (void)seat;
-    return mHp > 0.0 && mKoTurnCounter >= 0 && mSeatPrison == nullptr;
-}
-
 bool Creature::isDangerous(const Creature* creature, int32_t distance) const
 {
     (void)creature;

@@ -17,15 +17,15 @@
 
 GameEntity::GameEntity(GameMap* gameMap, const std::string& name, const std::string& meshName, Seat* seat) :
     mPosition(Ogre::Vector3::ZERO),
+    mSeat(seat),
+    mGameMap(gameMap),
+    mOnServerMap(gameMap != nullptr && gameMap->isServerGameMap()),
     mName(name),
     mMeshName(meshName),
     mMeshExists(false),
-    mSeat(seat),
     mIsQueuedForDeletion(false),
     mParentSceneNode(nullptr),
     mEntityNode(nullptr),
-    mGameMap(gameMap),
-    mOnServerMap(gameMap != nullptr && gameMap->isServerGameMap()),
     mIsOnPositionTile(false),
     mParticleSystemsNumber(0),
     mCarryLock(false),

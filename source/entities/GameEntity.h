@@ -137,6 +137,8 @@ public:
     GameMap* getGameMap() const { return mGameMap; }
     //! Whether the entity's map is a server's map (both fixed when the entity is made).
     bool isOnServerMap() const { return mOnServerMap; }
+    //! Whether getObjectType() is GameEntityType::creature, without the virtual call.
+    bool isCreature() const { return mIsCreature; }
 
     const Ogre::Vector3& getPosition() const { return mPosition; }
     const std::string& getName() const { return mName; }
@@ -236,24 +238,34 @@ protected:
     };
     void fireListeners(ListenerEvent event);
 
-    Ogre::Vector3 mPosition;
+    // What the map's forces walk reads of each entity on a tile lies in one cache line, the
+    // object's second (the first holds the vtable pointer, which that walk does not need). The
+    // hit points, knock-out counter and prison seat are a creature's: kept here so that the walk
+    // reads nothing else of a creature.
+    alignas(64) Ogre::Vector3 mPosition;
+    int32_t mKoTurnCounter = 0;
+    Seat* mSeat;
+    mutable uint64_t mQueryMark = 0;
+    double mHp = 0.0;
+    Seat* mSeatPrison = nullptr;
+    GameMap* const mGameMap;
+    const bool mOnServerMap;
+    //! Set by the creature's constructors: getObjectType() is GameEntityType::creature.
+    bool mIsCreature = false;
+
     std::string mName;
     std::string mMeshName;
     bool mMeshExists;
-    Seat* mSeat;
     bool mIsQueuedForDeletion;
     Ogre::SceneNode* mParentSceneNode;
     Ogre::SceneNode* mEntityNode;
     std::vector<Seat*> mSeatsWithVisionNotified;
     std::vector<EntityParticleEffect*> mEntityParticleEffects;
-    GameMap* const mGameMap;
-    const bool mOnServerMap;
     bool mIsOnPositionTile;
     int32_t mParticleSystemsNumber;
     bool mCarryLock;
     uint32_t mHiddenMask;
     std::vector<GameEntityListener*> mGameEntityListeners;
-    mutable uint64_t mQueryMark = 0;
     //! Where the entity is counted in its map's force index: the block (-1: not counted), the
     //! index's generation and the seat it is counted under.
     int32_t mForceBlock = -1;

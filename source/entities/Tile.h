@@ -418,7 +418,10 @@ private:
     //! Client: closes the stats window without telling the server (the tile goes away).
     void destroyStatsWindow();
 
+    // The forces walk reads these two of every tile in sight: the first cache line of the
+    // tile's own fields (GameEntity's size is a whole number of lines).
     std::vector<GameEntity*> mEntities;
+    Building* mCoveringBuilding = nullptr;
     int32_t mX;
     int32_t mY;
     float mZ = 0.0f;
@@ -432,7 +435,6 @@ private:
     std::vector<Player*> mPlayersMarkingTile;
     std::vector<std::pair<Seat*, bool>> mSeatChangeFlags;
     std::vector<Seat*> mSeatsSeeingTile;
-    Building* mCoveringBuilding = nullptr;
     //! FloodFillType::nbValues colours per team index, team after team.
     std::vector<uint32_t> mFloodFillColors;
     double mClaimProgress = 0.0;

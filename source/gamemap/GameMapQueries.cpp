@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <sstream>
+#include <type_traits>
 
 // GameMap's lines carry the module "GameMap", whichever of its source files logs them.
 #define BD_GAMEMAP_LOG(level, message) BD_LOG_AS("source/gamemap/GameMap.cpp", level, message)
@@ -207,9 +208,10 @@ void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bo
             __builtin_prefetch(tiles[i + 6]->getEntitiesInTile().data());
         if (i + 2 < count && tiles[i + 2] != nullptr)
         {
+            // The position opens the cache line of what the walk reads of an entity.
             const std::vector<GameEntity*>& ahead = tiles[i + 2]->getEntitiesInTile();
             if (!ahead.empty())
-                __builtin_prefetch(ahead.front());
+                __builtin_prefetch(&ahead.front()->getPosition());
         }
         Tile* tile = tiles[i];
         if (tile == nullptr)
@@ -224,7 +226,7 @@ void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bo
                 BD_GAMEMAP_LOG(LogLevel::critical, "unexpected null entity in tile=" + Tile::displayAsString(tile));
                 continue;
             }
-            if (entity->getObjectType() != GameEntityType::creature)
+            if (!entity->isCreature())
                 continue;
             Creature* creature = static_cast<Creature*>(entity);
             const Seat* creatureSeat = creature->getSeat();
@@ -298,7 +300,12 @@ GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles,
         ++seen.mAllies;
         if (entity->getHP(nullptr) <= 0.0)
             return true;
-        Tile* tile = entity->getCoveredTile(0);
+        // A creature's covered tile 0 is its position tile.
+        Tile* tile = nullptr;
+        if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(entity)>>, Creature>)
+            tile = entity->getPositionTile();
+        else
+            tile = entity->getCoveredTile(0);
         if (tile != nullptr && reached(tile))
             reachableAllies.push_back(entity);
         return true;

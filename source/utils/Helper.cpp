@@ -78,19 +78,6 @@ T parsed(const std::string& text)
     return value;
 }
 
-//! Truncation toward zero without the undefined behaviour of an out-of-range conversion.
-template <typename F>
-int32_t truncateToInt32(F x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= static_cast<F>(2147483647.0))
-        return std::numeric_limits<int32_t>::max();
-    if (x <= static_cast<F>(-2147483648.0))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(x);
-}
-
 bool isExistingFolder(const std::filesystem::path& path)
 {
     std::error_code ec;
@@ -288,11 +275,6 @@ double toDouble(const std::string& text)
 bool toBool(const std::string& text)
 {
     return parsed<bool>(text);
-}
-
-int32_t roundFloat(float x)
-{
-    return truncateToInt32(x + 0.5f);
 }
 
 int32_t roundDouble(double x)

@@ -3,7 +3,9 @@
 
 #include <OgreVector.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <iosfwd>
 #include <streambuf>
 #include <string>
@@ -90,7 +92,24 @@ bool toBool(const std::string& text);
 // Rounding: x + 0.5 truncated toward zero (-0.7 gives 0). Values beyond the int32
 // range are clamped to it, NaN gives 0.
 
-int32_t roundFloat(float x);
+//! Truncation toward zero without the undefined behaviour of an out-of-range conversion.
+template <typename F>
+int32_t truncateToInt32(F x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= static_cast<F>(2147483647.0))
+        return std::numeric_limits<int32_t>::max();
+    if (x <= static_cast<F>(-2147483648.0))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(x);
+}
+
+//! Inline: entity positions are rounded to tiles in the hottest loops of a turn.
+inline int32_t roundFloat(float x)
+{
+    return truncateToInt32(x + 0.5f);
+}
 int32_t roundDouble(double x);
 
 // Colours for the GUI
