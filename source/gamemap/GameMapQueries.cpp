@@ -291,6 +291,12 @@ GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles,
         }
         return lastReached;
     };
+    // A creature's position tile is its map's tile at the rounded position: the last cell's tile
+    // is kept too, so allies on one cell look the tile up once.
+    const GameMap* lastCellMap = nullptr;
+    int32_t lastCellX = 0;
+    int32_t lastCellY = 0;
+    Tile* lastCellTile = nullptr;
     visitVisibleForces(tiles, seat, true, true, area, [&](auto* entity, bool allied) {
         if (!allied)
         {
@@ -303,7 +309,20 @@ GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles,
         // A creature's covered tile 0 is its position tile.
         Tile* tile = nullptr;
         if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(entity)>>, Creature>)
-            tile = entity->getPositionTile();
+        {
+            const Ogre::Vector3& position = entity->getPosition();
+            const int32_t x = Helper::roundFloat(position.x);
+            const int32_t y = Helper::roundFloat(position.y);
+            const GameMap* map = entity->getGameMap();
+            if (map == nullptr || map != lastCellMap || x != lastCellX || y != lastCellY)
+            {
+                lastCellMap = map;
+                lastCellX = x;
+                lastCellY = y;
+                lastCellTile = entity->getPositionTile();
+            }
+            tile = lastCellTile;
+        }
         else
             tile = entity->getCoveredTile(0);
         if (tile != nullptr && reached(tile))
