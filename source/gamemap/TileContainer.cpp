@@ -135,6 +135,13 @@ void TileContainer::setSightGridKept(bool kept)
     if (kept && !mSightGridKept)
         std::fill(mSightBlocks.begin(), mSightBlocks.end(), 0);
     mSightGridKept = kept;
+    // The table of recent results is the map's own, made once with it (a new grid empties it
+    // but keeps its storage).
+    if (kept)
+    {
+        mSightCache.reserve(SIGHT_CACHE_SIZE);
+        mSightCacheWords.reserve(SIGHT_CACHE_SIZE * SIGHT_CACHE_WORDS);
+    }
 }
 
 bool TileContainer::sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const
