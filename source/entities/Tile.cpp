@@ -226,6 +226,8 @@ bool Tile::addTileToMap(TileContainer* container)
         // keeps a pointer to it.
         previous->countInForceIndex(*container, false);
         slot = nullptr;
+        // The seats seeing the old tile do not see the new one yet.
+        container->forgetSeenAt(static_cast<std::size_t>(mX) * container->getMapSizeY() + mY);
         previous->removeTileFromMap();
         previous->destroyMesh(previous->mapReason());
         delete previous;
@@ -1332,7 +1334,7 @@ void Tile::computeVision()
             continue;
         seat->notifyVisionOnTile(this, mapType);
         mSeatsSeeingTile.push_back(seat);
-        mGameMap->noteTileSeen(*this);
+        mGameMap->noteTileSeen(*this, seat);
         for (Seat* ally : seat->getAlliedSeats())
             notifyVision(ally, mapType);
     }
@@ -1347,7 +1349,7 @@ void Tile::notifyVision(Seat* seat, GameMapType mapType)
     seat->notifyVisionOnTile(this, mapType);
     mSeatsSeeingTile.push_back(seat);
     if (mGameMap != nullptr)
-        mGameMap->noteTileSeen(*this);
+        mGameMap->noteTileSeen(*this, seat);
     for (Seat* ally : seat->getAlliedSeats())
         notifyVision(ally, mapType);
 }

@@ -57,7 +57,7 @@ std::atomic<bool> gWrongSelectionReported(false);
 
 //! Calls visit for each tile of the list; a null tile is reported and skipped.
 template<typename Visit>
-void forEachListedTile(const std::vector<Tile*>& tiles, Visit visit)
+void forEachListedTile(TileListView tiles, Visit visit)
 {
     for (Tile* tile : tiles)
     {
@@ -162,6 +162,11 @@ Player* GameMap::getPlayerBySeatId(int32_t seatId) const
 
 std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const
 {
+    return getVisibleCreatures(TileListView(tiles), seat, enemies);
+}
+
+std::vector<GameEntity*> GameMap::getVisibleCreatures(TileListView tiles, Seat* seat, bool enemies) const
+{
     std::vector<GameEntity*> result;
     const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
     const SelectionEntityWanted wanted = creaturesWanted(enemies);
@@ -169,7 +174,7 @@ std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& 
     return result;
 }
 
-std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies,
+std::vector<GameEntity*> GameMap::getVisibleForce(TileListView tiles, Seat* seat, bool enemies,
     const SightArea* area) const
 {
     std::vector<GameEntity*> result;
@@ -178,7 +183,7 @@ std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tile
 }
 
 template<typename Take>
-void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bool wantEnemies, bool wantAllies,
+void GameMap::visitVisibleForces(TileListView tiles, Seat* seat, bool wantEnemies, bool wantAllies,
     const SightArea* area, Take take) const
 {
     // What Tile::fillWithEntities takes for the attackable enemies and the living allies of the
@@ -256,7 +261,7 @@ void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bo
     }
 }
 
-void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
+void GameMap::getVisibleForces(TileListView tiles, Seat* seat, std::vector<GameEntity*>* enemies,
     std::vector<GameEntity*>* allies, const SightArea* area) const
 {
     visitVisibleForces(tiles, seat, enemies != nullptr, allies != nullptr, area, [&](GameEntity* entity, bool allied) {
@@ -265,7 +270,7 @@ void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std:
     });
 }
 
-bool GameMap::hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area) const
+bool GameMap::hasVisibleEnemy(TileListView tiles, Seat* seat, const SightArea* area) const
 {
     bool found = false;
     visitVisibleForces(tiles, seat, true, false, area, [&](GameEntity*, bool) {
@@ -275,7 +280,7 @@ bool GameMap::hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const
     return found;
 }
 
-GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area,
+GameMap::ForcesSeen GameMap::getReachableAllies(TileListView tiles, Seat* seat, const SightArea* area,
     const Reach& reach, std::vector<GameEntity*>& reachableAllies) const
 {
     ForcesSeen seen;
@@ -332,7 +337,7 @@ GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles,
     return seen;
 }
 
-std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const
+std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, TileListView tiles) const
 {
     std::vector<GameEntity*> result;
     forEachListedTile(tiles, [&](Tile* tile) { tile->fillWithCarryableEntities(carrier, result); });
