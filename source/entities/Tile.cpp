@@ -233,6 +233,13 @@ bool Tile::addTileToMap(TileContainer* container)
         delete previous;
     }
     slot = this;
+    // The colour grid of a container the tile was in before no longer follows it there.
+    if (mFloodFillGrid != nullptr && mFloodFillGrid != container)
+        mFloodFillGrid->forgetFloodFillCell(mFloodFillCell);
+    mFloodFillGrid = container;
+    mFloodFillCell = static_cast<uint32_t>(static_cast<std::size_t>(mY) * static_cast<std::size_t>(container->getMapSizeX())
+        + static_cast<std::size_t>(mX));
+    container->storeFloodFillOfTile(*this, mFloodFillCell);
     // The container's sight grid hears only of its own tiles' changes.
     if (static_cast<TileContainer*>(mGameMap) != container)
         container->setSightGridKept(false);
@@ -1369,11 +1376,13 @@ std::size_t floodFillSlot(const Seat* seat, FloodFillType type)
 void Tile::allocateFloodFill(uint32_t nbTeams)
 {
     mFloodFillColors.assign(static_cast<std::size_t>(nbTeams) * FLOOD_FILL_KINDS, 0);
+    storeFloodFill();
 }
 
 void Tile::resetFloodFill()
 {
     std::fill(mFloodFillColors.begin(), mFloodFillColors.end(), 0);
+    storeFloodFill();
 }
 
 std::vector<uint32_t> Tile::floodFillColorsOfTeam(std::size_t team) const
@@ -1436,7 +1445,9 @@ void Tile::setFloodFillValue(const Seat* seat, FloodFillType type, uint32_t colo
 {
     if (!checkFloodFillIndexes(seat, type, FloodFillCheck::set))
         return;
-    mFloodFillColors[floodFillSlot(seat, type)] = color;
+    const std::size_t slot = floodFillSlot(seat, type);
+    mFloodFillColors[slot] = color;
+    storeFloodFillSlot(slot);
 }
 
 bool Tile::isSameFloodFill(const Seat* seat, FloodFillType type, const Tile* tile) const
@@ -1486,11 +1497,13 @@ bool Tile::updateFloodFillFromTile(const Seat* seat, FloodFillType type, const T
         return false;
     if (!tile->checkFloodFillIndexes(seat, type, FloodFillCheck::update))
         return false;
-    uint32_t& mine = mFloodFillColors[floodFillSlot(seat, type)];
-    const uint32_t other = tile->mFloodFillColors[floodFillSlot(seat, type)];
+    const std::size_t slot = floodFillSlot(seat, type);
+    uint32_t& mine = mFloodFillColors[slot];
+    const uint32_t other = tile->mFloodFillColors[slot];
     if (mine != 0 || other == 0)
         return false;
     mine = other;
+    storeFloodFillSlot(slot);
     return true;
 }
 
@@ -1513,8 +1526,12 @@ void Tile::copyFloodFillToOtherSeats(const Seat* seatToCopy)
     for (std::size_t i = 0; i < teams; ++i)
     {
         if (i != static_cast<std::size_t>(teamIndex))
+        {
             std::copy(source, source + static_cast<std::ptrdiff_t>(FLOOD_FILL_KINDS),
                 mFloodFillColors.begin() + static_cast<std::ptrdiff_t>(i * FLOOD_FILL_KINDS));
+            for (std::size_t k = 0; k < FLOOD_FILL_KINDS; ++k)
+                storeFloodFillSlot(i * FLOOD_FILL_KINDS + k);
+        }
     }
 }
 

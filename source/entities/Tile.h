@@ -323,6 +323,10 @@ public:
         return true;
     }
     static constexpr std::size_t FLOOD_FILL_KINDS = static_cast<std::size_t>(FloodFillType::nbValues);
+    //! The container whose colour grid holds this tile's colours (the one it was last stored
+    //! in), or null; and the tile's cell in that grid.
+    const TileContainer* floodFillGrid() const { return mFloodFillGrid; }
+    uint32_t floodFillCell() const { return mFloodFillCell; }
 
     // ---- visual and sounds
     void computeTileVisual();
@@ -415,6 +419,17 @@ private:
     };
     //! Both indexes inside the table; otherwise logged once per run, operation and fault.
     bool checkFloodFillIndexes(const Seat* seat, FloodFillType type, FloodFillCheck check) const;
+    //! The colour grid follows one slot of the table (or the whole table).
+    void storeFloodFillSlot(std::size_t slot)
+    {
+        if (mFloodFillGrid != nullptr)
+            mFloodFillGrid->storeFloodFillColor(mFloodFillCell, slot, mFloodFillColors[slot]);
+    }
+    void storeFloodFill()
+    {
+        if (mFloodFillGrid != nullptr)
+            mFloodFillGrid->storeFloodFillOfTile(*this, mFloodFillCell);
+    }
     //! Client: closes the stats window without telling the server (the tile goes away).
     void destroyStatsWindow();
 
@@ -424,6 +439,9 @@ private:
     Building* mCoveringBuilding = nullptr;
     int32_t mX;
     int32_t mY;
+    //! See floodFillGrid; every change of mFloodFillColors is written there too.
+    TileContainer* mFloodFillGrid = nullptr;
+    uint32_t mFloodFillCell = 0;
     float mZ = 0.0f;
     TileType mType;
     TileVisual mTileVisual = TileVisual::nullTileVisual;

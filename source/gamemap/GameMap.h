@@ -385,11 +385,13 @@ public:
         //! A seat whose colours must agree (every seat of a distinct team for workers), the
         //! place of its team's colour of the kind in the tiles' colour tables and the start's
         //! colour (never 0).
+        //! mColumn: the map's colour grid column of the slot (null when the grid has none).
         struct From
         {
             const Seat* mSeat = nullptr;
             std::size_t mSlot = 0;
             uint32_t mColor = 0;
+            const uint32_t* mColumn = nullptr;
         };
         bool matches(const From& from, Tile* tileTo) const;
 
@@ -397,6 +399,8 @@ public:
         bool mNever = false;
         bool mNoTest = false;
         FloodFillType mKind;
+        //! The map whose colour grid the columns belong to.
+        const TileContainer* mGrid = nullptr;
         From mFirst;
         //! The other teams' seats, for workers.
         std::vector<From> mOthers;

@@ -589,6 +589,28 @@ FloodFillType GameMap::floodFillTypeForSpeeds(double groundSpeed, double waterSp
     return kind;
 }
 
+namespace
+{
+//! The tile's colour of the kind for the seat's team, from the map's colour grid when the tile is
+//! the map's (Tile::getFloodFillValue otherwise, or where the grid asks the tile).
+uint32_t floodFillColorOf(const TileContainer& map, const Tile* tile, const Seat* seat, FloodFillType kind)
+{
+    if (seat != nullptr && tile->floodFillGrid() == &map
+        && static_cast<std::size_t>(static_cast<int32_t>(kind)) < Tile::FLOOD_FILL_KINDS)
+    {
+        const uint32_t* column = map.floodFillColumn(
+            static_cast<std::size_t>(seat->getTeamIndex()) * Tile::FLOOD_FILL_KINDS + static_cast<std::size_t>(kind));
+        if (column != nullptr)
+        {
+            const uint32_t color = column[tile->floodFillCell()];
+            if (color != TileContainer::FLOOD_FILL_ASK_TILE)
+                return color;
+        }
+    }
+    return tile->getFloodFillValue(seat, kind);
+}
+} // namespace
+
 bool GameMap::pathExists(const PathMover* mover, Tile* tileFrom, Tile* tileTo) const
 {
     if (!mFloodFillEnabled)
@@ -602,8 +624,8 @@ bool GameMap::pathExists(const PathMover* mover, Tile* tileFrom, Tile* tileTo) c
     // Two tiles are connected when they carry the same colour of the kind, and a colour at all.
     auto sameRegion = [&](Seat* seat)
     {
-        uint32_t colorFrom = tileFrom->getFloodFillValue(seat, kind);
-        return colorFrom != 0 && colorFrom == tileTo->getFloodFillValue(seat, kind);
+        uint32_t colorFrom = floodFillColorOf(*this, tileFrom, seat, kind);
+        return colorFrom != 0 && colorFrom == floodFillColorOf(*this, tileTo, seat, kind);
     };
 
     if (mover->isWorker())
@@ -634,6 +656,7 @@ GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom
         return;
     }
     mKind = floodFillTypeForSpeeds(mover->getGroundSpeed(), mover->getWaterSpeed(), mover->getLavaSpeed());
+    mGrid = &map;
     bool first = true;
     auto addSeat = [&](const Seat* seat) {
         const uint32_t color = tileFrom->getFloodFillValue(seat, mKind);
@@ -649,7 +672,7 @@ GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom
         {
             return;
         }
-        const From from{seat, slot, color};
+        const From from{seat, slot, color, map.floodFillColumn(slot)};
         if (first)
             mFirst = from;
         else
@@ -677,9 +700,15 @@ GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom
 
 bool GameMap::Reach::matches(const From& from, Tile* tileTo) const
 {
-    // The colour read straight from the table; a tile without the row goes through the
-    // checked read, which reports it.
+    // The colour read from the map's grid for its own tiles, else straight from the tile's
+    // table; a tile without the row goes through the checked read, which reports it.
     uint32_t color = 0;
+    if (from.mColumn != nullptr && tileTo->floodFillGrid() == mGrid)
+    {
+        color = from.mColumn[tileTo->floodFillCell()];
+        if (color != FLOOD_FILL_ASK_TILE)
+            return color == from.mColor;
+    }
     if (!tileTo->floodFillColorAt(from.mSlot, color))
         color = tileTo->getFloodFillValue(from.mSeat, mKind);
     return color == from.mColor;
@@ -808,6 +837,27 @@ void GameMap::replaceFloodFillColor(Seat* seat, FloodFillType kind, uint32_t old
 {
     const int32_t sizeX = getMapSizeX();
     const int32_t sizeY = getMapSizeY();
+    const std::size_t kindIndex = static_cast<std::size_t>(static_cast<int32_t>(kind));
+    const uint32_t* column = (seat != nullptr && kindIndex < Tile::FLOOD_FILL_KINDS)
+        ? floodFillColumn(static_cast<std::size_t>(seat->getTeamIndex()) * Tile::FLOOD_FILL_KINDS + kindIndex)
+        : nullptr;
+    if (column != nullptr)
+    {
+        // The grid's column, in the rows' order: only the tiles it shows with the colour, or
+        // whose colour it does not hold, are asked.
+        const std::size_t cells = static_cast<std::size_t>(sizeX) * static_cast<std::size_t>(sizeY);
+        for (std::size_t cell = 0; cell < cells; ++cell)
+        {
+            const uint32_t color = column[cell];
+            if (color != oldColor && color != FLOOD_FILL_ASK_TILE)
+                continue;
+            Tile* tile = getTile(static_cast<int32_t>(cell % static_cast<std::size_t>(sizeX)),
+                static_cast<int32_t>(cell / static_cast<std::size_t>(sizeX)));
+            if (tile != nullptr && tile->getFloodFillValue(seat, kind) == oldColor)
+                tile->setFloodFillValue(seat, kind, newColor);
+        }
+        return;
+    }
     for (int32_t y = 0; y < sizeY; ++y)
     {
         for (int32_t x = 0; x < sizeX; ++x)

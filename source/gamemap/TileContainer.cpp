@@ -76,6 +76,9 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     mSeatSeenMarks.clear();
     for (std::vector<uint64_t>& marks : mTileMarks)
         marks.clear();
+    mFloodFillGrid.clear();
+    mFloodFillGrid.shrink_to_fit();
+    mFloodFillGridSlots = 0;
 }
 
 bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
@@ -101,6 +104,26 @@ bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
     for (std::vector<uint64_t>& marks : mTileMarks)
         marks.assign((mTiles.size() + 63) / 64, 0);
     return true;
+}
+
+void TileContainer::storeFloodFillOfTile(const Tile& tile, std::size_t cell)
+{
+    const std::size_t cells = mTiles.size();
+    if (cell >= cells)
+        return;
+    const std::size_t slots = tile.floodFillTeamCount() * Tile::FLOOD_FILL_KINDS;
+    if (slots > mFloodFillGridSlots)
+    {
+        // The new columns hold nothing yet for the other cells: their tiles' tables are shorter.
+        mFloodFillGrid.resize(slots * cells, FLOOD_FILL_ASK_TILE);
+        mFloodFillGridSlots = slots;
+    }
+    for (std::size_t slot = 0; slot < mFloodFillGridSlots; ++slot)
+    {
+        uint32_t color = FLOOD_FILL_ASK_TILE;
+        tile.floodFillColorAt(slot, color);
+        mFloodFillGrid[slot * cells + cell] = color;
+    }
 }
 
 void TileContainer::setTileMark(const Tile& tile, TileMark mark, bool on)

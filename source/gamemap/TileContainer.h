@@ -268,6 +268,20 @@ public:
         return mTiles[static_cast<std::size_t>(tx) * mMapSizeY + static_cast<std::size_t>(ty)];
     }
 
+    //! The flood-fill colours of the grid's tiles kept side by side: one column per colour slot
+    //! (team index * FloodFillType::nbValues + kind), each a value per cell, rows in order (cell
+    //! y * sizeX + x). A cell holds what its tile holds in the slot, or FLOOD_FILL_ASK_TILE where
+    //! the tile's table ends or no tile is stored. The tiles keep it when their colours change.
+    static constexpr uint32_t FLOOD_FILL_ASK_TILE = UINT32_MAX;
+    std::size_t floodFillGridSlots() const { return mFloodFillGridSlots; }
+    //! The column of the slot (mMapSizeX * mMapSizeY values), or null past the grid's slots.
+    const uint32_t* floodFillColumn(std::size_t slot) const
+    {
+        if (slot >= mFloodFillGridSlots)
+            return nullptr;
+        return mFloodFillGrid.data() + slot * mTiles.size();
+    }
+
     //! Which seats' creatures and which buildings are in each block of the grid (kept by the
     //! grid's tiles and the creatures on them).
     ForceIndex& forceIndex() { return mForceIndex; }
@@ -301,6 +315,21 @@ private:
     void forEachVisibleTileKept(int32_t x, int32_t y, int32_t radius, std::size_t nbRecords, Visit&& visit);
     //! Splits the table's shadows for the sight grid's walk (after buildTileDistance).
     void buildSightShadows();
+    //! Writes the tile's whole colour table into its cell, adding columns when the table has
+    //! more slots than the grid.
+    void storeFloodFillOfTile(const Tile& tile, std::size_t cell);
+    //! The cell's tile is no longer this container's: its colours are asked of the tile.
+    void forgetFloodFillCell(std::size_t cell)
+    {
+        for (std::size_t slot = 0; slot < mFloodFillGridSlots && cell < mTiles.size(); ++slot)
+            mFloodFillGrid[slot * mTiles.size() + cell] = FLOOD_FILL_ASK_TILE;
+    }
+    //! One colour of the tile in the cell changed.
+    void storeFloodFillColor(std::size_t cell, std::size_t slot, uint32_t color)
+    {
+        if (slot < mFloodFillGridSlots)
+            mFloodFillGrid[slot * mTiles.size() + cell] = color;
+    }
 
     int32_t mMapSizeX = 0;
     int32_t mMapSizeY = 0;
@@ -359,6 +388,9 @@ private:
     int32_t mSightBlocksY = 0;
     //! One bit per cell and mark, rows in order: bit y * mMapSizeX + x.
     std::vector<uint64_t> mTileMarks[2];
+    //! The colour grid (floodFillColumn): mFloodFillGridSlots columns of mTiles.size() cells.
+    std::vector<uint32_t> mFloodFillGrid;
+    std::size_t mFloodFillGridSlots = 0;
     //! Grid slots of the tiles noted seen since the last clearing, each once.
     std::vector<uint32_t> mSeenSlots;
     std::vector<uint8_t> mSeenMarks;
