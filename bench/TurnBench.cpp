@@ -1,7 +1,7 @@
 // Server turn time on big maps: four computer keepers (normal), fighters spread over their
 // dungeons, every turn in the server's own order (BDServer::doTurn), measured as the thread's
 // CPU time. Also the level load and write of a 256 x 256 level and the heap growth over the
-// turns. Run by hand: ./build/bench/bench_turn [--turns N] [--quick]
+// turns. Run by hand: ./build/bench/bench_turn [--turns N] [--quick] [--times] [--case SIZE COUNT]
 #include "HeadlessGame.h"
 
 #include "TestSupport.h"
@@ -65,7 +65,7 @@ struct Figures
 };
 
 //! Plays turns on the level and times each after the first few.
-Figures playLevel(const std::string& path, int32_t turns, uint32_t added)
+Figures playLevel(const std::string& path, int32_t turns, uint32_t added, bool listTimes)
 {
     Figures figures;
     HeadlessGame::Server server;
@@ -85,6 +85,8 @@ Figures playLevel(const std::string& path, int32_t turns, uint32_t added)
         const double start = threadMs();
         server.playTurn();
         const double elapsed = threadMs() - start;
+        if (listTimes)
+            std::fprintf(stderr, "turn %d %.2f ms\n", turn, elapsed);
         if (turn >= warmUp)
             times.push_back(elapsed);
     }
@@ -142,8 +144,10 @@ int main(int argc, char** argv)
 {
     int32_t turns = 200;
     bool quick = false;
+    bool listTimes = false;
     // --case SIZE COUNT: only that map (0: FourHollows) and creature count, for profiling;
-    // --case 1 0: only the level load and write; --case 2 0: only the start of the scattered map.
+    // --case 1 0: only the level load and write; --case 2 0: only the start of the scattered map;
+    // --times: each turn's CPU time on stderr.
     int32_t onlySize = -1;
     uint32_t onlyCount = 0;
     for (int i = 1; i < argc; ++i)
@@ -152,6 +156,8 @@ int main(int argc, char** argv)
             turns = std::max(20, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
+        else if (std::strcmp(argv[i], "--times") == 0)
+            listTimes = true;
         else if (std::strcmp(argv[i], "--case") == 0 && i + 2 < argc)
         {
             onlySize = std::max(0, std::atoi(argv[++i]));
@@ -159,7 +165,7 @@ int main(int argc, char** argv)
         }
         else
         {
-            std::fprintf(stderr, "usage: %s [--turns N] [--quick] [--case SIZE COUNT]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--turns N] [--quick] [--times] [--case SIZE COUNT]\n", argv[0]);
             return 2;
         }
     }
@@ -254,7 +260,7 @@ int main(int argc, char** argv)
             }
             const std::string path = folder + "bench.level";
             writeText(path, text);
-            const Figures figures = playLevel(path, turns, count);
+            const Figures figures = playLevel(path, turns, count, listTimes);
             std::printf("| %s | %u | %.1f | %.1f | %zu | %.0f | %.0f |\n", map.mName, count, figures.mMean,
                 figures.mP95, figures.mCreatures, figures.mBytesPerCreature, figures.mStartMs);
             std::fflush(stdout);

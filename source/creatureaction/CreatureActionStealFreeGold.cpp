@@ -7,6 +7,8 @@
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
+#include <algorithm>
+
 CreatureActionStealFreeGold::CreatureActionStealFreeGold(Creature& creature) :
     CreatureAction(creature)
 {
@@ -36,13 +38,21 @@ bool CreatureActionStealFreeGold::handleStealFreeGold(Creature& creature)
 
     GameMap* gameMap = creature.getGameMap();
     Player* player = gameMap->getPlayerBySeat(creature.getSeat());
+    const GameMap::Reach reach(*gameMap, &creature, myTile);
+    std::vector<GameEntity*> piles;
     for (Tile* tile : creature.getVisibleTiles())
     {
-        if (!gameMap->pathExists(&creature, myTile, tile))
+        // Most tiles hold nothing: the piles are looked for before the reach, which answers
+        // the same either way.
+        if (tile == nullptr || tile->numEntitiesInTile() == 0)
+            continue;
+        piles.clear();
+        tile->fillWithEntities(piles, SelectionEntityWanted::treasuryObject, player);
+        if (std::all_of(piles.begin(), piles.end(), [](GameEntity* pile) { return pile->getCarryLock(); }))
+            continue;
+        if (!reach.to(tile))
             continue;
 
-        std::vector<GameEntity*> piles;
-        tile->fillWithEntities(piles, SelectionEntityWanted::treasuryObject, player);
         for (GameEntity* entity : piles)
         {
             if (entity->getCarryLock())

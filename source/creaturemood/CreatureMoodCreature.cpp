@@ -3,6 +3,9 @@
 #include "creaturemood/CreatureMoodManager.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
+#include "entities/Tile.h"
+#include "game/Player.h"
+#include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "utils/Helper.h"
 
@@ -39,17 +42,32 @@ int32_t CreatureMoodCreature::computeMoodModifier(const Creature& creature) cons
     GameMap* gameMap = creature.getGameMap();
     if (gameMap == nullptr)
         return 0;
-    int64_t nbCreatures = 0;
-    for (GameEntity* entity : gameMap->getVisibleCreatures(creature.getVisibleTiles(), creature.getSeat(), false))
+    // The living creatures of the class on the visible tiles, allied to the seat of the
+    // creature's player, each once.
+    const Seat* seat = creature.getSeat();
+    const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
+    const Seat* playerSeat = (player != nullptr) ? player->getSeat() : nullptr;
+    if (playerSeat == nullptr)
+        return saturate(0);
+    static thread_local std::vector<const Creature*> found;
+    found.clear();
+    for (const Tile* tile : creature.getVisibleTiles())
     {
-        if (entity == &creature || entity->getObjectType() != GameEntityType::creature)
+        if (tile == nullptr)
             continue;
-        const Creature* other = static_cast<const Creature*>(entity);
-        if (!other->isAlive() || other->getDefinition() == nullptr)
-            continue;
-        if (other->getDefinition()->getClassName() == mCreatureClass)
-            ++nbCreatures;
+        for (const GameEntity* entity : tile->getEntitiesInTile())
+        {
+            if (entity == nullptr || entity == &creature || entity->getObjectType() != GameEntityType::creature)
+                continue;
+            const Creature* other = static_cast<const Creature*>(entity);
+            if (!playerSeat->isAlliedSeat(other->getSeat()) || !other->isAlive() || other->getDefinition() == nullptr)
+                continue;
+            if (other->getDefinition()->getClassName() == mCreatureClass)
+                found.push_back(other);
+        }
     }
+    std::sort(found.begin(), found.end());
+    const int64_t nbCreatures = std::unique(found.begin(), found.end()) - found.begin();
     return saturate(nbCreatures * mMoodModifier);
 }
 

@@ -6,6 +6,7 @@
 #include "creatureaction/CreatureActionFight.h"
 #include "creatureaction/CreatureActionFlee.h"
 #include "creatureaction/CreatureActionGrabEntity.h"
+#include "creatureaction/CreatureActionStealFreeGold.h"
 #include "entities/TreasuryObject.h"
 #include "utils/Helper.h"
 
@@ -189,4 +190,36 @@ TEST_F(ActionTest, FlightWithoutVisibleEnemiesEndsAtOnce)
     fighter->pushAction(std::make_unique<CreatureActionFlee>(*fighter));
     EXPECT_TRUE(step(*fighter));
     EXPECT_TRUE(fighter->getActions().empty());
+}
+
+TEST_F(ActionTest, FreeGoldIsTakenFromTheFirstUnlockedPileInSight)
+{
+    TreasuryObject* far = new TreasuryObject(&mMap, 40);
+    far->addToGameMap();
+    far->setPosition(Ogre::Vector3(4, 4, 0));
+    far->setCarryLock(true);
+    Creature* thief = addCreature(mFighter, seat(1), 2, 2);
+    thief->computeVisibleTiles();
+
+    // Only a pile someone carries: nothing to steal.
+    thief->pushAction(std::make_unique<CreatureActionStealFreeGold>(*thief));
+    EXPECT_TRUE(step(*thief));
+    EXPECT_TRUE(thief->getActions().empty());
+
+    // A free pile elsewhere is walked to.
+    far->setCarryLock(false);
+    thief->pushAction(std::make_unique<CreatureActionStealFreeGold>(*thief));
+    EXPECT_FALSE(step(*thief));
+    ASSERT_EQ(CreatureActionType::walkToTile, thief->peekAction()->getType());
+    thief->clearDestinations(EntityAnimation::idleAnim, true, true);
+    thief->clearActionQueue();
+
+    // A pile under the thief is pocketed at once.
+    TreasuryObject* near = new TreasuryObject(&mMap, 25);
+    near->addToGameMap();
+    near->setPosition(Ogre::Vector3(2, 2, 0));
+    thief->pushAction(std::make_unique<CreatureActionStealFreeGold>(*thief));
+    EXPECT_FALSE(step(*thief));
+    EXPECT_TRUE(thief->getActions().empty());
+    EXPECT_EQ(25, thief->getGoldCarried());
 }

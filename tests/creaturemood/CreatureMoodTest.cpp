@@ -111,6 +111,12 @@ TEST_F(CreatureMoodTest, CreatureCountsOtherLivingAlliesOfTheClassInSight)
     spawn(other, 1, 5, 5);
     see(mCreature);
     EXPECT_EQ(60, company.computeMoodModifier(*mCreature));
+
+    // A seat of the same team is company too.
+    seat(3)->mTeamId = seat(1)->mTeamId;
+    spawn(mClass, 3, 3, 3);
+    see(mCreature);
+    EXPECT_EQ(90, company.computeMoodModifier(*mCreature));
 }
 
 TEST_F(CreatureMoodTest, ClassSumFeedsTheTurn)
