@@ -248,6 +248,7 @@ bool Tile::addTileToMap(TileContainer* container)
     container->sightChanged(mX, mY);
     container->setTileMark(*this, TileContainer::TileMark::claimed, isClaimedOnServer());
     container->setTileMark(*this, TileContainer::TileMark::holdsEntities, !mEntities.empty());
+    container->setTileOccupied(*this, !mEntities.empty() || mCoveringBuilding != nullptr);
     return true;
 }
 
@@ -329,7 +330,10 @@ bool Tile::addEntity(GameEntity* entity)
     if (entity->getObjectType() == GameEntityType::creature && entity->getGameMap() == mGameMap && isGridTile())
         entity->enterForceIndex(mGameMap->forceIndex().blockOf(mX, mY));
     if (mEntities.size() == 1 && mGameMap != nullptr)
+    {
         mGameMap->setTileMark(*this, TileContainer::TileMark::holdsEntities, true);
+        mGameMap->setTileOccupied(*this, true);
+    }
 
     if (!isOnServerMap())
         entity->setHiddenFlags(1, mCullingMask == 0, true);
@@ -355,7 +359,10 @@ void Tile::removeEntity(GameEntity* entity)
     if (entity->getGameMap() == mGameMap && isGridTile())
         entity->leaveForceIndex();
     if (mEntities.empty() && mGameMap != nullptr)
+    {
         mGameMap->setTileMark(*this, TileContainer::TileMark::holdsEntities, false);
+        mGameMap->setTileOccupied(*this, mCoveringBuilding != nullptr);
+    }
     fireTileStateChanged();
 }
 
@@ -582,6 +589,8 @@ void Tile::setCoveringBuilding(Building* building)
         index.addBuildingTile(block, building);
     }
     mCoveringBuilding = building;
+    if (mGameMap != nullptr)
+        mGameMap->setTileOccupied(*this, !mEntities.empty() || mCoveringBuilding != nullptr);
     mIsRoom = (building != nullptr && building->getObjectType() == GameEntityType::room);
     mIsTrap = (building != nullptr && building->getObjectType() == GameEntityType::trap);
     notifyPathTerrain();

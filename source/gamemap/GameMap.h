@@ -589,6 +589,10 @@ protected:
     int32_t mNumCallsTo_path = 0;
     //! The last number given to a query that marks the entities it lists (GameEntity::markForQuery).
     mutable uint64_t mLastQueryMark = 0;
+    //! The tiles of a forces walk that may hold something (see visitVisibleForces), reused;
+    //! busy while a walk reads it.
+    mutable std::vector<Tile*> mForcesWalkTiles;
+    mutable bool mForcesWalkTilesBusy = false;
     std::vector<GameEntity*> mReachableAllies;
     const Creature* mReachableAlliesOwner = nullptr;
     uint64_t mReachableAlliesTicket = 0;

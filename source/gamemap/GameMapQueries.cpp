@@ -202,6 +202,35 @@ void GameMap::visitVisibleForces(TileListView tiles, Seat* seat, bool wantEnemie
     if (!wantEnemies && !wantAllies)
         return;
     const uint64_t query = ++mLastQueryMark;
+    // Most tiles in sight hold no entity and lie under no building. With the sight kept as
+    // slots of this map's grid, a bit per slot passes over those without reading the tile;
+    // the others are walked in the list's order as before.
+    struct Release
+    {
+        bool* mBusy = nullptr;
+        ~Release()
+        {
+            if (mBusy != nullptr)
+                *mBusy = false;
+        }
+    } release;
+    const uint64_t* occupied = occupancyFor(tiles);
+    if (occupied != nullptr && !mForcesWalkTilesBusy)
+    {
+        mForcesWalkTilesBusy = true;
+        release.mBusy = &mForcesWalkTilesBusy;
+        mForcesWalkTiles.clear();
+        const uint32_t* slots = tiles.slots();
+        Tile* const* grid = tiles.grid();
+        const std::size_t listed = tiles.size();
+        for (std::size_t i = 0; i < listed; ++i)
+        {
+            const uint32_t slot = slots[i];
+            if ((occupied[slot / 64] >> (slot % 64)) & 1)
+                mForcesWalkTiles.push_back(grid[slot]);
+        }
+        tiles = TileListView(mForcesWalkTiles);
+    }
     // The walk waits on memory (tile, its entity list, its first entity): those of the tiles a
     // few steps ahead are asked for early, each stage reading only what the one before fetched.
     const std::size_t count = tiles.size();

@@ -64,6 +64,7 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     mMapSizeY = 0;
     mSightBlockStamps.clear();
     mSightBlocks.clear();
+    mOccupied.clear();
     mSightCache.clear();
     mSightCacheWords.clear();
     mForceIndex.reset(0, 0);
@@ -100,6 +101,7 @@ bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
     mSeenMarks.assign(mTiles.size(), 0);
     mSeenSlots.clear();
     mSightBlocks.assign(mTiles.size(), 0);
+    mOccupied.assign((mTiles.size() + 63) / 64, 0);
     mForceIndex.reset(xSize, ySize);
     for (std::vector<uint64_t>& marks : mTileMarks)
         marks.assign((mTiles.size() + 63) / 64, 0);
@@ -139,6 +141,22 @@ void TileContainer::setTileMark(const Tile& tile, TileMark mark, bool on)
         word |= bit;
     else
         word &= ~bit;
+}
+
+void TileContainer::setTileOccupied(const Tile& tile, bool occupied)
+{
+    const int32_t x = tile.getX();
+    const int32_t y = tile.getY();
+    if (!isInGrid(x, y))
+        return;
+    const std::size_t slot = static_cast<std::size_t>(x) * mMapSizeY + y;
+    if (mTiles[slot] != &tile || slot / 64 >= mOccupied.size())
+        return;
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    if (occupied)
+        mOccupied[slot / 64] |= bit;
+    else
+        mOccupied[slot / 64] &= ~bit;
 }
 
 void TileContainer::sightChanged(int32_t x, int32_t y)

@@ -95,6 +95,9 @@ public:
 
     std::size_t size() const { return mCount; }
     bool empty() const { return mCount == 0; }
+    //! The grid read and the slots, for a list of slots (null slots: a list of tile pointers).
+    Tile* const* grid() const { return mTiles; }
+    const uint32_t* slots() const { return mSlots; }
     Tile* operator[](std::size_t i) const { return mSlots == nullptr ? mTiles[i] : mTiles[mSlots[i]]; }
     Iterator begin() const { return Iterator(*this, 0); }
     Iterator end() const { return Iterator(*this, mCount); }
@@ -202,6 +205,20 @@ public:
     //! The grid's own tile (not a copy in another container at the same place) gets or loses
     //! the mark; nothing for a tile outside the grid.
     void setTileMark(const Tile& tile, TileMark mark, bool on);
+    //! Kept beside the marks, per grid slot (x * getMapSizeY() + y): whether the grid's tile may
+    //! hold entities or lie under a building. Always set where it does; the tile sets it again
+    //! at every change of either.
+    void setTileOccupied(const Tile& tile, bool occupied);
+    //! Null when the list is not slots of this grid; else a bit per slot (slot / 64 words, bit
+    //! slot % 64), set where the tile may hold entities or lie under a building. A bit is read
+    //! where a byte would miss the first cache level on a big map.
+    const uint64_t* occupancyFor(const TileListView& tiles) const
+    {
+        return (tiles.slots() != nullptr && tiles.grid() == mTiles.data()
+                   && mOccupied.size() == (mTiles.size() + 63) / 64)
+            ? mOccupied.data()
+            : nullptr;
+    }
     //! f(tile) for each tile with the mark, rows in order (y outer, x inner), as a walk of the
     //! rows would meet them: a mark f sets or clears on a tile not yet passed counts.
     template<typename F>
@@ -352,6 +369,8 @@ private:
     //! Per cell of the sight grid: 0 not known (the tile is asked at the next query), 1 lets
     //! sight through or holds no tile, 2 blocks it.
     std::vector<uint8_t> mSightBlocks;
+    //! See setTileOccupied and occupancyFor.
+    std::vector<uint64_t> mOccupied;
     bool mSightGridKept = false;
     //! Per table entry, mShadowWords words with a bit for each entry its shadow hides whatever
     //! else falls there (a part above one half on either side), and its other shadow parts:
