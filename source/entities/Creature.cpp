@@ -803,11 +803,22 @@ void Creature::computeVision()
     computeVisibleTiles();
     if (mSeat == nullptr)
         return;
-    const GameMapType mapType = getGameMap()->getGameMapType();
-    for (Tile* tile : mVisibleTiles)
+    GameMap* gameMap = getGameMap();
+    const GameMapType mapType = gameMap->getGameMapType();
+    // Most tiles were already seen by the seat this turn (another of its creatures): notifyVision
+    // would stop at once, so it is not called. The seat's marks tell most of them without
+    // reading the tile.
+    const uint64_t* seen = gameMap->seenMarksOf(mSeat);
+    const TileListView tiles = gameMap->tilesAtSlots(mVisibleSlots);
+    const std::size_t count = mVisibleSlots.size();
+    for (std::size_t i = 0; i < count; ++i)
     {
-        // Most tiles were already seen by the seat this turn (another of its creatures):
-        // notifyVision would stop at once, so it is not called.
+        const uint32_t slot = mVisibleSlots[i];
+        if (seen != nullptr && (seen[slot >> 6] >> (slot & 63) & 1) != 0)
+            continue;
+        Tile* tile = tiles[i];
+        if (tile == nullptr)
+            continue;
         const std::vector<Seat*>& seats = tile->getSeatsWithVision();
         if (std::find(seats.begin(), seats.end(), mSeat) == seats.end())
             tile->notifyVision(mSeat, mapType);
@@ -825,8 +836,9 @@ void Creature::refreshVisDebug()
     notif->mPacket << getName() << true;
     if (getIsOnMap())
     {
-        notif->mPacket << static_cast<uint32_t>(mVisibleTiles.size());
-        for (Tile* tile : mVisibleTiles)
+        const TileListView visibleTiles = getVisibleTiles();
+        notif->mPacket << static_cast<uint32_t>(visibleTiles.size());
+        for (Tile* tile : visibleTiles)
             getGameMap()->tileToPacket(notif->mPacket, tile);
     }
     else

@@ -401,7 +401,8 @@ public:
     //! The tiles within the sight radius and those in sight, as last computed (computeVision),
     //! in the order of circularRegion and visibleTiles.
     SightTiles getTilesWithinSightRadius() const;
-    const std::vector<Tile*>& getVisibleTiles() const { return mVisibleTiles; }
+    //! The tiles in sight, read from the map's grid (empty without a map).
+    TileListView getVisibleTiles() const;
     //! What the upkeep saw this turn: the number of enemies and allies in sight
     //! (getVisibleEnemyObjects() lists the enemies now) and the allies it can walk to.
     uint32_t getVisibleEnemyCount() const { return mVisibleEnemyCount; }
@@ -543,13 +544,14 @@ private:
     const Tile* mVisionTile = nullptr;
     int32_t mVisionX = 0;
     int32_t mVisionY = 0;
-    //! Where mVisibleTiles lie (radius -1 before the first sight): the forces queries skip a side
+    //! Where mVisibleSlots lie (radius -1 before the first sight): the forces queries skip a side
     //! the map's force index has nobody for there.
     GameMap::SightArea mVisionArea;
     const GameMap::SightArea* visionArea() const { return mVisionArea.mRadius >= 0 ? &mVisionArea : nullptr; }
     int32_t mVisionRadius = -1;
     uint64_t mVisionClock = 0;
-    std::vector<Tile*> mVisibleTiles;
+    //! The tiles in sight as slots of the map's grid, in the order of visibleTiles.
+    std::vector<uint32_t> mVisibleSlots;
     uint32_t mVisibleEnemyCount = 0;
     uint32_t mVisibleAllyCount = 0;
     uint32_t mReachableAllyCount = 0;

@@ -65,7 +65,15 @@ void Creature::computeVisibleTiles()
     mVisionY = myTile->getY();
     mVisionRadius = radius;
     mVisionArea = GameMap::SightArea{mVisionX, mVisionY, radius};
-    gameMap->visibleTilesInto(mVisionX, mVisionY, radius, mVisibleTiles);
+    gameMap->visibleSlotsInto(mVisionX, mVisionY, radius, mVisibleSlots);
+}
+
+TileListView Creature::getVisibleTiles() const
+{
+    const GameMap* gameMap = getGameMap();
+    if (gameMap == nullptr)
+        return TileListView();
+    return gameMap->tilesAtSlots(mVisibleSlots);
 }
 
 SightTiles Creature::getTilesWithinSightRadius() const
@@ -81,13 +89,14 @@ std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
     GameMap* gameMap = getGameMap();
     if (gameMap == nullptr)
         return {};
-    return gameMap->getVisibleForce(mVisibleTiles, getSeat(), true, visionArea());
+    return gameMap->getVisibleForce(gameMap->tilesAtSlots(mVisibleSlots), getSeat(), true, visionArea());
 }
 
 bool Creature::hasVisibleEnemy() const
 {
     const GameMap* gameMap = getGameMap();
-    return gameMap != nullptr && gameMap->hasVisibleEnemy(mVisibleTiles, getSeat(), visionArea());
+    return gameMap != nullptr
+        && gameMap->hasVisibleEnemy(gameMap->tilesAtSlots(mVisibleSlots), getSeat(), visionArea());
 }
 
 Tile* Creature::findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range,
@@ -148,6 +157,7 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
     Tile* resultStandTile = nullptr;
     CreatureSkillData* resultSkill = nullptr;
     GameEntity* fallback = nullptr;
+    const TileListView visibleTiles = getVisibleTiles();
 
     for (GameEntity* object : listObjects)
     {
@@ -159,7 +169,7 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
         Tile* nearestTile = nullptr;
         for (Tile* tile : object->getCoveredTiles())
         {
-            if (tile == nullptr || std::find(mVisibleTiles.begin(), mVisibleTiles.end(), tile) == mVisibleTiles.end())
+            if (tile == nullptr || std::find(visibleTiles.begin(), visibleTiles.end(), tile) == visibleTiles.end())
                 continue;
             int32_t tileDist = squaredDistance(tile, myTile);
             if (dist == -1 || tileDist < dist)

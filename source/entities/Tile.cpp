@@ -226,6 +226,8 @@ bool Tile::addTileToMap(TileContainer* container)
         // keeps a pointer to it.
         previous->countInForceIndex(*container, false);
         slot = nullptr;
+        // The seats seeing the old tile do not see the new one yet.
+        container->forgetSeenAt(static_cast<std::size_t>(mX) * container->getMapSizeY() + mY);
         previous->removeTileFromMap();
         previous->destroyMesh(previous->mapReason());
         delete previous;
@@ -246,6 +248,7 @@ bool Tile::addTileToMap(TileContainer* container)
     container->sightChanged(mX, mY);
     container->setTileMark(*this, TileContainer::TileMark::claimed, isClaimedOnServer());
     container->setTileMark(*this, TileContainer::TileMark::holdsEntities, !mEntities.empty());
+    container->setTileOccupied(*this, !mEntities.empty() || mCoveringBuilding != nullptr);
     return true;
 }
 
@@ -327,7 +330,10 @@ bool Tile::addEntity(GameEntity* entity)
     if (entity->getObjectType() == GameEntityType::creature && entity->getGameMap() == mGameMap && isGridTile())
         entity->enterForceIndex(mGameMap->forceIndex().blockOf(mX, mY));
     if (mEntities.size() == 1 && mGameMap != nullptr)
+    {
         mGameMap->setTileMark(*this, TileContainer::TileMark::holdsEntities, true);
+        mGameMap->setTileOccupied(*this, true);
+    }
 
     if (!isOnServerMap())
         entity->setHiddenFlags(1, mCullingMask == 0, true);
@@ -353,7 +359,10 @@ void Tile::removeEntity(GameEntity* entity)
     if (entity->getGameMap() == mGameMap && isGridTile())
         entity->leaveForceIndex();
     if (mEntities.empty() && mGameMap != nullptr)
+    {
         mGameMap->setTileMark(*this, TileContainer::TileMark::holdsEntities, false);
+        mGameMap->setTileOccupied(*this, mCoveringBuilding != nullptr);
+    }
     fireTileStateChanged();
 }
 
@@ -580,6 +589,8 @@ void Tile::setCoveringBuilding(Building* building)
         index.addBuildingTile(block, building);
     }
     mCoveringBuilding = building;
+    if (mGameMap != nullptr)
+        mGameMap->setTileOccupied(*this, !mEntities.empty() || mCoveringBuilding != nullptr);
     mIsRoom = (building != nullptr && building->getObjectType() == GameEntityType::room);
     mIsTrap = (building != nullptr && building->getObjectType() == GameEntityType::trap);
     notifyPathTerrain();
@@ -1339,7 +1350,7 @@ void Tile::computeVision()
             continue;
         seat->notifyVisionOnTile(this, mapType);
         mSeatsSeeingTile.push_back(seat);
-        mGameMap->noteTileSeen(*this);
+        mGameMap->noteTileSeen(*this, seat);
         for (Seat* ally : seat->getAlliedSeats())
             notifyVision(ally, mapType);
     }
@@ -1354,7 +1365,7 @@ void Tile::notifyVision(Seat* seat, GameMapType mapType)
     seat->notifyVisionOnTile(this, mapType);
     mSeatsSeeingTile.push_back(seat);
     if (mGameMap != nullptr)
-        mGameMap->noteTileSeen(*this);
+        mGameMap->noteTileSeen(*this, seat);
     for (Seat* ally : seat->getAlliedSeats())
         notifyVision(ally, mapType);
 }

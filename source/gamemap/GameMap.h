@@ -446,6 +446,7 @@ public:
     Player* getPlayerBySeat(const Seat* seat) const;
     Player* getPlayerBySeatId(int32_t seatId) const;
     std::vector<GameEntity*> getVisibleCreatures(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const;
+    std::vector<GameEntity*> getVisibleCreatures(TileListView tiles, Seat* seat, bool enemies) const;
     //! Where a list of tiles lies: within the radius of (mX, mY) on both axes. Given to the
     //! forces queries, it lets them skip a side the force index has nobody for there.
     struct SightArea
@@ -454,13 +455,13 @@ public:
         int32_t mY = 0;
         int32_t mRadius = -1;
     };
-    std::vector<GameEntity*> getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies,
+    std::vector<GameEntity*> getVisibleForce(TileListView tiles, Seat* seat, bool enemies,
         const SightArea* area = nullptr) const;
     //! getVisibleForce's enemies and allies in one walk over the tiles (a null list is skipped).
-    void getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
+    void getVisibleForces(TileListView tiles, Seat* seat, std::vector<GameEntity*>* enemies,
         std::vector<GameEntity*>* allies, const SightArea* area = nullptr) const;
     //! Whether getVisibleForce(tiles, seat, true) would list anything (stops at the first).
-    bool hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area = nullptr) const;
+    bool hasVisibleEnemy(TileListView tiles, Seat* seat, const SightArea* area = nullptr) const;
     //! What a creature's upkeep keeps of getVisibleForces in one walk: how many enemies and allies
     //! the lists would hold, and the allies with hit points left whose first covered tile reach
     //! leads to, in the allies' order (appended to reachableAllies).
@@ -469,7 +470,7 @@ public:
         uint32_t mEnemies = 0;
         uint32_t mAllies = 0;
     };
-    ForcesSeen getReachableAllies(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area,
+    ForcesSeen getReachableAllies(TileListView tiles, Seat* seat, const SightArea* area,
         const Reach& reach, std::vector<GameEntity*>& reachableAllies) const;
     //! One list of reachable allies for the whole map, refilled by the upkeep whose turn it is, so
     //! no creature keeps its own between turns. claimReachableAllies empties it, tags it with owner
@@ -488,7 +489,7 @@ public:
             return nullptr;
         return &mReachableAllies;
     }
-    std::vector<GameEntity*> getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const;
+    std::vector<GameEntity*> getVisibleCarryableEntities(Creature* carrier, TileListView tiles) const;
     std::vector<Tile*> getBuildableTilesForPlayerInArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         const Player* player) const;
     //! 0 on a bridge; else the tile set's height for the tile's visual and neighbour mask.
@@ -583,11 +584,15 @@ protected:
     //! The walk behind getVisibleForces: take(entity, allied) for each entity of a side asked
     //! for, in the lists' order; a false answer stops the walk.
     template<typename Take>
-    void visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bool wantEnemies, bool wantAllies,
+    void visitVisibleForces(TileListView tiles, Seat* seat, bool wantEnemies, bool wantAllies,
         const SightArea* area, Take take) const;
     int32_t mNumCallsTo_path = 0;
     //! The last number given to a query that marks the entities it lists (GameEntity::markForQuery).
     mutable uint64_t mLastQueryMark = 0;
+    //! The tiles of a forces walk that may hold something (see visitVisibleForces), reused;
+    //! busy while a walk reads it.
+    mutable std::vector<Tile*> mForcesWalkTiles;
+    mutable bool mForcesWalkTilesBusy = false;
     std::vector<GameEntity*> mReachableAllies;
     const Creature* mReachableAlliesOwner = nullptr;
     uint64_t mReachableAlliesTicket = 0;

@@ -57,7 +57,7 @@ std::atomic<bool> gWrongSelectionReported(false);
 
 //! Calls visit for each tile of the list; a null tile is reported and skipped.
 template<typename Visit>
-void forEachListedTile(const std::vector<Tile*>& tiles, Visit visit)
+void forEachListedTile(TileListView tiles, Visit visit)
 {
     for (Tile* tile : tiles)
     {
@@ -162,6 +162,11 @@ Player* GameMap::getPlayerBySeatId(int32_t seatId) const
 
 std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& tiles, Seat* seat, bool enemies) const
 {
+    return getVisibleCreatures(TileListView(tiles), seat, enemies);
+}
+
+std::vector<GameEntity*> GameMap::getVisibleCreatures(TileListView tiles, Seat* seat, bool enemies) const
+{
     std::vector<GameEntity*> result;
     const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
     const SelectionEntityWanted wanted = creaturesWanted(enemies);
@@ -169,7 +174,7 @@ std::vector<GameEntity*> GameMap::getVisibleCreatures(const std::vector<Tile*>& 
     return result;
 }
 
-std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tiles, Seat* seat, bool enemies,
+std::vector<GameEntity*> GameMap::getVisibleForce(TileListView tiles, Seat* seat, bool enemies,
     const SightArea* area) const
 {
     std::vector<GameEntity*> result;
@@ -178,7 +183,7 @@ std::vector<GameEntity*> GameMap::getVisibleForce(const std::vector<Tile*>& tile
 }
 
 template<typename Take>
-void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bool wantEnemies, bool wantAllies,
+void GameMap::visitVisibleForces(TileListView tiles, Seat* seat, bool wantEnemies, bool wantAllies,
     const SightArea* area, Take take) const
 {
     // What Tile::fillWithEntities takes for the attackable enemies and the living allies of the
@@ -197,6 +202,35 @@ void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bo
     if (!wantEnemies && !wantAllies)
         return;
     const uint64_t query = ++mLastQueryMark;
+    // Most tiles in sight hold no entity and lie under no building. With the sight kept as
+    // slots of this map's grid, a bit per slot passes over those without reading the tile;
+    // the others are walked in the list's order as before.
+    struct Release
+    {
+        bool* mBusy = nullptr;
+        ~Release()
+        {
+            if (mBusy != nullptr)
+                *mBusy = false;
+        }
+    } release;
+    const uint64_t* occupied = occupancyFor(tiles);
+    if (occupied != nullptr && !mForcesWalkTilesBusy)
+    {
+        mForcesWalkTilesBusy = true;
+        release.mBusy = &mForcesWalkTilesBusy;
+        mForcesWalkTiles.clear();
+        const uint32_t* slots = tiles.slots();
+        Tile* const* grid = tiles.grid();
+        const std::size_t listed = tiles.size();
+        for (std::size_t i = 0; i < listed; ++i)
+        {
+            const uint32_t slot = slots[i];
+            if ((occupied[slot / 64] >> (slot % 64)) & 1)
+                mForcesWalkTiles.push_back(grid[slot]);
+        }
+        tiles = TileListView(mForcesWalkTiles);
+    }
     // The walk waits on memory (tile, its entity list, its first entity): those of the tiles a
     // few steps ahead are asked for early, each stage reading only what the one before fetched.
     const std::size_t count = tiles.size();
@@ -256,7 +290,7 @@ void GameMap::visitVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, bo
     }
 }
 
-void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std::vector<GameEntity*>* enemies,
+void GameMap::getVisibleForces(TileListView tiles, Seat* seat, std::vector<GameEntity*>* enemies,
     std::vector<GameEntity*>* allies, const SightArea* area) const
 {
     visitVisibleForces(tiles, seat, enemies != nullptr, allies != nullptr, area, [&](GameEntity* entity, bool allied) {
@@ -265,7 +299,7 @@ void GameMap::getVisibleForces(const std::vector<Tile*>& tiles, Seat* seat, std:
     });
 }
 
-bool GameMap::hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area) const
+bool GameMap::hasVisibleEnemy(TileListView tiles, Seat* seat, const SightArea* area) const
 {
     bool found = false;
     visitVisibleForces(tiles, seat, true, false, area, [&](GameEntity*, bool) {
@@ -275,7 +309,7 @@ bool GameMap::hasVisibleEnemy(const std::vector<Tile*>& tiles, Seat* seat, const
     return found;
 }
 
-GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles, Seat* seat, const SightArea* area,
+GameMap::ForcesSeen GameMap::getReachableAllies(TileListView tiles, Seat* seat, const SightArea* area,
     const Reach& reach, std::vector<GameEntity*>& reachableAllies) const
 {
     ForcesSeen seen;
@@ -291,6 +325,12 @@ GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles,
         }
         return lastReached;
     };
+    // A creature's position tile is its map's tile at the rounded position: the last cell's tile
+    // is kept too, so allies on one cell look the tile up once.
+    const GameMap* lastCellMap = nullptr;
+    int32_t lastCellX = 0;
+    int32_t lastCellY = 0;
+    Tile* lastCellTile = nullptr;
     visitVisibleForces(tiles, seat, true, true, area, [&](auto* entity, bool allied) {
         if (!allied)
         {
@@ -303,7 +343,20 @@ GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles,
         // A creature's covered tile 0 is its position tile.
         Tile* tile = nullptr;
         if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(entity)>>, Creature>)
-            tile = entity->getPositionTile();
+        {
+            const Ogre::Vector3& position = entity->getPosition();
+            const int32_t x = Helper::roundFloat(position.x);
+            const int32_t y = Helper::roundFloat(position.y);
+            const GameMap* map = entity->getGameMap();
+            if (map == nullptr || map != lastCellMap || x != lastCellX || y != lastCellY)
+            {
+                lastCellMap = map;
+                lastCellX = x;
+                lastCellY = y;
+                lastCellTile = entity->getPositionTile();
+            }
+            tile = lastCellTile;
+        }
         else
             tile = entity->getCoveredTile(0);
         if (tile != nullptr && reached(tile))
@@ -313,7 +366,7 @@ GameMap::ForcesSeen GameMap::getReachableAllies(const std::vector<Tile*>& tiles,
     return seen;
 }
 
-std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, const std::vector<Tile*>& tiles) const
+std::vector<GameEntity*> GameMap::getVisibleCarryableEntities(Creature* carrier, TileListView tiles) const
 {
     std::vector<GameEntity*> result;
     forEachListedTile(tiles, [&](Tile* tile) { tile->fillWithCarryableEntities(carrier, result); });

@@ -64,6 +64,7 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     mMapSizeY = 0;
     mSightBlockStamps.clear();
     mSightBlocks.clear();
+    mOccupied.clear();
     mSightCache.clear();
     mSightCacheWords.clear();
     mForceIndex.reset(0, 0);
@@ -73,6 +74,7 @@ void TileContainer::deleteAllTiles(bool removeFromMap, EntityNotificationReason 
     ++mSightClock;
     mSeenSlots.clear();
     mSeenMarks.clear();
+    mSeatSeenMarks.clear();
     for (std::vector<uint64_t>& marks : mTileMarks)
         marks.clear();
     mFloodFillGrid.clear();
@@ -99,6 +101,7 @@ bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
     mSeenMarks.assign(mTiles.size(), 0);
     mSeenSlots.clear();
     mSightBlocks.assign(mTiles.size(), 0);
+    mOccupied.assign((mTiles.size() + 63) / 64, 0);
     mForceIndex.reset(xSize, ySize);
     for (std::vector<uint64_t>& marks : mTileMarks)
         marks.assign((mTiles.size() + 63) / 64, 0);
@@ -140,6 +143,22 @@ void TileContainer::setTileMark(const Tile& tile, TileMark mark, bool on)
         word &= ~bit;
 }
 
+void TileContainer::setTileOccupied(const Tile& tile, bool occupied)
+{
+    const int32_t x = tile.getX();
+    const int32_t y = tile.getY();
+    if (!isInGrid(x, y))
+        return;
+    const std::size_t slot = static_cast<std::size_t>(x) * mMapSizeY + y;
+    if (mTiles[slot] != &tile || slot / 64 >= mOccupied.size())
+        return;
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    if (occupied)
+        mOccupied[slot / 64] |= bit;
+    else
+        mOccupied[slot / 64] &= ~bit;
+}
+
 void TileContainer::sightChanged(int32_t x, int32_t y)
 {
     if (!isInGrid(x, y))
@@ -157,6 +176,13 @@ void TileContainer::setSightGridKept(bool kept)
     if (kept && !mSightGridKept)
         std::fill(mSightBlocks.begin(), mSightBlocks.end(), 0);
     mSightGridKept = kept;
+    // The table of recent results is the map's own, made once with it (a new grid empties it
+    // but keeps its storage).
+    if (kept)
+    {
+        mSightCache.reserve(SIGHT_CACHE_SIZE);
+        mSightCacheWords.reserve(SIGHT_CACHE_SIZE * SIGHT_CACHE_WORDS);
+    }
 }
 
 bool TileContainer::sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const
@@ -186,7 +212,7 @@ bool TileContainer::sightUnchangedSince(int32_t x, int32_t y, int32_t radius, ui
     return true;
 }
 
-void TileContainer::noteTileSeen(const Tile& tile)
+void TileContainer::noteTileSeen(const Tile& tile, const Seat* seat)
 {
     const int32_t x = tile.getX();
     const int32_t y = tile.getY();
@@ -194,7 +220,11 @@ void TileContainer::noteTileSeen(const Tile& tile)
         return;
     const std::size_t slot = static_cast<std::size_t>(x) * mMapSizeY + y;
     // Only the grid's own tile (not a copy in another container at the same place).
-    if (mTiles[slot] != &tile || mSeenMarks[slot] != 0)
+    if (mTiles[slot] != &tile)
+        return;
+    if (std::vector<uint64_t>* marks = seatSeenMarks(seat))
+        (*marks)[slot >> 6] |= uint64_t(1) << (slot & 63);
+    if (mSeenMarks[slot] != 0)
         return;
     mSeenMarks[slot] = 1;
     mSeenSlots.push_back(static_cast<uint32_t>(slot));
@@ -209,6 +239,34 @@ void TileContainer::clearVisionOfSeenTiles()
             tile->clearVision();
     }
     mSeenSlots.clear();
+    // Marks are set only for noted tiles: all of them go.
+    for (SeatSeenMarks& marks : mSeatSeenMarks)
+        std::fill(marks.mBits.begin(), marks.mBits.end(), 0);
+}
+
+std::vector<uint64_t>* TileContainer::seatSeenMarks(const Seat* seat)
+{
+    if (seat == nullptr || mTiles.empty())
+        return nullptr;
+    for (SeatSeenMarks& marks : mSeatSeenMarks)
+    {
+        if (marks.mSeat == seat)
+            return &marks.mBits;
+    }
+    mSeatSeenMarks.push_back({seat, std::vector<uint64_t>((mTiles.size() + 63) / 64, 0)});
+    return &mSeatSeenMarks.back().mBits;
+}
+
+const uint64_t* TileContainer::seenMarksOf(const Seat* seat)
+{
+    std::vector<uint64_t>* marks = seatSeenMarks(seat);
+    return marks != nullptr ? marks->data() : nullptr;
+}
+
+void TileContainer::forgetSeenAt(std::size_t slot)
+{
+    for (SeatSeenMarks& marks : mSeatSeenMarks)
+        marks.mBits[slot >> 6] &= ~(uint64_t(1) << (slot & 63));
 }
 
 void TileContainer::freeMapMemory(EntityNotificationReason reason)
@@ -401,12 +459,32 @@ void TileContainer::visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::
     // Gathered in a list kept between calls (each thread its own), then copied once at its size.
     thread_local std::vector<Tile*> visible;
     visible.clear();
+    collectVisibleTiles(x, y, radius, [](uint32_t, Tile* tile) { visible.push_back(tile); });
+    tiles.assign(visible.begin(), visible.end());
+}
+
+void TileContainer::visibleSlotsInto(int32_t x, int32_t y, int32_t radius, std::vector<uint32_t>& slots)
+{
+    thread_local std::vector<uint32_t> visible;
+    visible.clear();
+    const SightOffset* offsets = mVisibleOffsets.data();
+    const int64_t sizeY = mMapSizeY;
+    collectVisibleTiles(x, y, radius, [offsets, x, y, sizeY](uint32_t index, Tile*) {
+        // Only tiles of the grid are listed: the offset lands inside it.
+        const SightOffset& offset = offsets[index];
+        visible.push_back(static_cast<uint32_t>((static_cast<int64_t>(x) + offset.mDx) * sizeY + y + offset.mDy));
+    });
+    slots.assign(visible.begin(), visible.end());
+}
+
+template <typename Emit>
+void TileContainer::collectVisibleTiles(int32_t x, int32_t y, int32_t radius, Emit&& emit)
+{
     const uint32_t nbOffsets = (radius < 0 || sightRecordCount(radius) == 0)
         ? 0 : mOffsetsWithin[static_cast<std::size_t>(radius)];
     if (!mSightGridKept || !isInGrid(x, y) || nbOffsets == 0 || nbOffsets > SIGHT_CACHE_WORDS * 64)
     {
-        forEachVisibleTile(x, y, radius, [](uint32_t, Tile* tile) { visible.push_back(tile); });
-        tiles.assign(visible.begin(), visible.end());
+        forEachVisibleTile(x, y, radius, emit);
         return;
     }
 
@@ -426,24 +504,23 @@ void TileContainer::visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::
         {
             for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
             {
-                const SightOffset& offset = mVisibleOffsets[w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits))];
+                const uint32_t index = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+                const SightOffset& offset = mVisibleOffsets[index];
                 // Only tiles of the grid were marked, and a tile put in since moved the clock.
                 if (Tile* tile = tileAtOffset(x, y, offset.mDx, offset.mDy))
-                    visible.push_back(tile);
+                    emit(index, tile);
             }
         }
-        tiles.assign(visible.begin(), visible.end());
         return;
     }
     std::fill(words, words + SIGHT_CACHE_WORDS, 0);
-    forEachVisibleTile(x, y, radius, [words](uint32_t index, Tile* tile) {
-        visible.push_back(tile);
+    forEachVisibleTile(x, y, radius, [words, &emit](uint32_t index, Tile* tile) {
+        emit(index, tile);
         words[index >> 6] |= uint64_t(1) << (index & 63);
     });
     entry.mSlotPlusOne = slot + 1;
     entry.mRadius = radius;
     entry.mStamp = mSightClock;
-    tiles.assign(visible.begin(), visible.end());
 }
 
 void TileContainer::markVisibleTiles(int32_t x, int32_t y, int32_t radius, std::vector<uint64_t>& mask)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class BDPacket;
+class Seat;
 class Tile;
 
 //! Where an offset of the sight table lies: on an axis (the origin included), on a
@@ -43,6 +44,78 @@ struct SightOffset
 };
 
 class SightTiles;
+
+//! A list of tiles read where they are kept: a list of tile pointers, or slots of a grid whose
+//! tile at each slot is read as the list is walked (a creature keeps its sight as 32-bit slots).
+//! Small and taken by value; whatever it reads must outlive it and stay as it was.
+class TileListView
+{
+public:
+    class Iterator
+    {
+    public:
+        // The tiles are read, not stored: an input iterator.
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Tile*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Tile* const*;
+        using reference = Tile*;
+
+        Iterator() = default;
+        Iterator(const TileListView& view, std::size_t index) : mTiles(view.mTiles), mSlots(view.mSlots), mIndex(index) {}
+        Tile* operator*() const { return mSlots == nullptr ? mTiles[mIndex] : mTiles[mSlots[mIndex]]; }
+        Iterator& operator++()
+        {
+            ++mIndex;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator old = *this;
+            ++mIndex;
+            return old;
+        }
+        bool operator==(const Iterator& other) const { return mIndex == other.mIndex; }
+        bool operator!=(const Iterator& other) const { return mIndex != other.mIndex; }
+
+    private:
+        Tile* const* mTiles = nullptr;
+        const uint32_t* mSlots = nullptr;
+        std::size_t mIndex = 0;
+    };
+
+    TileListView() = default;
+    //! The tiles of the list, in its order.
+    TileListView(const std::vector<Tile*>& tiles) : mTiles(tiles.data()), mCount(tiles.size()) {}
+    //! The grid's tiles at the slots, in their order.
+    TileListView(Tile* const* grid, const uint32_t* slots, std::size_t count)
+        : mTiles(grid), mSlots(slots), mCount(count)
+    {
+    }
+
+    std::size_t size() const { return mCount; }
+    bool empty() const { return mCount == 0; }
+    //! The grid read and the slots, for a list of slots (null slots: a list of tile pointers).
+    Tile* const* grid() const { return mTiles; }
+    const uint32_t* slots() const { return mSlots; }
+    Tile* operator[](std::size_t i) const { return mSlots == nullptr ? mTiles[i] : mTiles[mSlots[i]]; }
+    Iterator begin() const { return Iterator(*this, 0); }
+    Iterator end() const { return Iterator(*this, mCount); }
+    std::vector<Tile*> toVector() const
+    {
+        std::vector<Tile*> tiles;
+        tiles.reserve(mCount);
+        for (std::size_t i = 0; i < mCount; ++i)
+            tiles.push_back((*this)[i]);
+        return tiles;
+    }
+
+private:
+    Tile* const* mTiles = nullptr;
+    //! Null: mTiles is the list itself.
+    const uint32_t* mSlots = nullptr;
+    std::size_t mCount = 0;
+};
 
 //! The rectangular grid of tiles of one map and the geometric questions about it.
 //! The container owns the tiles stored in its grid.
@@ -132,6 +205,20 @@ public:
     //! The grid's own tile (not a copy in another container at the same place) gets or loses
     //! the mark; nothing for a tile outside the grid.
     void setTileMark(const Tile& tile, TileMark mark, bool on);
+    //! Kept beside the marks, per grid slot (x * getMapSizeY() + y): whether the grid's tile may
+    //! hold entities or lie under a building. Always set where it does; the tile sets it again
+    //! at every change of either.
+    void setTileOccupied(const Tile& tile, bool occupied);
+    //! Null when the list is not slots of this grid; else a bit per slot (slot / 64 words, bit
+    //! slot % 64), set where the tile may hold entities or lie under a building. A bit is read
+    //! where a byte would miss the first cache level on a big map.
+    const uint64_t* occupancyFor(const TileListView& tiles) const
+    {
+        return (tiles.slots() != nullptr && tiles.grid() == mTiles.data()
+                   && mOccupied.size() == (mTiles.size() + 63) / 64)
+            ? mOccupied.data()
+            : nullptr;
+    }
     //! f(tile) for each tile with the mark, rows in order (y outer, x inner), as a walk of the
     //! rows would meet them: a mark f sets or clears on a tile not yet passed counts.
     template<typename F>
@@ -157,17 +244,29 @@ public:
         }
     }
 
-    //! A tile of the grid came to be seen by some seat this turn (its list of seats was
-    //! empty): the turn's clearing of vision visits only such tiles.
-    void noteTileSeen(const Tile& tile);
-    //! Clears the seats seeing every tile noted since the last clearing.
+    //! The seat joined the list of seats seeing a tile of the grid this turn: the turn's clearing
+    //! of vision visits only such tiles, and the seat's mark of the cell (seenMarksOf) is set.
+    void noteTileSeen(const Tile& tile, const Seat* seat);
+    //! Clears the seats seeing every tile noted since the last clearing, and the seats' marks.
     void clearVisionOfSeenTiles();
+    //! One bit per grid slot for the seat (made on first request): a set bit says that the
+    //! grid's tile at the slot lists the seat among those seeing it, so a viewer of the seat
+    //! need not ask the tile. A clear bit says nothing. Null for a null seat or without a grid.
+    //! The bits stay where they are while the grid lives.
+    const uint64_t* seenMarksOf(const Seat* seat);
 
     //! visibleTiles's result kept compact: mask gets one bit per offset of the disc, set for
     //! the tiles in sight; sightTiles(x, y, radius, &mask) lists them.
     void markVisibleTiles(int32_t x, int32_t y, int32_t radius, std::vector<uint64_t>& mask);
     //! visibleTiles's result into the list (its storage reused when large enough).
     void visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::vector<Tile*>& tiles);
+    //! The same tiles as grid slots (x * getMapSizeY() + y), 4 bytes each; tilesAtSlots reads them.
+    void visibleSlotsInto(int32_t x, int32_t y, int32_t radius, std::vector<uint32_t>& slots);
+    //! The grid's tiles at the slots (each below the grid's size), read as the list is walked.
+    TileListView tilesAtSlots(const std::vector<uint32_t>& slots) const
+    {
+        return TileListView(mTiles.data(), slots.data(), slots.size());
+    }
     //! The tiles of the disc of the radius around (x, y) in circularRegion's order, or with a
     //! mask from markVisibleTiles for the same place and radius, the visible tiles in
     //! visibleTiles's order. The mask is read when the list is walked. Empty for a radius
@@ -224,6 +323,10 @@ private:
     //! place of the tile's offset among all the offsets of the disc in that order.
     template <typename Visit>
     void forEachVisibleTile(int32_t x, int32_t y, int32_t radius, Visit&& visit);
+    //! Calls emit(index, tile) for each tile visibleTiles lists, in its order, through the
+    //! table of recent results on a kept sight grid.
+    template <typename Emit>
+    void collectVisibleTiles(int32_t x, int32_t y, int32_t radius, Emit&& emit);
     //! The same walk reading the sight grid and the shadows split by buildSightShadows.
     template <typename Visit>
     void forEachVisibleTileKept(int32_t x, int32_t y, int32_t radius, std::size_t nbRecords, Visit&& visit);
@@ -266,6 +369,8 @@ private:
     //! Per cell of the sight grid: 0 not known (the tile is asked at the next query), 1 lets
     //! sight through or holds no tile, 2 blocks it.
     std::vector<uint8_t> mSightBlocks;
+    //! See setTileOccupied and occupancyFor.
+    std::vector<uint64_t> mOccupied;
     bool mSightGridKept = false;
     //! Per table entry, mShadowWords words with a bit for each entry its shadow hides whatever
     //! else falls there (a part above one half on either side), and its other shadow parts:
@@ -308,6 +413,17 @@ private:
     //! Grid slots of the tiles noted seen since the last clearing, each once.
     std::vector<uint32_t> mSeenSlots;
     std::vector<uint8_t> mSeenMarks;
+    //! Per seat that saw a tile since the grid was made, its bits of seenMarksOf.
+    struct SeatSeenMarks
+    {
+        const Seat* mSeat;
+        std::vector<uint64_t> mBits;
+    };
+    std::vector<SeatSeenMarks> mSeatSeenMarks;
+    //! The seat's marks (made when missing), or null for a null seat or without a grid.
+    std::vector<uint64_t>* seatSeenMarks(const Seat* seat);
+    //! The tile at the slot is another one now: no seat's mark holds for it.
+    void forgetSeenAt(std::size_t slot);
 };
 
 //! A list of tiles around a viewer kept compact: the viewer's position and, for the tiles in

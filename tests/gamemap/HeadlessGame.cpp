@@ -88,7 +88,7 @@ std::string roomBlock(int32_t type, const std::string& name, int32_t seatId, int
 }
 
 //! A hash of a list of tiles by position, in the list's order.
-std::string tilesHash(const std::vector<Tile*>& tiles)
+std::string tilesHash(TileListView tiles)
 {
     std::string text;
     text.reserve(tiles.size() * 8);

@@ -153,7 +153,9 @@ TEST(TileMarksTest, AMarkSetOrClearedDuringTheWalkCountsForTilesNotYetPassed)
 
 // A level read from its file (claimed ground, rooms, creatures) and a game of computer keepers
 // played on it (digging, claiming, rooms built, creatures moving and fighting): after the load
-// and after every turn the marks are the tiles a walk of the rows finds.
+// and after every turn the marks are the tiles a walk of the rows finds, and the bit per slot
+// that lets the forces walk pass over a tile is set exactly on the tiles holding entities or
+// lying under a building.
 TEST(TileMarksTest, MarksFollowALoadedLevelAndAPlayedGame)
 {
     HeadlessGame::GameConfig config;
@@ -172,6 +174,26 @@ TEST(TileMarksTest, MarksFollowALoadedLevelAndAPlayedGame)
     const auto holding = [](const Tile& t) { return t.numEntitiesInTile() != 0; };
     ASSERT_FALSE(walked(map, claimed).empty());
     ASSERT_FALSE(walked(map, holding).empty());
+    const auto occupied = [](const Tile& t) { return t.numEntitiesInTile() != 0 || t.getCoveringBuilding() != nullptr; };
+    std::vector<uint32_t> allSlots;
+    for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+        for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+            allSlots.push_back(static_cast<uint32_t>(x * map.getMapSizeY() + y));
+    const auto occupancyMarked = [&]() {
+        Positions out;
+        const uint64_t* bits = map.occupancyFor(map.tilesAtSlots(allSlots));
+        if (bits == nullptr)
+            return out;
+        for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+            for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+            {
+                const int32_t slot = x * map.getMapSizeY() + y;
+                if ((bits[slot / 64] >> (slot % 64)) & 1)
+                    out.emplace_back(x, y);
+            }
+        return out;
+    };
+    ASSERT_NE(walked(map, occupied), walked(map, holding)) << "the level has rooms";
     for (int32_t turn = 0; turn <= 300; ++turn)
     {
         if (turn > 0)
@@ -179,5 +201,6 @@ TEST(TileMarksTest, MarksFollowALoadedLevelAndAPlayedGame)
         ASSERT_EQ(show(walked(map, claimed)), show(marked(map, TileContainer::TileMark::claimed))) << "turn " << turn;
         ASSERT_EQ(show(walked(map, holding)), show(marked(map, TileContainer::TileMark::holdsEntities)))
             << "turn " << turn;
+        ASSERT_EQ(show(walked(map, occupied)), show(occupancyMarked())) << "turn " << turn;
     }
 }
