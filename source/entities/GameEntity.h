@@ -238,11 +238,12 @@ protected:
     };
     void fireListeners(ListenerEvent event);
 
-    // What the map's forces walk reads of each entity on a tile lies in one cache line, the
-    // object's second (the first holds the vtable pointer, which that walk does not need). The
-    // hit points, knock-out counter and prison seat are a creature's: kept here so that the walk
-    // reads nothing else of a creature.
-    alignas(64) Ogre::Vector3 mPosition;
+    // What the map's forces walk reads of each entity on a tile lies together, right after the
+    // vtable pointer (one or two cache lines; not aligned to a line, since every tile of a map is
+    // an entity too and aligned allocation made loading a level twice as slow). The hit points,
+    // knock-out counter and prison seat are a creature's: kept here so that the walk reads
+    // nothing else of a creature.
+    Ogre::Vector3 mPosition;
     int32_t mKoTurnCounter = 0;
     Seat* mSeat;
     mutable uint64_t mQueryMark = 0;
