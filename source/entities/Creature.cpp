@@ -809,19 +809,24 @@ void Creature::computeVision()
     // would stop at once, so it is not called. The seat's marks tell most of them without
     // reading the tile.
     const uint64_t* seen = gameMap->seenMarksOf(mSeat);
-    const TileListView tiles = gameMap->tilesAtSlots(mVisibleSlots);
+    const TileListView tiles = getVisibleTiles();
+    auto notify = [this, mapType](Tile* tile) {
+        if (tile == nullptr)
+            return;
+        const std::vector<Seat*>& seats = tile->getSeatsWithVision();
+        if (std::find(seats.begin(), seats.end(), mSeat) == seats.end())
+            tile->notifyVision(mSeat, mapType);
+    };
+    Tile* const* grid = tiles.grid();
+    if (gameMap->forEachSightSlotWithBit(tiles, seen, false, [grid, &notify](uint32_t slot) { notify(grid[slot]); }))
+        return;
     const std::size_t count = mVisibleSlots.size();
     for (std::size_t i = 0; i < count; ++i)
     {
         const uint32_t slot = mVisibleSlots[i];
         if (seen != nullptr && (seen[slot >> 6] >> (slot & 63) & 1) != 0)
             continue;
-        Tile* tile = tiles[i];
-        if (tile == nullptr)
-            continue;
-        const std::vector<Seat*>& seats = tile->getSeatsWithVision();
-        if (std::find(seats.begin(), seats.end(), mSeat) == seats.end())
-            tile->notifyVision(mSeat, mapType);
+        notify(tiles[i]);
     }
 }
 

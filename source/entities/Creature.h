@@ -550,8 +550,10 @@ private:
     const GameMap::SightArea* visionArea() const { return mVisionArea.mRadius >= 0 ? &mVisionArea : nullptr; }
     int32_t mVisionRadius = -1;
     uint64_t mVisionClock = 0;
-    //! The tiles in sight as slots of the map's grid, in the order of visibleTiles.
+    //! The tiles in sight as slots of the map's grid, in the order of visibleTiles, and as
+    //! columns of bits around the position (SightColumns), for the walks that look for a few marked tiles.
     std::vector<uint32_t> mVisibleSlots;
+    std::vector<uint64_t> mVisibleColumns;
     uint32_t mVisibleEnemyCount = 0;
     uint32_t mVisibleAllyCount = 0;
     uint32_t mReachableAllyCount = 0;

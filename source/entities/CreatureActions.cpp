@@ -323,10 +323,11 @@ bool Creature::decideNextAction()
             reachable.clear();
             if (posTile != nullptr)
             {
-                for (Tile* tile : getTilesWithinSightRadius())
+                const SightTiles disc = getTilesWithinSightRadius();
+                for (SightTiles::Iterator it = disc.begin(), end = disc.end(); it != end; ++it)
                 {
-                    if (reach.to(tile))
-                        reachable.push_back(tile);
+                    if (reach.toTileAt(it.x(), it.y(), *it))
+                        reachable.push_back(*it);
                 }
             }
         }

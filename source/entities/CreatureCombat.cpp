@@ -65,7 +65,7 @@ void Creature::computeVisibleTiles()
     mVisionY = myTile->getY();
     mVisionRadius = radius;
     mVisionArea = GameMap::SightArea{mVisionX, mVisionY, radius};
-    gameMap->visibleSlotsInto(mVisionX, mVisionY, radius, mVisibleSlots);
+    gameMap->visibleSlotsInto(mVisionX, mVisionY, radius, mVisibleSlots, &mVisibleColumns);
 }
 
 TileListView Creature::getVisibleTiles() const
@@ -73,7 +73,7 @@ TileListView Creature::getVisibleTiles() const
     const GameMap* gameMap = getGameMap();
     if (gameMap == nullptr)
         return TileListView();
-    return gameMap->tilesAtSlots(mVisibleSlots);
+    return gameMap->tilesAtSlots(mVisibleSlots, mVisionX, mVisionY, mVisionRadius, mVisibleColumns);
 }
 
 SightTiles Creature::getTilesWithinSightRadius() const
@@ -89,14 +89,14 @@ std::vector<GameEntity*> Creature::getVisibleEnemyObjects()
     GameMap* gameMap = getGameMap();
     if (gameMap == nullptr)
         return {};
-    return gameMap->getVisibleForce(gameMap->tilesAtSlots(mVisibleSlots), getSeat(), true, visionArea());
+    return gameMap->getVisibleForce(getVisibleTiles(), getSeat(), true, visionArea());
 }
 
 bool Creature::hasVisibleEnemy() const
 {
     const GameMap* gameMap = getGameMap();
     return gameMap != nullptr
-        && gameMap->hasVisibleEnemy(gameMap->tilesAtSlots(mVisibleSlots), getSeat(), visionArea());
+        && gameMap->hasVisibleEnemy(getVisibleTiles(), getSeat(), visionArea());
 }
 
 Tile* Creature::findFightStandTile(Tile& myTile, Tile& targetTile, int32_t range,

@@ -211,7 +211,7 @@ void Creature::doUpkeep()
         std::vector<GameEntity*>& reachableAllies = claimReachableAllies();
         const GameMap::Reach reach(*gameMap, this, myTile);
         const GameMap::ForcesSeen seen =
-            gameMap->getReachableAllies(gameMap->tilesAtSlots(mVisibleSlots), getSeat(), visionArea(), reach, reachableAllies);
+            gameMap->getReachableAllies(getVisibleTiles(), getSeat(), visionArea(), reach, reachableAllies);
         mVisibleEnemyCount = seen.mEnemies;
         mVisibleAllyCount = seen.mAllies;
         mReachableAllyCount = static_cast<uint32_t>(reachableAllies.size());

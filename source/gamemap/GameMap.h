@@ -380,6 +380,9 @@ public:
         Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom);
         //! What pathExists(mover, tileFrom, tileTo) answers.
         bool to(Tile* tileTo) const;
+        //! to(tileTo) for the map's own tile at (x, y) (the grid's colours read by place, without
+        //! the tile).
+        bool toTileAt(int32_t x, int32_t y, Tile* tileTo) const;
 
     private:
         //! A seat whose colours must agree (every seat of a distinct team for workers), the
@@ -394,6 +397,7 @@ public:
             const uint32_t* mColumn = nullptr;
         };
         bool matches(const From& from, Tile* tileTo) const;
+        bool matchesAt(const From& from, std::size_t cell, Tile* tileTo) const;
 
         bool mAlways = false;
         bool mNever = false;
@@ -464,7 +468,7 @@ public:
     bool hasVisibleEnemy(TileListView tiles, Seat* seat, const SightArea* area = nullptr) const;
     //! What a creature's upkeep keeps of getVisibleForces in one walk: how many enemies and allies
     //! the lists would hold, and the allies with hit points left whose first covered tile reach
-    //! leads to, in the allies' order (appended to reachableAllies).
+    //! leads to, in the allies' order (appended to reachableAllies). The reach is made on this map.
     struct ForcesSeen
     {
         uint32_t mEnemies = 0;

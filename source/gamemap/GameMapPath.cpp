@@ -714,6 +714,38 @@ bool GameMap::Reach::matches(const From& from, Tile* tileTo) const
     return color == from.mColor;
 }
 
+bool GameMap::Reach::matchesAt(const From& from, std::size_t cell, Tile* tileTo) const
+{
+    // A cell holds its tile's colour, or asks the tile (one that left the grid asks too).
+    if (from.mColumn != nullptr)
+    {
+        const uint32_t color = from.mColumn[cell];
+        if (color != FLOOD_FILL_ASK_TILE)
+            return color == from.mColor;
+    }
+    return matches(from, tileTo);
+}
+
+bool GameMap::Reach::toTileAt(int32_t x, int32_t y, Tile* tileTo) const
+{
+    if (mAlways)
+        return true;
+    if (mNever || tileTo == nullptr)
+        return false;
+    if (mNoTest)
+        return true;
+    const std::size_t cell = static_cast<std::size_t>(y) * static_cast<std::size_t>(mGrid->getMapSizeX())
+        + static_cast<std::size_t>(x);
+    if (!matchesAt(mFirst, cell, tileTo))
+        return false;
+    for (const From& from : mOthers)
+    {
+        if (!matchesAt(from, cell, tileTo))
+            return false;
+    }
+    return true;
+}
+
 bool GameMap::Reach::to(Tile* tileTo) const
 {
     if (mAlways)

@@ -222,12 +222,16 @@ void GameMap::visitVisibleForces(TileListView tiles, Seat* seat, bool wantEnemie
         mForcesWalkTiles.clear();
         const uint32_t* slots = tiles.slots();
         Tile* const* grid = tiles.grid();
-        const std::size_t listed = tiles.size();
-        for (std::size_t i = 0; i < listed; ++i)
+        // With the sight's columns, a word per column finds the occupied tiles in sight.
+        if (!forEachSightSlotWithBit(tiles, occupied, true, [this, grid](uint32_t slot) { mForcesWalkTiles.push_back(grid[slot]); }))
         {
-            const uint32_t slot = slots[i];
-            if ((occupied[slot / 64] >> (slot % 64)) & 1)
-                mForcesWalkTiles.push_back(grid[slot]);
+            const std::size_t listed = tiles.size();
+            for (std::size_t i = 0; i < listed; ++i)
+            {
+                const uint32_t slot = slots[i];
+                if ((occupied[slot / 64] >> (slot % 64)) & 1)
+                    mForcesWalkTiles.push_back(grid[slot]);
+            }
         }
         tiles = TileListView(mForcesWalkTiles);
     }
@@ -326,11 +330,13 @@ GameMap::ForcesSeen GameMap::getReachableAllies(TileListView tiles, Seat* seat, 
         return lastReached;
     };
     // A creature's position tile is its map's tile at the rounded position: the last cell's tile
-    // is kept too, so allies on one cell look the tile up once.
+    // and answer are kept too, so allies on one cell look them up once. On this map the reach
+    // reads the cell's colours without the tile.
     const GameMap* lastCellMap = nullptr;
     int32_t lastCellX = 0;
     int32_t lastCellY = 0;
     Tile* lastCellTile = nullptr;
+    bool lastCellReached = false;
     visitVisibleForces(tiles, seat, true, true, area, [&](auto* entity, bool allied) {
         if (!allied)
         {
@@ -341,7 +347,6 @@ GameMap::ForcesSeen GameMap::getReachableAllies(TileListView tiles, Seat* seat, 
         if (entity->getHP(nullptr) <= 0.0)
             return true;
         // A creature's covered tile 0 is its position tile.
-        Tile* tile = nullptr;
         if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(entity)>>, Creature>)
         {
             const Ogre::Vector3& position = entity->getPosition();
@@ -353,14 +358,26 @@ GameMap::ForcesSeen GameMap::getReachableAllies(TileListView tiles, Seat* seat, 
                 lastCellMap = map;
                 lastCellX = x;
                 lastCellY = y;
-                lastCellTile = entity->getPositionTile();
+                if (map == this)
+                {
+                    lastCellTile = getTile(x, y);
+                    lastCellReached = lastCellTile != nullptr && reach.toTileAt(x, y, lastCellTile);
+                }
+                else
+                {
+                    lastCellTile = entity->getPositionTile();
+                    lastCellReached = lastCellTile != nullptr && reached(lastCellTile);
+                }
             }
-            tile = lastCellTile;
+            if (lastCellReached)
+                reachableAllies.push_back(entity);
         }
         else
-            tile = entity->getCoveredTile(0);
-        if (tile != nullptr && reached(tile))
-            reachableAllies.push_back(entity);
+        {
+            Tile* tile = entity->getCoveredTile(0);
+            if (tile != nullptr && reached(tile))
+                reachableAllies.push_back(entity);
+        }
         return true;
     });
     return seen;

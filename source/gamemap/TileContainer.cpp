@@ -463,16 +463,32 @@ void TileContainer::visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::
     tiles.assign(visible.begin(), visible.end());
 }
 
-void TileContainer::visibleSlotsInto(int32_t x, int32_t y, int32_t radius, std::vector<uint32_t>& slots)
+void TileContainer::visibleSlotsInto(int32_t x, int32_t y, int32_t radius, std::vector<uint32_t>& slots,
+    std::vector<uint64_t>* columns)
 {
     thread_local std::vector<uint32_t> visible;
     visible.clear();
+    // The table grows to the radius first: the offsets read below are those of the query.
+    sightRecordCount(radius);
     const SightOffset* offsets = mVisibleOffsets.data();
     const int64_t sizeY = mMapSizeY;
-    collectVisibleTiles(x, y, radius, [offsets, x, y, sizeY](uint32_t index, Tile*) {
+    uint64_t* bits = nullptr;
+    if (columns != nullptr)
+    {
+        if (radius >= 0 && radius <= 31)
+        {
+            columns->assign(static_cast<std::size_t>(2 * radius + 1), 0);
+            bits = columns->data();
+        }
+        else
+            columns->clear();
+    }
+    collectVisibleTiles(x, y, radius, [offsets, x, y, sizeY, bits, radius](uint32_t index, Tile*) {
         // Only tiles of the grid are listed: the offset lands inside it.
         const SightOffset& offset = offsets[index];
         visible.push_back(static_cast<uint32_t>((static_cast<int64_t>(x) + offset.mDx) * sizeY + y + offset.mDy));
+        if (bits != nullptr)
+            bits[offset.mDx + radius] |= uint64_t(1) << (offset.mDy + radius);
     });
     slots.assign(visible.begin(), visible.end());
 }

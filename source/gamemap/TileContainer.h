@@ -4,6 +4,7 @@
 #include "entities/GameEntity.h"
 #include "gamemap/ForceIndex.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <list>
@@ -44,6 +45,17 @@ struct SightOffset
 };
 
 class SightTiles;
+
+//! A viewer's tiles in sight as a bit per cell of the square around it: word c stands for the
+//! column x - radius + c, its bit r for the row y - radius + r. Kept beside a list of slots
+//! (radius at most 31, so that a column fits one word); mBits null: none kept.
+struct SightColumns
+{
+    int32_t mX = 0;
+    int32_t mY = 0;
+    int32_t mRadius = -1;
+    const uint64_t* mBits = nullptr;
+};
 
 //! A list of tiles read where they are kept: a list of tile pointers, or slots of a grid whose
 //! tile at each slot is read as the list is walked (a creature keeps its sight as 32-bit slots).
@@ -92,12 +104,18 @@ public:
         : mTiles(grid), mSlots(slots), mCount(count)
     {
     }
+    //! The same, with the slots also kept as columns (see SightColumns).
+    TileListView(Tile* const* grid, const uint32_t* slots, std::size_t count, const SightColumns& columns)
+        : mTiles(grid), mSlots(slots), mCount(count), mColumns(columns)
+    {
+    }
 
     std::size_t size() const { return mCount; }
     bool empty() const { return mCount == 0; }
     //! The grid read and the slots, for a list of slots (null slots: a list of tile pointers).
     Tile* const* grid() const { return mTiles; }
     const uint32_t* slots() const { return mSlots; }
+    const SightColumns& columns() const { return mColumns; }
     Tile* operator[](std::size_t i) const { return mSlots == nullptr ? mTiles[i] : mTiles[mSlots[i]]; }
     Iterator begin() const { return Iterator(*this, 0); }
     Iterator end() const { return Iterator(*this, mCount); }
@@ -115,6 +133,7 @@ private:
     //! Null: mTiles is the list itself.
     const uint32_t* mSlots = nullptr;
     std::size_t mCount = 0;
+    SightColumns mColumns;
 };
 
 //! The rectangular grid of tiles of one map and the geometric questions about it.
@@ -261,12 +280,30 @@ public:
     //! visibleTiles's result into the list (its storage reused when large enough).
     void visibleTilesInto(int32_t x, int32_t y, int32_t radius, std::vector<Tile*>& tiles);
     //! The same tiles as grid slots (x * getMapSizeY() + y), 4 bytes each; tilesAtSlots reads them.
-    void visibleSlotsInto(int32_t x, int32_t y, int32_t radius, std::vector<uint32_t>& slots);
+    //! With columns, also the same tiles as SightColumns bits (2 * radius + 1 words; none for a
+    //! radius above 31).
+    void visibleSlotsInto(int32_t x, int32_t y, int32_t radius, std::vector<uint32_t>& slots,
+        std::vector<uint64_t>* columns = nullptr);
     //! The grid's tiles at the slots (each below the grid's size), read as the list is walked.
     TileListView tilesAtSlots(const std::vector<uint32_t>& slots) const
     {
         return TileListView(mTiles.data(), slots.data(), slots.size());
     }
+    //! The same with the columns visibleSlotsInto gave with the slots for (x, y, radius).
+    TileListView tilesAtSlots(const std::vector<uint32_t>& slots, int32_t x, int32_t y, int32_t radius,
+        const std::vector<uint64_t>& columns) const
+    {
+        if (radius < 0 || columns.size() != static_cast<std::size_t>(2 * radius + 1))
+            return tilesAtSlots(slots);
+        return TileListView(mTiles.data(), slots.data(), slots.size(), SightColumns{x, y, radius, columns.data()});
+    }
+    //! f(slot) for each slot of the list whose bit in the grid's bits (a bit per slot, as
+    //! occupancyFor and seenMarksOf give) is set, or clear when wantSet is false, in the list's
+    //! order. Reads the list's columns, a word per column, instead of each slot; false (and
+    //! nothing called) when the list has no columns of this grid. The hits are sorted in one
+    //! table per thread: f must not call it again.
+    template<typename F>
+    bool forEachSightSlotWithBit(const TileListView& tiles, const uint64_t* bits, bool wantSet, F&& f) const;
     //! The tiles of the disc of the radius around (x, y) in circularRegion's order, or with a
     //! mask from markVisibleTiles for the same place and radius, the visible tiles in
     //! visibleTiles's order. The mask is read when the list is walked. Empty for a radius
@@ -451,6 +488,9 @@ public:
             settle();
         }
         reference operator*() const { return mTile; }
+        //! Where the tile lies (the tile's own place, read without it).
+        int32_t x() const { return mX + (*mOffsets)[mIndex].mDx; }
+        int32_t y() const { return mY + (*mOffsets)[mIndex].mDy; }
         Iterator& operator++()
         {
             ++mIndex;
@@ -535,6 +575,74 @@ inline void SightTiles::Iterator::settle()
     }
     mIndex = mCount;
     mTile = nullptr;
+}
+
+template<typename F>
+bool TileContainer::forEachSightSlotWithBit(const TileListView& tiles, const uint64_t* bits, bool wantSet, F&& f) const
+{
+    const SightColumns& columns = tiles.columns();
+    if (columns.mBits == nullptr || bits == nullptr || tiles.grid() != mTiles.data() || columns.mRadius > 31
+        || columns.mRadius > mTileDistanceRadius)
+    {
+        return false;
+    }
+    const int64_t radius = columns.mRadius;
+    const int64_t sizeY = mMapSizeY;
+    const std::size_t words = (mTiles.size() + 63) / 64;
+    const int64_t tableRadius = mTileDistanceRadius;
+    // The grid's bits from slot start on, as one word (bits outside the grid read as 0).
+    auto window = [bits, words](int64_t start) -> uint64_t {
+        const int64_t from = start < 0 ? 0 : start;
+        const std::size_t word = static_cast<std::size_t>(from >> 6);
+        const uint32_t shift = static_cast<uint32_t>(from & 63);
+        uint64_t value = word < words ? bits[word] >> shift : 0;
+        if (shift != 0 && word + 1 < words)
+            value |= bits[word + 1] << (64 - shift);
+        return start < 0 ? value << static_cast<uint32_t>(-start) : value;
+    };
+    // The hits are put back in the list's order: the list runs by place in the visible order,
+    // so a bit per place, read in order, sorts them.
+    const std::size_t places = static_cast<std::size_t>(radius) < mOffsetsWithin.size()
+        ? mOffsetsWithin[static_cast<std::size_t>(radius)] : 0;
+    thread_local std::vector<uint64_t> order;
+    if (order.size() < (places + 63) / 64)
+        order.resize((places + 63) / 64, 0);
+    uint64_t* marks = order.data();
+    std::size_t lastWord = 0;
+    bool any = false;
+    for (int64_t c = 0; c <= 2 * radius; ++c)
+    {
+        const uint64_t seen = columns.mBits[c];
+        if (seen == 0)
+            continue;
+        const int64_t start = (columns.mX - radius + c) * sizeY + columns.mY - radius;
+        uint64_t grid = window(start);
+        if (!wantSet)
+            grid = ~grid;
+        const int64_t row = (c - radius + tableRadius) * (2 * tableRadius + 1) + tableRadius - radius;
+        for (uint64_t match = seen & grid; match != 0; match &= match - 1)
+        {
+            const uint32_t index = mVisibleIndex[static_cast<std::size_t>(row + __builtin_ctzll(match))];
+            if (index >= places)
+                continue;
+            marks[index >> 6] |= uint64_t(1) << (index & 63);
+            lastWord = std::max<std::size_t>(lastWord, index >> 6);
+            any = true;
+        }
+    }
+    if (!any)
+        return true;
+    for (std::size_t w = 0; w <= lastWord; ++w)
+    {
+        const uint64_t word = marks[w];
+        marks[w] = 0;
+        for (uint64_t bits = word; bits != 0; bits &= bits - 1)
+        {
+            const SightOffset& offset = mVisibleOffsets[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))];
+            f(static_cast<uint32_t>((columns.mX + offset.mDx) * sizeY + columns.mY + offset.mDy));
+        }
+    }
+    return true;
 }
 
 #endif // BD_TILECONTAINER_H

@@ -79,7 +79,8 @@ std::string reachMismatch(GameMap& map, const std::vector<const TerrainMover*>& 
                 {
                     Tile* to = map.getTile(x, y);
                     const bool joined = tablesJoin(map, *movers[m], from, to);
-                    if (reach.to(to) != joined || map.pathExists(movers[m], from, to) != joined)
+                    if (reach.to(to) != joined || reach.toTileAt(x, y, to) != joined
+                        || map.pathExists(movers[m], from, to) != joined)
                     {
                         return "mover " + std::to_string(m) + " from " + Tile::displayAsString(from) + " to "
                             + Tile::displayAsString(to);

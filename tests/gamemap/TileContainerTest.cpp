@@ -501,6 +501,61 @@ TEST(TileContainerTest, compactSightListsMatchTheQueriesOnRandomGrids)
     EXPECT_EQ(0u, SightTiles().size());
 }
 
+TEST(TileContainerTest, sightColumnsFindTheSlotsWithABitInTheListsOrder)
+{
+    // Against the list of slots filtered one by one: set and clear bits, centres near and past
+    // the borders (columns whose window starts before the grid or runs past its end), grids
+    // wider than a word, and a radius too large for columns (no columns: nothing is walked).
+    Random::setSeed(91);
+    for (int32_t round = 0; round < 80; ++round)
+    {
+        const int32_t sizeX = Random::uniformInt(1, 40);
+        const int32_t sizeY = Random::uniformInt(1, 90);
+        std::set<Pos> holes;
+        for (int32_t i = 0; i < 4; ++i)
+            holes.insert({Random::uniformInt(0, sizeX - 1), Random::uniformInt(0, sizeY - 1)});
+        Grid grid(sizeX, sizeY, Random::uniformInt(0, 3), holes);
+        for (int32_t i = Random::uniformInt(0, 30); i > 0; --i)
+        {
+            const Pos wall{Random::uniformInt(0, sizeX - 1), Random::uniformInt(0, sizeY - 1)};
+            if (holes.count(wall) == 0)
+                grid.setWall(wall.first, wall.second);
+        }
+        TileContainer& container = grid.container();
+        const int32_t x = Random::uniformInt(-3, sizeX + 2);
+        const int32_t y = Random::uniformInt(-3, sizeY + 2);
+        const int32_t radius = (round % 20 == 19) ? 32 : Random::uniformInt(0, 14);
+        std::vector<uint32_t> slots;
+        std::vector<uint64_t> columns{1, 2, 3};
+        container.visibleSlotsInto(x, y, radius, slots, &columns);
+        const TileListView view = container.tilesAtSlots(slots, x, y, radius, columns);
+        std::vector<uint64_t> bits((static_cast<std::size_t>(sizeX) * sizeY + 63) / 64);
+        for (uint64_t& word : bits)
+            word = (static_cast<uint64_t>(Random::uniformInt(0, INT32_MAX)) << 33) ^ static_cast<uint64_t>(Random::uniformInt(0, INT32_MAX));
+        for (const bool wantSet : {true, false})
+        {
+            std::vector<uint32_t> expected;
+            for (const uint32_t slot : slots)
+            {
+                if (((bits[slot / 64] >> (slot % 64)) & 1) == (wantSet ? 1u : 0u))
+                    expected.push_back(slot);
+            }
+            std::vector<uint32_t> found;
+            const bool walked = container.forEachSightSlotWithBit(view, bits.data(), wantSet,
+                [&found](uint32_t slot) { found.push_back(slot); });
+            if (radius > 31)
+            {
+                EXPECT_FALSE(walked);
+                EXPECT_TRUE(columns.empty());
+                EXPECT_TRUE(found.empty());
+                continue;
+            }
+            ASSERT_TRUE(walked) << "round " << round;
+            EXPECT_EQ(expected, found) << "round " << round << " at " << x << "," << y << " radius " << radius;
+        }
+    }
+}
+
 namespace
 {
 //! A server map holding its own tiles: its sight queries read the sight grid unless told to
