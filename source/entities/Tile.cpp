@@ -248,7 +248,7 @@ bool Tile::addTileToMap(TileContainer* container)
     container->sightChanged(mX, mY);
     container->setTileMark(*this, TileContainer::TileMark::claimed, isClaimedOnServer());
     container->setTileMark(*this, TileContainer::TileMark::holdsEntities, !mEntities.empty());
-    container->setTileOccupied(*this, !mEntities.empty() || mCoveringBuilding != nullptr);
+    container->noteTileOccupants(*this);
     return true;
 }
 
@@ -332,7 +332,7 @@ bool Tile::addEntity(GameEntity* entity)
     if (mEntities.size() == 1 && mGameMap != nullptr)
     {
         mGameMap->setTileMark(*this, TileContainer::TileMark::holdsEntities, true);
-        mGameMap->setTileOccupied(*this, true);
+        mGameMap->noteTileOccupants(*this);
     }
 
     if (!isOnServerMap())
@@ -361,7 +361,7 @@ void Tile::removeEntity(GameEntity* entity)
     if (mEntities.empty() && mGameMap != nullptr)
     {
         mGameMap->setTileMark(*this, TileContainer::TileMark::holdsEntities, false);
-        mGameMap->setTileOccupied(*this, mCoveringBuilding != nullptr);
+        mGameMap->noteTileOccupants(*this);
     }
     fireTileStateChanged();
 }
@@ -590,7 +590,7 @@ void Tile::setCoveringBuilding(Building* building)
     }
     mCoveringBuilding = building;
     if (mGameMap != nullptr)
-        mGameMap->setTileOccupied(*this, !mEntities.empty() || mCoveringBuilding != nullptr);
+        mGameMap->noteTileOccupants(*this);
     mIsRoom = (building != nullptr && building->getObjectType() == GameEntityType::room);
     mIsTrap = (building != nullptr && building->getObjectType() == GameEntityType::trap);
     notifyPathTerrain();

@@ -382,7 +382,17 @@ public:
         bool to(Tile* tileTo) const;
         //! to(tileTo) for the map's own tile at (x, y) (the grid's colours read by place, without
         //! the tile).
-        bool toTileAt(int32_t x, int32_t y, Tile* tileTo) const;
+        bool toTileAt(int32_t x, int32_t y, Tile* tileTo) const
+        {
+            // One seat's test with the colour in the grid: answered here.
+            if (mOneColumn != nullptr && tileTo != nullptr)
+            {
+                const uint32_t color = mOneColumn[static_cast<std::size_t>(y) * mSizeX + static_cast<std::size_t>(x)];
+                if (color != FLOOD_FILL_ASK_TILE)
+                    return color == mFirst.mColor;
+            }
+            return toTileAtSlow(x, y, tileTo);
+        }
 
     private:
         //! A seat whose colours must agree (every seat of a distinct team for workers), the
@@ -398,6 +408,7 @@ public:
         };
         bool matches(const From& from, Tile* tileTo) const;
         bool matchesAt(const From& from, std::size_t cell, Tile* tileTo) const;
+        bool toTileAtSlow(int32_t x, int32_t y, Tile* tileTo) const;
 
         bool mAlways = false;
         bool mNever = false;
@@ -408,6 +419,9 @@ public:
         From mFirst;
         //! The other teams' seats, for workers.
         std::vector<From> mOthers;
+        //! mFirst's grid column when it is the only test (else null), and the grid's width.
+        const uint32_t* mOneColumn = nullptr;
+        std::size_t mSizeX = 0;
     };
     //! The A* route from (x1, y1) to (x2, y2), both ends included; empty when there is none.
     std::list<Tile*> path(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const PathMover* mover, Seat* seat,

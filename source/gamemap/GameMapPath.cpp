@@ -696,6 +696,9 @@ GameMap::Reach::Reach(const GameMap& map, const PathMover* mover, Tile* tileFrom
         }
         addSeat(seat);
     }
+    mSizeX = static_cast<std::size_t>(map.getMapSizeX());
+    if (!mNever && !mNoTest && mOthers.empty())
+        mOneColumn = mFirst.mColumn;
 }
 
 bool GameMap::Reach::matches(const From& from, Tile* tileTo) const
@@ -726,7 +729,7 @@ bool GameMap::Reach::matchesAt(const From& from, std::size_t cell, Tile* tileTo)
     return matches(from, tileTo);
 }
 
-bool GameMap::Reach::toTileAt(int32_t x, int32_t y, Tile* tileTo) const
+bool GameMap::Reach::toTileAtSlow(int32_t x, int32_t y, Tile* tileTo) const
 {
     if (mAlways)
         return true;

@@ -274,7 +274,8 @@ void GameMap::visitVisibleForces(TileListView tiles, Seat* seat, bool wantEnemie
                 continue;
             if (!creature->isAlive())
                 continue;
-            if (!allied && !creature->isAttackable(tile, const_cast<Seat*>(playerSeat)))
+            // No kind of creature answers otherwise than Creature itself: no virtual call.
+            if (!allied && !creature->Creature::isAttackable(tile, const_cast<Seat*>(playerSeat)))
                 continue;
             if (creature->markForQuery(query) && !take(creature, allied))
                 return;

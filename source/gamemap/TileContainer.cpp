@@ -143,7 +143,7 @@ void TileContainer::setTileMark(const Tile& tile, TileMark mark, bool on)
         word &= ~bit;
 }
 
-void TileContainer::setTileOccupied(const Tile& tile, bool occupied)
+void TileContainer::noteTileOccupants(const Tile& tile)
 {
     const int32_t x = tile.getX();
     const int32_t y = tile.getY();
@@ -153,7 +153,7 @@ void TileContainer::setTileOccupied(const Tile& tile, bool occupied)
     if (mTiles[slot] != &tile || slot / 64 >= mOccupied.size())
         return;
     const uint64_t bit = uint64_t(1) << (slot % 64);
-    if (occupied)
+    if (tile.numEntitiesInTile() != 0 || tile.getCoveringBuilding() != nullptr)
         mOccupied[slot / 64] |= bit;
     else
         mOccupied[slot / 64] &= ~bit;

@@ -224,10 +224,10 @@ public:
     //! The grid's own tile (not a copy in another container at the same place) gets or loses
     //! the mark; nothing for a tile outside the grid.
     void setTileMark(const Tile& tile, TileMark mark, bool on);
-    //! Kept beside the marks, per grid slot (x * getMapSizeY() + y): whether the grid's tile may
-    //! hold entities or lie under a building. Always set where it does; the tile sets it again
-    //! at every change of either.
-    void setTileOccupied(const Tile& tile, bool occupied);
+    //! Kept beside the marks, per grid slot (x * getMapSizeY() + y): whether the grid's tile
+    //! holds entities or lies under a building. The tile calls it at every change of either;
+    //! nothing for a tile that is not the grid's own.
+    void noteTileOccupants(const Tile& tile);
     //! Null when the list is not slots of this grid; else a bit per slot (slot / 64 words, bit
     //! slot % 64), set where the tile may hold entities or lie under a building. A bit is read
     //! where a byte would miss the first cache level on a big map.
@@ -406,7 +406,7 @@ private:
     //! Per cell of the sight grid: 0 not known (the tile is asked at the next query), 1 lets
     //! sight through or holds no tile, 2 blocks it.
     std::vector<uint8_t> mSightBlocks;
-    //! See setTileOccupied and occupancyFor.
+    //! See noteTileOccupants and occupancyFor.
     std::vector<uint64_t> mOccupied;
     bool mSightGridKept = false;
     //! Per table entry, mShadowWords words with a bit for each entry its shadow hides whatever
