@@ -176,13 +176,6 @@ void TileContainer::setSightGridKept(bool kept)
     if (kept && !mSightGridKept)
         std::fill(mSightBlocks.begin(), mSightBlocks.end(), 0);
     mSightGridKept = kept;
-    // The table of recent results is the map's own, made once with it (a new grid empties it
-    // but keeps its storage).
-    if (kept)
-    {
-        mSightCache.reserve(SIGHT_CACHE_SIZE);
-        mSightCacheWords.reserve(SIGHT_CACHE_SIZE * SIGHT_CACHE_WORDS);
-    }
 }
 
 bool TileContainer::sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const
@@ -490,12 +483,15 @@ void TileContainer::collectVisibleTiles(int32_t x, int32_t y, int32_t radius, Em
 
     // Viewers often stand where another stood with the same radius and nothing changed since.
     const uint32_t slot = static_cast<uint32_t>(static_cast<std::size_t>(x) * mMapSizeY + y);
+    // The table of recent results is made at the first query on a grid (a new grid empties it
+    // but keeps its storage).
     if (mSightCache.empty())
     {
-        mSightCache.resize(SIGHT_CACHE_SIZE);
-        mSightCacheWords.resize(SIGHT_CACHE_SIZE * SIGHT_CACHE_WORDS);
+        const std::size_t size = std::min(std::max(mTiles.size(), SIGHT_CACHE_MIN), SIGHT_CACHE_MAX);
+        mSightCache.resize(size);
+        mSightCacheWords.resize(size * SIGHT_CACHE_WORDS);
     }
-    const std::size_t at = ((slot * 2654435761u) ^ (static_cast<uint32_t>(radius) * 40503u)) % SIGHT_CACHE_SIZE;
+    const std::size_t at = ((slot * 2654435761u) ^ (static_cast<uint32_t>(radius) * 40503u)) % mSightCache.size();
     SightCacheEntry& entry = mSightCache[at];
     uint64_t* words = &mSightCacheWords[at * SIGHT_CACHE_WORDS];
     if (entry.mSlotPlusOne == slot + 1 && entry.mRadius == radius && sightUnchangedSince(x, y, radius, entry.mStamp))

@@ -409,7 +409,10 @@ private:
     //! Recent visible-tile results of the sight grid's queries, one per (cell, radius) hashed,
     //! each the clock when taken and SIGHT_CACHE_WORDS words of markVisibleTiles's bits: another
     //! viewer on the same cell with the same radius reads them while sightUnchangedSince holds.
-    static constexpr std::size_t SIGHT_CACHE_SIZE = 16384;
+    //! As many entries as the grid has cells, within SIGHT_CACHE_MIN and SIGHT_CACHE_MAX (6 MB):
+    //! on a big map a quarter as many lost most results to other cells before they were read.
+    static constexpr std::size_t SIGHT_CACHE_MIN = 1024;
+    static constexpr std::size_t SIGHT_CACHE_MAX = 65536;
     static constexpr std::size_t SIGHT_CACHE_WORDS = 10;
     struct SightCacheEntry
     {
