@@ -176,13 +176,6 @@ void TileContainer::setSightGridKept(bool kept)
     if (kept && !mSightGridKept)
         std::fill(mSightBlocks.begin(), mSightBlocks.end(), 0);
     mSightGridKept = kept;
-    // The table of recent results is the map's own, made once with it (a new grid empties it
-    // but keeps its storage).
-    if (kept)
-    {
-        mSightCache.reserve(SIGHT_CACHE_SIZE);
-        mSightCacheWords.reserve(SIGHT_CACHE_SIZE * SIGHT_CACHE_WORDS);
-    }
 }
 
 bool TileContainer::sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const
@@ -506,12 +499,15 @@ void TileContainer::collectVisibleTiles(int32_t x, int32_t y, int32_t radius, Em
 
     // Viewers often stand where another stood with the same radius and nothing changed since.
     const uint32_t slot = static_cast<uint32_t>(static_cast<std::size_t>(x) * mMapSizeY + y);
+    // The table of recent results is made at the first query on a grid (a new grid empties it
+    // but keeps its storage).
     if (mSightCache.empty())
     {
-        mSightCache.resize(SIGHT_CACHE_SIZE);
-        mSightCacheWords.resize(SIGHT_CACHE_SIZE * SIGHT_CACHE_WORDS);
+        const std::size_t size = std::min(std::max(mTiles.size(), SIGHT_CACHE_MIN), SIGHT_CACHE_MAX);
+        mSightCache.resize(size);
+        mSightCacheWords.resize(size * SIGHT_CACHE_WORDS);
     }
-    const std::size_t at = ((slot * 2654435761u) ^ (static_cast<uint32_t>(radius) * 40503u)) % SIGHT_CACHE_SIZE;
+    const std::size_t at = ((slot * 2654435761u) ^ (static_cast<uint32_t>(radius) * 40503u)) % mSightCache.size();
     SightCacheEntry& entry = mSightCache[at];
     uint64_t* words = &mSightCacheWords[at * SIGHT_CACHE_WORDS];
     if (entry.mSlotPlusOne == slot + 1 && entry.mRadius == radius && sightUnchangedSince(x, y, radius, entry.mStamp))
@@ -522,9 +518,15 @@ void TileContainer::collectVisibleTiles(int32_t x, int32_t y, int32_t radius, Em
             {
                 const uint32_t index = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
                 const SightOffset& offset = mVisibleOffsets[index];
-                // Only tiles of the grid were marked, and a tile put in since moved the clock.
-                if (Tile* tile = tileAtOffset(x, y, offset.mDx, offset.mDy))
-                    emit(index, tile);
+                // Only cells of the grid were marked, and a tile put in since moved the clock.
+                const int64_t tx = static_cast<int64_t>(x) + offset.mDx;
+                const int64_t ty = static_cast<int64_t>(y) + offset.mDy;
+                if (tx < 0 || ty < 0 || tx >= mMapSizeX || ty >= mMapSizeY)
+                    continue;
+                const std::size_t cell = static_cast<std::size_t>(tx) * static_cast<std::size_t>(mMapSizeY)
+                    + static_cast<std::size_t>(ty);
+                if (sightBlockAt(cell) != SIGHT_NO_TILE)
+                    emit(index, mTiles[cell]);
             }
         }
         return;
@@ -711,76 +713,117 @@ void TileContainer::forEachVisibleTile(int32_t x, int32_t y, int32_t radius, Vis
     }
 }
 
+uint8_t TileContainer::sightBlockAt(std::size_t slot)
+{
+    uint8_t block = mSightBlocks[slot];
+    if (block == SIGHT_UNKNOWN)
+    {
+        const Tile* tile = mTiles[slot];
+        block = tile == nullptr ? SIGHT_NO_TILE : (tile->permitsVision() ? SIGHT_CLEAR : SIGHT_BLOCKED);
+        mSightBlocks[slot] = block;
+    }
+    return block;
+}
+
+void TileContainer::buildSightSteps()
+{
+    const std::size_t count = mTileDistances.size();
+    mSightSteps.assign(8 * count + mVisibleOffsets.size(), 0);
+    for (int32_t j = 0; j < 8; ++j)
+    {
+        int32_t ax = 0;
+        int32_t ay = 0;
+        int32_t bx = 0;
+        int32_t by = 0;
+        octantPosition(j, 0, 0, 1, 0, ax, ay);
+        octantPosition(j, 0, 0, 0, 1, bx, by);
+        const std::ptrdiff_t stepA = static_cast<std::ptrdiff_t>(ax) * mMapSizeY + ay;
+        const std::ptrdiff_t stepB = static_cast<std::ptrdiff_t>(bx) * mMapSizeY + by;
+        std::ptrdiff_t* steps = &mSightSteps[static_cast<std::size_t>(j) * count];
+        for (std::size_t k = 0; k < count; ++k)
+            steps[k] = stepA * mTileDistances[k].mDx + stepB * mTileDistances[k].mDy;
+    }
+    std::ptrdiff_t* steps = &mSightSteps[8 * count];
+    for (std::size_t i = 0; i < mVisibleOffsets.size(); ++i)
+        steps[i] = static_cast<std::ptrdiff_t>(mVisibleOffsets[i].mDx) * mMapSizeY + mVisibleOffsets[i].mDy;
+    mSightStepsSizeY = mMapSizeY;
+}
+
 template <typename Visit>
 void TileContainer::forEachVisibleTileKept(int32_t x, int32_t y, int32_t radius, std::size_t nbRecords, Visit&& visit)
 {
     // The same tiles as forEachVisibleTile: a shadow part above one half hides its tile whatever
     // else falls on it (the sum of the two sides can only be larger), so those parts are kept as
     // bits; the others are taken with the same maxima and the same sum as there.
+    const std::size_t count = mTileDistances.size();
+    if (mSightStepsSizeY != mMapSizeY)
+        buildSightSteps();
     const std::size_t words = (nbRecords + 63) / 64;
     thread_local std::vector<uint64_t> blockers;
     thread_local std::vector<uint64_t> hidden;
+    thread_local std::vector<uint64_t> shaded;
+    // The soft shadow parts, octant after octant, all zero between queries: a query sets back
+    // to zero only the entries it raised (those of shaded). Should a query stop half way, the
+    // next one clears them all.
     thread_local std::vector<double> lowerShadows;
     thread_local std::vector<double> upperShadows;
+    thread_local bool shadowsClear = false;
     blockers.assign(8 * words, 0);
     hidden.assign(8 * words, 0);
-    lowerShadows.assign(8 * nbRecords, 0.0);
-    upperShadows.assign(8 * nbRecords, 0.0);
+    shaded.assign(8 * words, 0);
+    if (!shadowsClear || lowerShadows.size() < 8 * nbRecords)
+    {
+        const std::size_t size = std::max(lowerShadows.size(), 8 * nbRecords);
+        lowerShadows.assign(size, 0.0);
+        upperShadows.assign(size, 0.0);
+    }
+    shadowsClear = false;
 
     const int64_t reach = radius;
     const bool inside = static_cast<int64_t>(x) - reach >= 0 && static_cast<int64_t>(y) - reach >= 0
         && static_cast<int64_t>(x) + reach < mMapSizeX && static_cast<int64_t>(y) + reach < mMapSizeY;
     const std::ptrdiff_t centre = inside ? static_cast<std::ptrdiff_t>(x) * mMapSizeY + y : 0;
-    std::array<std::ptrdiff_t, 8> stepA{};
-    std::array<std::ptrdiff_t, 8> stepB{};
-    std::array<std::array<int32_t, 4>, 8> axes{};
-    for (int32_t j = 0; j < 8; ++j)
-    {
-        // The entry (dx, dy) stands for (x + ax * dx + bx * dy, y + ay * dx + by * dy).
-        std::array<int32_t, 4>& a = axes[static_cast<std::size_t>(j)];
-        octantPosition(j, 0, 0, 1, 0, a[0], a[1]);
-        octantPosition(j, 0, 0, 0, 1, a[2], a[3]);
-        stepA[static_cast<std::size_t>(j)] = static_cast<std::ptrdiff_t>(a[0]) * mMapSizeY + a[1];
-        stepB[static_cast<std::size_t>(j)] = static_cast<std::ptrdiff_t>(a[2]) * mMapSizeY + a[3];
-    }
-    // The grid slot of entry k in octant j, or -1 outside the grid.
-    auto slotOf = [&](int32_t j, std::size_t k) -> std::ptrdiff_t {
-        const TileDistance& dist = mTileDistances[k];
-        const std::size_t o = static_cast<std::size_t>(j);
-        if (inside)
-            return centre + stepA[o] * dist.mDx + stepB[o] * dist.mDy;
-        const std::array<int32_t, 4>& a = axes[o];
-        const int64_t tx = static_cast<int64_t>(x) + a[0] * dist.mDx + a[2] * dist.mDy;
-        const int64_t ty = static_cast<int64_t>(y) + a[1] * dist.mDx + a[3] * dist.mDy;
-        if (tx < 0 || ty < 0 || tx >= mMapSizeX || ty >= mMapSizeY)
-            return -1;
-        return static_cast<std::ptrdiff_t>(tx) * mMapSizeY + static_cast<std::ptrdiff_t>(ty);
-    };
 
-    uint8_t* blocks = mSightBlocks.data();
     for (int32_t j = 0; j < 8; ++j)
     {
         uint64_t* blocking = &blockers[static_cast<std::size_t>(j) * words];
+        if (inside)
+        {
+            // The whole square lies in the grid: no bound to check.
+            const std::ptrdiff_t* steps = &mSightSteps[static_cast<std::size_t>(j) * count];
+            for (std::size_t k = 0; k < nbRecords; ++k)
+            {
+                const std::size_t slot = static_cast<std::size_t>(centre + steps[k]);
+                if (sightBlockAt(slot) == SIGHT_BLOCKED)
+                    blocking[k >> 6] |= uint64_t(1) << (k & 63);
+            }
+            continue;
+        }
+        int32_t ax = 0;
+        int32_t ay = 0;
+        int32_t bx = 0;
+        int32_t by = 0;
+        octantPosition(j, 0, 0, 1, 0, ax, ay);
+        octantPosition(j, 0, 0, 0, 1, bx, by);
         for (std::size_t k = 0; k < nbRecords; ++k)
         {
-            const std::ptrdiff_t slot = slotOf(j, k);
-            if (slot < 0)
+            const TileDistance& dist = mTileDistances[k];
+            const int64_t tx = static_cast<int64_t>(x) + ax * dist.mDx + bx * dist.mDy;
+            const int64_t ty = static_cast<int64_t>(y) + ay * dist.mDx + by * dist.mDy;
+            if (tx < 0 || ty < 0 || tx >= mMapSizeX || ty >= mMapSizeY)
                 continue;
-            uint8_t block = blocks[slot];
-            if (block == 0)
-            {
-                const Tile* tile = mTiles[static_cast<std::size_t>(slot)];
-                block = (tile == nullptr || tile->permitsVision()) ? 1 : 2;
-                blocks[slot] = block;
-            }
-            if (block == 2)
+            const std::size_t slot = static_cast<std::size_t>(tx) * static_cast<std::size_t>(mMapSizeY)
+                + static_cast<std::size_t>(ty);
+            if (sightBlockAt(slot) == SIGHT_BLOCKED)
                 blocking[k >> 6] |= uint64_t(1) << (k & 63);
         }
     }
 
+    const SoftShadow* soft = mSoftShadows.data();
     for (std::size_t j = 0; j < 8; ++j)
     {
         uint64_t* hides = &hidden[j * words];
+        uint64_t* raised = &shaded[j * words];
         double* lower = &lowerShadows[j * nbRecords];
         double* upper = &upperShadows[j * nbRecords];
         for (std::size_t w = 0; w < words; ++w)
@@ -791,56 +834,82 @@ void TileContainer::forEachVisibleTileKept(int32_t x, int32_t y, int32_t radius,
                 const uint64_t* hard = &mHardShadows[q * mShadowWords];
                 for (std::size_t i = 0; i < words; ++i)
                     hides[i] |= hard[i];
-                const SoftShadow* soft = mSoftShadows.data();
                 for (uint32_t s = mSoftBegin[2 * q], end = mSoftBegin[2 * q + 1]; s < end; ++s)
                 {
                     // Each list runs in table order: the entries beyond the radius come last.
-                    if (soft[s].mEntry >= nbRecords)
+                    const uint32_t e = soft[s].mEntry;
+                    if (e >= nbRecords)
                         break;
-                    lower[soft[s].mEntry] = std::max(lower[soft[s].mEntry], soft[s].mPart);
+                    lower[e] = std::max(lower[e], soft[s].mPart);
+                    raised[e >> 6] |= uint64_t(1) << (e & 63);
                 }
                 for (uint32_t s = mSoftBegin[2 * q + 1], end = mSoftBegin[2 * q + 2]; s < end; ++s)
                 {
-                    if (soft[s].mEntry >= nbRecords)
+                    const uint32_t e = soft[s].mEntry;
+                    if (e >= nbRecords)
                         break;
-                    upper[soft[s].mEntry] = std::max(upper[soft[s].mEntry], soft[s].mPart);
+                    upper[e] = std::max(upper[e], soft[s].mPart);
+                    raised[e >> 6] |= uint64_t(1) << (e & 63);
                 }
             }
         }
     }
-
-    uint32_t index = 0;
-    for (std::size_t k = 0; k < nbRecords; ++k)
+    // The diagonal tile is shared with the mirror octant, whose rays run the other way round:
+    // what hides it there hides it here (only octants 0 to 3 list it).
+    for (std::size_t j = 0; j < 4; ++j)
     {
-        const TileDistance& dist = mTileDistances[k];
-        const bool diagonal = dist.mKind == TileDistanceKind::diagonal;
-        const int32_t nbOctants = (dist.mDx == 0) ? 1 : (dist.mKind != TileDistanceKind::other ? 4 : 8);
-        const std::size_t word = k >> 6;
-        const uint64_t bit = uint64_t(1) << (k & 63);
-        for (int32_t j = 0; j < nbOctants; ++j, ++index)
+        for (std::size_t w = 0; w < words; ++w)
+            hidden[j * words + w] |= hidden[(j + 4) * words + w] & mDiagonalEntries[w];
+    }
+
+    const uint32_t nbOffsets = mOffsetsWithin[static_cast<std::size_t>(radius)];
+    const uint32_t* entries = mVisibleEntries.data();
+    const std::ptrdiff_t* offsetSteps = &mSightSteps[8 * count];
+    for (uint32_t index = 0; index < nbOffsets; ++index)
+    {
+        const uint32_t entry = entries[index];
+        const std::size_t k = entry >> 4;
+        const std::size_t o = entry & 7;
+        if ((hidden[o * words + (k >> 6)] >> (k & 63) & 1) != 0)
+            continue;
+        std::size_t slot = 0;
+        if (inside)
+            slot = static_cast<std::size_t>(centre + offsetSteps[index]);
+        else
         {
-            const std::size_t o = static_cast<std::size_t>(j);
-            if ((hidden[o * words + word] & bit) != 0 || (diagonal && (hidden[(o + 4) * words + word] & bit) != 0))
+            const int64_t tx = static_cast<int64_t>(x) + mVisibleOffsets[index].mDx;
+            const int64_t ty = static_cast<int64_t>(y) + mVisibleOffsets[index].mDy;
+            if (tx < 0 || ty < 0 || tx >= mMapSizeX || ty >= mMapSizeY)
                 continue;
-            const std::ptrdiff_t slot = slotOf(j, k);
-            if (slot < 0)
-                continue;
-            Tile* tile = mTiles[static_cast<std::size_t>(slot)];
-            if (tile == nullptr)
-                continue;
-            double lower = lowerShadows[o * nbRecords + k];
-            double upper = upperShadows[o * nbRecords + k];
-            if (diagonal)
+            slot = static_cast<std::size_t>(tx) * static_cast<std::size_t>(mMapSizeY) + static_cast<std::size_t>(ty);
+        }
+        // The sight grid tells an empty cell: the tile is read only for the visit.
+        if (sightBlockAt(slot) == SIGHT_NO_TILE)
+            continue;
+        double lower = lowerShadows[o * nbRecords + k];
+        double upper = upperShadows[o * nbRecords + k];
+        if ((entry & 8) != 0)
+        {
+            lower = std::max(lower, upperShadows[(o + 4) * nbRecords + k]);
+            upper = std::max(upper, lowerShadows[(o + 4) * nbRecords + k]);
+        }
+        if (lower + upper <= 0.5)
+            visit(index, mTiles[slot]);
+    }
+
+    for (std::size_t j = 0; j < 8; ++j)
+    {
+        for (std::size_t w = 0; w < words; ++w)
+        {
+            for (uint64_t bits = shaded[j * words + w]; bits != 0; bits &= bits - 1)
             {
-                // The diagonal tile is shared with the mirror octant, whose rays run the
-                // other way round.
-                lower = std::max(lower, upperShadows[(o + 4) * nbRecords + k]);
-                upper = std::max(upper, lowerShadows[(o + 4) * nbRecords + k]);
+                const std::size_t e = j * nbRecords + w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+                lowerShadows[e] = 0.0;
+                upperShadows[e] = 0.0;
             }
-            if (lower + upper <= 0.5)
-                visit(index, tile);
         }
     }
+    shadowsClear = true;
 }
 
 void TileContainer::buildSightShadows()
@@ -868,6 +937,22 @@ void TileContainer::buildSightShadows()
         }
     }
     mSoftBegin[2 * count] = static_cast<uint32_t>(mSoftShadows.size());
+
+    mDiagonalEntries.assign(mShadowWords, 0);
+    mVisibleEntries.clear();
+    mVisibleEntries.reserve(mVisibleOffsets.size());
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const TileDistance& dist = mTileDistances[k];
+        const bool diagonal = dist.mKind == TileDistanceKind::diagonal;
+        if (diagonal)
+            mDiagonalEntries[k >> 6] |= uint64_t(1) << (k & 63);
+        const uint32_t nbOctants = (dist.mDx == 0) ? 1 : (dist.mKind != TileDistanceKind::other ? 4 : 8);
+        for (uint32_t j = 0; j < nbOctants; ++j)
+            mVisibleEntries.push_back(static_cast<uint32_t>(k) * 16 + (diagonal ? 8 : 0) + j);
+    }
+    // The steps follow the table.
+    mSightStepsSizeY = -1;
 }
 
 void TileContainer::tileToPacket(BDPacket& packet, const Tile* tile) const

@@ -369,6 +369,11 @@ private:
     void forEachVisibleTileKept(int32_t x, int32_t y, int32_t radius, std::size_t nbRecords, Visit&& visit);
     //! Splits the table's shadows for the sight grid's walk (after buildTileDistance).
     void buildSightShadows();
+    //! The grid steps of the sight grid's walk for the grid's height (mSightSteps).
+    void buildSightSteps();
+    //! Whether the cell's tile blocks sight, lets it through or is missing, read from the sight
+    //! grid (asked of the tile and kept when not known).
+    uint8_t sightBlockAt(std::size_t slot);
     //! Writes the tile's whole colour table into its cell, adding columns when the table has
     //! more slots than the grid.
     void storeFloodFillOfTile(const Tile& tile, std::size_t cell);
@@ -403,8 +408,14 @@ private:
     std::vector<uint32_t> mDiscIndex;
     std::vector<uint32_t> mVisibleIndex;
 
-    //! Per cell of the sight grid: 0 not known (the tile is asked at the next query), 1 lets
-    //! sight through or holds no tile, 2 blocks it.
+    //! Per cell of the sight grid: not known (the tile is asked at the next query), lets sight
+    //! through, blocks it, or holds no tile. A cell is set back to not known whenever its tile
+    //! changes or is replaced (sightChanged), so the walk need not read the grid of tiles to skip
+    //! empty cells.
+    static constexpr uint8_t SIGHT_UNKNOWN = 0;
+    static constexpr uint8_t SIGHT_CLEAR = 1;
+    static constexpr uint8_t SIGHT_BLOCKED = 2;
+    static constexpr uint8_t SIGHT_NO_TILE = 3;
     std::vector<uint8_t> mSightBlocks;
     //! See noteTileOccupants and occupancyFor.
     std::vector<uint64_t> mOccupied;
@@ -422,10 +433,23 @@ private:
     std::size_t mShadowWords = 0;
     std::vector<SoftShadow> mSoftShadows;
     std::vector<uint32_t> mSoftBegin;
+    //! Per offset of mVisibleOffsets, its table entry and octant (entry * 16 + 8 for a diagonal
+    //! entry + octant).
+    std::vector<uint32_t> mVisibleEntries;
+    //! Per table entry, a bit set for the diagonal ones (mShadowWords words).
+    std::vector<uint64_t> mDiagonalEntries;
+    //! For a grid mSightStepsSizeY high: the step from the viewer's slot to the slot of entry k
+    //! in octant j at j * (table size) + k, then one per offset of mVisibleOffsets. Made at the
+    //! first walk after the table or the grid's height changed (height -1: to be made).
+    std::vector<std::ptrdiff_t> mSightSteps;
+    int32_t mSightStepsSizeY = -1;
     //! Recent visible-tile results of the sight grid's queries, one per (cell, radius) hashed,
     //! each the clock when taken and SIGHT_CACHE_WORDS words of markVisibleTiles's bits: another
     //! viewer on the same cell with the same radius reads them while sightUnchangedSince holds.
-    static constexpr std::size_t SIGHT_CACHE_SIZE = 16384;
+    //! As many entries as the grid has cells, within SIGHT_CACHE_MIN and SIGHT_CACHE_MAX (6 MB):
+    //! on a big map a quarter as many lost most results to other cells before they were read.
+    static constexpr std::size_t SIGHT_CACHE_MIN = 1024;
+    static constexpr std::size_t SIGHT_CACHE_MAX = 65536;
     static constexpr std::size_t SIGHT_CACHE_WORDS = 10;
     struct SightCacheEntry
     {

@@ -613,7 +613,8 @@ TEST(TileContainerTest, sightGridMatchesAskingTheTilesOnRandomGrids)
         const int32_t sizeX = Random::uniformInt(1, 40);
         const int32_t sizeY = Random::uniformInt(1, 40);
         std::set<Pos> holes;
-        const int32_t nbHoles = Random::uniformInt(0, 3);
+        // Empty cells here and there; a replaced tile may fill one.
+        const int32_t nbHoles = Random::uniformInt(0, sizeX * sizeY / 6 + 3);
         for (int32_t i = 0; i < nbHoles; ++i)
             holes.insert({Random::uniformInt(0, sizeX - 1), Random::uniformInt(0, sizeY - 1)});
         OwnGrid fast(sizeX, sizeY, holes, true);
@@ -653,6 +654,11 @@ TEST(TileContainerTest, sightGridMatchesAskingTheTilesOnRandomGrids)
             fast.map().markVisibleTiles(centre.first, centre.second, radius, maskFast);
             plain.map().markVisibleTiles(centre.first, centre.second, radius, maskPlain);
             EXPECT_EQ(maskPlain, maskFast) << "round " << round << " step " << step;
+            // The slots name the same tiles: an empty cell is told by the sight grid alone.
+            std::vector<uint32_t> slots;
+            fast.map().visibleSlotsInto(centre.first, centre.second, radius, slots);
+            EXPECT_EQ(positions(seenPlain), positions(fast.map().tilesAtSlots(slots).toVector()))
+                << "round " << round << " step " << step;
             ++compared;
 
             // Something changes near the viewer: a wall dug or built, half dug (still a wall),
