@@ -51,10 +51,9 @@ int32_t CreatureMoodCreature::computeMoodModifier(const Creature& creature) cons
         return saturate(0);
     static thread_local std::vector<const Creature*> found;
     found.clear();
-    for (const Tile* tile : creature.getVisibleTiles())
-    {
+    auto look = [&](const Tile* tile) {
         if (tile == nullptr)
-            continue;
+            return;
         for (const GameEntity* entity : tile->getEntitiesInTile())
         {
             if (entity == nullptr || entity == &creature || entity->getObjectType() != GameEntityType::creature)
@@ -65,6 +64,16 @@ int32_t CreatureMoodCreature::computeMoodModifier(const Creature& creature) cons
             if (other->getDefinition()->getClassName() == mCreatureClass)
                 found.push_back(other);
         }
+    };
+    // Only tiles holding something can add to the count: with the sight kept as columns, those
+    // are found a word per column (the count does not depend on the order).
+    const TileListView tiles = creature.getVisibleTiles();
+    Tile* const* grid = tiles.grid();
+    if (!gameMap->forEachSightSlotWithBit(tiles, gameMap->occupancyFor(tiles), true,
+            [&look, grid](uint32_t slot) { look(grid[slot]); }))
+    {
+        for (const Tile* tile : tiles)
+            look(tile);
     }
     std::sort(found.begin(), found.end());
     const int64_t nbCreatures = std::unique(found.begin(), found.end()) - found.begin();
