@@ -323,12 +323,15 @@ bool Creature::decideNextAction()
             reachable.clear();
             if (posTile != nullptr)
             {
+                // The colours turn most places away before their tile is read.
                 const SightTiles disc = getTilesWithinSightRadius();
-                for (SightTiles::Iterator it = disc.begin(), end = disc.end(); it != end; ++it)
-                {
-                    if (reach.toTileAt(it.x(), it.y(), *it))
-                        reachable.push_back(*it);
-                }
+                disc.forEachPlace([&](int32_t x, int32_t y) {
+                    if (!reach.mayReachAt(x, y))
+                        return;
+                    Tile* tile = gameMap->getTile(x, y);
+                    if (tile != nullptr && reach.toTileAt(x, y, tile))
+                        reachable.push_back(tile);
+                });
             }
         }
         return reachable.size();

@@ -393,6 +393,15 @@ public:
             }
             return toTileAtSlow(x, y, tileTo);
         }
+        //! False only where toTileAt(x, y, tile) is false for any tile, told from the grid's
+        //! colours alone (a place of the map's grid).
+        bool mayReachAt(int32_t x, int32_t y) const
+        {
+            if (mOneColumn == nullptr)
+                return true;
+            const uint32_t color = mOneColumn[static_cast<std::size_t>(y) * mSizeX + static_cast<std::size_t>(x)];
+            return color == FLOOD_FILL_ASK_TILE || color == mFirst.mColor;
+        }
 
     private:
         //! A seat whose colours must agree (every seat of a distinct team for workers), the

@@ -512,9 +512,6 @@ public:
             settle();
         }
         reference operator*() const { return mTile; }
-        //! Where the tile lies (the tile's own place, read without it).
-        int32_t x() const { return mX + (*mOffsets)[mIndex].mDx; }
-        int32_t y() const { return mY + (*mOffsets)[mIndex].mDy; }
         Iterator& operator++()
         {
             ++mIndex;
@@ -560,6 +557,26 @@ public:
     Tile* front() const { return *begin(); }
     //! Whether the tile is one of the list.
     bool contains(const Tile* tile) const;
+    //! f(x, y) for each place of the list inside the grid, in its order, without reading the
+    //! tiles (a place may hold none). Only for a list without a mask: false (nothing called)
+    //! for one with a mask.
+    template<typename F>
+    bool forEachPlace(F&& f) const
+    {
+        if (mMask != nullptr || mContainer == nullptr || mOffsets == nullptr)
+            return mMask == nullptr;
+        const int64_t sizeX = mContainer->getMapSizeX();
+        const int64_t sizeY = mContainer->getMapSizeY();
+        const SightOffset* offsets = mOffsets->data();
+        for (uint32_t i = 0; i < mCount; ++i)
+        {
+            const int64_t x = static_cast<int64_t>(mX) + offsets[i].mDx;
+            const int64_t y = static_cast<int64_t>(mY) + offsets[i].mDy;
+            if (x >= 0 && y >= 0 && x < sizeX && y < sizeY)
+                f(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        }
+        return true;
+    }
     std::vector<Tile*> toVector() const { return std::vector<Tile*>(begin(), end()); }
 
 private:

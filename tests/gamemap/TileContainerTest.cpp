@@ -479,6 +479,14 @@ TEST(TileContainerTest, compactSightListsMatchTheQueriesOnRandomGrids)
         const SightTiles compactDisc = container.sightTiles(centre.first, centre.second, radius, nullptr);
         EXPECT_EQ(visible, compactVisible.toVector()) << "round " << round;
         EXPECT_EQ(disc, compactDisc.toVector()) << "round " << round;
+        // The places of the disc, read without their tiles, give the same tiles where a tile is.
+        std::vector<Tile*> placed;
+        EXPECT_TRUE(compactDisc.forEachPlace([&](int32_t px, int32_t py) {
+            if (Tile* tile = container.getTile(px, py))
+                placed.push_back(tile);
+        }));
+        EXPECT_EQ(disc, placed) << "round " << round;
+        EXPECT_FALSE(compactVisible.forEachPlace([](int32_t, int32_t) { ADD_FAILURE() << "a masked list has no places"; }));
         EXPECT_EQ(visible.size(), compactVisible.size());
         EXPECT_EQ(disc.empty(), compactDisc.empty());
         for (int32_t x = 0; x < sizeX; ++x)
