@@ -93,7 +93,7 @@ void CreatureBehaviourManager::getFormatString(const CreatureBehaviour& behaviou
     behaviour.getFormatString(format);
 }
 
-std::vector<const CreatureBehaviour*> CreatureBehaviourManager::getBehavioursOfClass(
+const std::vector<const CreatureBehaviour*>& CreatureBehaviourManager::getBehavioursOfClass(
     const CreatureDefinition& definition)
 {
     return getCache().get(&definition, definition.getCreatureBehaviours());

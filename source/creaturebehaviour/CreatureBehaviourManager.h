@@ -35,7 +35,7 @@ public:
 
     //! The behaviours of a class, built from the class's "[CreatureBehaviours]" lines once and
     //! shared until the program ends (lines that do not load are reported once and left out).
-    static std::vector<const CreatureBehaviour*> getBehavioursOfClass(const CreatureDefinition& definition);
+    static const std::vector<const CreatureBehaviour*>& getBehavioursOfClass(const CreatureDefinition& definition);
 };
 
 #endif // BD_CREATUREBEHAVIOURMANAGER_H

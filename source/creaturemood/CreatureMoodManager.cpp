@@ -88,7 +88,7 @@ void CreatureMoodManager::write(const CreatureMood& moodModifier, std::ostream& 
     moodModifier.exportToStream(os);
 }
 
-std::vector<const CreatureMood*> CreatureMoodManager::getMoodModifiersOfClass(const CreatureDefinition& definition)
+const std::vector<const CreatureMood*>& CreatureMoodManager::getMoodModifiersOfClass(const CreatureDefinition& definition)
 {
     return getCache().get(&definition, definition.getMoodModifiers());
 }

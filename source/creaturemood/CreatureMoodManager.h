@@ -40,7 +40,7 @@ public:
     //! The modifiers of a class, built from the class's "[MoodModifiers]" lines once and shared
     //! by every creature of the class until the program ends (lines that do not load are
     //! reported once and left out).
-    static std::vector<const CreatureMood*> getMoodModifiersOfClass(const CreatureDefinition& definition);
+    static const std::vector<const CreatureMood*>& getMoodModifiersOfClass(const CreatureDefinition& definition);
 
     //! The sum of the mood points of the modifiers of the creature's class (0 without a class).
     static int32_t computeCreatureMoodModifiers(const Creature& creature);

@@ -3,6 +3,7 @@
 
 #include "entities/CreatureDefinition.h"
 
+#include <list>
 #include <locale>
 #include <map>
 #include <memory>
@@ -24,12 +25,14 @@ public:
 
     explicit CreatureKindCache(Loader loader) : mLoader(loader) {}
 
-    std::vector<const T*> get(const CreatureDefinition* definition, const std::vector<CreatureKindLine>& lines)
+    //! The objects of the class's lines. The list is kept until the program ends too (a class
+    //! whose lines change gets a new one), so a caller may walk it while others ask.
+    const std::vector<const T*>& get(const CreatureDefinition* definition, const std::vector<CreatureKindLine>& lines)
     {
         std::lock_guard<std::mutex> lock(mMutex);
         auto itClass = mByClass.find(definition);
         if (itClass != mByClass.end() && itClass->second.first == lines)
-            return itClass->second.second;
+            return *itClass->second.second;
 
         std::vector<const T*> objects;
         objects.reserve(lines.size());
@@ -39,8 +42,9 @@ public:
             if (object != nullptr)
                 objects.push_back(object);
         }
-        mByClass[definition] = std::make_pair(lines, objects);
-        return objects;
+        mLists.push_back(std::move(objects));
+        mByClass[definition] = std::make_pair(lines, &mLists.back());
+        return mLists.back();
     }
 
 private:
@@ -60,7 +64,8 @@ private:
     Loader mLoader;
     std::mutex mMutex;
     std::map<std::string, std::unique_ptr<T>> mByLine;
-    std::map<const CreatureDefinition*, std::pair<std::vector<CreatureKindLine>, std::vector<const T*>>> mByClass;
+    std::list<std::vector<const T*>> mLists;
+    std::map<const CreatureDefinition*, std::pair<std::vector<CreatureKindLine>, const std::vector<const T*>*>> mByClass;
 };
 
 #endif // BD_CREATUREKINDCACHE_H

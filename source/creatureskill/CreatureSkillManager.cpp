@@ -136,7 +136,7 @@ CreatureSkill* CreatureSkillManager::clone(const CreatureSkill& skill)
     return skill.clone();
 }
 
-std::vector<const CreatureSkill*> CreatureSkillManager::getSkillsOfClass(const CreatureDefinition& definition)
+const std::vector<const CreatureSkill*>& CreatureSkillManager::getSkillsOfClass(const CreatureDefinition& definition)
 {
     return getCache().get(&definition, definition.getCreatureSkills());
 }

@@ -39,7 +39,7 @@ public:
     //! The skills of a class, in the class's order, built from its "[CreatureSkills]" lines once
     //! and shared until the program ends (lines that do not load are reported once and left
     //! out). What a creature's CreatureSkillData entries point to.
-    static std::vector<const CreatureSkill*> getSkillsOfClass(const CreatureDefinition& definition);
+    static const std::vector<const CreatureSkill*>& getSkillsOfClass(const CreatureDefinition& definition);
 };
 
 #endif // BD_CREATURESKILLMANAGER_H
