@@ -651,12 +651,20 @@ bool TileContainer::forEachSightSlotWithBit(const TileListView& tiles, const uin
     uint64_t* marks = order.data();
     std::size_t lastWord = 0;
     bool any = false;
+    // Only the rows of the grid count (bits beyond it would name no slot of this grid).
+    const int64_t firstRow = columns.mY - radius;
+    const int64_t rowsBelow = firstRow < 0 ? -firstRow : 0;
+    const int64_t rowsAbove = firstRow + 2 * radius + 1 - sizeY;
+    uint64_t inside = (rowsBelow >= 64) ? 0 : (~uint64_t(0) << rowsBelow);
+    if (rowsAbove > 0)
+        inside &= (2 * radius + 1 - rowsAbove <= 0) ? 0 : (~uint64_t(0) >> (64 - (2 * radius + 1 - rowsAbove)));
     for (int64_t c = 0; c <= 2 * radius; ++c)
     {
-        const uint64_t seen = columns.mBits[c];
-        if (seen == 0)
+        const int64_t column = columns.mX - radius + c;
+        const uint64_t seen = columns.mBits[c] & inside;
+        if (seen == 0 || column < 0 || column >= mMapSizeX)
             continue;
-        const int64_t start = (columns.mX - radius + c) * sizeY + columns.mY - radius;
+        const int64_t start = column * sizeY + firstRow;
         uint64_t grid = window(start);
         if (!wantSet)
             grid = ~grid;
