@@ -418,6 +418,25 @@ public:
         bool matches(const From& from, Tile* tileTo) const;
         bool matchesAt(const From& from, std::size_t cell, Tile* tileTo) const;
         bool toTileAtSlow(int32_t x, int32_t y, Tile* tileTo) const;
+        //! The answer for a tile whose every test (one per From) match gives.
+        template<typename Match>
+        bool allMatch(const Tile* tileTo, Match&& match) const
+        {
+            if (mAlways)
+                return true;
+            if (mNever || tileTo == nullptr)
+                return false;
+            if (mNoTest)
+                return true;
+            if (!match(mFirst))
+                return false;
+            for (const From& from : mOthers)
+            {
+                if (!match(from))
+                    return false;
+            }
+            return true;
+        }
 
         bool mAlways = false;
         bool mNever = false;

@@ -731,40 +731,14 @@ bool GameMap::Reach::matchesAt(const From& from, std::size_t cell, Tile* tileTo)
 
 bool GameMap::Reach::toTileAtSlow(int32_t x, int32_t y, Tile* tileTo) const
 {
-    if (mAlways)
-        return true;
-    if (mNever || tileTo == nullptr)
-        return false;
-    if (mNoTest)
-        return true;
-    const std::size_t cell = static_cast<std::size_t>(y) * static_cast<std::size_t>(mGrid->getMapSizeX())
-        + static_cast<std::size_t>(x);
-    if (!matchesAt(mFirst, cell, tileTo))
-        return false;
-    for (const From& from : mOthers)
-    {
-        if (!matchesAt(from, cell, tileTo))
-            return false;
-    }
-    return true;
+    return allMatch(tileTo, [this, x, y, tileTo](const From& from) {
+        return matchesAt(from, static_cast<std::size_t>(y) * mSizeX + static_cast<std::size_t>(x), tileTo);
+    });
 }
 
 bool GameMap::Reach::to(Tile* tileTo) const
 {
-    if (mAlways)
-        return true;
-    if (mNever || tileTo == nullptr)
-        return false;
-    if (mNoTest)
-        return true;
-    if (!matches(mFirst, tileTo))
-        return false;
-    for (const From& from : mOthers)
-    {
-        if (!matches(from, tileTo))
-            return false;
-    }
-    return true;
+    return allMatch(tileTo, [this, tileTo](const From& from) { return matches(from, tileTo); });
 }
 
 void GameMap::refreshFloodFill(Tile* tile, Seat* seat, bool isBlocking)
