@@ -103,6 +103,7 @@ bool TileContainer::allocateMapMemory(int32_t xSize, int32_t ySize)
     mSightBlocks.assign(mTiles.size(), 0);
     mOccupied.assign((mTiles.size() + 63) / 64, 0);
     mForceIndex.reset(xSize, ySize);
+    reserveSightResults();
     for (std::vector<uint64_t>& marks : mTileMarks)
         marks.assign((mTiles.size() + 63) / 64, 0);
     return true;
@@ -176,6 +177,22 @@ void TileContainer::setSightGridKept(bool kept)
     if (kept && !mSightGridKept)
         std::fill(mSightBlocks.begin(), mSightBlocks.end(), 0);
     mSightGridKept = kept;
+    reserveSightResults();
+}
+
+std::size_t TileContainer::sightResultsSize() const
+{
+    return std::min(std::max(mTiles.size(), SIGHT_CACHE_MIN), SIGHT_CACHE_MAX);
+}
+
+void TileContainer::reserveSightResults()
+{
+    // The table of recent results is the map's own, of a size its grid sets: made with the
+    // grid, not during the game's first turns.
+    if (!mSightGridKept || mTiles.empty())
+        return;
+    mSightCache.reserve(sightResultsSize());
+    mSightCacheWords.reserve(sightResultsSize() * SIGHT_CACHE_WORDS);
 }
 
 bool TileContainer::sightUnchangedSince(int32_t x, int32_t y, int32_t radius, uint64_t stamp) const
@@ -499,11 +516,11 @@ void TileContainer::collectVisibleTiles(int32_t x, int32_t y, int32_t radius, Em
 
     // Viewers often stand where another stood with the same radius and nothing changed since.
     const uint32_t slot = static_cast<uint32_t>(static_cast<std::size_t>(x) * mMapSizeY + y);
-    // The table of recent results is made at the first query on a grid (a new grid empties it
-    // but keeps its storage).
+    // The table of recent results is filled at the first query on a grid, in the storage
+    // reserved with the grid (a new grid empties it but keeps its storage).
     if (mSightCache.empty())
     {
-        const std::size_t size = std::min(std::max(mTiles.size(), SIGHT_CACHE_MIN), SIGHT_CACHE_MAX);
+        const std::size_t size = sightResultsSize();
         mSightCache.resize(size);
         mSightCacheWords.resize(size * SIGHT_CACHE_WORDS);
     }

@@ -458,6 +458,9 @@ private:
         uint64_t mStamp = 0;
     };
     std::vector<SightCacheEntry> mSightCache;
+    //! Entries of the table for this grid, and its storage reserved when the grid is kept.
+    std::size_t sightResultsSize() const;
+    void reserveSightResults();
     std::vector<uint64_t> mSightCacheWords;
 
     ForceIndex mForceIndex;
