@@ -818,15 +818,11 @@ void Creature::computeVision()
             tile->notifyVision(mSeat, mapType);
     };
     Tile* const* grid = tiles.grid();
-    if (gameMap->forEachSightSlotWithBit(tiles, seen, false, [grid, &notify](uint32_t slot) { notify(grid[slot]); }))
-        return;
-    const std::size_t count = mVisibleSlots.size();
-    for (std::size_t i = 0; i < count; ++i)
+    if (!gameMap->forEachSightSlotWithBit(tiles, seen, false, [grid, &notify](uint32_t slot) { notify(grid[slot]); }))
     {
-        const uint32_t slot = mVisibleSlots[i];
-        if (seen != nullptr && (seen[slot >> 6] >> (slot & 63) & 1) != 0)
-            continue;
-        notify(tiles[i]);
+        // No marks for the seat: every tile is asked.
+        for (Tile* tile : tiles)
+            notify(tile);
     }
 }
 

@@ -220,19 +220,9 @@ void GameMap::visitVisibleForces(TileListView tiles, Seat* seat, bool wantEnemie
         mForcesWalkTilesBusy = true;
         release.mBusy = &mForcesWalkTilesBusy;
         mForcesWalkTiles.clear();
-        const uint32_t* slots = tiles.slots();
         Tile* const* grid = tiles.grid();
         // With the sight's columns, a word per column finds the occupied tiles in sight.
-        if (!forEachSightSlotWithBit(tiles, occupied, true, [this, grid](uint32_t slot) { mForcesWalkTiles.push_back(grid[slot]); }))
-        {
-            const std::size_t listed = tiles.size();
-            for (std::size_t i = 0; i < listed; ++i)
-            {
-                const uint32_t slot = slots[i];
-                if ((occupied[slot / 64] >> (slot % 64)) & 1)
-                    mForcesWalkTiles.push_back(grid[slot]);
-            }
-        }
+        forEachSightSlotWithBit(tiles, occupied, true, [this, grid](uint32_t slot) { mForcesWalkTiles.push_back(grid[slot]); });
         tiles = TileListView(mForcesWalkTiles);
     }
     // The walk waits on memory (tile, its entity list, its first entity): those of the tiles a
@@ -336,7 +326,6 @@ GameMap::ForcesSeen GameMap::getReachableAllies(TileListView tiles, Seat* seat, 
     const GameMap* lastCellMap = nullptr;
     int32_t lastCellX = 0;
     int32_t lastCellY = 0;
-    Tile* lastCellTile = nullptr;
     bool lastCellReached = false;
     visitVisibleForces(tiles, seat, true, true, area, [&](auto* entity, bool allied) {
         if (!allied)
@@ -359,16 +348,9 @@ GameMap::ForcesSeen GameMap::getReachableAllies(TileListView tiles, Seat* seat, 
                 lastCellMap = map;
                 lastCellX = x;
                 lastCellY = y;
-                if (map == this)
-                {
-                    lastCellTile = getTile(x, y);
-                    lastCellReached = lastCellTile != nullptr && reach.toTileAt(x, y, lastCellTile);
-                }
-                else
-                {
-                    lastCellTile = entity->getPositionTile();
-                    lastCellReached = lastCellTile != nullptr && reached(lastCellTile);
-                }
+                Tile* cellTile = (map == this) ? getTile(x, y) : entity->getPositionTile();
+                lastCellReached = cellTile != nullptr
+                    && (map == this ? reach.toTileAt(x, y, cellTile) : reached(cellTile));
             }
             if (lastCellReached)
                 reachableAllies.push_back(entity);

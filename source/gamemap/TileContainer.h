@@ -299,8 +299,8 @@ public:
     }
     //! f(slot) for each slot of the list whose bit in the grid's bits (a bit per slot, as
     //! occupancyFor and seenMarksOf give) is set, or clear when wantSet is false, in the list's
-    //! order. Reads the list's columns, a word per column, instead of each slot; false (and
-    //! nothing called) when the list has no columns of this grid. The hits are sorted in one
+    //! order. Reads the list's columns, a word per column, where it has them, else each slot's
+    //! bit; false (and nothing called) without bits or when the list is not slots of this grid. The hits are sorted in one
     //! table per thread: f must not call it again.
     template<typename F>
     bool forEachSightSlotWithBit(const TileListView& tiles, const uint64_t* bits, bool wantSet, F&& f) const;
@@ -624,11 +624,20 @@ inline void SightTiles::Iterator::settle()
 template<typename F>
 bool TileContainer::forEachSightSlotWithBit(const TileListView& tiles, const uint64_t* bits, bool wantSet, F&& f) const
 {
-    const SightColumns& columns = tiles.columns();
-    if (columns.mBits == nullptr || bits == nullptr || tiles.grid() != mTiles.data() || columns.mRadius > 31
-        || columns.mRadius > mTileDistanceRadius)
-    {
+    // A list of slots reads this grid (an empty one may have no slots at all).
+    if (bits == nullptr || tiles.grid() != mTiles.data() || (tiles.slots() == nullptr && !tiles.empty()))
         return false;
+    const SightColumns& columns = tiles.columns();
+    if (columns.mBits == nullptr || columns.mRadius > 31 || columns.mRadius > mTileDistanceRadius)
+    {
+        // No columns: each slot's bit is read.
+        const uint32_t* slots = tiles.slots();
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+        {
+            if (((bits[slots[i] >> 6] >> (slots[i] & 63)) & 1) == (wantSet ? 1u : 0u))
+                f(slots[i]);
+        }
+        return true;
     }
     const int64_t radius = columns.mRadius;
     const int64_t sizeY = mMapSizeY;

@@ -513,7 +513,8 @@ TEST(TileContainerTest, sightColumnsFindTheSlotsWithABitInTheListsOrder)
 {
     // Against the list of slots filtered one by one: set and clear bits, centres near and past
     // the borders (columns whose window starts before the grid or runs past its end), grids
-    // wider than a word, and a radius too large for columns (no columns: nothing is walked).
+    // wider than a word, and a radius too large for columns (each slot read instead). A list of
+    // tile pointers, or no bits, is refused.
     Random::setSeed(91);
     for (int32_t round = 0; round < 80; ++round)
     {
@@ -551,16 +552,15 @@ TEST(TileContainerTest, sightColumnsFindTheSlotsWithABitInTheListsOrder)
             std::vector<uint32_t> found;
             const bool walked = container.forEachSightSlotWithBit(view, bits.data(), wantSet,
                 [&found](uint32_t slot) { found.push_back(slot); });
-            if (radius > 31)
-            {
-                EXPECT_FALSE(walked);
-                EXPECT_TRUE(columns.empty());
-                EXPECT_TRUE(found.empty());
-                continue;
-            }
+            // Above radius 31 no columns are kept: each slot's bit is read instead.
+            EXPECT_EQ(radius > 31, columns.empty());
             ASSERT_TRUE(walked) << "round " << round;
             EXPECT_EQ(expected, found) << "round " << round << " at " << x << "," << y << " radius " << radius;
         }
+        const std::vector<Tile*> pointers = view.toVector();
+        EXPECT_FALSE(container.forEachSightSlotWithBit(TileListView(pointers), bits.data(), true,
+            [](uint32_t) { ADD_FAILURE() << "not slots of the grid"; }));
+        EXPECT_FALSE(container.forEachSightSlotWithBit(view, nullptr, true, [](uint32_t) { ADD_FAILURE() << "no bits"; }));
     }
 }
 
