@@ -230,10 +230,13 @@ bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& 
     if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer))
     {
         BD_LOG_ERR(texts.mStartFailedLog);
-        setStatus(texts.mStartFailedShown);
+        // The server says why when the player can do something about it (a port in use).
+        const std::string reason = server != nullptr ? server->getStartFailure() : std::string();
+        setStatus(reason.empty() ? texts.mStartFailedShown : texts.mStartFailedShown + " " + reason);
         return false;
     }
-    if (!connectClient("localhost", BDServer::getNetworkPort()))
+    // The port actually bound: a skirmish takes another one when its own is in use.
+    if (!connectClient("localhost", static_cast<int32_t>(server->getListeningPort())))
     {
         BD_LOG_ERR(texts.mConnectFailedLog);
         setStatus("Error: Couldn't connect to local server!");

@@ -286,6 +286,7 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
         return false;
     }
 
+    mStartFailure.clear();
     mGameLaunched = false;
     mDisconnectedPlayers.clear();
     mMasterServerGameId.clear();
@@ -311,8 +312,25 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     if (mServerMode == ServerMode::singlePlayer)
         completeSkirmishSeats(nbHumanSeats);
 
-    if (!startListening(getListenPort()))
+    // A skirmish is played by this program's own client alone: it is reached through the
+    // loopback address only, and when its port is taken it takes any free one (the launch
+    // connects to the port actually bound).
+    const bool ownClientOnly = (mServerMode == ServerMode::singlePlayer);
+    setLoopbackOnly(ownClientOnly);
+    const int32_t port = getListenPort();
+    bool listening = startListening(port);
+    if (!listening && ownClientOnly && getListenFailure() == ListenFailure::portInUse)
     {
+        BD_LOG_INF("Network port " + Helper::toString(port) + " is in use: the game listens on another");
+        listening = startListening(0);
+    }
+    if (!listening)
+    {
+        if (getListenFailure() == ListenFailure::portInUse)
+        {
+            mStartFailure = "Network port " + Helper::toString(port) + " is in use by another program.";
+            BD_LOG_ERR(mStartFailure);
+        }
         mServerMode = ServerMode::none;
         mServerState = ServerState::stopped;
         BD_LOG_ERR("Server could not create server socket!");
@@ -395,13 +413,29 @@ void BDServer::releaseUnmappedPlayer(BDSocketClient* client)
 
 // ---- Socket callbacks -------------------------------------------------------------------
 
+bool BDServer::isInHandshake(const BDSocketClient& client)
+{
+    const std::string& state = client.getState();
+    return state != STATE_READY && state != STATE_REJECTED;
+}
+
+std::size_t BDServer::getMaxPlayerConnections() const
+{
+    // Every seat but the rogue one may hold a human.
+    const std::size_t nbSeats = mGameMap->getSeats().size();
+    return nbSeats > 1 ? nbSeats - 1 : 1;
+}
+
 BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
 {
     BDSocketClient* client = new BDSocketClient();
+    client->getSocket().setBlocking(false);
     sf::Socket::Status status = listener.accept(client->getSocket());
     if (status != sf::Socket::Done)
     {
-        BD_LOG_ERR("Error while listening to socket status=" + Helper::toString(static_cast<int32_t>(status)));
+        // Not ready: the peer gave up between the wait and the accept.
+        if (status != sf::Socket::NotReady)
+            BD_LOG_ERR("Error while listening to socket status=" + Helper::toString(static_cast<int32_t>(status)));
         delete client;
         return nullptr;
     }
@@ -412,8 +446,27 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
             BD_LOG_ERR("Unexpected none server mode");
             break;
         case ServerState::seatConfiguration:
+        {
+            // The players the seats can take, and a few more still in their hand-shake;
+            // anything beyond is closed at once.
+            std::size_t inHandshake = 0;
+            for (const BDSocketClient* other : mClients)
+            {
+                if (isInHandshake(*other))
+                    ++inHandshake;
+            }
+            if (inHandshake >= MAX_CONNECTIONS_IN_HANDSHAKE
+                || mClients.size() >= getMaxPlayerConnections() + MAX_CONNECTIONS_IN_HANDSHAKE)
+            {
+                BD_LOG_WRN("Refused a connection from " + client->getSocket().getRemoteAddress().toString() + ":"
+                    + Helper::toString(static_cast<int32_t>(client->getSocket().getRemotePort())) + ": "
+                    + Helper::toString(static_cast<uint64_t>(mClients.size())) + " connections are open, "
+                    + Helper::toString(static_cast<uint64_t>(inHandshake)) + " of them in their hand-shake");
+                break;
+            }
             client->setState(STATE_CONNECTED);
             return client;
+        }
         case ServerState::inGame:
             BD_LOG_WRN("Received a reconnexion from a client while in game state");
             break;
@@ -474,11 +527,12 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         return false;
 
     // A peer that sends half a message must not hold the server thread: the read does not
-    // wait, SFML keeps what arrived and the rest is read when it comes. Sends stay blocking.
+    // wait, what arrived is kept and the rest is read when it comes. Until its hand-shake is
+    // done a peer needs only a few small messages, so it may not make the server hold more.
     BDPacket packetReceived;
-    clientSocket->getSocket().setBlocking(false);
+    clientSocket->setMaxMessageSize(
+        isInHandshake(*clientSocket) ? MAX_HANDSHAKE_MESSAGE_SIZE : MAX_PLAYER_MESSAGE_SIZE);
     SocketClientStatus status = clientSocket->receive(packetReceived);
-    clientSocket->getSocket().setBlocking(true);
     if (status == SocketClientStatus::notReady)
         return true;
     if (status != SocketClientStatus::done)

@@ -72,6 +72,17 @@ public:
         bool registerInMasterServer);
     //! The "port" command-line value when given, else the configured NetworkPort.
     static int32_t getNetworkPort();
+    //! What the player or operator should know of the last failed startServer (the port
+    //! that is in use); empty when there is nothing more to say.
+    const std::string& getStartFailure() const { return mStartFailure; }
+
+    //! The largest message a client may send before its hand-shake is done (a version
+    //! text, a nickname), and after it (a player's request).
+    static constexpr uint32_t MAX_HANDSHAKE_MESSAGE_SIZE = 4096;
+    static constexpr uint32_t MAX_PLAYER_MESSAGE_SIZE = 1024u * 1024u;
+    //! Connections still in their hand-shake that the lobby holds at once; the lobby takes
+    //! as many more as the level has seats for players.
+    static constexpr std::size_t MAX_CONNECTIONS_IN_HANDSHAKE = 8;
     //! Stops the thread, closes every socket, empties the queue and clears the map. Never
     //! on the server thread.
     void stopServer() override;
@@ -134,6 +145,10 @@ protected:
 
     //! Reads one message of one client and applies it; false drops the client.
     bool processClientNotifications(BDSocketClient* clientSocket);
+    //! Whether the client has not yet sent its nickname (it holds no player).
+    static bool isInHandshake(const BDSocketClient& client);
+    //! The players the lobby can seat: every seat of the level but the rogue one.
+    std::size_t getMaxPlayerConnections() const;
 
     //! Sends one packet to the client of the player (every client for null). Without a
     //! socket for that player nothing is sent.
@@ -199,6 +214,7 @@ protected:
     std::atomic<bool> mConsoleOpenToAllPlayers{false};
     std::string mMasterServerGameId;
     double mMasterServerTimerMs;
+    std::string mStartFailure;
 
     // ---- requests ----
 public:

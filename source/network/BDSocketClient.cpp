@@ -1,5 +1,6 @@
 #include "network/BDSocketClient.h"
 
+#include "game/Player.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
@@ -19,7 +20,11 @@ BDSocketClient::BDSocketClient() :
     mSizeBytes{0, 0, 0, 0},
     mSizeBytesReceived(0),
     mReceiveExpected(0),
-    mReceiveBroken(false)
+    mReceiveBroken(false),
+    mMaxMessageSize(MAX_PACKET_SIZE),
+    mSendQueueOffset(0),
+    mSendQueueLimit(0),
+    mPeerGone(false)
 {
 }
 
@@ -96,6 +101,7 @@ bool BDSocketClient::connect(const std::string& host, int32_t port, int32_t time
 
     mSelector.add(mSocket);
     resetReceiveState();
+    mPeerGone = false;
     BD_LOG_INF("Connected to server successfully");
 
     mReplayFilename = replayFilePath;
@@ -145,6 +151,8 @@ void BDSocketClient::disconnect(bool keepReplay)
     mSelector.clear();
     mSocket.disconnect();
     resetReceiveState();
+    std::vector<char>().swap(mSendQueue);
+    mSendQueueOffset = 0;
     mReplayOutput.close();
     mReplayOutput.clear();
     if (!keepReplay && !mReplayFilename.empty())
@@ -239,7 +247,12 @@ SocketClientStatus BDSocketClient::receive(BDPacket& packet)
 
         case SocketClientSource::socket:
         {
+            // A peer found gone has been reported once already.
+            if (isSendQueueEnabled() && mPeerGone)
+                return SocketClientStatus::failed;
             const SocketClientStatus status = receiveFromSocket(packet);
+            if (status == SocketClientStatus::failed && isSendQueueEnabled())
+                dropPeer();
             if (status == SocketClientStatus::done && mReplayOutput.is_open())
                 packet.writeToStream(getGameTimeMs(), mReplayOutput);
             return status;
@@ -282,7 +295,7 @@ SocketClientStatus BDSocketClient::receiveFromSocket(BDPacket& packet)
             const uint32_t size = (static_cast<uint32_t>(mSizeBytes[0]) << 24)
                 | (static_cast<uint32_t>(mSizeBytes[1]) << 16) | (static_cast<uint32_t>(mSizeBytes[2]) << 8)
                 | static_cast<uint32_t>(mSizeBytes[3]);
-            if (size > MAX_PACKET_SIZE)
+            if (size > mMaxMessageSize)
             {
                 BD_LOG_ERR("Refused a message of " + Helper::toString(size) + " bytes");
                 mReceiveBroken = true;
@@ -331,6 +344,30 @@ SocketClientStatus BDSocketClient::send(const BDPacket& packet)
     if (mSource != SocketClientSource::socket)
         return SocketClientStatus::done;
 
+    if (isSendQueueEnabled())
+    {
+        // Nothing is sent to a peer known to be gone.
+        if (mPeerGone)
+            return SocketClientStatus::failed;
+        const std::size_t waiting = getQueuedBytes();
+        if (waiting >= mSendQueueLimit)
+        {
+            BD_LOG_WRN("Dropped " + getPeerName() + ": it reads nothing, " + Helper::toString(static_cast<uint64_t>(waiting))
+                + " bytes wait to be sent to it");
+            dropPeer();
+            return SocketClientStatus::failed;
+        }
+        // SFML's framing: the body's size as a big-endian uint32, then the body.
+        const std::size_t size = packet.getDataSize();
+        const char header[4] = {static_cast<char>((size >> 24) & 0xFF), static_cast<char>((size >> 16) & 0xFF),
+            static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)};
+        mSendQueue.insert(mSendQueue.end(), header, header + sizeof(header));
+        const char* body = static_cast<const char*>(packet.getData());
+        if (size > 0)
+            mSendQueue.insert(mSendQueue.end(), body, body + size);
+        return SocketClientStatus::done;
+    }
+
     // SFML's send takes a non-const packet (its onSend hook may transform it); ours does not.
     sf::Packet copy = packet.getPacket();
     const sf::Socket::Status status = mSocket.send(copy);
@@ -340,6 +377,69 @@ SocketClientStatus BDSocketClient::send(const BDPacket& packet)
         return SocketClientStatus::failed;
     }
     return SocketClientStatus::done;
+}
+
+void BDSocketClient::enableSendQueue(std::size_t limitBytes, const std::string& peerName)
+{
+    mSendQueueLimit = std::max<std::size_t>(limitBytes, 1);
+    mPeerAddress = peerName;
+    mSocket.setBlocking(false);
+}
+
+bool BDSocketClient::flushSendQueue()
+{
+    if (!isSendQueueEnabled())
+        return true;
+    if (mPeerGone)
+        return false;
+
+    while (mSendQueueOffset < mSendQueue.size())
+    {
+        std::size_t sent = 0;
+        const sf::Socket::Status status
+            = mSocket.send(mSendQueue.data() + mSendQueueOffset, mSendQueue.size() - mSendQueueOffset, sent);
+        mSendQueueOffset += std::min(sent, mSendQueue.size() - mSendQueueOffset);
+        if (status == sf::Socket::Done)
+            continue;
+        if (status == sf::Socket::NotReady || status == sf::Socket::Partial)
+            break;
+        if (status == sf::Socket::Disconnected)
+            BD_LOG_WRN("Socket disconnected: " + getPeerName());
+        else
+            BD_LOG_ERR("Could not send data to " + getPeerName() + " status=" + Helper::toString(static_cast<int32_t>(status)));
+        dropPeer();
+        return false;
+    }
+
+    if (mSendQueueOffset == mSendQueue.size())
+    {
+        mSendQueue.clear();
+        mSendQueueOffset = 0;
+    }
+    else if (mSendQueueOffset >= 65536 && mSendQueueOffset * 2 >= mSendQueue.size())
+    {
+        // What was written goes once it is the larger part, so the queue never grows by it.
+        mSendQueue.erase(mSendQueue.begin(), mSendQueue.begin() + static_cast<std::ptrdiff_t>(mSendQueueOffset));
+        mSendQueueOffset = 0;
+    }
+    return true;
+}
+
+void BDSocketClient::dropPeer()
+{
+    mPeerGone = true;
+    std::vector<char>().swap(mSendQueue);
+    mSendQueueOffset = 0;
+}
+
+std::string BDSocketClient::getPeerName() const
+{
+    std::string name = "client";
+    if (mPlayer != nullptr && !mPlayer->getNickname().empty())
+        name += " " + mPlayer->getNickname();
+    if (!mPeerAddress.empty())
+        name += " (" + mPeerAddress + ")";
+    return name;
 }
 
 bool BDSocketClient::processMessage(ServerNotificationType type, BDPacket& packet)

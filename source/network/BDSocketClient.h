@@ -40,8 +40,8 @@ enum class SocketClientStatus : int32_t
 class BDSocketClient
 {
 public:
-    //! Largest message body accepted from a peer (a level of the largest map fits many
-    //! times over); a longer announced size breaks the connection.
+    //! Largest message body accepted from a peer unless told otherwise (a level of the
+    //! largest map fits many times over); a longer announced size breaks the connection.
     static constexpr uint32_t MAX_PACKET_SIZE = 32u * 1024u * 1024u;
 
     BDSocketClient();
@@ -74,7 +74,13 @@ public:
     //! One whole message: done, notReady while only a part of it has arrived (the part is
     //! kept for the next call), failed when the peer left or broke the framing.
     SocketClientStatus receive(BDPacket& packet);
+    //! Sends the message, waiting until the socket took it; with the send queue on, only
+    //! queues it (failed once the peer is gone, nothing is queued then).
     SocketClientStatus send(const BDPacket& packet);
+
+    //! The largest message body the next receive accepts (MAX_PACKET_SIZE at first).
+    void setMaxMessageSize(uint32_t size) { mMaxMessageSize = size; }
+    uint32_t getMaxMessageSize() const { return mMaxMessageSize; }
 
     //! Game time in ms: the time banked before the last stop plus the running clock.
     int32_t getGameTimeMs() const;
@@ -93,6 +99,22 @@ public:
     void setState(const std::string& state) { mState = state; }
     int64_t getLastTurnAck() const { return mLastTurnAck; }
     void setLastTurnAck(int64_t turn) { mLastTurnAck = turn; }
+
+    //! From now on send() queues instead of waiting: the queue is written out by
+    //! flushSendQueue whenever the socket takes more. A peer whose queue already holds
+    //! limitBytes when a message comes is dropped (one log line names it). The socket is
+    //! made non-blocking. peerName names the peer in the log.
+    void enableSendQueue(std::size_t limitBytes, const std::string& peerName);
+    bool isSendQueueEnabled() const { return mSendQueueLimit > 0; }
+    //! Writes what the socket takes now, without waiting; false when the peer is gone.
+    bool flushSendQueue();
+    //! Bytes queued and not yet taken by the socket.
+    std::size_t getQueuedBytes() const { return mSendQueue.size() - mSendQueueOffset; }
+    //! The connection failed, the peer left, or it let its queue overflow: nothing is sent
+    //! to it any more, and receive reports it gone (without a further log line).
+    bool isPeerGone() const { return mPeerGone; }
+    //! The peer's name in log lines: its nickname when it has one, and its address.
+    std::string getPeerName() const;
 
 protected:
     //! Applies one message; true lets the caller handle the next one. Here: false.
@@ -127,6 +149,8 @@ private:
     //! Reads what the socket has of the current message without blocking.
     SocketClientStatus receiveFromSocket(BDPacket& packet);
     void resetReceiveState();
+    //! Marks the peer gone and forgets what was queued for it.
+    void dropPeer();
 
     // The message being received: its 4-byte big-endian size, then its body.
     unsigned char mSizeBytes[4];
@@ -134,6 +158,14 @@ private:
     std::vector<char> mReceiveBuffer;
     std::size_t mReceiveExpected;
     bool mReceiveBroken;
+    uint32_t mMaxMessageSize;
+
+    // The send queue (server side): framed messages waiting for the socket, from the offset.
+    std::vector<char> mSendQueue;
+    std::size_t mSendQueueOffset;
+    std::size_t mSendQueueLimit;
+    bool mPeerGone;
+    std::string mPeerAddress;
 };
 
 #endif // BD_BDSOCKETCLIENT_H

@@ -4,14 +4,15 @@
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 
-#include <SFML/Network.hpp>
+#include <SFML/Network/IpAddress.hpp>
+#include <SFML/Network/TcpListener.hpp>
+#include <SFML/Network/TcpSocket.hpp>
 #include <SFML/System/Clock.hpp>
 
 #include <algorithm>
 
 BDSocketServer::BDSocketServer() :
     mListener(std::make_unique<sf::TcpListener>()),
-    mSocketSelector(std::make_unique<sf::SocketSelector>()),
     mPollClock(std::make_unique<sf::Clock>()),
     mIsConnected(false)
 {
@@ -27,13 +28,18 @@ BDSocketServer::~BDSocketServer()
 bool BDSocketServer::startListening(int32_t port)
 {
     mIsConnected = false;
-    sf::Socket::Status status = mListener->listen(static_cast<unsigned short>(port));
-    if (status != sf::Socket::Done)
+    mListenFailure = ListenFailure::none;
+    Platform::ListenResult result = Platform::ListenResult::failed;
+    if (port >= 0 && port <= 65535)
+        result = Platform::listenReusable(*mListener, static_cast<uint16_t>(port), mLoopbackOnly);
+    if (result != Platform::ListenResult::done)
     {
-        BD_LOG_ERR("Could not listen to server port status=" + Helper::toString(static_cast<int32_t>(status)));
+        mListenFailure = result == Platform::ListenResult::addressInUse ? ListenFailure::portInUse : ListenFailure::other;
+        BD_LOG_ERR("Could not listen to server port status=" + Helper::toString(static_cast<int32_t>(sf::Socket::Error)));
         return false;
     }
-    mSocketSelector->add(*mListener);
+    // A connection given up between the wait and the accept must not hold the thread.
+    mListener->setBlocking(false);
     mIsConnected = true;
     BD_LOG_INF("Server connected and listening");
     mThread = std::make_unique<std::thread>([this]() { runServerLoop(); });
@@ -59,6 +65,14 @@ void BDSocketServer::joinServerThread()
         mThread->join();
 }
 
+void BDSocketServer::prepareAcceptedClient(BDSocketClient& client) const
+{
+    sf::TcpSocket& socket = client.getSocket();
+    client.setSource(SocketClientSource::socket);
+    client.enableSendQueue(mSendQueueLimit,
+        socket.getRemoteAddress().toString() + ":" + Helper::toString(static_cast<int32_t>(socket.getRemotePort())));
+}
+
 void BDSocketServer::pollSockets(int32_t budgetMs)
 {
     mPollClock->restart();
@@ -68,44 +82,76 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
         if (budgetMs != 0 && elapsedMs >= budgetMs)
             return;
 
-        int32_t waitMs = std::max(budgetMs - elapsedMs, 1);
-        if (!mSocketSelector->wait(sf::milliseconds(waitMs)))
+        // The listener, then every client: read always, write while something waits for
+        // it. A client found gone (a failed send, an overflowing queue) is served at once.
+        mWaits.resize(mClients.size() + 1);
+        mWaits[0] = Platform::SocketWait();
+        mWaits[0].mHandle = Platform::socketHandle(*mListener);
+        mWaits[0].mWantRead = true;
+        bool anyGone = false;
+        for (std::size_t i = 0; i < mClients.size(); ++i)
+        {
+            BDSocketClient* client = mClients[i];
+            Platform::SocketWait& wait = mWaits[i + 1];
+            wait = Platform::SocketWait();
+            wait.mHandle = Platform::socketHandle(client->getSocket());
+            wait.mWantRead = true;
+            wait.mWantWrite = client->getQueuedBytes() > 0;
+            anyGone = anyGone || client->isPeerGone();
+        }
+
+        const int32_t waitMs = anyGone ? 0 : std::max(budgetMs - elapsedMs, 1);
+        if (Platform::waitForSockets(mWaits, waitMs) == 0 && !anyGone)
             continue;
 
-        if (mSocketSelector->isReady(*mListener))
+        // What a client's socket takes now leaves now.
+        for (std::size_t i = 0; i < mClients.size(); ++i)
+        {
+            if (mWaits[i + 1].mWritable)
+                mClients[i]->flushSendQueue();
+        }
+
+        if (mWaits[0].mReadable)
         {
             BDSocketClient* client = handleNewConnection(*mListener);
             if (client != nullptr)
             {
                 BD_LOG_INF("New client connected.");
-                client->setSource(SocketClientSource::socket);
-                mSocketSelector->add(client->getSocket());
+                prepareAcceptedClient(*client);
                 mClients.push_back(client);
             }
+            // Clients that are also ready are served on the next pass, which follows at once.
             continue;
         }
 
-        for (auto it = mClients.begin(); it != mClients.end();)
+        // mWaits keeps the places the clients had during the wait; a removal shifts both.
+        std::size_t waitIndex = 1;
+        for (std::size_t i = 0; i < mClients.size(); ++waitIndex)
         {
-            BDSocketClient* client = *it;
-            if (!mSocketSelector->isReady(client->getSocket()) || notifyClientMessage(client))
+            BDSocketClient* client = mClients[i];
+            const Platform::SocketWait& wait = mWaits[waitIndex];
+            const bool serve = wait.mReadable || wait.mBroken || client->isPeerGone();
+            if (!serve || notifyClientMessage(client))
             {
-                ++it;
+                ++i;
                 continue;
             }
-
             BD_LOG_INF("The server wants to remove the client");
-            it = mClients.erase(it);
-            mSocketSelector->remove(client->getSocket());
-            client->disconnect(false);
-            delete client;
+            removeClient(i);
         }
     }
 }
 
+void BDSocketServer::removeClient(std::size_t index)
+{
+    BDSocketClient* client = mClients[index];
+    mClients.erase(mClients.begin() + static_cast<std::ptrdiff_t>(index));
+    client->disconnect(false);
+    delete client;
+}
+
 void BDSocketServer::releaseSockets()
 {
-    mSocketSelector->clear();
     mListener->close();
     for (BDSocketClient* client : mClients)
     {

@@ -1,9 +1,13 @@
 #ifndef BD_BDSOCKETSERVER_H
 #define BD_BDSOCKETSERVER_H
 
+#include "platform/Sockets.h"
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,15 +16,24 @@ class BDSocketClient;
 namespace sf
 {
 class Clock;
-class SocketSelector;
 class TcpListener;
 }
 
+//! Why the listener could not open.
+enum class ListenFailure : int32_t
+{
+    none = 0,
+    portInUse = 1,
+    other = 2
+};
+
 //! The listening side of the protocol and the base of the game server: the TCP listener,
-//! the socket selector, the accepted client sockets and the server thread. It knows
-//! nothing of messages: it waits on its sockets for a time budget, hands each new
-//! connection to handleNewConnection and each readable client to notifyClientMessage, and
-//! removes a client when that call answers false.
+//! the accepted client sockets and the server thread. It knows nothing of messages: it
+//! waits on its sockets for a time budget, hands each new connection to
+//! handleNewConnection and each readable client to notifyClientMessage, and removes a
+//! client when that call answers false. The thread never waits on one peer: client sockets
+//! do not block, and what is sent to a client waits in that client's bounded queue until
+//! its socket takes it (a client that lets its queue overflow is removed).
 class BDSocketServer
 {
 public:
@@ -28,8 +41,9 @@ public:
     //! Stops like stopServer() when still listening, then releases the sockets.
     virtual ~BDSocketServer();
 
-    //! Opens the listener on the port (any local address) and starts the server thread.
-    //! False, with the socket status logged, when the port cannot be opened.
+    //! Opens the listener on the port (any local address, or the loopback address alone
+    //! after setLoopbackOnly) and starts the server thread. False, with the socket status
+    //! logged and getListenFailure telling why, when the port cannot be opened.
     virtual bool startListening(int32_t port);
     //! Ends the thread and closes every socket. Never on the server thread itself.
     virtual void stopServer();
@@ -40,6 +54,13 @@ public:
     //! The port the listener is bound to (useful when it was opened on port 0); 0 while
     //! not listening.
     uint16_t getListeningPort() const;
+    //! Why the last startListening failed; none after a success.
+    ListenFailure getListenFailure() const { return mListenFailure; }
+
+    //! Bytes that may wait to be sent to one client before it is dropped.
+    static constexpr std::size_t DEFAULT_SEND_QUEUE_LIMIT = 8u * 1024u * 1024u;
+    //! For the clients accepted from now on.
+    void setSendQueueLimit(std::size_t bytes) { mSendQueueLimit = bytes; }
 
 protected:
     //! Accepts the pending connection; returns the new client socket or null to refuse it.
@@ -54,6 +75,10 @@ protected:
     void pollSockets(int32_t budgetMs);
 
     void setConnected(bool connected) { mIsConnected = connected; }
+    //! Whether the next startListening takes connections from this machine only.
+    void setLoopbackOnly(bool loopbackOnly) { mLoopbackOnly = loopbackOnly; }
+    //! Gives an accepted client its send queue (the socket server does it on accept).
+    void prepareAcceptedClient(BDSocketClient& client) const;
 
     //! The accepted client sockets, in the order they were accepted (owned).
     const std::vector<BDSocketClient*>& getClients() const { return mClients; }
@@ -64,14 +89,20 @@ protected:
     std::vector<BDSocketClient*> mClients;
     std::unique_ptr<std::thread> mThread;
     std::unique_ptr<sf::TcpListener> mListener;
-    std::unique_ptr<sf::SocketSelector> mSocketSelector;
     std::unique_ptr<sf::Clock> mPollClock;
 
 private:
-    //! Closes and deletes every client, clears the selector, closes the listener.
+    //! Closes and deletes every client, closes the listener.
     void releaseSockets();
+    //! Removes the client at that place of mClients: closed and deleted.
+    void removeClient(std::size_t index);
 
     std::atomic<bool> mIsConnected;
+    bool mLoopbackOnly = false;
+    ListenFailure mListenFailure = ListenFailure::none;
+    std::size_t mSendQueueLimit = DEFAULT_SEND_QUEUE_LIMIT;
+    //! The sockets of one wait: the listener first, then the clients in order.
+    std::vector<Platform::SocketWait> mWaits;
 };
 
 #endif // BD_BDSOCKETSERVER_H

@@ -1,0 +1,87 @@
+#include "platform/Sockets.h"
+
+#include <SFML/Network/Socket.hpp>
+#include <SFML/Network/TcpListener.hpp>
+
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+//! SFML keeps a socket's handle and its creation to itself and its own kinds: reached here
+//! through pointers to those members, never by an object of this type.
+struct SocketAccess : sf::TcpListener
+{
+    static sf::SocketHandle handleOf(const sf::Socket& socket)
+    {
+        sf::SocketHandle (sf::Socket::*getter)() const = &SocketAccess::getHandle;
+        return (socket.*getter)();
+    }
+
+    static void createSocket(sf::TcpListener& listener)
+    {
+        void (sf::Socket::*creator)() = &SocketAccess::create;
+        (listener.*creator)();
+    }
+};
+}
+
+namespace Platform
+{
+int socketHandle(const sf::Socket& socket)
+{
+    return static_cast<int>(SocketAccess::handleOf(socket));
+}
+
+ListenResult listenReusable(sf::TcpListener& listener, uint16_t port, bool loopbackOnly)
+{
+    // SFML binds in the same call that makes the socket, with no room for the option: the
+    // socket is made here, given the option, then bound and opened as SFML would.
+    listener.close();
+    SocketAccess::createSocket(listener);
+    const int handle = socketHandle(listener);
+    if (handle < 0)
+        return ListenResult::failed;
+
+    const int yes = 1;
+    ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY);
+    if (::bind(handle, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0
+        || ::listen(handle, SOMAXCONN) != 0)
+    {
+        const int error = errno;
+        listener.close();
+        return error == EADDRINUSE ? ListenResult::addressInUse : ListenResult::failed;
+    }
+    return ListenResult::done;
+}
+
+int waitForSockets(std::vector<SocketWait>& sockets, int32_t timeoutMs)
+{
+    std::vector<pollfd> fds(sockets.size());
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+    {
+        fds[i].fd = sockets[i].mHandle;
+        fds[i].events = static_cast<short>((sockets[i].mWantRead ? POLLIN : 0) | (sockets[i].mWantWrite ? POLLOUT : 0));
+        fds[i].revents = 0;
+    }
+    const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeoutMs < 0 ? 0 : timeoutMs);
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+    {
+        const short events = ready > 0 ? fds[i].revents : 0;
+        sockets[i].mReadable = (events & POLLIN) != 0;
+        sockets[i].mWritable = (events & POLLOUT) != 0;
+        sockets[i].mBroken = (events & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    }
+    return ready > 0 ? ready : 0;
+}
+}

@@ -1,0 +1,53 @@
+#ifndef BD_PLATFORM_SOCKETS_H
+#define BD_PLATFORM_SOCKETS_H
+
+// The socket calls SFML does not offer: the server needs a listener that re-uses a port held
+// only by closed connections, and a wait on many sockets for reading and for writing that
+// knows no limit on descriptor numbers (SFML's selector stops at 1024 and never waits for
+// writing).
+
+#include <cstdint>
+#include <vector>
+
+namespace sf
+{
+class Socket;
+class TcpListener;
+}
+
+namespace Platform
+{
+//! The operating system's handle of an SFML socket; -1 while it has none.
+int socketHandle(const sf::Socket& socket);
+
+enum class ListenResult
+{
+    done,
+    //! Another socket listens on the port (or holds it in a way re-use does not cover).
+    addressInUse,
+    failed
+};
+
+//! Opens the listener on the port (0: one the system chooses), for any local address or
+//! for the loopback address alone, with address re-use on: a port whose old connections
+//! still wait out their close binds at once, a port another listener holds does not.
+ListenResult listenReusable(sf::TcpListener& listener, uint16_t port, bool loopbackOnly);
+
+//! One socket of a wait: what is asked, and what the wait found.
+struct SocketWait
+{
+    int mHandle = -1;
+    bool mWantRead = false;
+    bool mWantWrite = false;
+    bool mReadable = false;
+    bool mWritable = false;
+    //! The connection failed or was closed: a read finds out how.
+    bool mBroken = false;
+};
+
+//! Waits at most timeoutMs (0: only looks) until one of the sockets is ready; fills in the
+//! results and returns how many are ready (0 when the time passed or a signal came).
+int waitForSockets(std::vector<SocketWait>& sockets, int32_t timeoutMs);
+}
+
+#endif // BD_PLATFORM_SOCKETS_H

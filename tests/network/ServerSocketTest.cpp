@@ -1,0 +1,655 @@
+// The server's sockets against peers that misbehave, on a real server over real sockets: a
+// peer that reads nothing, more connections than the lobby can hold, descriptors past the
+// old selector's limit, oversized messages before and after the hand-shake, a peer that left,
+// a port held by closed connections or by another program. The honest player must go on
+// being served, and stopping the server must work whatever a peer does.
+
+#include "ServerTestSupport.h"
+
+#include "network/BDSocketClient.h"
+#include "platform/Sockets.h"
+
+#include <SFML/Network/TcpListener.hpp>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <iostream>
+#include <thread>
+
+using servertest::RawClient;
+using servertest::ServerFixture;
+
+namespace
+{
+//! A peer that speaks the protocol blindly: it sends framed messages and never reads a byte
+//! (its receive buffer is made small, so the server's writes back up at once).
+class SilentPeer
+{
+public:
+    enum class Sent
+    {
+        done,
+        full,
+        closed
+    };
+
+    ~SilentPeer() { close(); }
+
+    bool connect(uint16_t port)
+    {
+        mFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (mFd < 0)
+            return false;
+        const int small = 4096;
+        ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+            return false;
+        ::fcntl(mFd, F_SETFL, ::fcntl(mFd, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+
+    //! Queues one framed message; what the socket does not take now goes first next time.
+    Sent send(const BDPacket& packet)
+    {
+        const Sent pending = flush();
+        if (pending != Sent::done)
+            return pending;
+        const std::size_t size = packet.getDataSize();
+        const unsigned char header[4] = {static_cast<unsigned char>(size >> 24), static_cast<unsigned char>(size >> 16),
+            static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
+        mPending.assign(header, header + 4);
+        const char* body = static_cast<const char*>(packet.getData());
+        mPending.insert(mPending.end(), body, body + size);
+        const Sent sent = flush();
+        return sent == Sent::closed ? Sent::closed : Sent::done;
+    }
+
+    //! Writes what is pending; full while the socket takes nothing more.
+    Sent flush()
+    {
+        while (!mPending.empty())
+        {
+            const ssize_t written = ::send(mFd, mPending.data(), mPending.size(), MSG_NOSIGNAL);
+            if (written > 0)
+            {
+                mPending.erase(mPending.begin(), mPending.begin() + written);
+                continue;
+            }
+            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return Sent::full;
+            return Sent::closed;
+        }
+        return Sent::done;
+    }
+
+    //! hello, levelOK, the nickname and the lobby's join, without waiting for any answer.
+    void blindHandshake(const std::string& nick)
+    {
+        BDPacket hello;
+        hello << ClientNotificationType::hello << RawClient::goodVersion();
+        send(hello);
+        BDPacket levelOK;
+        levelOK << ClientNotificationType::levelOK;
+        send(levelOK);
+        BDPacket setNick;
+        setNick << ClientNotificationType::setNick << nick;
+        send(setNick);
+        BDPacket ready;
+        ready << ClientNotificationType::readyForSeatConfiguration;
+        send(ready);
+    }
+
+    //! Reads one whole message within the limit (false on close or time-out).
+    bool receive(BDPacket& packet, ServerNotificationType& type, int32_t limitMs)
+    {
+        std::vector<char> data;
+        sf::Clock clock;
+        std::size_t wanted = 4;
+        while (data.size() < wanted)
+        {
+            const int32_t left = limitMs - clock.getElapsedTime().asMilliseconds();
+            pollfd fd {};
+            fd.fd = mFd;
+            fd.events = POLLIN;
+            if (left <= 0 || ::poll(&fd, 1, left) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t got = ::recv(mFd, buffer, std::min(sizeof(buffer), wanted - data.size()), 0);
+            if (got <= 0)
+                return false;
+            data.insert(data.end(), buffer, buffer + got);
+            if (data.size() == 4 && wanted == 4)
+            {
+                const unsigned char* size = reinterpret_cast<const unsigned char*>(data.data());
+                wanted += (std::size_t(size[0]) << 24) | (std::size_t(size[1]) << 16) | (std::size_t(size[2]) << 8) | size[3];
+            }
+        }
+        packet.clear();
+        packet.append(data.data() + 4, data.size() - 4);
+        return static_cast<bool>(packet >> type);
+    }
+
+    //! True when the server closed the connection within the limit (nothing else is
+    //! expected to arrive).
+    bool closedByServer(int32_t limitMs)
+    {
+        pollfd fd {};
+        fd.fd = mFd;
+        fd.events = POLLIN;
+        if (::poll(&fd, 1, limitMs) <= 0)
+            return false;
+        char byte = 0;
+        const ssize_t got = ::recv(mFd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    void close()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = -1;
+    }
+
+private:
+    int mFd = -1;
+    std::vector<char> mPending;
+};
+
+BDPacket chatPacket(const std::string& text)
+{
+    BDPacket packet;
+    packet << ClientNotificationType::chat << text;
+    return packet;
+}
+
+//! Stops the server on another thread; false when that did not end within the wait limit
+//! (the peer is then closed so that an old server thread can end at all).
+bool stopsInTime(servertest::TestServer& server, SilentPeer& peer)
+{
+    auto stopped = std::async(std::launch::async, [&server]() { server.stopServer(); });
+    if (stopped.wait_for(std::chrono::milliseconds(servertest::WAIT_LIMIT_MS)) == std::future_status::ready)
+        return true;
+    peer.close();
+    stopped.wait();
+    return false;
+}
+
+//! Raises the soft limit of open descriptors to at least `wanted`; false when it cannot.
+bool allowDescriptors(rlim_t wanted)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= wanted)
+        return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+        return false;
+    limit.rlim_cur = wanted;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+}
+
+// A lobby member with a small receive buffer sends long chat lines and reads nothing. The
+// server queues what it owes that peer, drops it once the queue passes its bound (one line
+// names it), goes on serving the others, and stops when asked while the peer still sits there.
+TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
+{
+    mServer->setSendQueueLimit(64 * 1024);
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+
+    SilentPeer mallory;
+    ASSERT_TRUE(mallory.connect(mPort));
+    mallory.blindHandshake("mallory");
+    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "New player: mallory"));
+
+    // alice reads everything while mallory floods.
+    std::atomic<bool> floodOver(false);
+    std::atomic<int32_t> chatsSeen(0);
+    std::thread reader([&]() {
+        BDPacket message;
+        ServerNotificationType type;
+        while (!floodOver.load())
+        {
+            if (alice.receive(message, type, 100) && type == ServerNotificationType::chat)
+                ++chatsSeen;
+        }
+    });
+
+    // At most ~20 MB of chat; the server's buffers and queue for mallory hold far less.
+    const std::string line(1000, 'x');
+    const BDPacket chat = chatPacket(line);
+    bool dropped = false;
+    int32_t sent = 0;
+    sf::Clock clock;
+    sf::Clock fullSince;
+    bool wasFull = false;
+    while (!dropped && sent < 20000 && clock.getElapsedTime().asSeconds() < 30.0f)
+    {
+        const SilentPeer::Sent result = mallory.send(chat);
+        if (result == SilentPeer::Sent::closed)
+            break;
+        if (result == SilentPeer::Sent::full)
+        {
+            // The server reads what mallory sends unless its thread is held.
+            if (!wasFull)
+                fullSince.restart();
+            wasFull = true;
+            if (fullSince.getElapsedTime().asMilliseconds() > 3000)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        wasFull = false;
+        ++sent;
+        if (sent % 100 == 0)
+            dropped = !mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").empty();
+    }
+    EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Client (mallory) disconnected state=ready")) << "sent " << sent;
+    floodOver.store(true);
+    reader.join();
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").size(), 1u) << mLog.problems();
+    EXPECT_GT(chatsSeen.load(), 0);
+
+    // alice is still served: her own line comes back to her.
+    BDPacket stillHere = chatPacket("still here");
+    alice.send(stillHere);
+    bool heard = false;
+    while (!heard && alice.expect(ServerNotificationType::chat, packet))
+    {
+        std::string nick, text;
+        packet >> nick >> text;
+        heard = (nick == "alice" && text == "still here");
+    }
+    EXPECT_TRUE(heard);
+
+    // mallory's socket stays open and unread: the server stops all the same.
+    EXPECT_TRUE(stopsInTime(*mServer, mallory));
+}
+
+// In a running game a player stops reading and floods chat, acknowledging each turn blindly;
+// the honest player's turns go on. The turn rate seen by the honest player is printed.
+TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
+{
+    mServer->setSendQueueLimit(256 * 1024);
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    SilentPeer mallory;
+    ASSERT_TRUE(mallory.connect(mPort));
+    mallory.blindHandshake("mallory");
+    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "New player: mallory"));
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::turnStarted, packet));
+
+    // Each turn: alice acknowledges; so does mallory, blindly, with a burst of chat lines.
+    const std::string line(4000, 'y');
+    const BDPacket chat = chatPacket(line);
+    sf::Clock clock;
+    int64_t turn = 0;
+    const int64_t turns = 8;
+    for (; turn < turns; ++turn)
+    {
+        alice.sendAck(turn);
+        BDPacket ack;
+        ack << ClientNotificationType::ackNewTurn << turn;
+        mallory.send(ack);
+        for (int32_t i = 0; i < 200; ++i)
+            mallory.send(chat);
+        bool next = false;
+        ServerNotificationType type;
+        sf::Clock wait;
+        while (!next && wait.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS
+            && alice.receive(packet, type))
+        {
+            int64_t number = -1;
+            next = type == ServerNotificationType::turnStarted && (packet >> number) && number == turn + 1;
+        }
+        ASSERT_TRUE(next) << "turn " << turn + 1 << "\n" << mLog.problems();
+    }
+    const float seconds = clock.getElapsedTime().asSeconds();
+    std::cout << "[ measure  ] honest player: " << turns << " turns in " << seconds << " s ("
+              << static_cast<float>(turns) / seconds << " turns/s) while a player reads nothing and floods chat"
+              << std::endl;
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").size(), 1u) << mLog.problems();
+    EXPECT_TRUE(stopsInTime(*mServer, mallory));
+}
+
+// The lobby holds the players its seats can take and a few connections in their hand-shake;
+// more are closed at once with a log line, and when those leave a player joins and plays.
+TEST_F(ServerFixture, ConnectionsBeyondTheLobbysRoomAreRefused)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")),
+        ServerMode::multiPlayer);
+
+    const std::size_t kept = BDServer::MAX_CONNECTIONS_IN_HANDSHAKE;
+    const std::size_t tried = kept + 20;
+    std::vector<std::unique_ptr<SilentPeer>> crowd;
+    for (std::size_t i = 0; i < tried; ++i)
+    {
+        crowd.push_back(std::make_unique<SilentPeer>());
+        ASSERT_TRUE(crowd.back()->connect(mPort)) << i;
+    }
+    auto refusals = [&]() { return mLog.startingWith(LogLevel::warning, "Refused a connection from 127.0.0.1:").size(); };
+    sf::Clock clock;
+    while (refusals() < tried - kept && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(refusals(), tried - kept) << mLog.problems();
+    // The refused ones are closed; the others stay open.
+    std::size_t closed = 0;
+    for (std::unique_ptr<SilentPeer>& peer : crowd)
+    {
+        if (peer->closedByServer(100))
+            ++closed;
+    }
+    EXPECT_EQ(closed, tried - kept);
+
+    crowd.clear();
+    clock.restart();
+    while (mLog.startingWith(LogLevel::normal, "Client disconnected state=connected").size() < kept
+        && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // The next game runs its turns.
+    RawClient alice;
+    BDPacket packet;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet)) << mLog.problems();
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::turnStarted, packet)) << mLog.problems();
+    alice.sendAck(0);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::turnStarted, packet)) << mLog.problems();
+    int64_t turn = -1;
+    packet >> turn;
+    EXPECT_EQ(turn, 1);
+}
+
+// A connection whose descriptor number is past 1024 (what a select-based wait can watch) is
+// served like any other: the hand-shake answers it.
+TEST_F(ServerFixture, ConnectionsWithHighDescriptorsAreServed)
+{
+    if (!allowDescriptors(1300))
+        GTEST_SKIP() << "cannot open 1300 descriptors here";
+    // Fill the descriptor table so that the next accepted socket lands past 1024.
+    std::vector<int> filler;
+    for (int i = 0; i < 1100; ++i)
+    {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            break;
+        filler.push_back(fd);
+    }
+    start(level("small.level"), ServerMode::multiPlayer);
+    // SFML's own selector cannot take such a descriptor either: this client waits with poll.
+    SilentPeer client;
+    ASSERT_TRUE(client.connect(mPort));
+    BDPacket hello;
+    hello << ClientNotificationType::hello << RawClient::goodVersion();
+    client.send(hello);
+    BDPacket packet;
+    ServerNotificationType type = ServerNotificationType::exit;
+    EXPECT_TRUE(client.receive(packet, type, servertest::WAIT_LIMIT_MS)) << mLog.problems();
+    EXPECT_EQ(type, ServerNotificationType::loadLevel);
+    client.close();
+    mServer->stopServer();
+    for (int fd : filler)
+        ::close(fd);
+}
+
+// Before its hand-shake a peer sends only small messages: a larger announced size closes the
+// connection at its header, so no peer in the hand-shake makes the server hold much. A
+// player's messages may be larger, up to their own bound.
+TEST_F(ServerFixture, MessageSizesAreBoundedBeforeAndAfterTheHandshake)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+
+    struct Case
+    {
+        const char* what;
+        bool afterHandshake;
+        uint32_t announced;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a hello announced larger than the hand-shake needs", false, BDServer::MAX_HANDSHAKE_MESSAGE_SIZE + 1, false},
+        {"a hello within the hand-shake's bound", false, 64, true},
+        {"a player's large chat line", true, 200000, true},
+        {"a player's message past its bound", true, BDServer::MAX_PLAYER_MESSAGE_SIZE + 1, false},
+    };
+    int32_t nick = 0;
+    const std::string removed = "The server wants to remove the client";
+    for (const Case& c : cases)
+    {
+        // Each case starts once the server has let the one before go (a lobby member's
+        // leave is told to every connection).
+        sf::Clock clock;
+        while (mLog.startingWith(LogLevel::normal, removed).size() < static_cast<std::size_t>(&c - cases)
+            && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        RawClient client;
+        ASSERT_TRUE(client.connect(mPort)) << c.what;
+        BDPacket packet;
+        if (c.afterHandshake)
+        {
+            client.handshake("p" + std::to_string(++nick), ServerMode::multiPlayer);
+            client.sendType(ClientNotificationType::readyForSeatConfiguration);
+            ASSERT_TRUE(client.expect(ServerNotificationType::seatConfigurationRefresh, packet)) << c.what;
+        }
+        // The header announces the size; the body follows only when the message is kept.
+        const unsigned char header[4] = {static_cast<unsigned char>(c.announced >> 24),
+            static_cast<unsigned char>(c.announced >> 16), static_cast<unsigned char>(c.announced >> 8),
+            static_cast<unsigned char>(c.announced)};
+        client.sendRaw(header, sizeof(header));
+        if (!c.kept)
+        {
+            EXPECT_TRUE(client.waitForClose()) << c.what;
+            EXPECT_TRUE(mLog.contains(LogLevel::critical, "Refused a message of " + std::to_string(c.announced) + " bytes"))
+                << c.what;
+            continue;
+        }
+        BDPacket body;
+        if (c.afterHandshake)
+            body << ClientNotificationType::chat << std::string(c.announced - 8, 'z');
+        else
+            body << ClientNotificationType::hello << std::string(c.announced - 8, 'h');
+        ASSERT_EQ(body.getDataSize(), c.announced) << c.what;
+        client.sendRaw(body.getData(), body.getDataSize());
+        if (c.afterHandshake)
+            EXPECT_TRUE(client.expect(ServerNotificationType::chat, packet)) << c.what;
+        else
+            // A wrong version: read whole, then refused by the hand-shake.
+            EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Server rejected client. Application version mismatch: required= "
+                + BDApplication::version + ", received=" + std::string(c.announced - 8, 'h')))
+                << c.what;
+    }
+}
+
+// What is sent to a peer that left is written once at most: the failure is one line, and
+// nothing more is sent to it once it is known gone.
+TEST(ServerSocketClientTest, NothingIsSentToAPeerKnownGone)
+{
+    servertest::SharedLog log;
+    sf::TcpListener listener;
+    ASSERT_EQ(listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost), sf::Socket::Done);
+    sf::TcpSocket peer;
+    ASSERT_EQ(peer.connect(sf::IpAddress::LocalHost, listener.getLocalPort(), sf::seconds(5)), sf::Socket::Done);
+    BDSocketClient client;
+    ASSERT_EQ(listener.accept(client.getSocket()), sf::Socket::Done);
+    client.setSource(SocketClientSource::socket);
+    client.enableSendQueue(1024 * 1024, "test peer");
+
+    peer.disconnect();
+    BDPacket message;
+    message << ServerNotificationType::turnStarted << int64_t(1);
+    // The peer's close arrives: the read finds it gone.
+    BDPacket received;
+    SocketClientStatus status = SocketClientStatus::notReady;
+    sf::Clock clock;
+    while (status == SocketClientStatus::notReady && clock.getElapsedTime().asSeconds() < 5.0f)
+    {
+        status = client.receive(received);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(status, SocketClientStatus::failed);
+    EXPECT_TRUE(client.isPeerGone());
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(client.send(message), SocketClientStatus::failed);
+    EXPECT_FALSE(client.flushSendQueue());
+    EXPECT_EQ(client.getQueuedBytes(), 0u);
+    EXPECT_TRUE(log.startingWith(LogLevel::critical, "Could not send data").empty()) << log.problems();
+
+    // A peer that goes while messages wait: the write that fails is the one line.
+    sf::TcpSocket second;
+    ASSERT_EQ(second.connect(sf::IpAddress::LocalHost, listener.getLocalPort(), sf::seconds(5)), sf::Socket::Done);
+    BDSocketClient other;
+    ASSERT_EQ(listener.accept(other.getSocket()), sf::Socket::Done);
+    other.setSource(SocketClientSource::socket);
+    other.enableSendQueue(1024 * 1024, "second peer");
+    // An abortive close: the next write is refused at once.
+    const int handle = Platform::socketHandle(second);
+    const linger abort = {1, 0};
+    ::setsockopt(handle, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    second.disconnect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        other.send(message);
+        other.flushSendQueue();
+    }
+    EXPECT_TRUE(other.isPeerGone());
+    EXPECT_EQ(log.startingWith(LogLevel::warning, "Socket disconnected: client (second peer)").size(), 1u)
+        << log.problems();
+    EXPECT_TRUE(log.startingWith(LogLevel::critical, "Could not send data").empty()) << log.problems();
+}
+
+// The port of a server that just closed its connections binds again at once (its closed
+// connections wait out their close on that port).
+TEST_F(ServerFixture, APortHeldByClosedConnectionsBindsAgainAtOnce)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient client;
+    ASSERT_TRUE(client.connect(mPort));
+    client.handshake("alice", ServerMode::multiPlayer);
+    // The server closes first: its side of the connection keeps the port a while.
+    mServer->stopServer();
+    EXPECT_TRUE(client.waitForClose());
+
+    mServer->mListenPort = mPort;
+    ASSERT_TRUE(mServer->startServer("", level("small.level"), ServerMode::multiPlayer, false)) << mLog.problems();
+    EXPECT_EQ(mServer->getListeningPort(), mPort);
+    RawClient again;
+    ASSERT_TRUE(again.connect(mPort));
+    again.handshake("bob", ServerMode::multiPlayer);
+}
+
+// A port another program listens on: a skirmish, reached by its own client alone, takes a
+// free one; a game that others join fails and says which port is in use.
+TEST_F(ServerFixture, APortInUseMovesASkirmishAndIsNamedOtherwise)
+{
+    sf::TcpListener other;
+    ASSERT_EQ(other.listen(sf::Socket::AnyPort), sf::Socket::Done);
+    const uint16_t taken = other.getLocalPort();
+    mServer->mListenPort = taken;
+
+    EXPECT_FALSE(mServer->startServer("", level("small.level"), ServerMode::multiPlayer, false));
+    const std::string inUse = "Network port " + std::to_string(taken) + " is in use by another program.";
+    EXPECT_EQ(mServer->getStartFailure(), inUse);
+    EXPECT_TRUE(mLog.contains(LogLevel::critical, inUse));
+    EXPECT_FALSE(mServer->isConnected());
+
+    ASSERT_TRUE(mServer->startServer("", level("small.level"), ServerMode::singlePlayer, false)) << mLog.problems();
+    EXPECT_TRUE(mServer->getStartFailure().empty());
+    const uint16_t bound = mServer->getListeningPort();
+    EXPECT_NE(bound, taken);
+    EXPECT_NE(bound, 0);
+    RawClient client;
+    ASSERT_TRUE(client.connect(bound));
+    client.handshake("solo", ServerMode::singlePlayer);
+}
+
+// A running game while a peer opens connection after connection and holds them all: each is
+// refused at once, and the honest player's turns go on. The turn rate is printed.
+TEST_F(ServerFixture, TurnsGoOnWhileConnectionsPourIn)
+{
+    if (!allowDescriptors(4000))
+        GTEST_SKIP() << "cannot open 4000 descriptors here";
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")),
+        ServerMode::multiPlayer);
+    RawClient alice;
+    BDPacket packet;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::turnStarted, packet));
+
+    std::atomic<bool> over(false);
+    std::atomic<int32_t> opened(0);
+    std::thread crowd([&]() {
+        std::vector<std::unique_ptr<SilentPeer>> peers;
+        while (!over.load() && peers.size() < 1500)
+        {
+            peers.push_back(std::make_unique<SilentPeer>());
+            if (peers.back()->connect(mPort))
+                ++opened;
+        }
+        while (!over.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+
+    sf::Clock clock;
+    const int64_t turns = 8;
+    for (int64_t turn = 0; turn < turns; ++turn)
+    {
+        alice.sendAck(turn);
+        bool next = false;
+        ServerNotificationType type;
+        sf::Clock wait;
+        while (!next && wait.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS
+            && alice.receive(packet, type))
+        {
+            int64_t number = -1;
+            next = type == ServerNotificationType::turnStarted && (packet >> number) && number == turn + 1;
+        }
+        EXPECT_TRUE(next) << "turn " << turn + 1;
+        if (!next)
+            break;
+    }
+    const float seconds = clock.getElapsedTime().asSeconds();
+    over.store(true);
+    crowd.join();
+    std::cout << "[ measure  ] honest player: " << turns << " turns in " << seconds << " s ("
+              << static_cast<float>(turns) / seconds << " turns/s) while " << opened.load()
+              << " connections were opened and held" << std::endl;
+    EXPECT_GT(opened.load(), 100);
+}
