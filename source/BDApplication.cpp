@@ -175,6 +175,12 @@ bool BDApplication::isFullScreen(const std::string& fullScreenSetting, uint32_t 
 
 int BDApplication::runDedicatedServer()
 {
+    // The operator waits for the server's lines (the port to give the players above all),
+    // also through a pipe or a service's journal, where standard output is not flushed line
+    // by line on its own: each line goes out as it is written.
+    std::cout << std::unitbuf;
+    ScopeExit lineByLine([] { std::cout << std::nounitbuf; });
+
     BD_LOG_INF("Initializing");
     Random::seedFromTime();
     ResourceManager& resources = ResourceManager::getSingleton();

@@ -7,6 +7,7 @@
 #include <SFML/Network/TcpSocket.hpp>
 
 #include <filesystem>
+#include <memory>
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -86,4 +87,157 @@ TEST(DedicatedServerTest, ALevelThatCannotLoadEndsWithAnError)
         EXE, { "--appData", ud, "--servercustom", "Broken.level", "--port", std::to_string(portFromPid(7)) }, dir.path());
     EXPECT_EQ(1, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("Could not start server !!!")) << r.err;
+}
+
+namespace
+{
+//! The dedicated server with its standard output on a pipe, read while it runs (a pipe, like
+//! a service manager's journal, gets no line-by-line flushing from the C library).
+class PipedServer
+{
+public:
+    PipedServer(const std::vector<std::string>& args, const std::string& workDir)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const std::string errPath = mErr.path() + "err";
+        mPid = ::fork();
+        if (mPid == 0)
+        {
+            if (::chdir(workDir.c_str()) != 0)
+                ::_exit(127);
+            ::dup2(fds[1], 1);
+            ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(EXE.c_str()));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(EXE.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        mOut = fds[0];
+        ::fcntl(mOut, F_SETFL, ::fcntl(mOut, F_GETFL) | O_NONBLOCK);
+    }
+    ~PipedServer()
+    {
+        if (mPid > 0 && !mEnded)
+        {
+            ::kill(mPid, SIGKILL);
+            ::waitpid(mPid, nullptr, 0);
+        }
+        if (mOut >= 0)
+            ::close(mOut);
+    }
+    PipedServer(const PipedServer&) = delete;
+    PipedServer& operator=(const PipedServer&) = delete;
+
+    //! Reads the pipe until the text has come, the program ended or the time passed.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds limit)
+    {
+        return ChildProcess::waitUntil(limit, [&] {
+            drain();
+            return mText.find(text) != std::string::npos || !running();
+        }) && mText.find(text) != std::string::npos;
+    }
+    bool running()
+    {
+        if (mPid > 0 && !mEnded)
+        {
+            int status = 0;
+            if (::waitpid(mPid, &status, WNOHANG) == mPid)
+            {
+                mEnded = true;
+                mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+        }
+        return mPid > 0 && !mEnded;
+    }
+    bool stop()
+    {
+        ::kill(mPid, SIGTERM);
+        return ChildProcess::waitUntil(std::chrono::seconds(20), [this] { return !running(); });
+    }
+    int status() const { return mStatus; }
+    std::string out()
+    {
+        drain();
+        return mText;
+    }
+    std::string err() const { return TestSupport::readFile(mErr.path() + "err"); }
+
+private:
+    void drain()
+    {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(mOut, buffer, sizeof(buffer))) > 0)
+            mText.append(buffer, static_cast<std::size_t>(got));
+    }
+
+    TestSupport::TempDir mErr;
+    pid_t mPid = -1;
+    int mOut = -1;
+    bool mEnded = false;
+    int mStatus = -1;
+    std::string mText;
+};
+}
+
+// The operator sees the port at once through a pipe; a server stopped while a player was
+// connected leaves its port to the next one at once; a port that another server holds is
+// named on the error stream and in the log.
+TEST(DedicatedServerTest, PortLineAtOnceQuickRestartAndAPortInUse)
+{
+    ::unsetenv("DISPLAY");
+    TestSupport::TempDir dir;
+    const std::string level = TestSupport::readFile(SHIPPED_LEVEL);
+    ASSERT_FALSE(level.empty()) << SHIPPED_LEVEL;
+    const std::string ud = prepareUserFolder(dir, "TwinBarrows.level", level);
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const unsigned short port = portFromPid(attempt + 11);
+        const std::vector<std::string> args
+            = { "--appData", ud, "--servercustom", "TwinBarrows.level", "--port", std::to_string(port) };
+        const std::string listening = "Server listening on port " + std::to_string(port);
+
+        std::unique_ptr<PipedServer> first = std::make_unique<PipedServer>(args, dir.path());
+        if (!first->waitForOutput(listening, std::chrono::seconds(30)))
+        {
+            if (!first->running() && first->err().find("is in use by another program") != std::string::npos)
+                continue;
+            FAIL() << "no port line while the server runs:\n" << first->out() << "\n" << first->err();
+        }
+        ASSERT_TRUE(first->running());
+
+        // A player connects; the server is stopped under it, closing the connection first.
+        sf::TcpSocket player;
+        ASSERT_EQ(player.connect(sf::IpAddress::LocalHost, port, sf::seconds(5)), sf::Socket::Done);
+        ASSERT_TRUE(ChildProcess::waitUntil(std::chrono::seconds(10),
+            [&] { return TestSupport::readFile(ud + "barrowdeep.log").find("New client connected.") != std::string::npos; }));
+        ASSERT_TRUE(first->stop()) << first->err();
+        EXPECT_EQ(0, first->status()) << first->err();
+
+        // At once on the same port.
+        PipedServer second(args, dir.path());
+        ASSERT_TRUE(second.waitForOutput(listening, std::chrono::seconds(30))) << second.out() << "\n" << second.err();
+
+        // A third on the port the second holds fails and says why.
+        const TestSupport::RunResult third = TestSupport::runProgram(EXE, args, dir.path());
+        EXPECT_EQ(1, third.status) << third.err;
+        const std::string inUse = "Network port " + std::to_string(port) + " is in use by another program.";
+        EXPECT_NE(std::string::npos, third.err.find(inUse)) << third.err;
+        EXPECT_NE(std::string::npos, TestSupport::readFile(ud + "barrowdeep.log").find(inUse));
+
+        EXPECT_TRUE(second.stop()) << second.err();
+        EXPECT_EQ(0, second.status()) << second.err();
+        player.disconnect();
+        return;
+    }
+    FAIL() << "no free port";
 }
