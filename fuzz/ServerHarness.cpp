@@ -6,6 +6,7 @@
 #include "gamemap/GameMap.h"
 
 #include <algorithm>
+#include <string>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,6 +79,8 @@ std::size_t FuzzServer::connect()
         BDSocketClient* client = new BDSocketClient();
         adoptSocket(client->getSocket(), fds[0]);
         client->setSource(SocketClientSource::socket);
+        // As the socket server does on accept: what the server sends waits in the queue.
+        client->enableSendQueue(DEFAULT_SEND_QUEUE_LIMIT, "fuzz connection " + std::to_string(mConnections.size()));
         client->setState(STATE_CONNECTED);
         mClients.push_back(client);
         connection->mClient = client;
@@ -146,6 +149,17 @@ void FuzzServer::serve(Connection& connection)
     else
         doTurn(0.1);
     clearNotificationQueue();
+
+    // The queues go out as far as the drains take them; a connection found gone is let go as
+    // the socket server lets it go.
+    for (std::unique_ptr<Connection>& other : mConnections)
+    {
+        if (other->mClient == nullptr)
+            continue;
+        other->mClient->flushSendQueue();
+        if (other->mClient->isPeerGone() && !notifyClientMessage(other->mClient))
+            closeConnection(*other);
+    }
 }
 
 void FuzzServer::handshake(std::size_t connection, const std::string& nick)

@@ -1,10 +1,12 @@
 // The socket framing (a big-endian uint32 size, then the body) as a connection reads it, the
-// input arriving in pieces of a size the first byte gives; then each whole message's fields
-// read as every kind the packets carry.
+// input arriving in pieces of a size the first byte gives, under the bound on a message the
+// same byte picks (a peer in its hand-shake, a player, a server's message); then each whole
+// message's fields read as every kind the packets carry.
 
 #include "FuzzSupport.h"
 
 #include "network/BDPacket.h"
+#include "network/BDServer.h"
 #include "network/BDSocketClient.h"
 
 #include <SFML/Network/TcpSocket.hpp>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <sys/socket.h>
@@ -49,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (size < 1)
         return 0;
     const std::size_t piece = 1 + data[0];
+    static const uint32_t bounds[] = {BDSocketClient::MAX_PACKET_SIZE, BDServer::MAX_HANDSHAKE_MESSAGE_SIZE,
+        BDServer::MAX_PLAYER_MESSAGE_SIZE};
+    const uint32_t bound = bounds[data[0] % 3];
     ++data;
     --size;
 
@@ -58,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     BDSocketClient client;
     FuzzSupport::adoptSocket(client.getSocket(), fds[0]);
     client.setSource(SocketClientSource::socket);
+    client.setMaxMessageSize(bound);
 
     // A message is at most one input long: the socket's buffer holds every piece.
     bool broken = false;
@@ -74,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             const SocketClientStatus status = client.receive(packet);
             if (status == SocketClientStatus::done)
             {
+                if (packet.getDataSize() > bound)
+                    std::abort();
                 readFields(packet);
                 continue;
             }

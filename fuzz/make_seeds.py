@@ -210,6 +210,15 @@ def main():
     write(out, "replay", "session.bdr", replay(SERVER_SESSION))
     write(out, "framing", "session", b"\x07" + framed(SERVER_SESSION[:4] + GAME_REQUESTS[:4]))
     write(out, "framing", "one_byte_pieces", b"\x00" + framed(GAME_REQUESTS[:3]))
+    write(out, "framing", "handshake_bound", b"\x01" + framed([i32(HELLO) + string(VERSION)]) + u32(5000) + b"h" * 64)
+    write(out, "framing", "player_bound", b"\x02" + framed([i32(CHAT) + string("x" * 3000)]) + u32(2 << 20))
+
+    # Send queue steps: 0 queue, 1 write out, 2 the peer reads, 3 the peer closes, 4 read.
+    write(out, "send_queue", "read_as_sent",
+          records([b"\x00" + i32(13) + i64(1), b"\x01", b"\x02\x01", b"\x00" + b"m" * 300, b"\x01", b"\x02\x02"]))
+    write(out, "send_queue", "reads_nothing", records([b"\x00" + b"c" * 1000] * 12 + [b"\x01"] + [b"\x00" + b"c" * 1000] * 4))
+    write(out, "send_queue", "peer_leaves",
+          records([b"\x00" + b"t" * 40, b"\x01", b"\x03", b"\x00" + b"u" * 40, b"\x01", b"\x04", b"\x00" + b"v" * 8]))
 
     config = os.path.join(TOP, "data", "config")
     names = sorted(n for n in os.listdir(config) if n.endswith(".cfg"))

@@ -230,9 +230,10 @@ bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& 
     if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer))
     {
         BD_LOG_ERR(texts.mStartFailedLog);
-        // The server says why when the player can do something about it (a port in use).
+        // When the server says why and the player can do something about it (a port in use),
+        // the status line shows that instead (it holds one short line).
         const std::string reason = server != nullptr ? server->getStartFailure() : std::string();
-        setStatus(reason.empty() ? texts.mStartFailedShown : texts.mStartFailedShown + " " + reason);
+        setStatus(reason.empty() ? texts.mStartFailedShown : "ERROR: " + reason);
         return false;
     }
     // The port actually bound: a skirmish takes another one when its own is in use.

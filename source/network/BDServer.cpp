@@ -328,7 +328,7 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     {
         if (getListenFailure() == ListenFailure::portInUse)
         {
-            mStartFailure = "Network port " + Helper::toString(port) + " is in use by another program.";
+            mStartFailure = "Network port " + Helper::toString(port) + " is in use.";
             BD_LOG_ERR(mStartFailure);
         }
         mServerMode = ServerMode::none;

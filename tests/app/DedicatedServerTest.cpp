@@ -209,7 +209,7 @@ TEST(DedicatedServerTest, PortLineAtOnceQuickRestartAndAPortInUse)
         std::unique_ptr<PipedServer> first = std::make_unique<PipedServer>(args, dir.path());
         if (!first->waitForOutput(listening, std::chrono::seconds(30)))
         {
-            if (!first->running() && first->err().find("is in use by another program") != std::string::npos)
+            if (!first->running() && first->err().find("is in use") != std::string::npos)
                 continue;
             FAIL() << "no port line while the server runs:\n" << first->out() << "\n" << first->err();
         }
@@ -230,7 +230,7 @@ TEST(DedicatedServerTest, PortLineAtOnceQuickRestartAndAPortInUse)
         // A third on the port the second holds fails and says why.
         const TestSupport::RunResult third = TestSupport::runProgram(EXE, args, dir.path());
         EXPECT_EQ(1, third.status) << third.err;
-        const std::string inUse = "Network port " + std::to_string(port) + " is in use by another program.";
+        const std::string inUse = "Network port " + std::to_string(port) + " is in use.";
         EXPECT_NE(std::string::npos, third.err.find(inUse)) << third.err;
         EXPECT_NE(std::string::npos, TestSupport::readFile(ud + "barrowdeep.log").find(inUse));
 

@@ -295,3 +295,36 @@ TEST_F(MenuTest, HostingChecksTheNicknameAndFailsWhenTheMasterServerCannotBeReac
     EXPECT_FALSE(s.mServer.isConnected());
     EXPECT_EQ(s.currentMode(), ModeType::menuMultiplayerServer);
 }
+
+// Another program listens on the configured port. Hosting, which the other players must reach
+// on that port, fails and says which port is in use; a skirmish, reached by its own client
+// alone, takes another port and goes on to its lobby.
+TEST_F(MenuTest, APortInUseStopsHostingWithItsNumberAndMovesTheSkirmish)
+{
+    sf::TcpListener other;
+    ASSERT_EQ(other.listen(static_cast<unsigned short>(s.mPort)), sf::Socket::Done);
+    s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Tester");
+
+    s.open<MenuModeMultiplayerServer>(ModeType::menuMultiplayerServer);
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Sunken Crossing"));
+    s.click("LevelWindowFrame/ServerButton");
+    EXPECT_EQ(s.status(), "ERROR: Network port " + std::to_string(s.mPort) + " is in use.");
+    EXPECT_TRUE(s.mLog.contains(LogLevel::critical, "Could not start server for multi player game !!!"));
+    EXPECT_FALSE(s.mServer.isConnected());
+    EXPECT_FALSE(s.mClient.isConnected());
+    s.frame();
+    s.mStack.screenshot("modes_hosting_port_in_use");
+
+    s.modes().requestMode(ModeType::menuMain, true);
+    s.frame();
+    s.open<MenuModeSkirmish>(ModeType::menuSkirmish);
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows"));
+    s.mouseClick(LEVEL_SELECT, true);
+    EXPECT_TRUE(s.mServer.isConnected());
+    EXPECT_TRUE(s.mClient.isConnected());
+    EXPECT_NE(s.mServer.getListeningPort(), s.mPort);
+    EXPECT_TRUE(s.framesUntil([&] {
+        auto* lobby = s.current<MenuModeConfigureSeats>();
+        return lobby != nullptr && lobby->canConfigure();
+    })) << s.mLog.problems();
+}

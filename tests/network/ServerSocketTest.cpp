@@ -581,7 +581,7 @@ TEST_F(ServerFixture, APortInUseMovesASkirmishAndIsNamedOtherwise)
     mServer->mListenPort = taken;
 
     EXPECT_FALSE(mServer->startServer("", level("small.level"), ServerMode::multiPlayer, false));
-    const std::string inUse = "Network port " + std::to_string(taken) + " is in use by another program.";
+    const std::string inUse = "Network port " + std::to_string(taken) + " is in use.";
     EXPECT_EQ(mServer->getStartFailure(), inUse);
     EXPECT_TRUE(mLog.contains(LogLevel::critical, inUse));
     EXPECT_FALSE(mServer->isConnected());
