@@ -884,16 +884,35 @@ void BDServer::handleSeatConfigurationSet()
     {
         if (seat->getId() == 0)
             continue;
-        std::string missing;
+        // The field the log names, and the choice the host is asked for.
+        const char* missing = nullptr;
+        const char* choice = nullptr;
         if (seat->mConfigPlayerId == -1)
-            missing = ", ConfigPlayerId=";
-        else if (seat->mConfigTeamId == -1)
-            missing = ", ConfigTeamId=";
-        else if (seat->mConfigFactionIndex == -1)
-            missing = ", ConfigFactionIndex=";
-        if (!missing.empty())
         {
-            BD_LOG_ERR("player not configured seatId=" + Helper::toString(seat->getId()) + missing + "-1");
+            missing = ", ConfigPlayerId=";
+            choice = "player";
+        }
+        else if (seat->mConfigTeamId == -1)
+        {
+            missing = ", ConfigTeamId=";
+            choice = "team";
+        }
+        else if (seat->mConfigFactionIndex == -1)
+        {
+            missing = ", ConfigFactionIndex=";
+            choice = "faction";
+        }
+        if (missing != nullptr)
+        {
+            const std::string seatId = Helper::toString(seat->getId());
+            BD_LOG_ERR("player not configured seatId=" + seatId + missing + "-1");
+            // The host, who asked for the start, is told why it did not come.
+            ServerNotification reason(ServerNotificationType::chatServer, mHostPlayer);
+            reason.mPacket << ("The game cannot start: choose a " + std::string(choice) + " for seat " + seatId + ".")
+                           << EVENT_TYPE_HELP;
+            for (BDSocketClient* client : mClients)
+                if (mHostPlayer != nullptr && client->getPlayer() == mHostPlayer)
+                    client->send(reason.mPacket);
             return;
         }
     }
