@@ -267,10 +267,12 @@ TEST_F(MenuTest, GuestLobbyWhoseServerStopsIsLockedSaysSoAndLeadsToTheMainMenu)
         auto* lobby = s.current<MenuModeConfigureSeats>();
         return lobby != nullptr && comboText(lobby->getPlayerCombo(2)) == "Guest";
     })) << s.mLog.problems();
-    EXPECT_FALSE(s.window("ServerLostWindow")->isVisible());
+    CEGUI::Window* lost = s.window("ServerLostWindow");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_FALSE(lost->isVisible());
 
     s.mServer.stopServer();
-    ASSERT_TRUE(s.framesUntil([&] { return s.window("ServerLostWindow")->isVisible(); })) << s.mLog.problems();
+    ASSERT_TRUE(s.framesUntil([&] { return lost->isVisible(); })) << s.mLog.problems();
     for (int i = 0; i < 10; ++i)
         s.frame();
     EXPECT_EQ(s.text("ServerLostWindow/ServerLostText"), "The server closed the game.");
