@@ -84,7 +84,10 @@ BDClient::BDClient() :
     mServerLost(false),
     mLevelReceived(false),
     mServerMode(ServerMode::none),
-    mSetGameMap(nullptr), mGameMap(nullptr), mModeManager(nullptr), mEditorContainer(nullptr)
+    mSetGameMap(nullptr),
+    mGameMap(nullptr),
+    mModeManager(nullptr),
+    mEditorContainer(nullptr)
 {
 }
 

@@ -884,32 +884,22 @@ void BDServer::handleSeatConfigurationSet()
     {
         if (seat->getId() == 0)
             continue;
-        // The field the log names, and the choice the host is asked for.
-        const char* missing = nullptr;
-        const char* choice = nullptr;
+        std::string missing;
         if (seat->mConfigPlayerId == -1)
-        {
             missing = ", ConfigPlayerId=";
-            choice = "player";
-        }
         else if (seat->mConfigTeamId == -1)
-        {
             missing = ", ConfigTeamId=";
-            choice = "team";
-        }
         else if (seat->mConfigFactionIndex == -1)
-        {
             missing = ", ConfigFactionIndex=";
-            choice = "faction";
-        }
-        if (missing != nullptr)
+        if (!missing.empty())
         {
-            const std::string seatId = Helper::toString(seat->getId());
-            BD_LOG_ERR("player not configured seatId=" + seatId + missing + "-1");
+            BD_LOG_ERR("player not configured seatId=" + Helper::toString(seat->getId()) + missing + "-1");
             // The host, who asked for the start, is told why it did not come.
+            const char* choice = missing == ", ConfigPlayerId=" ? "player"
+                : missing == ", ConfigTeamId=" ? "team" : "faction";
             ServerNotification reason(ServerNotificationType::chatServer, mHostPlayer);
-            reason.mPacket << ("The game cannot start: choose a " + std::string(choice) + " for seat " + seatId + ".")
-                           << EVENT_TYPE_HELP;
+            reason.mPacket << ("The game cannot start: choose a " + std::string(choice) + " for seat "
+                + Helper::toString(seat->getId()) + ".") << EVENT_TYPE_HELP;
             for (BDSocketClient* client : mClients)
                 if (mHostPlayer != nullptr && client->getPlayer() == mHostPlayer)
                     client->send(reason.mPacket);
