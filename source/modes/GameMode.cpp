@@ -178,6 +178,9 @@ const std::string GameMode::SkillTreeWindow = "SkillTreeWindow";
 const std::string GameMode::OptionsWindow = "GameOptionsWindow";
 const std::string GameMode::ConfirmExitWindow = "ConfirmExit";
 const std::string GameMode::ChatEditBox = "GameChatWindow/GameChatEditBox";
+const std::string GameMode::ServerLostWindow = "ServerLostWindow";
+const std::string GameMode::WaitingText = "WaitingText";
+const std::string GameMode::WaitingForPlayerText = "The game is paused: waiting for another player.";
 
 // ---------------------------------------------------------------------------------------
 // Life
@@ -195,6 +198,9 @@ GameMode::GameMode(ModeManager* modeManager)
     , mMouseY(0)
     , mCameraMovingWithKeys(false)
     , mTileInformationEnabled(false)
+    , mWaitTurn(-1)
+    , mWaitSinceMs(0)
+    , mWaitingShown(false)
     , mConfigManager(ConfigManager::getSingletonPtr())
 {
     getInputManager().mMouseDownOnCEGUIWindow = false;
@@ -273,6 +279,8 @@ GameMode::GameMode(ModeManager* modeManager)
     subscribe(Gui::gameConfirmExitNo, PushButton::EventClicked, handler([this] { showConfirmExit(false); }));
     subscribe(ConfirmExitWindow, FrameWindow::EventCloseClicked, handler([this] { showConfirmExit(false); }));
     subscribe(HelpWindow, FrameWindow::EventCloseClicked, handler([this] { setWidgetVisible(HelpWindow, false); }));
+    subscribe(ServerLostWindow + "/MainMenuButton", PushButton::EventClicked,
+        handler([this] { mModeManager->requestMode(ModeType::menuMain, true); }));
 
     showHelpText();
     setupTabTooltips(Gui::gameMainTabControl);
@@ -306,9 +314,14 @@ void GameMode::activate()
     fillPlayerSettingsWindow();
 
     for (const std::string& path : {ConfirmExitWindow, ObjectivesWindow, PlayerSettingsWindow, SkillTreeWindow,
-             std::string("SettingsWindow"), OptionsWindow, ChatEditBox, HelpWindow})
+             std::string("SettingsWindow"), OptionsWindow, ChatEditBox, HelpWindow, ServerLostWindow, WaitingText})
         if (mRootWindow != nullptr && mRootWindow->isChild(path))
             mRootWindow->getChild(path)->hide();
+    mWaitingShown = false;
+    // Back from the console after the server went: the way out stays on screen.
+    const BDClient* client = BDClient::getSingletonPtr();
+    if (client != nullptr && client->isServerLost())
+        setWidgetVisible(ServerLostWindow, true);
 
     takeInputFocus();
 
@@ -339,6 +352,7 @@ void GameMode::activate()
 void GameMode::onFrameStarted(const Ogre::FrameEvent& evt)
 {
     GameEditorModeBase::onFrameStarted(evt);
+    refreshWaitingNotice();
     refreshSkillTree(false);
 
     Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
@@ -876,6 +890,47 @@ void GameMode::showConfirmExit(bool show)
     setWidgetVisible(ConfirmExitWindow, show);
     if (mGameMap != nullptr)
         mGameMap->setGamePaused(show);
+}
+
+void GameMode::showServerLost(const std::string& text)
+{
+    if (CEGUI::Window* label = findWidget(ServerLostWindow + "/ServerLostText"))
+        label->setText(Gui::toGuiString(text));
+    setWidgetVisible(ServerLostWindow, true);
+    refreshWaitingNotice();
+}
+
+void GameMode::refreshWaitingNotice()
+{
+    const BDClient* client = BDClient::getSingletonPtr();
+    bool waiting = false;
+    // Only a game with other players over the network waits on them; a replay never waits.
+    if (client != nullptr && client->getSource() == SocketClientSource::socket && !client->isServerLost()
+        && client->getServerMode() == ServerMode::multiPlayer && mGameMap != nullptr
+        && mGameMap->getTurnNumber() >= 0 && !mGameMap->getGamePaused())
+    {
+        const int32_t now = client->getGameTimeMs();
+        if (mGameMap->getTurnNumber() != mWaitTurn)
+        {
+            mWaitTurn = mGameMap->getTurnNumber();
+            mWaitSinceMs = now;
+        }
+        const double turnMs = BDApplication::turnsPerSecond > 0.0 ? 1000.0 / BDApplication::turnsPerSecond : 0.0;
+        const double limitMs = std::max(static_cast<double>(WAITING_NOTICE_MIN_MS), 4.0 * turnMs);
+        waiting = now - mWaitSinceMs > limitMs;
+    }
+    else if (mGameMap != nullptr)
+    {
+        // While the local player pauses, the wait starts again from the resume.
+        mWaitTurn = -1;
+    }
+    if (waiting == mWaitingShown)
+        return;
+    mWaitingShown = waiting;
+    if (waiting)
+        if (CEGUI::Window* notice = findWidget(WaitingText))
+            notice->setText(Gui::toGuiString(WaitingForPlayerText));
+    setWidgetVisible(WaitingText, waiting);
 }
 
 bool GameMode::isConfirmExitVisible() const

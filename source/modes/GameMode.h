@@ -65,6 +65,8 @@ public:
     void setObjectivesText(const std::string& text);
     //! Shows the quit confirmation and pauses the game, or hides it and resumes.
     void showConfirmExit(bool show);
+    //! The server is gone: a window says so, with its button to the main menu.
+    void showServerLost(const std::string& text);
     bool isConfirmExitVisible() const;
     //! Hides the window at path when it is visible, shows it otherwise.
     void toggleWindow(const std::string& path);
@@ -95,6 +97,15 @@ public:
     static const std::string OptionsWindow;
     static const std::string ConfirmExitWindow;
     static const std::string ChatEditBox;
+    static const std::string ServerLostWindow;
+    static const std::string WaitingText;
+
+    //! What the other players see while the turns wait on someone (a player who paused the
+    //! game, or a slow one): the server tells nobody who it waits for.
+    static const std::string WaitingForPlayerText;
+    //! How long no turn may come, in game time (the local player's own pauses left out),
+    //! before the waiting notice shows: at least this, and four turns.
+    static constexpr int32_t WAITING_NOTICE_MIN_MS = 3000;
 
 private:
     void moveCamera(int32_t direction, double amount = 0.0) const;
@@ -115,6 +126,9 @@ private:
     void refreshSpellCooldowns(const Player& player);
     //! The keys and the basics, in the help window.
     void showHelpText();
+    //! Shows the waiting notice while a multiplayer game gets no new turn for too long, and
+    //! hides it once a turn comes (or the local player pauses, or the server is gone).
+    void refreshWaitingNotice();
 
     bool mDigSetBool;
     //! Position in the local player's event list (Space goes to the next).
@@ -133,6 +147,11 @@ private:
     bool mCameraMovingWithKeys;
     //! The middle button may open a tile's information window.
     bool mTileInformationEnabled;
+    //! The last turn seen and the game time when it was first seen; whether the waiting
+    //! notice shows.
+    int64_t mWaitTurn;
+    int32_t mWaitSinceMs;
+    bool mWaitingShown;
     ConfigManager* mConfigManager;
 };
 

@@ -203,6 +203,16 @@ void LaunchMenu::setStatus(const std::string& text)
     status->setVisible(!text.empty());
 }
 
+void LaunchMenu::showServerLost(const std::string& text)
+{
+    if (BDClient* client = BDClient::getSingletonPtr())
+        client->disconnect(false);
+    if (BDServer* server = BDServer::getSingletonPtr())
+        if (server->isConnected())
+            server->stopServer();
+    setStatus(text);
+}
+
 void LaunchMenu::setWidgetText(const std::string& path, const std::string& text)
 {
     if (CEGUI::Window* window = getWidget(path))

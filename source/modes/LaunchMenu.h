@@ -62,6 +62,11 @@ public:
     //! file name also lies there gets the cog mark and a line saying so.
     static std::vector<LevelListEntry> listLevels(const std::string& folder, const std::string& customFolder);
 
+    //! The client lost its server while this menu waited for it (a refused version, a
+    //! server that stopped): the client is disconnected, a local server stopped, and the
+    //! status line says it, so that the player can try again.
+    virtual void showServerLost(const std::string& text);
+
     //! The client's map (the frame listener's), null without one.
     static GameMap* getClientGameMap();
     //! The user setting "Nickname" (empty when unset).

@@ -9,6 +9,7 @@
 #include "network/BDServer.h"
 #include "network/ChatMessage.h"
 #include "network/ClientNotification.h"
+#include "network/EventMessage.h"
 #include "render/Gui.h"
 #include "sound/MusicPlayer.h"
 #include "utils/ConfigManager.h"
@@ -33,6 +34,9 @@ const std::string LIST_PLAYERS = "ListPlayers";
 const std::string LAUNCH_BUTTON = "ListPlayers/LaunchGameButton";
 const std::string CHAT_TEXT = "ListPlayers/GameChatText";
 const std::string CHAT_EDIT = "ListPlayers/GameChatEditBox";
+const std::string SERVER_LOST = "ServerLostWindow";
+const std::string SERVER_LOST_TEXT = "ServerLostWindow/ServerLostText";
+const std::string SERVER_LOST_BUTTON = "ServerLostWindow/MainMenuButton";
 const std::string TEXT_SEAT = "TextSeat";
 const std::string COMBO_FACTION = "ComboPlayerFactionSeat";
 const std::string COMBO_PLAYER = "ComboPlayerSeat";
@@ -125,6 +129,7 @@ MenuModeConfigureSeats::MenuModeConfigureSeats(ModeManager* modeManager)
     subscribe(LAUNCH_BUTTON, CEGUI::PushButton::EventClicked, &MenuModeConfigureSeats::launchGame);
     subscribeBack("ListPlayers/BackButton", LIST_PLAYERS);
     subscribe(CHAT_EDIT, CEGUI::Editbox::EventTextAccepted, &MenuModeConfigureSeats::sendChat);
+    subscribe(SERVER_LOST_BUTTON, CEGUI::PushButton::EventClicked, &MenuModeConfigureSeats::leaveForMainMenu);
 }
 
 MenuModeConfigureSeats::~MenuModeConfigureSeats()
@@ -204,6 +209,10 @@ void MenuModeConfigureSeats::activate()
     }
     setWidgetText(CHAT_TEXT, std::string());
     setWidgetText(CHAT_EDIT, std::string());
+    if (CEGUI::Window* lost = getWidget(SERVER_LOST))
+        lost->hide();
+    if (CEGUI::Window* frame = getWidget(LIST_PLAYERS))
+        frame->setEnabled(true);
 
     float rowOffset = 0.0f;
     if (gameMap != nullptr)
@@ -435,24 +444,60 @@ bool MenuModeConfigureSeats::sendChat(const CEGUI::EventArgs&)
     return true;
 }
 
-void MenuModeConfigureSeats::addChatMessage(const ChatMessage& message)
+void MenuModeConfigureSeats::appendChatLine(const std::string& formattedLine)
 {
     CEGUI::Window* chat = getWidget(CHAT_TEXT);
     if (chat == nullptr)
         return;
-    chat->appendText(guiText(message.getFormattedText()));
+    chat->appendText(guiText(formattedLine));
     if (chat->isChild("__auto_vscrollbar__"))
         if (auto* scrollbar = dynamic_cast<CEGUI::Scrollbar*>(chat->getChild("__auto_vscrollbar__")))
             scrollbar->setScrollPosition(scrollbar->getDocumentSize());
 }
 
-bool MenuModeConfigureSeats::goBack()
+void MenuModeConfigureSeats::addChatMessage(const ChatMessage& message)
+{
+    appendChatLine(message.getFormattedText());
+}
+
+void MenuModeConfigureSeats::addEventMessage(const EventMessage& message)
+{
+    appendChatLine(message.getFormattedText());
+}
+
+void MenuModeConfigureSeats::showServerLost(const std::string& text)
+{
+    mCanConfigure = false;
+    // The whole table goes grey: nothing in it can reach a server any more.
+    if (CEGUI::Window* frame = getWidget(LIST_PLAYERS))
+        frame->setEnabled(false);
+    setWidgetText(SERVER_LOST_TEXT, text);
+    if (CEGUI::Window* lost = getWidget(SERVER_LOST))
+    {
+        lost->show();
+        lost->activate();
+    }
+}
+
+void MenuModeConfigureSeats::leaveServer()
 {
     if (BDClient* bdClient = client())
         bdClient->disconnect(false);
     if (BDServer* server = BDServer::getSingletonPtr())
         if (server->isConnected())
             server->stopServer();
+}
+
+bool MenuModeConfigureSeats::leaveForMainMenu(const CEGUI::EventArgs&)
+{
+    leaveServer();
+    mModeManager->requestMode(ModeType::menuMain, true);
+    return true;
+}
+
+bool MenuModeConfigureSeats::goBack()
+{
+    leaveServer();
     mModeManager->requestPreviousMode();
     return true;
 }

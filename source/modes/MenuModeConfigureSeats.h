@@ -9,6 +9,7 @@
 #include <vector>
 
 class BDPacket;
+class EventMessage;
 class Seat;
 
 namespace CEGUI
@@ -37,6 +38,13 @@ public:
     //! Leaves the server (and stops it when this program runs it), then the previous screen.
     bool goBack() override;
     void addChatMessage(const ChatMessage& message) override;
+    //! A line of the server (why a start was refused, a player who left) in the chat box.
+    void addEventMessage(const EventMessage& message);
+    //! The server is gone: the table and the launch are locked and a window says why, with
+    //! its button to the main menu.
+    void showServerLost(const std::string& text) override;
+    //! Leaves the server (and stops a local one) for the main menu.
+    bool leaveForMainMenu(const CEGUI::EventArgs& args);
 
     //! This client is the host: its choices become editable.
     void activatePlayerConfig();
@@ -66,6 +74,10 @@ public:
 
 private:
     CEGUI::Combobox* getCombo(const std::string& prefix, int32_t seatId) const;
+    //! Appends a marked-up line to the chat box and scrolls to it.
+    void appendChatLine(const std::string& formattedLine);
+    //! Leaves the server and stops the local one when this program runs it.
+    void leaveServer();
     //! The seat of the client map with that id.
     const Seat* getSeat(int32_t seatId) const;
     void addSeatRow(const Seat& seat, float rowOffset);

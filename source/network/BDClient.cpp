@@ -20,6 +20,7 @@
 #include "modes/AbstractApplicationMode.h"
 #include "modes/GameEditorModeBase.h"
 #include "modes/GameMode.h"
+#include "modes/LaunchMenu.h"
 #include "modes/MenuModeConfigureSeats.h"
 #include "modes/ModeManager.h"
 #include "network/BDServer.h"
@@ -76,7 +77,17 @@ bool stillReading(const BDPacket& packet, uint32_t index, uint32_t count)
 }
 }
 
-BDClient::BDClient() : mSetGameMap(nullptr), mGameMap(nullptr), mModeManager(nullptr), mEditorContainer(nullptr)
+const std::string BDClient::ServerClosedConnectionText = "The server closed the connection.";
+const std::string BDClient::ServerClosedGameText = "The server closed the game.";
+
+BDClient::BDClient() :
+    mServerLost(false),
+    mLevelReceived(false),
+    mServerMode(ServerMode::none),
+    mSetGameMap(nullptr),
+    mGameMap(nullptr),
+    mModeManager(nullptr),
+    mEditorContainer(nullptr)
 {
 }
 
@@ -105,6 +116,9 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     }
     if (!BDSocketClient::connect(host, port, timeout, replayFilePath))
         return false;
+    mServerLost = false;
+    mLevelReceived = false;
+    mServerMode = ServerMode::none;
 
     ClientNotification hello(ClientNotificationType::hello);
     hello.mPacket << helloVersionText();
@@ -119,12 +133,16 @@ bool BDClient::replay(const std::string& replayFilePath)
         BD_LOG_INF("Couldn't try to launch replay: The client is already connected");
         return false;
     }
+    mServerLost = false;
+    mLevelReceived = false;
+    mServerMode = ServerMode::none;
     return BDSocketClient::replay(replayFilePath);
 }
 
 void BDClient::disconnect(bool keepReplay)
 {
     BDSocketClient::disconnect(keepReplay);
+    mServerLost = false;
     // The local player belongs to the client map, which the screens empty after a game.
     mPlayer = nullptr;
     for (ClientNotification* notification : mClientNotificationQueue)
@@ -149,8 +167,23 @@ void BDClient::queueClientNotification(ClientNotificationType type)
     queueClientNotification(new ClientNotification(type));
 }
 
+void BDClient::processClientSocketMessages(int32_t budgetMs)
+{
+    if (mServerLost)
+        return;
+    BDSocketClient::processClientSocketMessages(budgetMs);
+}
+
 void BDClient::sendClientNotifications()
 {
+    // Nobody is listening any more: what the screens still ask for is dropped unsent.
+    if (mServerLost)
+    {
+        for (ClientNotification* notification : mClientNotificationQueue)
+            delete notification;
+        mClientNotificationQueue.clear();
+        return;
+    }
     while (isConnected() && !mClientNotificationQueue.empty())
     {
         ClientNotification* notification = mClientNotificationQueue.front();
@@ -167,6 +200,8 @@ std::vector<const ClientNotification*> BDClient::getQueuedNotifications() const
 
 void BDClient::sendNow(ClientNotification& notification)
 {
+    if (mServerLost)
+        return;
     send(notification.mPacket);
 }
 
@@ -266,19 +301,43 @@ void BDClient::showPointerText(const std::string& text)
 
 void BDClient::addEventMessage(EventMessage* message)
 {
-    // The game and editor screens keep their events; every other screen drops them.
+    // The game and editor screens keep their events; the seat lobby shows the server's lines
+    // (why a start was refused) in its chat box; every other screen drops them.
     if (GameEditorModeBase* screen = gameOrEditorScreen(getModeManager()))
+    {
         screen->addEventMessage(message);
-    else
-        delete message;
+        return;
+    }
+    if (message != nullptr)
+        if (MenuModeConfigureSeats* lobby = getSeatLobby())
+            lobby->addEventMessage(*message);
+    delete message;
 }
 
 void BDClient::handleServerDisconnect()
 {
-    std::string text = "A player disconnected.";
-    if (mPlayer != nullptr)
-        text = mPlayer->getNickname() + " disconnected from the server.";
+    // Called by every receive that fails: only the first one counts.
+    if (mServerLost || mSource != SocketClientSource::socket)
+        return;
+    mServerLost = true;
+    mSelector.remove(mSocket);
+    mSocket.disconnect();
+
+    const std::string& text = mLevelReceived ? ServerClosedGameText : ServerClosedConnectionText;
+    BD_LOG_WRN("Lost the server: " + text);
+    reportServerLost(text);
+}
+
+void BDClient::reportServerLost(const std::string& text)
+{
     addEventMessage(new EventMessage(text, EventMessageType::help));
+
+    ModeManager* modeManager = getModeManager();
+    AbstractApplicationMode* mode = modeManager != nullptr ? modeManager->getCurrentMode() : nullptr;
+    if (auto* gameMode = dynamic_cast<GameMode*>(mode))
+        gameMode->showServerLost(text);
+    else if (auto* menu = dynamic_cast<LaunchMenu*>(mode))
+        menu->showServerLost(text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -507,6 +566,7 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
     }
 
     mGameMap->setAllNeighbors();
+    mLevelReceived = true;
 
     ClientNotification levelOK(ClientNotificationType::levelOK);
     sendNow(levelOK);
@@ -552,6 +612,7 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
 
     ServerMode serverMode = ServerMode::none;
     readField(packet, serverMode, "packetReceived >> serverMode");
+    mServerMode = serverMode;
 
     BD_LOG_INF("Starting game map");
     startGameClock();

@@ -19,6 +19,7 @@ class EventMessage;
 class GameMap;
 class MenuModeConfigureSeats;
 class ModeManager;
+enum class ServerMode : int32_t;
 class Tile;
 
 //! The client side of the protocol: connects to a server (local or remote) or plays a
@@ -56,8 +57,23 @@ public:
     //! The requests waiting to be sent, in order (owned by the client).
     std::vector<const ClientNotification*> getQueuedNotifications() const;
 
-    //! Takes ownership: the game or editor screen keeps it, any other screen drops it.
+    //! Takes ownership: the game or editor screen keeps it, the seat lobby shows its line in
+    //! its chat box, any other screen drops it.
     virtual void addEventMessage(EventMessage* message);
+
+    //! What the player is told when the server goes away: before a level came, the server
+    //! refused or dropped the connection; after, it ended the game.
+    static const std::string ServerClosedConnectionText;
+    static const std::string ServerClosedGameText;
+
+    //! Handles the messages that are ready, as the base does; nothing once the server is
+    //! lost (the closed socket would be found ready on every call).
+    void processClientSocketMessages(int32_t budgetMs);
+    //! The server closed the connection (or it broke): reported once, nothing more is read or
+    //! sent, and the connection stays until a screen calls disconnect.
+    bool isServerLost() const { return mServerLost; }
+    //! The server mode of the game started on this connection (none before startGameMode).
+    ServerMode getServerMode() const { return mServerMode; }
 
     //! The client's world, set by the frame listener that owns it (null: no map, and
     //! server messages are left unread).
@@ -81,8 +97,14 @@ public:
 
 protected:
     bool processMessage(ServerNotificationType type, BDPacket& packet) override;
-    //! Reports the lost server as an event line; the connection stays until disconnect.
+    //! The server is gone: one log line, then reportServerLost. The socket is closed and
+    //! leaves the selector; the source stays until a screen disconnects (the game screen
+    //! decides then whether the replay is kept).
     void handleServerDisconnect() override;
+    //! An event line for the game and editor screens, and the current screen told (the game
+    //! screen and the seat lobby show a way back to the main menu, the other launch menus
+    //! disconnect and say it on their status line).
+    virtual void reportServerLost(const std::string& text);
 
     // ---- the screens (mode machine, frame listener) ---------------------------------
     //! The current screen's number; -1 without a mode machine.
@@ -128,6 +150,11 @@ private:
 
     std::string mLevelFilename;
     std::deque<ClientNotification*> mClientNotificationQueue;
+    //! Set by the first failed receive; cleared by connect and disconnect.
+    bool mServerLost;
+    //! A level came on this connection (loadLevel).
+    bool mLevelReceived;
+    ServerMode mServerMode;
     GameMap* mSetGameMap;
     //! The map of the message being handled.
     GameMap* mGameMap;

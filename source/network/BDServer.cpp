@@ -948,6 +948,15 @@ void BDServer::handleSeatConfigurationSet()
         if (!missing.empty())
         {
             BD_LOG_ERR("player not configured seatId=" + Helper::toString(seat->getId()) + missing + "-1");
+            // The host, who asked for the start, is told why it did not come.
+            const char* choice = missing == ", ConfigPlayerId=" ? "player"
+                : missing == ", ConfigTeamId=" ? "team" : "faction";
+            ServerNotification reason(ServerNotificationType::chatServer, mHostPlayer);
+            reason.mPacket << ("The game cannot start: choose a " + std::string(choice) + " for seat "
+                + Helper::toString(seat->getId()) + ".") << EVENT_TYPE_HELP;
+            for (BDSocketClient* client : mClients)
+                if (mHostPlayer != nullptr && client->getPlayer() == mHostPlayer)
+                    client->send(reason.mPacket);
             return;
         }
     }

@@ -247,6 +247,28 @@ TEST_F(MenuTest, JoinByAddressChecksItsFieldsAndReportsAFailedConnection)
     EXPECT_FALSE(s.mClient.isConnected());
 }
 
+TEST_F(MenuTest, JoinByAddressToAServerThatHangsUpSaysSoAndCanJoinAgain)
+{
+    // A server that takes the connection and closes it at once (as one of another version does).
+    sf::TcpListener listener;
+    ASSERT_EQ(listener.listen(static_cast<unsigned short>(s.mPort), sf::IpAddress::LocalHost), sf::Socket::Done);
+    s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
+    s.window("LevelWindowFrame/IpEdit")->setText("127.0.0.1");
+    s.window("LevelWindowFrame/NickEdit")->setText("Joiner");
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        s.click("LevelWindowFrame/ClientButton");
+        EXPECT_EQ(s.status(), "Loading...");
+        sf::TcpSocket peer;
+        ASSERT_EQ(listener.accept(peer), sf::Socket::Done);
+        peer.disconnect();
+        ASSERT_TRUE(s.framesUntil([&] { return s.status() == "The server closed the connection."; })) << s.status();
+        EXPECT_FALSE(s.mClient.isConnected());
+        EXPECT_EQ(s.currentMode(), ModeType::menuMultiplayerClient);
+    }
+}
+
 TEST_F(MenuTest, HostingChecksTheNicknameAndFailsWhenTheMasterServerCannotBeReached)
 {
     // No master server is set: the announcement fails and so does the start.

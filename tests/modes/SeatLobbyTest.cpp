@@ -1,7 +1,8 @@
 // The seat lobby on the real GUI with the real server: the rows and choices each seat offers,
 // the host's choices going through the server to every client, a human on one seat at most,
 // players arriving and leaving, the server refusing an unconfigured start, a guest's locked
-// lobby, chat shown as typed, and the guest turned away when the host gives it no seat.
+// lobby, chat shown as typed, the guest turned away when the host gives it no seat, and a
+// lobby whose server stops.
 
 #include "MenuTestStack.h"
 
@@ -125,19 +126,21 @@ TEST_F(MenuTest, HostChoosesSeatsThroughTheServerWhichRefusesAnUnconfiguredStart
     EXPECT_EQ(comboItems(lobby->getPlayerCombo(5)), (std::vector<std::string>{"AI Easy", "AI Normal", "Guest", "Host"}));
     ASSERT_TRUE(s.framesUntil([&] { return comboText(lobby->getPlayerCombo(2)).empty(); }));
 
-    // Seats without a team or a player: the server refuses to start and the lobby stays.
-    auto launchRefused = [&](const std::string& line) {
+    // Seats without a team or a player: the server refuses to start, the lobby stays and its
+    // chat box tells the host what is missing.
+    auto launchRefused = [&](const std::string& line, const std::string& shown) {
         s.click("ListPlayers/LaunchGameButton");
         s.mClient.sendClientNotifications();
         EXPECT_TRUE(s.mLog.waitFor(LogLevel::critical, line)) << s.mLog.problems();
-        s.frame();
+        EXPECT_TRUE(s.framesUntil([&] { return s.text("ListPlayers/GameChatText").find(shown) != std::string::npos; }))
+            << s.text("ListPlayers/GameChatText");
         EXPECT_EQ(s.currentMode(), ModeType::menuConfigureSeats);
     };
-    launchRefused("player not configured seatId=1, ConfigTeamId=-1");
+    launchRefused("player not configured seatId=1, ConfigTeamId=-1", "The game cannot start: choose a team for seat 1.");
     for (int32_t seat = 1; seat <= 6; ++seat)
         chooseByText(s, lobby->getTeamCombo(seat), seat <= 3 ? "1" : "2");
     ASSERT_TRUE(s.framesUntil([&] { return comboText(lobby->getTeamCombo(6)) == "2"; }));
-    launchRefused("player not configured seatId=2, ConfigPlayerId=-1");
+    launchRefused("player not configured seatId=2, ConfigPlayerId=-1", "The game cannot start: choose a player for seat 2.");
 
     // A "Human" seat takes humans only: the guest goes back to seat 2, keepers play the rest.
     chooseByText(s, lobby->getPlayerCombo(2), "Guest");
@@ -248,4 +251,43 @@ TEST_F(MenuTest, GuestLobbyIsLockedShowsChatAsTypedAndIsLeftWhenTheHostGivesNoSe
         << s.mLog.problems();
     EXPECT_FALSE(s.mClient.isConnected());
     EXPECT_TRUE(s.mLog.contains(LogLevel::normal, "Rejecting player id=4, nick=Guest"));
+}
+
+TEST_F(MenuTest, GuestLobbyWhoseServerStopsIsLockedSaysSoAndLeadsToTheMainMenu)
+{
+    ASSERT_TRUE(s.mServer.startServer("Boss", std::string(BD_DATA_DIR) + "levels/multiplayer/FourHollows.level",
+        ServerMode::multiPlayer, false));
+    servertest::RawClient host;
+    joinLobby(host, static_cast<uint16_t>(s.mPort), "Boss", ServerMode::multiPlayer);
+    s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
+    s.window("LevelWindowFrame/IpEdit")->setText("127.0.0.1");
+    s.window("LevelWindowFrame/NickEdit")->setText("Guest");
+    s.click("LevelWindowFrame/ClientButton");
+    ASSERT_TRUE(s.framesUntil([&] {
+        auto* lobby = s.current<MenuModeConfigureSeats>();
+        return lobby != nullptr && comboText(lobby->getPlayerCombo(2)) == "Guest";
+    })) << s.mLog.problems();
+    CEGUI::Window* lost = s.window("ServerLostWindow");
+    ASSERT_NE(lost, nullptr);
+    EXPECT_FALSE(lost->isVisible());
+
+    s.mServer.stopServer();
+    ASSERT_TRUE(s.framesUntil([&] { return lost->isVisible(); })) << s.mLog.problems();
+    for (int i = 0; i < 10; ++i)
+        s.frame();
+    EXPECT_EQ(s.text("ServerLostWindow/ServerLostText"), "The server closed the game.");
+    EXPECT_TRUE(s.window("ListPlayers/LaunchGameButton")->isEffectiveDisabled());
+    EXPECT_TRUE(s.window("ListPlayers/BackButton")->isEffectiveDisabled());
+    EXPECT_FALSE(s.window("ServerLostWindow/MainMenuButton")->isEffectiveDisabled());
+    // Said once in the chat box, whatever the frames after.
+    const std::string chat = s.text("ListPlayers/GameChatText");
+    EXPECT_EQ(chat.find("The server closed the game."), chat.rfind("The server closed the game.")) << chat;
+    EXPECT_NE(chat.find("The server closed the game."), std::string::npos) << chat;
+    EXPECT_TRUE(s.mClient.isServerLost());
+    s.frame();
+    s.mStack.screenshot("modes_lobby_server_lost");
+
+    s.click("ServerLostWindow/MainMenuButton");
+    ASSERT_TRUE(s.framesUntil([&] { return s.currentMode() == ModeType::menuMain; }));
+    EXPECT_FALSE(s.mClient.isConnected());
 }

@@ -360,7 +360,7 @@ TEST(ClientFramingTest, PartialMessagesWaitAndOversizedOnesAreRefused)
     sf::Clock clock;
     while (w.mClient->mEventTexts.empty() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
         w.mClient->processClientSocketMessages(50);
-    EXPECT_EQ(w.mClient->mEventTexts, std::vector<std::string>({"A player disconnected."}));
+    EXPECT_EQ(w.mClient->mEventTexts, std::vector<std::string>({"The server closed the game."}));
     EXPECT_EQ(w.mClient->mHandled.size(), 1u);
 }
 }

@@ -162,28 +162,80 @@ TEST_F(ClientSessionTest, QueuedRequestsLeaveAfterHelloAndDisconnectDropsThem)
     EXPECT_FALSE(w.mClient->isConnected());
 }
 
-TEST_F(ClientSessionTest, LostServerIsReportedAsAnEvent)
+namespace
 {
-    w.connect();
-    w.mServer.close();
-    sf::Clock clock;
-    while (w.mClient->mEventTexts.empty() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
-        w.mClient->processClientSocketMessages(50);
-    ASSERT_FALSE(w.mClient->mEventTexts.empty());
-    EXPECT_EQ(w.mClient->mEventTexts.front(), "A player disconnected.");
-    // The connection stays until a screen disconnects.
-    EXPECT_TRUE(w.mClient->isConnected());
+//! How often a log line was written.
+std::size_t countLines(const networktest::LogCapture& log, const std::string& message)
+{
+    std::size_t n = 0;
+    for (const networktest::LogCapture::Line& line : log.lines())
+        n += line.message == message ? 1 : 0;
+    return n;
+}
 }
 
-TEST_F(ClientSessionTest, LostServerAfterTheStartNamesTheLocalPlayer)
+// The server goes away, before and after the game started: the player is told once that the
+// server closed it (never that the player itself disconnected), the log says it once however
+// many frames follow, and nothing more is read or sent until a screen disconnects.
+TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
 {
-    startGame();
-    w.mClient->mEventTexts.clear();
-    w.mServer.close();
-    sf::Clock clock;
-    while (w.mClient->mEventTexts.empty() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
-        w.mClient->processClientSocketMessages(50);
-    EXPECT_EQ(w.mClient->mEventTexts, std::vector<std::string>({"Tester disconnected from the server."}));
+    const struct
+    {
+        bool started;
+        std::string text;
+    } cases[] = {
+        {false, "The server closed the connection."},
+        {true, "The server closed the game."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ClientWorld w;
+        if (c.started)
+        {
+            w.connect();
+            ServerNotification level = makeLoadLevel(8, 6, "", {});
+            w.mServer.send(level);
+            ServerNotification accepted = makeClientAccepted();
+            w.mServer.send(accepted);
+            ServerNotification start(ServerNotificationType::startGameMode, nullptr);
+            start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::multiPlayer);
+            w.mServer.send(start);
+            ASSERT_TRUE(w.mClient->waitForHandled(3));
+            w.mServer.expect(ClientNotificationType::levelOK);
+            EXPECT_EQ(w.mClient->getServerMode(), ServerMode::multiPlayer);
+        }
+        else
+        {
+            w.connect();
+        }
+        w.mClient->mEventTexts.clear();
+        w.mServer.close();
+
+        sf::Clock clock;
+        while (w.mClient->mEventTexts.empty() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+            w.mClient->processClientSocketMessages(50);
+        // Many more frames: they find nothing to read.
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            w.mClient->processClientSocketMessages(5);
+            w.mClient->queueClientNotification(ClientNotificationType::askSaveMap);
+            w.mClient->sendClientNotifications();
+        }
+        EXPECT_EQ(w.mClient->mEventTexts, std::vector<std::string>({c.text}));
+        EXPECT_TRUE(w.mClient->isServerLost());
+        EXPECT_EQ(countLines(w.mLog, "Socket disconnected"), 1u);
+        EXPECT_EQ(countLines(w.mLog, "Lost the server: " + c.text), 1u);
+        // What the screens still asked for was dropped, not sent into the closed socket.
+        EXPECT_TRUE(w.mClient->getQueuedNotifications().empty());
+        EXPECT_TRUE(w.mLog.critical().empty()) << w.mLog.critical().front();
+
+        // The connection stays until a screen ends it; then the client can connect anew.
+        EXPECT_TRUE(w.mClient->isConnected());
+        w.mClient->disconnect(false);
+        EXPECT_FALSE(w.mClient->isServerLost());
+        EXPECT_FALSE(w.mClient->isConnected());
+    }
 }
 
 TEST_F(ClientSessionTest, ChatAndEventLines)

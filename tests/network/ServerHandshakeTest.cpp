@@ -315,9 +315,15 @@ TEST_F(ServerFixture, LobbyJoinLeaveAndHostChange)
     ASSERT_TRUE(bob.expectNext(ServerNotificationType::playerConfigChange, packet));
     EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Changing game host to bob"));
 
-    // Seat 1 lost its player: the start is refused and the lobby stays.
+    // Seat 1 lost its player: the start is refused, the lobby stays and the host is told why.
     bob.sendType(ClientNotificationType::seatConfigurationSet);
     EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "player not configured seatId=1, ConfigPlayerId=-1"));
+    ASSERT_TRUE(bob.expectNext(ServerNotificationType::chatServer, packet));
+    std::string reason;
+    int32_t eventType = -1;
+    EXPECT_TRUE(packet >> reason >> eventType);
+    EXPECT_EQ(reason, "The game cannot start: choose a player for seat 1.");
+    EXPECT_EQ(eventType, 0);
 
     // bob puts himself on seat 1 with every value set, the AI seats stay, seat 4 becomes
     // inactive on team 1; the game then starts.
