@@ -6,14 +6,15 @@
 #include "utils/LogManager.h"
 
 CreatureActionClaimGroundTile::CreatureActionClaimGroundTile(Creature& creature, Tile& tile) :
-    CreatureAction(creature), mTile(tile)
+    CreatureAction(creature), mTile(tile), mCounted(mTile.addWorkerClaiming(mCreature))
 {
-    mTile.addWorkerClaiming(mCreature);
 }
 
 CreatureActionClaimGroundTile::~CreatureActionClaimGroundTile()
 {
-    mTile.removeWorkerClaiming(mCreature);
+    // A tile whose claimers were full did not count this worker.
+    if (mCounted)
+        mTile.removeWorkerClaiming(mCreature);
 }
 
 std::function<bool()> CreatureActionClaimGroundTile::action()

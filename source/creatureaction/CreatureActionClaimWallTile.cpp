@@ -7,14 +7,15 @@
 #include "utils/LogManager.h"
 
 CreatureActionClaimWallTile::CreatureActionClaimWallTile(Creature& creature, Tile& tile) :
-    CreatureAction(creature), mTile(tile)
+    CreatureAction(creature), mTile(tile), mCounted(mTile.addWorkerClaiming(mCreature))
 {
-    mTile.addWorkerClaiming(mCreature);
 }
 
 CreatureActionClaimWallTile::~CreatureActionClaimWallTile()
 {
-    mTile.removeWorkerClaiming(mCreature);
+    // A tile whose claimers were full did not count this worker.
+    if (mCounted)
+        mTile.removeWorkerClaiming(mCreature);
 }
 
 std::function<bool()> CreatureActionClaimWallTile::action()

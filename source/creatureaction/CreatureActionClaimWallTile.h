@@ -6,7 +6,8 @@
 class Tile;
 
 //! A worker claims a wall tile for its seat, one portion per turn at its claim rate.
-//! The worker counts as a claimer of the tile while the action lives.
+//! The worker counts as a claimer of the tile while the action lives, when the tile had a
+//! place left for it.
 class CreatureActionClaimWallTile : public CreatureAction
 {
 public:
@@ -22,6 +23,8 @@ public:
 
 private:
     Tile& mTile;
+    //! Whether the tile counted the worker among its claimers (it had a place left).
+    bool mCounted;
 };
 
 #endif // BD_CREATUREACTIONCLAIMWALLTILE_H

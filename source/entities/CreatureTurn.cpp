@@ -541,21 +541,25 @@ void Creature::dropWorkerChoosesJob(Tile& landingTile)
             continue;
         }
 
+        // A tile whose claimers are full is left to them.
         if (groundClaimTile == nullptr)
         {
-            if (neighbour->isClaimedForSeat(seat) && landingTile.isGroundClaimable(seat))
+            if (neighbour->isClaimedForSeat(seat) && landingTile.isGroundClaimable(seat)
+                && landingTile.canWorkerClaim())
             {
                 groundClaimTile = &landingTile;
                 continue;
             }
-            if (landingTile.isClaimedForSeat(seat) && neighbour->isGroundClaimable(seat))
+            if (landingTile.isClaimedForSeat(seat) && neighbour->isGroundClaimable(seat)
+                && neighbour->canWorkerClaim())
             {
                 groundClaimTile = neighbour;
                 continue;
             }
         }
 
-        if (wallClaimTile == nullptr && landingTile.isClaimedForSeat(seat) && neighbour->isWallClaimable(seat))
+        if (wallClaimTile == nullptr && landingTile.isClaimedForSeat(seat) && neighbour->isWallClaimable(seat)
+            && neighbour->canWorkerClaim())
             wallClaimTile = neighbour;
     }
 

@@ -600,17 +600,20 @@ void Tile::setCoveringBuilding(Building* building)
     if (mIsTrap)
         fireTileSound(TileSound::buildTrap);
 
-    if (building == nullptr)
-        return;
-
-    for (auto& flag : mSeatChangeFlags)
+    if (building != nullptr)
     {
-        if (building->isTileVisibleForSeat(flag.first, this))
-            flag.second = true;
+        for (auto& flag : mSeatChangeFlags)
+        {
+            if (building->isTileVisibleForSeat(flag.first, this))
+                flag.second = true;
+        }
+        mClaimProgress = 1.0;
+        mSeat = building->getSeat();
+        noteClaim();
     }
-    mClaimProgress = 1.0;
-    mSeat = building->getSeat();
-    noteClaim();
+    // The floor follows the covering room (its own floor, or plain claimed ground once it
+    // is gone), whoever changed it: building, repair, absorption, selling, level load.
+    computeTileVisual();
 }
 
 Room* Tile::getCoveringRoom() const

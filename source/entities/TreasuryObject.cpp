@@ -144,8 +144,14 @@ EntityCarryType TreasuryObject::getEntityCarryType(Creature* /*carrier*/)
         return EntityCarryType::gold;
     }
 
-    // A treasury with room to spare takes the pile by itself; that test comes with the
-    // rooms (their gold storage). Until then every pile on its tile is carried.
+    // A room with free storage takes the pile by itself at its next upkeep; a full one
+    // leaves it to the workers.
+    if (const Room* room = tile->getCoveringRoom())
+    {
+        const int32_t storage = room->getTotalGoldStorage();
+        if (storage > 0 && room->getTotalGold() < storage)
+            return EntityCarryType::notCarryable;
+    }
     return EntityCarryType::gold;
 }
 

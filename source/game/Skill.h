@@ -16,6 +16,7 @@ public:
 
     SkillType getType() const { return mType; }
     int32_t getNeededSkillPoints() const { return mNeededSkillPoints; }
+    void setNeededSkillPoints(int32_t points) { mNeededSkillPoints = points; }
     const std::vector<const Skill*>& getSkillDependencies() const { return mSkillDependencies; }
 
     //! Every prerequisite is in the done list.

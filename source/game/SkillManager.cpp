@@ -139,7 +139,7 @@ const std::string& SkillDefSpell::getWidgetPath() const
     return path;
 }
 
-SkillManager::SkillManager() : mSkillDefs(NB_SKILL_TYPES, nullptr)
+SkillManager::SkillManager() : mSkillDefs(NB_SKILL_TYPES, nullptr), mSkills(NB_SKILL_TYPES, nullptr)
 {
     for (uint32_t kind = 0; kind < 3; ++kind)
         mSkillTypeByKind[kind].assign(KIND_TABLE_SIZES[kind], static_cast<SkillType>(0));
@@ -150,7 +150,8 @@ SkillManager::SkillManager() : mSkillDefs(NB_SKILL_TYPES, nullptr)
         std::vector<const Skill*> dependencies;
         for (int32_t dep : row.mDependencies)
             dependencies.push_back(mSkillDefs[static_cast<uint32_t>(dep)]->getSkill());
-        const Skill* skill = new Skill(static_cast<SkillType>(row.mType), points, dependencies);
+        Skill* skill = new Skill(static_cast<SkillType>(row.mType), points, dependencies);
+        mSkills[static_cast<uint32_t>(row.mType)] = skill;
         SkillDef* def = nullptr;
         switch (row.mKind)
         {
@@ -184,6 +185,16 @@ SkillManager& SkillManager::getSingleton()
 {
     static SkillManager manager;
     return manager;
+}
+
+void SkillManager::readSkillPointsFromConfig()
+{
+    SkillManager& manager = getSingleton();
+    for (const TreeRow& row : treeRows())
+    {
+        if (row.mFixedPoints < 0)
+            manager.mSkills[static_cast<uint32_t>(row.mType)]->setNeededSkillPoints(skillPointsFromConfig(row.mKeyName));
+    }
 }
 
 const SkillDef* SkillManager::getSkillDef(SkillType type)

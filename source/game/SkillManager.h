@@ -110,6 +110,9 @@ public:
     SkillManager& operator=(const SkillManager&) = delete;
 
     static SkillManager& getSingleton();
+    //! The tree is built once, from the configuration present at its first use: this reads
+    //! each skill's research points again from the configuration present now.
+    static void readSkillPointsFromConfig();
 
     //! The node of a research item; null (after a log) for 0 or a number outside the tree.
     static const Skill* getSkill(SkillType type);
@@ -160,6 +163,8 @@ private:
     bool isAvailable(uint32_t kindIndex, uint32_t type, const Seat* seat) const;
 
     std::vector<const SkillDef*> mSkillDefs;
+    //! The skills of the tree by type (the defs hand them out read-only); owned through the defs.
+    std::vector<Skill*> mSkills;
     std::array<std::vector<SkillType>, 3> mSkillTypeByKind;
 };
 

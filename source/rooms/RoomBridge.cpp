@@ -11,6 +11,7 @@
 #include "utils/LogManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <istream>
 #include <locale>
 #include <ostream>
@@ -42,6 +43,34 @@ bool holdsBridgeOnServer(const Tile* tile)
 {
     const Room* room = tile->getCoveringRoom();
     return room != nullptr && room->isBridge();
+}
+
+//! Whether the seat's player was shown the tile as one the bridge may cross (what its
+//! client chose from): a tile never seen is shown as a wall.
+bool knownAsAllowed(Seat* seat, Tile* tile, const std::vector<TileVisual>& allowedVisuals)
+{
+    const TileStateNotified* known = seat != nullptr ? seat->getTileState(tile) : nullptr;
+    return known != nullptr
+        && std::find(allowedVisuals.begin(), allowedVisuals.end(), known->mTileVisual) != allowedVisuals.end();
+}
+
+//! Whether the tile lengthens the straight run of the tiles before it: on the row or the
+//! column they all share, next to one of them.
+bool extendsLine(const std::vector<Tile*>& tiles, const Tile* tile)
+{
+    if (tiles.empty())
+        return true;
+    const Tile* first = tiles.front();
+    bool sameRow = tile->getY() == first->getY();
+    bool sameColumn = tile->getX() == first->getX();
+    bool touches = false;
+    for (const Tile* previous : tiles)
+    {
+        sameRow = sameRow && previous->getY() == first->getY();
+        sameColumn = sameColumn && previous->getX() == first->getX();
+        touches = touches || std::abs(previous->getX() - tile->getX()) + std::abs(previous->getY() - tile->getY()) == 1;
+    }
+    return touches && (sameRow || sameColumn);
 }
 }
 
@@ -401,14 +430,16 @@ bool BridgeRoomFactory::readBridgeFromPacket(const RoomFactory& factory, std::ve
             BD_LOG_ERR("unexpected null tile");
             return false;
         }
-        // A tile listed twice would be covered twice.
+        // The client's choice is not trusted: each tile once, over water or lava its player
+        // was shown, in one straight unbroken line from the first one.
         if (holdsBridgeOnServer(tile) || !isAllowedVisual(tile, allowedVisuals)
-            || std::find(tiles.begin(), tiles.end(), tile) != tiles.end())
+            || std::find(tiles.begin(), tiles.end(), tile) != tiles.end()
+            || (!editor && !knownAsAllowed(seat, tile, allowedVisuals)) || !extendsLine(tiles, tile))
         {
             BD_LOG_ERR("tile=" + Tile::displayAsString(tile) + ", seatId=" + Helper::toString(seatId));
             return true;
         }
-        if (!editor && tiles.empty() && !touchesClaimedTile(tile, seat, false))
+        if (!editor && tiles.empty() && !touchesClaimedTile(tile, seat, true))
         {
             BD_LOG_WRN("Unexpected tile for bridge: " + Tile::displayAsString(tile));
             return false;

@@ -7,6 +7,7 @@
 #include "creatureaction/CreatureActionLeaveDungeon.h"
 #include "creatureaction/CreatureActionParkToTile.h"
 #include "creatureaction/CreatureActionWalkToTile.h"
+#include "spells/SpellCallToWar.h"
 
 using namespace actiontest;
 
@@ -216,6 +217,51 @@ TEST_F(ActionTest, FighterIdleDecisionTakesItsFeeOncePerTurn)
         EXPECT_FALSE(broke->isActionInList(CreatureActionType::getFee));
         broke->clearActionQueue();
     }
+}
+
+// A call-to-war banner of the fighter's seat calls it when the path there holds 5 tiles or
+// more (its own tile counted); nearer, the fighter is at the banner already and decides as
+// if there were none.
+TEST_F(ActionTest, CallToWarCallsAFighterWhosePathToTheBannerHoldsFiveTiles)
+{
+    SpellCallToWar* banner = new SpellCallToWar(&mMap);
+    banner->setSeat(seat(1));
+    banner->addToGameMap();
+    const struct
+    {
+        int32_t bannerX;
+        std::size_t pathTiles;
+        bool called;
+    } cases[] = {{1, 2, false}, {3, 4, false}, {4, 5, true}, {5, 6, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("banner at x=" + std::to_string(c.bannerX));
+        banner->setPosition(Ogre::Vector3(static_cast<float>(c.bannerX), 2.0f, 0.0f));
+        ASSERT_EQ(tile(c.bannerX, 2), banner->getPositionTile());
+        for (int i = 0; i < 10; ++i)
+        {
+            auto fighter = make(mFighter, seat(1), 0, 2);
+            fighter->setGoldFee(0);
+            ASSERT_EQ(c.pathTiles, mMap.pathFromEntity(fighter.get(), tile(c.bannerX, 2), false).size());
+            const bool anotherPass = fighter->decideNextAction();
+            EXPECT_EQ(c.called, fighter->isActionInList(CreatureActionType::goCallToWar));
+            if (c.called)
+            {
+                EXPECT_FALSE(anotherPass);
+                EXPECT_EQ(CreatureActionType::goCallToWar, fighter->peekAction()->getType());
+                ASSERT_FALSE(fighter->getWalkQueue().empty());
+                EXPECT_EQ(Ogre::Vector2(static_cast<float>(c.bannerX), 2.0f), fighter->getWalkQueue().back());
+            }
+            fighter->clearActionQueue();
+        }
+    }
+
+    // Another seat's banner calls nobody.
+    banner->setSeat(seat(2));
+    auto fighter = make(mFighter, seat(1), 0, 2);
+    fighter->decideNextAction();
+    EXPECT_FALSE(fighter->isActionInList(CreatureActionType::goCallToWar));
+    fighter->clearActionQueue();
 }
 
 TEST_F(ActionTest, FighterNeedsDecideSleepAndFoodByThresholds)

@@ -2,6 +2,8 @@
 #include "ActionTestFixture.h"
 
 #include "creatureaction/CreatureActionCarryEntity.h"
+#include "creatureaction/CreatureActionClaimGroundTile.h"
+#include "creatureaction/CreatureActionClaimWallTile.h"
 #include "creatureaction/CreatureActionDigTile.h"
 #include "creatureaction/CreatureActionFight.h"
 #include "creatureaction/CreatureActionFlee.h"
@@ -89,6 +91,50 @@ TEST_F(DigTest, FullPurseIsDroppedAndCarriedToATreasuryWithRoom)
     // The new gold joined the pile already lying there.
     EXPECT_EQ(20, static_cast<TreasuryObject*>(pile)->getGoldValue());
     EXPECT_TRUE(pile->getCarryLock());
+}
+
+// A claim action counts its worker on the tile only when the tile had a place left, and
+// gives back only what it took: a worker that found the claimers full leaves the count to
+// those really claiming, and the last of them ends without a "Cannot remove worker" line.
+TEST_F(ActionTest, ClaimActionsGiveBackOnlyThePlaceTheyGot)
+{
+    Tile* wall = tile(4, 4);
+    wall->setFullness(100.0);
+    wall->computeTileVisual();
+    const struct
+    {
+        const char* kind;
+        Tile* tile;
+        std::function<std::unique_ptr<CreatureAction>(Creature&, Tile&)> make;
+    } cases[] = {
+        {"ground", tile(1, 1),
+            [](Creature& c, Tile& t) { return std::make_unique<CreatureActionClaimGroundTile>(c, t); }},
+        {"wall", wall, [](Creature& c, Tile& t) { return std::make_unique<CreatureActionClaimWallTile>(c, t); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::unique_ptr<Creature>> workers;
+        std::vector<std::unique_ptr<CreatureAction>> claiming;
+        while (c.tile->canWorkerClaim() && claiming.size() < 10)
+        {
+            workers.push_back(make(mWorker, seat(1)));
+            claiming.push_back(c.make(*workers.back(), *c.tile));
+        }
+        const uint32_t full = c.tile->getNbWorkersClaiming();
+        ASSERT_GE(full, 1u);
+        ASSERT_EQ(full, static_cast<uint32_t>(claiming.size()));
+
+        // One more worker finds the tile full; its action ends at once.
+        workers.push_back(make(mWorker, seat(1)));
+        c.make(*workers.back(), *c.tile).reset();
+        EXPECT_EQ(full, c.tile->getNbWorkersClaiming());
+        EXPECT_FALSE(c.tile->canWorkerClaim());
+
+        claiming.clear();
+        EXPECT_EQ(0u, c.tile->getNbWorkersClaiming());
+        EXPECT_TRUE(mLog.critical().empty()) << (mLog.critical().empty() ? "" : mLog.critical()[0]);
+    }
 }
 
 TEST_F(ActionTest, GrabbedEntityIsCarriedToTheBuildingAndHandedOver)

@@ -353,6 +353,60 @@ TEST_F(CreatureTurnTest, DroppedWorkerTakesAJobFromWhereItLands)
         stackTypes(*creature));
 }
 
+// A worker dropped where another already claims up to the tile's limit gets no claim there,
+// and the claimers' count stays right: the first claimer ends without a "Cannot remove
+// worker" line.
+TEST_F(CreatureTurnTest, DroppedWorkerLeavesAFullyClaimedTileToItsClaimers)
+{
+    CreatureDefinition* digger = makeClass("Digger", CreatureJob::Worker);
+    // Ground: claimed ground of seat 1 at (4, 4); the workers land on the unclaimed (4, 5).
+    // Wall: the dirt wall (1, 2) beside seat 1's claimed ground (1, 1), where they land,
+    // with nothing else around to claim.
+    tile(4, 4)->claimTile(seat(1));
+    for (Tile* t : {tile(1, 1), tile(0, 1), tile(1, 0), tile(2, 1)})
+        t->claimTile(seat(1));
+    tile(1, 2)->setFullness(100.0);
+    tile(1, 2)->computeTileVisual();
+    const struct
+    {
+        const char* kind;
+        Ogre::Vector3 landing;
+        Tile* claimed;
+        CreatureActionType job;
+        CreatureActionType search;
+    } cases[] = {
+        {"ground", Ogre::Vector3(4.0f, 5.0f, 0.0f), tile(4, 5), CreatureActionType::claimGroundTile,
+            CreatureActionType::searchGroundTileToClaim},
+        {"wall", Ogre::Vector3(1.0f, 1.0f, 0.0f), tile(1, 2), CreatureActionType::claimWallTile,
+            CreatureActionType::searchWallTileToClaim},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        mLog.clear();
+        std::vector<Creature*> claimers;
+        while (c.claimed->canWorkerClaim() && claimers.size() < 10)
+        {
+            claimers.push_back(spawn(digger, 1, 2, 2));
+            claimers.back()->drop(c.landing);
+            ASSERT_EQ((std::vector<CreatureActionType>{c.search, c.job}), stackTypes(*claimers.back()));
+        }
+        const uint32_t full = c.claimed->getNbWorkersClaiming();
+
+        Creature* late = spawn(digger, 1, 2, 2);
+        late->drop(c.landing);
+        EXPECT_FALSE(late->isActionInList(c.job));
+        EXPECT_EQ(full, c.claimed->getNbWorkersClaiming());
+        late->clearActionQueue();
+        EXPECT_EQ(full, c.claimed->getNbWorkersClaiming());
+
+        for (Creature* claimer : claimers)
+            claimer->clearActionQueue();
+        EXPECT_EQ(0u, c.claimed->getNbWorkersClaiming());
+        EXPECT_TRUE(mLog.critical().empty()) << (mLog.critical().empty() ? "" : mLog.critical()[0]);
+    }
+}
+
 TEST_F(CreatureTurnTest, DroppedWorkerWithoutDigRateDoesNotDig)
 {
     CreatureDefinition* def = addClass(new CreatureDefinition("Claimer", CreatureJob::Worker, "C.mesh", "", 1, 1, 1,

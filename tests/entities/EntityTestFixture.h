@@ -12,6 +12,7 @@
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
 #include "network/ServerNotification.h"
+#include "rooms/Room.h"
 #include "traps/Trap.h"
 
 #include <gtest/gtest.h>
@@ -61,18 +62,24 @@ private:
     std::vector<Sent> mSent;
 };
 
-//! A building kind for tests: covers the tiles it reads with their hit points.
-class TestBuilding : public Building
+//! A building kind for tests: covers the tiles it reads with their hit points. It behaves
+//! as the building base does, but is a real room (a dormitory) underneath, since a tile that
+//! a room covers asks its room for the room's kind.
+class TestBuilding : public Room
 {
 public:
     explicit TestBuilding(GameMap* gameMap, GameEntityType type = GameEntityType::room) :
-        Building(gameMap), mType(type)
+        Room(gameMap), mType(type)
     {
     }
 
     GameEntityType getObjectType() const override { return mType; }
+    RoomType getType() const override { return RoomType::dormitory; }
     void addToGameMap(GameMap*) override {}
     void removeFromGameMap(GameMap*) override { fireEntityRemoveFromGameMap(); }
+    void restoreSeatsVision() override { Building::restoreSeatsVision(); }
+    void exportHeadersToStream(std::ostream& os) const override { Building::exportHeadersToStream(os); }
+    void creatureDropped(Creature* creature) override { Building::creatureDropped(creature); }
     void updateLayout(GameMap*) override { ++mLayoutUpdates; }
     double getPhysicalDefense() const override { return mPhysicalDefense; }
 

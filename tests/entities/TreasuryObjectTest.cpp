@@ -2,6 +2,7 @@
 
 #include "entities/TreasuryObject.h"
 #include "network/BDPacket.h"
+#include "rooms/RoomTreasury.h"
 
 #include <sstream>
 
@@ -120,6 +121,41 @@ TEST_F(TreasuryObjectTest, CarriedPileAndCarryKind)
 
     pile->notifyEntityCarryOff(Ogre::Vector3(4.0f, 5.0f, 0.0f));
     EXPECT_EQ((std::vector<TreasuryObject*>{pile}), pilesOn(4, 5));
+}
+
+// A pile on a treasury that still has room is left to the treasury, which takes it at its
+// next upkeep; everywhere else (plain ground, a full treasury) workers carry it.
+TEST_F(TreasuryObjectTest, CarryKindDependsOnTheStorageOfTheRoomBelow)
+{
+    Seat* owner = addSeat(1);
+    for (int32_t x = 0; x < 10; ++x)
+        for (int32_t y = 0; y < 10; ++y)
+            tile(x, y)->claimTile(owner);
+    RoomTreasury* withRoom = new RoomTreasury(mGameMap.get());
+    withRoom->setupRoom("Treasury_1", owner, {tile(1, 1), tile(2, 1)});
+    withRoom->addToGameMap();
+    withRoom->depositGold(1999, tile(1, 1));
+    RoomTreasury* full = new RoomTreasury(mGameMap.get());
+    full->setupRoom("Treasury_2", owner, {tile(5, 5)});
+    full->addToGameMap();
+    full->depositGold(1000, tile(5, 5));
+    ASSERT_EQ(1999, withRoom->getTotalGold());
+    ASSERT_EQ(full->getTotalGoldStorage(), full->getTotalGold());
+
+    const struct
+    {
+        const char* where;
+        int32_t x;
+        int32_t y;
+        EntityCarryType expected;
+    } cases[] = {{"plain ground", 8, 8, EntityCarryType::gold},
+        {"treasury with room", 2, 1, EntityCarryType::notCarryable},
+        {"full treasury", 5, 5, EntityCarryType::gold}};
+    for (const auto& c : cases)
+    {
+        TreasuryObject* pile = placePile(50, c.x, c.y);
+        EXPECT_EQ(c.expected, pile->getEntityCarryType(nullptr)) << c.where;
+    }
 }
 
 TEST_F(TreasuryObjectTest, LevelLineAndShortPacket)

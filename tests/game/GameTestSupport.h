@@ -66,14 +66,11 @@ inline BDPacket bodyOf(const ServerNotification& notification)
 //! magic skills cost 0 whatever the file says).
 constexpr int32_t SKILL_POINTS = 100;
 
-//! Builds the research tree once in this process with every skills-file skill at
-//! SKILL_POINTS. Each test runs in its own process, so the tree is the same for all.
+//! Gives the research tree every skills-file skill at SKILL_POINTS. The tree lives as long
+//! as the process, so each test that counts on these points sets them itself, whatever the
+//! tests before it left there.
 inline void buildSkillTree()
 {
-    static bool built = false;
-    if (built)
-        return;
-    built = true;
     ConfigTest::ConfigFolder folder;
     std::string skills = "[Skills]\n";
     for (int32_t value = 1; value < NB_SKILL_TYPES; ++value)
@@ -81,7 +78,7 @@ inline void buildSkillTree()
     skills += "[/Skills]\n";
     folder.write("skills.cfg", skills);
     std::unique_ptr<ConfigManager> config(new ConfigManager(folder.configPath(), "", folder.soundsPath()));
-    SkillManager::getSingleton();
+    SkillManager::readSkillPointsFromConfig();
 }
 
 inline std::vector<SkillType> skills(std::initializer_list<int32_t> values)

@@ -10,6 +10,7 @@
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "game/Skill.h"
+#include "game/SkillManager.h"
 #include "gamemap/GameMap.h"
 #include "rooms/Room.h"
 #include "spells/Spell.h"
@@ -114,6 +115,8 @@ GameConfig::GameConfig()
     boost::filesystem::create_directories(mUserFolder + "sounds/Relative/Default");
     mConfig = std::make_unique<ConfigManager>(std::string(BD_DATA_DIR) + "config/", mUserFolder + "config.cfg",
         mUserFolder + "sounds/");
+    // The game's research costs, whatever tree an earlier test of the process left.
+    SkillManager::readSkillPointsFromConfig();
 }
 
 GameConfig::~GameConfig()

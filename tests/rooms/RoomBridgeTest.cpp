@@ -12,12 +12,16 @@ namespace
 {
 //! Row 2 from x = 0: claimed ground (0..2), water (3, 4), lava (5), water (6), claimed ground
 //! (7..9). Stone bridges cost 10 per tile, wooden ones 5 (the fixture's configuration).
+//! Seat 1's player has seen every tile as it is.
 class RoomBridgeTest : public RoomMapTest
 {
 protected:
     void SetUp() override
     {
         RoomMapTest::SetUp();
+        seat(1)->initTileKnowledge(&mMap, SIZE, SIZE);
+        for (Tile* t : rect(0, 0, SIZE - 1, SIZE - 1))
+            seat(1)->updateTileStateForSeat(t, false);
         liquid(3, 2, TileType::water);
         liquid(4, 2, TileType::water);
         liquid(5, 2, TileType::lava);
@@ -26,12 +30,15 @@ protected:
         mLog.clear();
     }
 
-    void liquid(int32_t x, int32_t y, TileType type)
+    //! Water or lava on (x, y), seen as such by seat 1's player unless said otherwise.
+    void liquid(int32_t x, int32_t y, TileType type, bool seen = true)
     {
         Tile* t = tile(x, y);
         t->unclaimTile();
         t->setType(type);
         t->computeTileVisual();
+        if (seen)
+            seat(1)->updateTileStateForSeat(t, false);
     }
 
     ActionCheckResult check(RoomType type, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
@@ -151,6 +158,87 @@ TEST_F(RoomBridgeTest, ServerReadingOfARequest)
             EXPECT_TRUE(loggedContaining(LogLevel::warning, c.log) || loggedContaining(LogLevel::critical, c.log)) << c.log;
         }
     }
+}
+
+// Requests a modified client could send: the server keeps the tiles of one straight,
+// unbroken line over water or lava that its player was shown, from a first tile next to the
+// seat's ground, and refuses the rest as it refuses any unfit tile.
+TEST_F(RoomBridgeTest, ServerRefusesBridgeTilesAModifiedClientMakesUp)
+{
+    //   x 0123456789
+    // y 1 ....  ....   (4, 1), (5, 1) unclaimed ground
+    //   2 ...~~^~...   water and lava, (7, 2) water too but never seen by seat 1
+    //   3 ....~ ....   (4, 3) water, (5, 3) unclaimed ground
+    //   8 ....~~....   (4, 8), (5, 8) water nobody has seen, far from the river
+    liquid(7, 2, TileType::water, false);
+    liquid(4, 3, TileType::water);
+    liquid(4, 8, TileType::water, false);
+    liquid(5, 8, TileType::water, false);
+    for (Tile* t : {tile(4, 1), tile(5, 1), tile(5, 3)})
+        t->unclaimTile();
+    tile(2, 4)->setFullness(100.0); // a claimed wall
+    liquid(2, 5, TileType::water);
+    for (Tile* t : {tile(1, 5), tile(3, 5), tile(2, 6)})
+        t->unclaimTile();
+    mLog.clear();
+
+    const std::vector<TileVisual>& stone = RoomBridgeStone::allowedTileVisuals();
+    const RoomFactory& factory = *RoomManager::getFactory(RoomType::bridgeStone);
+    struct Case
+    {
+        const char* what;
+        std::vector<Tile*> request;
+        bool editor;
+        bool ok;
+        std::vector<Tile*> tiles;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"a gap in the line", {tile(3, 2), tile(4, 2), tile(6, 2)}, false, true, {tile(3, 2), tile(4, 2)},
+            "tile=[6,2], seatId=1"},
+        {"a turn off the line", {tile(3, 2), tile(4, 2), tile(4, 3)}, false, true, {tile(3, 2), tile(4, 2)},
+            "tile=[4,3], seatId=1"},
+        {"a jump to a far lake", {tile(3, 2), tile(4, 8)}, false, true, {tile(3, 2)}, "tile=[4,8], seatId=1"},
+        {"over ground", {tile(4, 3), tile(4, 4)}, false, true, {tile(4, 3)}, "tile=[4,4], seatId=1"},
+        {"a first tile over ground", {tile(2, 2), tile(3, 2)}, false, true, {}, "tile=[2,2], seatId=1"},
+        {"a tile never seen", {tile(6, 2), tile(7, 2)}, false, true, {tile(6, 2)}, "tile=[7,2], seatId=1"},
+        {"an unseen lake", {tile(4, 8), tile(5, 8)}, false, true, {}, "tile=[4,8], seatId=1"},
+        {"a first tile not touching the seat's ground", {tile(4, 2), tile(3, 2)}, false, false, {},
+            "Unexpected tile for bridge: [4,2]"},
+        {"a first tile touching only a claimed wall", {tile(2, 5)}, false, false, {},
+            "Unexpected tile for bridge: [2,5]"},
+        {"a line listed from its first connected tile outward", {tile(4, 2), tile(3, 2), tile(5, 2)}, true, true,
+            {tile(4, 2), tile(3, 2), tile(5, 2)}, ""},
+        {"the editor sees the whole map", {tile(4, 8), tile(5, 8)}, true, true, {tile(4, 8), tile(5, 8)}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mLog.clear();
+        BDPacket packet;
+        writeTiles(packet, c.request);
+        std::vector<Tile*> tiles;
+        EXPECT_EQ(c.ok, BridgeRoomFactory::readBridgeFromPacket(factory, tiles, &mMap, seat(1), stone, packet, c.editor));
+        EXPECT_EQ(tileTexts(c.tiles), tileTexts(tiles));
+        if (c.log.empty())
+            EXPECT_TRUE(mLog.critical().empty());
+        else
+            EXPECT_TRUE(loggedContaining(LogLevel::warning, c.log) || loggedContaining(LogLevel::critical, c.log));
+    }
+
+    // Through the build request: only the kept tiles are built and paid for.
+    TestRoom* bank = makeRoom(RoomType::treasury, seat(1), {tile(9, 9)}, "Bank");
+    bank->mGoldCapacity = 1000;
+    bank->mGold = 1000;
+    seat(1)->mGold = 1000;
+    BDPacket request;
+    writeTiles(request, {tile(3, 2), tile(4, 2), tile(4, 3)});
+    mLog.clear();
+    ASSERT_TRUE(RoomManager::buildRoom(&mMap, RoomType::bridgeStone, player(1), request));
+    ASSERT_EQ(1u, mMap.getRoomsByType(RoomType::bridgeStone).size());
+    EXPECT_EQ((std::vector<Tile*>{tile(3, 2), tile(4, 2)}), mMap.getRoomsByType(RoomType::bridgeStone)[0]->getCoveredTiles());
+    EXPECT_EQ(nullptr, tile(4, 3)->getCoveringBuilding());
+    EXPECT_EQ(1000 - 2 * 10, bank->mGold);
 }
 
 TEST_F(RoomBridgeTest, ClaimingTakesTheWholeBridgeOnceTheCounterRunsOut)

@@ -126,6 +126,30 @@ TEST_F(RoomBuildSellTest, SellingRefundsHalfThePriceRoundedDown)
     EXPECT_TRUE(room->canBeRepaired());
 }
 
+// A computer keeper repairs a room whose tiles were sold: the tiles come back under the
+// room with its floor, and that floor is what the seat's player is shown, not plain claimed
+// ground.
+TEST_F(RoomBuildSellTest, RepairedTilesShowTheRoomFloorAgain)
+{
+    ASSERT_TRUE(RoomManager::buildRoomOnTiles(&mMap, RoomType::library, player(1), rect(1, 1, 3, 1), true));
+    Room* room = libraries().at(0);
+    BDPacket packet = buildRequest({tile(2, 1), tile(3, 1)});
+    RoomManager::sellRoomTiles(&mMap, player(1), packet);
+    EXPECT_EQ(TileVisual::claimedGround, tile(2, 1)->getTileVisual());
+    EXPECT_EQ(TileVisual::claimedGround, tile(3, 1)->getTileVisual());
+
+    ASSERT_TRUE(room->repairRoom());
+    for (Tile* t : rect(1, 1, 3, 1))
+    {
+        EXPECT_EQ(room, t->getCoveringBuilding()) << Tile::displayAsString(t);
+        EXPECT_EQ(TileVisual::libraryRoom, t->getTileVisual()) << Tile::displayAsString(t);
+        seat(1)->updateTileStateForSeat(t, false);
+        const TileStateNotified* known = seat(1)->getTileState(t);
+        ASSERT_NE(nullptr, known);
+        EXPECT_EQ(TileVisual::libraryRoom, known->mTileVisual) << Tile::displayAsString(t);
+    }
+}
+
 TEST_F(RoomBuildSellTest, EditorBuildClaimsWallsAndSkipsTilesWithABuilding)
 {
     Tile* goldWall = tile(1, 1);
