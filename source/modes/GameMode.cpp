@@ -465,7 +465,7 @@ bool GameMode::keyPressedNormal(const OIS::KeyEvent& arg)
         if (frameListener != nullptr)
             frameListener->toggleShowDebugInfo();
         break;
-    case OIS::KC_SYSRQ:
+    case ScreenshotKey:
         if (frameListener != nullptr && frameListener->getRenderWindow() != nullptr)
             if (ResourceManager* resources = ResourceManager::getSingletonPtr())
                 resources->saveScreenshot(*frameListener->getRenderWindow());
