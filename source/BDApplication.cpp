@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "render/BDFrameListener.h"
 #include "render/Gui.h"
+#include "render/GuiGuard.h"
 #include "render/TextRenderer.h"
 #include "render/RenderManager.h"
 #include "sound/MusicPlayer.h"
@@ -361,14 +362,15 @@ int BDApplication::runClient()
                 }
                 ModeManager* modeManager = frameListener->getModeManager();
                 if (modeManager != nullptr)
-                    modeManager->getInputManager().handleEvent(event);
+                    GuiGuard::run("an input event", [&] { modeManager->getInputManager().handleEvent(event); });
             }
             if (ExitSignal::requested() && !frameListener->isExitRequested())
             {
                 BD_LOG_INF("Exit requested by signal");
                 frameListener->requestExit();
             }
-            running = root->renderOneFrame();
+            // A GUI fault ends the frame early, never the game: the next frame goes on.
+            GuiGuard::run("a frame", [&] { running = root->renderOneFrame(); });
             window->display();
             ++frames;
         }

@@ -1069,7 +1069,8 @@ std::string Creature::getStatsText()
             os << label << "none\n";
             return;
         }
-        os << label << weapon->getName() << " | Damage (P/M/E): " << weapon->getPhysicalDamage() << " / "
+        // Equipment names come from the level: text, never markup.
+        os << label << Helper::escapeGuiMarkup(weapon->getName()) << " | Damage (P/M/E): " << weapon->getPhysicalDamage() << " / "
            << weapon->getMagicalDamage() << " / " << weapon->getElementDamage() << "\n";
     };
     writeWeapon(" - Left: ", mWeaponL);

@@ -5,11 +5,31 @@
 #include "entities/Tile.h"
 #include "entities/Weapon.h"
 #include "gamemap/GameMap.h"
+#include "network/BDClient.h"
+#include "network/ClientNotification.h"
+#include "network/ClientNotificationType.h"
+#include "render/Gui.h"
 #include "render/RenderManager.h"
+#include "utils/GuiMarkup.h"
+#include "utils/Helper.h"
 
 #include <CEGUI/CEGUI.h>
 
 #include <algorithm>
+
+namespace
+{
+//! Subscribes to the creature's text of every turn on the server, or ends the subscription.
+void askCreatureInfos(const std::string& name, bool subscribe)
+{
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client == nullptr || !client->isConnected())
+        return;
+    ClientNotification* notification = new ClientNotification(ClientNotificationType::askCreatureInfos);
+    notification->mPacket << name << subscribe;
+    client->queueClientNotification(notification);
+}
+}
 
 void Creature::createMeshLocal(EntityNotificationReason reason)
 {
@@ -80,10 +100,18 @@ void Creature::createStatsWindow()
     if (CEGUI::System::getSingletonPtr() == nullptr)
         return;
 
+    askCreatureInfos(getName(), true);
+
     CEGUI::WindowManager& wmgr = CEGUI::WindowManager::getSingleton();
     CEGUI::Window* rootWindow = CEGUI::System::getSingleton().getDefaultGUIContext().getRootWindow();
 
-    CEGUI::Window* window = wmgr.createWindow("BD/FrameWindow", "CreatureStatsWindows_" + getName());
+    // The level names its creatures: a "/" (the GUI's path separator) or a name already in
+    // use (a creature may bear a tile's name) would stop the GUI, so then the GUI names the
+    // window itself.
+    std::string windowName = "CreatureStatsWindows_" + getName();
+    if (windowName.find('/') != std::string::npos || (rootWindow != nullptr && rootWindow->isChild(windowName)))
+        windowName.clear();
+    CEGUI::Window* window = wmgr.createWindow("BD/FrameWindow", windowName);
     window->setPosition(CEGUI::UVector2(CEGUI::UDim(0.3f, 0), CEGUI::UDim(0.3f, 0)));
     window->setSize(CEGUI::USize(CEGUI::UDim(0, 380), CEGUI::UDim(0, 400)));
     mStatsWindow = window;
@@ -97,7 +125,7 @@ void Creature::createStatsWindow()
     window->subscribeEvent(CEGUI::FrameWindow::EventCloseClicked,
         CEGUI::Event::Subscriber(&Creature::closeStatsWindow, this));
     const std::string className = mDefinition != nullptr ? mDefinition->getClassName() : mDefinitionString;
-    window->setText(getName() + " (" + className + ")");
+    window->setText(Gui::toGuiString(Helper::escapeGuiMarkup(getName() + " (" + className + ")")));
     window->addChild(textWindow);
     if (rootWindow != nullptr)
         rootWindow->addChild(window);
@@ -109,6 +137,7 @@ void Creature::destroyStatsWindow()
 {
     if (mStatsWindow == nullptr)
         return;
+    askCreatureInfos(getName(), false);
     if (CEGUI::WindowManager::getSingletonPtr() != nullptr)
         CEGUI::WindowManager::getSingleton().destroyWindow(mStatsWindow);
     mStatsWindow = nullptr;
@@ -125,8 +154,11 @@ void Creature::updateStatsWindow(const std::string& txt)
 {
     if (mStatsWindow == nullptr)
         return;
+    // The server's text is markup: only what the GUI can draw is kept.
+    const CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
+    const std::string text = GuiMarkup::filter(txt, [&fonts](const std::string& font) { return fonts.isDefined(font); });
     if (CEGUI::Window* textWindow = mStatsWindow->getChild("TextDisplay"))
-        textWindow->setText(txt);
+        textWindow->setText(Gui::toGuiString(text));
 }
 
 void Creature::showVisDebugTiles(const std::vector<Tile*>& visibleTiles)

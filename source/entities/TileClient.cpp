@@ -4,11 +4,30 @@
 #include "entities/Tile.h"
 
 #include "gamemap/GameMap.h"
+#include "network/BDClient.h"
+#include "network/ClientNotification.h"
+#include "network/ClientNotificationType.h"
+#include "render/Gui.h"
 #include "render/RenderManager.h"
+#include "utils/GuiMarkup.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OgreInstancedEntity.h>
 #include <OgreVector.h>
+
+namespace
+{
+//! Subscribes to the tile's text of every turn on the server, or ends the subscription.
+void askTileInfos(int32_t x, int32_t y, bool subscribe)
+{
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client == nullptr || !client->isConnected())
+        return;
+    ClientNotification* notification = new ClientNotification(ClientNotificationType::askTileInfos);
+    notification->mPacket << x << y << subscribe;
+    client->queueClientNotification(notification);
+}
+}
 
 void Tile::createMeshLocal(EntityNotificationReason reason)
 {
@@ -66,10 +85,17 @@ void Tile::createStatsWindow()
     if (CEGUI::System::getSingletonPtr() == nullptr)
         return;
 
+    askTileInfos(mX, mY, true);
+
     CEGUI::WindowManager& wmgr = CEGUI::WindowManager::getSingleton();
     CEGUI::Window* rootWindow = CEGUI::System::getSingleton().getDefaultGUIContext().getRootWindow();
 
-    CEGUI::Window* window = wmgr.createWindow("BD/FrameWindow", "CreatureStatsWindows_" + getName());
+    // A name already in use (a creature may bear a tile's name) would stop the GUI: then
+    // the GUI names the window itself.
+    std::string name = "CreatureStatsWindows_" + getName();
+    if (rootWindow != nullptr && rootWindow->isChild(name))
+        name.clear();
+    CEGUI::Window* window = wmgr.createWindow("BD/FrameWindow", name);
     window->setPosition(CEGUI::UVector2(CEGUI::UDim(0.3f, 0), CEGUI::UDim(0.3f, 0)));
     window->setSize(CEGUI::USize(CEGUI::UDim(0, 380), CEGUI::UDim(0, 400)));
     mStatsWindow = window;
@@ -93,6 +119,8 @@ void Tile::createStatsWindow()
 bool Tile::closeStatsWindow(const CEGUI::EventArgs& e)
 {
     (void)e;
+    if (mStatsWindow != nullptr)
+        askTileInfos(mX, mY, false);
     destroyStatsWindow();
     return true;
 }
@@ -101,8 +129,11 @@ void Tile::updateStatsWindow(const std::string& txt)
 {
     if (mStatsWindow == nullptr)
         return;
+    // The server's text is markup: only what the GUI can draw is kept.
+    const CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
+    const std::string text = GuiMarkup::filter(txt, [&fonts](const std::string& font) { return fonts.isDefined(font); });
     if (CEGUI::Window* textWindow = mStatsWindow->getChild("TextDisplay"))
-        textWindow->setText(txt);
+        textWindow->setText(Gui::toGuiString(text));
 }
 
 void Tile::destroyStatsWindow()

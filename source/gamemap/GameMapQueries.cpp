@@ -614,6 +614,7 @@ std::string GameMap::getGoalsStringForPlayer(Player* player) const
     static const char* BODY = "[font='MedievalSharp-10'][colour='FFFFFFFF']";
 
     seat->mHasGoalsChanged = false;
+    // The goals' texts carry what the level wrote (a creature's name): text, never markup.
     std::ostringstream text;
     if (std::find(mWinnerSeats.begin(), mWinnerSeats.end(), seat) != mWinnerSeats.end())
     {
@@ -623,21 +624,21 @@ std::string GameMap::getGoalsStringForPlayer(Player* player) const
     {
         text << HEADING << "Failed Goals:\n" << BODY << "(You cannot complete this level!)\n\n";
         for (uint32_t i = 0; i < seat->numFailedGoals(); ++i)
-            text << seat->getFailedGoal(i)->getFailedMessage(*seat) << "\n";
+            text << Helper::escapeGuiMarkup(seat->getFailedGoal(i)->getFailedMessage(*seat)) << "\n";
     }
 
     if (seat->numUncompleteGoals() > 0)
     {
         text << HEADING << "Unfinished Goals:" << BODY << "\n\n";
         for (uint32_t i = 0; i < seat->numUncompleteGoals(); ++i)
-            text << seat->getUncompleteGoal(i)->getDescription(*seat) << "\n";
+            text << Helper::escapeGuiMarkup(seat->getUncompleteGoal(i)->getDescription(*seat)) << "\n";
     }
 
     if (seat->numCompletedGoals() > 0)
     {
         text << "\n" << HEADING << "Completed Goals:" << BODY << "\n\n";
         for (uint32_t i = 0; i < seat->numCompletedGoals(); ++i)
-            text << seat->getCompletedGoal(i)->getSuccessMessage(*seat) << "\n";
+            text << Helper::escapeGuiMarkup(seat->getCompletedGoal(i)->getSuccessMessage(*seat)) << "\n";
     }
     return text.str();
 }

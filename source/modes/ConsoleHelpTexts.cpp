@@ -69,7 +69,7 @@ std::string buildKeyTable()
         {"Tilt Up", "Page Up", "-"}, {"Tilt Down", "End", "-"}, {"Change view mode", "V", "-"},
         {"Select Tile/Creature", "-", "Left Click"}, {"Drop Creature/Gold", "-", "Right Click"},
         {"Toggle Debug Info", "F11", "-"}, {"Toggle Console", "F12", "-"}, {"Quit Game", "ESC", "-"},
-        {"Take screenshot", "Printscreen", "-"}};
+        {"Take screenshot", "F8", "-"}};
 
     const std::string indent(13, ' ');
     std::ostringstream os;

@@ -213,7 +213,9 @@ EditorMode::EditorMode(ModeManager* modeManager)
         {
             const CreatureDefinition* definition = mGameMap->getCreatureDefinition(static_cast<int32_t>(i));
             CEGUI::Window* item = CEGUI::WindowManager::getSingleton().createWindow("BD/MenuItem");
-            item->setText(Gui::toGuiString(definition != nullptr ? definition->getClassName() : std::string("?")));
+            // Class names come from the level: text, never markup.
+            item->setText(Gui::toGuiString(
+                Helper::escapeGuiMarkup(definition != nullptr ? definition->getClassName() : std::string("?"))));
             menu->addChild(item);
             const int32_t index = static_cast<int32_t>(i);
             // The item goes with the screen, and its connection with it.
@@ -856,7 +858,8 @@ void EditorMode::refreshStatusText()
     const CreatureDefinition* definition =
         mGameMap != nullptr ? mGameMap->getCreatureDefinition(mCurrentCreatureIndex) : nullptr;
     if (CEGUI::Window* window = findWidget(Gui::editorCreatureSpawnDisplay))
-        window->setText(Gui::toGuiString("Creature (C): " + (definition != nullptr ? definition->getClassName() : "?")));
+        window->setText(Gui::toGuiString(
+            "Creature (C): " + Helper::escapeGuiMarkup(definition != nullptr ? definition->getClassName() : "?")));
 }
 
 void EditorMode::refreshSeatIcon()

@@ -2,6 +2,7 @@
 
 #include "entities/Tile.h"
 #include "entities/TileVisual.h"
+#include "modes/GameEditorModeBase.h"
 #include "network/ClientNotification.h"
 
 #include <boost/filesystem.hpp>
@@ -138,7 +139,7 @@ EditorKey editorKey(OIS::KeyCode key, bool ctrl)
         return EditorKey::toggleOptions;
     case OIS::KC_F11:
         return EditorKey::frameStatistics;
-    case OIS::KC_SYSRQ:
+    case GameEditorModeBase::ScreenshotKey:
         return EditorKey::screenshot;
     case OIS::KC_DELETE:
         return EditorKey::deleteCopy;

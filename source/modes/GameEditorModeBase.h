@@ -123,6 +123,9 @@ class GameEditorModeBase : public AbstractApplicationMode, public InputCommand
 public:
     //! Seconds a received chat line stays on display.
     static constexpr float CHAT_DISPLAY_SECONDS = 30.0f;
+    //! The key that saves a screenshot, in the game and in the editor. The window gives no
+    //! event for the print-screen key, so a function key that nothing else uses serves.
+    static constexpr OIS::KeyCode ScreenshotKey = OIS::KC_F8;
 
     //! rootWindow: the screen's sheet, whose widgets the base wires.
     GameEditorModeBase(ModeManager* modeManager, ModeType modeType, CEGUI::Window* rootWindow);

@@ -25,6 +25,7 @@
 #include "render/TextRenderer.h"
 #include "sound/MusicPlayer.h"
 #include "utils/ConfigManager.h"
+#include "utils/GuiMarkup.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/ResourceManager.h"
@@ -137,29 +138,13 @@ void setStateImage(CEGUI::Window* button, const std::string& text, const std::st
         button->setProperty("StateImageColour", colour);
 }
 
-//! The marked-up text without the font tags that name a font the GUI lacks: drawing such a
-//! tag stops the frame. Escaped brackets stay as they are.
+//! Marked-up text as the GUI can draw it: the font tags naming a font the GUI lacks (which
+//! would stop the frame that draws them, however spaced) go, and so does any markup but
+//! colours and fonts. Escaped brackets stay as they are.
 std::string withKnownFonts(const std::string& text)
 {
-    static const std::string open = "[font='";
     const CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < text.size())
-    {
-        const std::size_t tag = text.find(open, pos);
-        const std::size_t close = tag == std::string::npos ? tag : text.find("']", tag + open.size());
-        if (close == std::string::npos)
-            break;
-        out.append(text, pos, tag - pos);
-        const std::string name = text.substr(tag + open.size(), close - tag - open.size());
-        if ((tag > 0 && text[tag - 1] == '\\') || fonts.isDefined(name))
-            out.append(text, tag, close + 2 - tag);
-        pos = close + 2;
-    }
-    if (pos < text.size())
-        out.append(text, pos, std::string::npos);
-    return out;
+    return GuiMarkup::filter(text, [&fonts](const std::string& font) { return fonts.isDefined(font); });
 }
 
 const CameraKey* findCameraKey(OIS::KeyCode key)
@@ -494,7 +479,7 @@ bool GameMode::keyPressedNormal(const OIS::KeyEvent& arg)
         if (frameListener != nullptr)
             frameListener->toggleShowDebugInfo();
         break;
-    case OIS::KC_SYSRQ:
+    case ScreenshotKey:
         if (frameListener != nullptr && frameListener->getRenderWindow() != nullptr)
             if (ResourceManager* resources = ResourceManager::getSingletonPtr())
                 resources->saveScreenshot(*frameListener->getRenderWindow());

@@ -204,7 +204,10 @@ void MenuModeConfigureSeats::activate()
     const std::string levelName = gameMap != nullptr ? gameMap->getLevelName() : std::string();
     if (CEGUI::Window* frame = getWidget(LIST_PLAYERS))
     {
+        // The level's name is text, never markup: its frame's title bar draws it.
         frame->setTextParsingEnabled(false);
+        if (frame->isChild("__auto_titlebar__"))
+            frame->getChild("__auto_titlebar__")->setTextParsingEnabled(false);
         frame->setText(guiText("Configure map : " + levelName));
     }
     setWidgetText(CHAT_TEXT, std::string());

@@ -105,6 +105,13 @@ void BDServer::writeStateProbe()
             << " " << static_cast<int64_t>(creature->getHP(nullptr)) << " " << creature->getLevel() << " "
             << (action != nullptr ? CreatureAction::typeToString(action->getType()) : "-") << "\n";
     }
+    // What the clients' stats windows subscribed to: a creature's text, a tile's text.
+    for (const auto& subscriptions : mCreatureInfoSubscriptions)
+        for (const std::string& name : subscriptions.second)
+            out << "subscription creature " << name << "\n";
+    for (const auto& subscriptions : mTileInfoSubscriptions)
+        for (const std::pair<int32_t, int32_t>& tile : subscriptions.second)
+            out << "subscription tile " << tile.first << " " << tile.second << "\n";
     // Row by row: tile letters, the claiming seat, and the first human's digging marks.
     for (int32_t y = 0; y < mGameMap->getMapSizeY(); ++y)
     {

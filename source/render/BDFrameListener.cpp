@@ -14,6 +14,7 @@
 #include "render/DebugDrawer.h"
 #include "render/MovableTextOverlay.h"
 #include "render/Gui.h"
+#include "render/GuiGuard.h"
 #include "render/RenderManager.h"
 #include "render/TextRenderer.h"
 #include "renderscene/RenderSceneMenu.h"
@@ -166,8 +167,10 @@ bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
 
     if (gui != nullptr)
     {
-        gui->injectTimePulse(evt.timeSinceLastFrame);
-        gui->getDefaultGUIContext().injectTimePulse(evt.timeSinceLastFrame);
+        GuiGuard::run("the GUI's time pulse", [&] {
+            gui->injectTimePulse(evt.timeSinceLastFrame);
+            gui->getDefaultGUIContext().injectTimePulse(evt.timeSinceLastFrame);
+        });
     }
 
     mModeManager->update(evt);
@@ -234,8 +237,9 @@ void BDFrameListener::renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::S
     if (queueGroupId == HandQueueGroup && invocation.empty())
     {
         clearDepthBuffer();
+        // Caught here, in the middle of the scene's drawing, so that the frame still ends.
         if (CEGUI::System* system = CEGUI::System::getSingletonPtr())
-            system->renderAllGUIContexts();
+            GuiGuard::run("the GUI's drawing", [system] { system->renderAllGUIContexts(); });
     }
     else if (queueGroupId == SceneQueueGroup)
     {

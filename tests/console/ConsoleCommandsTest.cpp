@@ -132,7 +132,7 @@ TEST_F(ConsoleCommandsTest, HelpTextsAreTheGamesOwnToTheByte)
     EXPECT_NE(keys.find(indent + "|| Tilt Down            || End                || -              ||\n"),
         std::string::npos);
     EXPECT_EQ(keys.substr(keys.size() - 80),
-        indent + "|| Take screenshot      || Printscreen        || -              ||\n");
+        indent + "|| Take screenshot      || F8                 || -              ||\n");
 
     EXPECT_EQ(run("helpmessage", R::success), Lines{help});
     EXPECT_EQ(run("keys", R::success), Lines{keys});

@@ -1,3 +1,6 @@
+#include "../gamemap/GameMapWorld.h"
+
+#include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 #include "goals/Goal.h"
@@ -204,3 +207,21 @@ TEST(GoalTest, Texts)
     EXPECT_EQ("goalName\targuments", Goal::getFormat());
 }
 }
+
+TEST(GoalTest, TheObjectivesShowTheLevelsNamesAsText)
+{
+    // The goal names a creature that the level chose, markup and all: the objectives text is
+    // markup, and an unknown font in it would stop the client's GUI. The name stays text.
+    GameMapWorld world({"..."}, {1});
+    Seat* seat = world.seat(1);
+    Player* player = world.addPlayer(seat, true);
+    std::istringstream is("\t[font = 'NoSuchFont']War\\den\n");
+    world.map().addGoalForAllSeats(Goal::instantiateFromStream("ProtectCreature", is));
+    seat->checkAllGoals();
+    ASSERT_EQ(1u, seat->numUncompleteGoals());
+
+    const std::string text = world.map().getGoalsStringForPlayer(player);
+    EXPECT_NE(std::string::npos, text.find("Protect the creature named \\[font = 'NoSuchFont']War\\\\den.\n"))
+        << text;
+}
+

@@ -223,7 +223,7 @@ TEST(EditorTools, EditingKeyTable)
         {OIS::KC_F5, false, EditorKey::quickSave},
         {OIS::KC_F10, false, EditorKey::toggleOptions},
         {OIS::KC_F11, false, EditorKey::frameStatistics},
-        {OIS::KC_SYSRQ, false, EditorKey::screenshot},
+        {OIS::KC_F8, false, EditorKey::screenshot},
         {OIS::KC_DELETE, false, EditorKey::deleteCopy},
         // Camera keys and others are no editing keys.
         {OIS::KC_W, false, EditorKey::none},

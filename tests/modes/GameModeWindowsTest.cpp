@@ -68,11 +68,19 @@ TEST_F(GameModeWindowsTest, ObjectivesKeepOnlyTheFontsTheGuiHas)
         {"[font='DejaVuSans-10']a[font='Nope']b", "[font='DejaVuSans-10']ab"},
         {"\\[font='Nope'] literal", "\\[font='Nope'] literal"},
         {"cut [font='Nope", "cut [font='Nope"},
+        // The GUI reads a font tag however it is spaced, and other tags besides.
+        {"Protect [font = 'NoSuchFont']Warden.", "Protect Warden."},
+        {"[ font='Nope']a[font='Nope' ]b[\tfont=\t'Nope']c", "abc"},
+        {"[window='Root'][image='Nope']x", "\\[window='Root']\\[image='Nope']x"},
     };
+    CEGUI::BasicRenderedStringParser parser;
     for (const auto& row : rows)
     {
         mode().setObjectivesText(row.first);
         EXPECT_EQ(widgetText("ObjectivesWindow/ObjectivesText"), row.second) << row.first;
+        // What the GUI draws from it.
+        EXPECT_NO_THROW(parser.parse(widget("ObjectivesWindow/ObjectivesText")->getText(), nullptr, nullptr))
+            << row.first;
     }
 }
 

@@ -401,6 +401,20 @@ GameWindow::Server GameWindow::server() const
             in >> c.name >> c.className >> c.seat >> c.x >> c.y >> c.hp >> c.level >> c.action;
             s.creatures.push_back(c);
         }
+        else if (key == "subscription")
+        {
+            std::string kind;
+            in >> kind;
+            if (kind == "creature")
+                s.creatureSubscriptions.push_back(rest(in));
+            else if (kind == "tile")
+            {
+                int x = -1;
+                int y = -1;
+                in >> x >> y;
+                s.tileSubscriptions.emplace_back(x, y);
+            }
+        }
         else if (key == "tiles" || key == "claims" || key == "marks")
         {
             int y = -1;

@@ -188,6 +188,10 @@ public:
         std::vector<std::string> claims;
         //! Per row: 'x' where the first human player marked the tile for digging.
         std::vector<std::string> marks;
+        //! What the clients' stats windows asked the server to send every turn: creatures by
+        //! name, tiles by (x, y).
+        std::vector<std::string> creatureSubscriptions;
+        std::vector<std::pair<int, int>> tileSubscriptions;
 
         char tile(int x, int y) const;
         char claim(int x, int y) const;
