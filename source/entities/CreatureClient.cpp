@@ -5,6 +5,7 @@
 #include "entities/Tile.h"
 #include "entities/Weapon.h"
 #include "gamemap/GameMap.h"
+#include "modes/InputManager.h"
 #include "render/RenderManager.h"
 
 #include <CEGUI/CEGUI.h>
@@ -44,6 +45,18 @@ void Creature::addBrighter()
 void Creature::removeBrighter()
 {
     RenderManager::rrRemoveBrighter(this);
+}
+
+void Creature::notifyMouseOverOfMove()
+{
+    if (InputManager* input = InputManager::getSingletonPtr())
+        input->notifyCreatureMoved(this);
+}
+
+void Creature::notifyMouseOverOfRemoval()
+{
+    if (InputManager* input = InputManager::getSingletonPtr())
+        input->notifyCreatureRemoved(this);
 }
 
 void Creature::createWeaponMeshes()
