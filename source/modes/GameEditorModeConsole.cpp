@@ -353,6 +353,8 @@ void GameEditorModeConsole::bindEventScripts()
                 LevelScriptTileFired& fired = MapHandler::getLevelScriptTileFired();
                 if (fired.isFired(key[0], key[1]))
                     return;
+                // The flag is set first: a script that moves a creature onto its own tile
+                // does not run itself again.
                 fired.setFired(key[0], key[1]);
                 mPython->queueEventScript(*script);
             });

@@ -238,11 +238,14 @@ PythonConsole::~PythonConsole()
     if (mRunning)
     {
         mRunning = false;
-        // A worker between its look at mRunning and its wait holds its mutex: taking it
-        // here makes sure the wake-up below is not lost.
+        // A thread between its look at mRunning and its wait holds the wait's mutex: taking
+        // each here makes sure the wake-ups below are not lost.
         for (Worker* worker : {&mTexts, &mScripts})
         {
             std::lock_guard<std::mutex> lock(worker->mMutex);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mInputMutex);
         }
         mTexts.mCondition.notify_all();
         mScripts.mCondition.notify_all();
