@@ -228,6 +228,8 @@ void Creature::setPosition(const Ogre::Vector3& v, GameMap* gameMap)
     MovableGameEntity::setPosition(v, gameMap);
     if (mCarriedEntity != nullptr)
         mCarriedEntity->notifyCarryMove(v);
+    if (!isOnServerMap())
+        notifyMouseOverOfMove();
 }
 
 void Creature::notifyEndWalk()
@@ -912,7 +914,10 @@ void Creature::removeFromGameMap(GameMap* gameMap)
     map->removeAnimatedObject(this);
     map->removeClientUpkeepEntity(this);
     if (!map->isServerGameMap())
+    {
+        notifyMouseOverOfRemoval();
         return;
+    }
     if (mHomeTile != nullptr)
     {
         if (RoomDormitory* dormitory = dynamic_cast<RoomDormitory*>(mHomeTile->getCoveringRoom()))

@@ -354,6 +354,10 @@ public:
     //! Client: highlights the creature under the mouse, and takes the highlight away.
     void addBrighter();
     void removeBrighter();
+    //! Client: tells the mouse-over highlight that the creature moved, or that it leaves
+    //! the map (it is highlighted no more).
+    void notifyMouseOverOfMove();
+    void notifyMouseOverOfRemoval();
     void destroyStatsWindow();
     bool closeStatsWindow(const CEGUI::EventArgs& e);
 

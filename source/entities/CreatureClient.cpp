@@ -5,6 +5,7 @@
 #include "entities/Tile.h"
 #include "entities/Weapon.h"
 #include "gamemap/GameMap.h"
+#include "modes/InputManager.h"
 #include "network/BDClient.h"
 #include "network/ClientNotification.h"
 #include "network/ClientNotificationType.h"
@@ -64,6 +65,18 @@ void Creature::addBrighter()
 void Creature::removeBrighter()
 {
     RenderManager::rrRemoveBrighter(this);
+}
+
+void Creature::notifyMouseOverOfMove()
+{
+    if (InputManager* input = InputManager::getSingletonPtr())
+        input->notifyCreatureMoved(this);
+}
+
+void Creature::notifyMouseOverOfRemoval()
+{
+    if (InputManager* input = InputManager::getSingletonPtr())
+        input->notifyCreatureRemoved(this);
 }
 
 void Creature::createWeaponMeshes()

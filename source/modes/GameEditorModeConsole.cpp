@@ -8,6 +8,7 @@
 #include "modes/InputManager.h"
 #include "modes/ModeManager.h"
 #include "modes/PythonConsole.h"
+#include "network/BDServer.h"
 #include "render/BDFrameListener.h"
 #include "render/Gui.h"
 #include "utils/Event.h"
@@ -81,9 +82,12 @@ GameEditorModeConsole::GameEditorModeConsole(ModeManager* modeManager) :
 
 GameEditorModeConsole::~GameEditorModeConsole()
 {
-    // The worker ends first (a text that never ends is interrupted), then nothing reaches
-    // this console any more.
+    // The workers end first (a text or script that never ends is interrupted), then nothing
+    // reaches this console any more.
     mPython.reset();
+    // The game or the editor ends with its console: its level's scripts go with it, so that
+    // no later game runs them.
+    unbindLevelScripts();
 
     Creature::setClientMapObserver(nullptr);
     BDFrameListener* listener = BDFrameListener::getSingletonPtr();
@@ -289,21 +293,62 @@ std::vector<std::string> GameEditorModeConsole::getOutputItems() const
     return mItems;
 }
 
+namespace
+{
+//! The script of an entry of the level's table, or null when the table no longer holds it
+//! (the game that read the level has ended).
+const std::string* levelScript(const std::string& eventName, const EventHandler::Keys& key, size_t index)
+{
+    const LevelScriptTable& scripts = MapHandler::getLevelScripts();
+    auto event = scripts.find(eventName);
+    if (event == scripts.end())
+        return nullptr;
+    auto range = event->second.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it, --index)
+    {
+        if (index == 0)
+            return &it->second;
+    }
+    return nullptr;
+}
+} // namespace
+
+void GameEditorModeConsole::unbindLevelScripts()
+{
+    MapHandler::getLevelScripts().clear();
+    MapHandler::getLevelScriptTileFired() = LevelScriptTileFired();
+}
+
 void GameEditorModeConsole::bindEventScripts()
 {
+    // The scripts belong to the level that this program's own server read: a game on
+    // another server, or a replay, runs none of them.
+    const BDServer* server = BDServer::getSingletonPtr();
+    if (server == nullptr || !server->isConnected())
+        return;
+
+    // Each handler finds its script in the table when it fires; one whose level is gone
+    // runs nothing. Scripts run on the console's script worker: the frame never waits on
+    // them.
     const LevelScriptTable& scripts = MapHandler::getLevelScripts();
     auto moved = scripts.find("CreatureMoved");
     if (moved != scripts.end())
     {
+        Keys previous;
+        size_t index = 0;
         for (const auto& entry : moved->second)
         {
-            const std::string script = entry.second;
-            addHandler<CreatureMoved>(entry.first, [this, script](Subject& subject, const Event&, Keys key) {
+            index = entry.first == previous ? index + 1 : 0;
+            previous = entry.first;
+            addHandler<CreatureMoved>(entry.first, [this, index](Subject& subject, const Event&, Keys key) {
                 auto* creature = dynamic_cast<Creature*>(&subject);
                 if (creature == nullptr || key.size() < 2)
                     return;
                 const Tile* tile = creature->getPositionTile();
                 if (tile == nullptr || tile->getX() != key[0] || tile->getY() != key[1])
+                    return;
+                const std::string* script = levelScript("CreatureMoved", key, index);
+                if (script == nullptr)
                     return;
                 LevelScriptTileFired& fired = MapHandler::getLevelScriptTileFired();
                 if (fired.isFired(key[0], key[1]))
@@ -311,24 +356,28 @@ void GameEditorModeConsole::bindEventScripts()
                 // The flag is set first: a script that moves a creature onto its own tile
                 // does not run itself again.
                 fired.setFired(key[0], key[1]);
-                mPython->runEventScript(script);
+                mPython->queueEventScript(*script);
             });
         }
     }
     auto clock = scripts.find("ClockTick");
     if (clock != scripts.end())
     {
+        Keys previous;
+        size_t index = 0;
         for (const auto& entry : clock->second)
         {
-            const std::string script = entry.second;
-            addHandler<ClockTick>(entry.first, [this, script](Subject&, const Event&, Keys key) {
+            index = entry.first == previous ? index + 1 : 0;
+            previous = entry.first;
+            addHandler<ClockTick>(entry.first, [this, index](Subject&, const Event&, Keys key) {
                 BDFrameListener* listener = BDFrameListener::getSingletonPtr();
                 if (key.size() < 2)
                     return;
                 if (listener != nullptr
                     && (key[0] != listener->getGameTimeMinutes() || key[1] != listener->getGameTimeSeconds()))
                     return;
-                mPython->runEventScript(script);
+                if (const std::string* script = levelScript("ClockTick", key, index))
+                    mPython->queueEventScript(*script);
             });
         }
     }

@@ -33,10 +33,11 @@ class KeyEvent;
 //! The developer console of the in-game and editor screens: a translucent window with an
 //! output list and a multi-line input box in front of the embedded Python interpreter,
 //! whose module "cheats" runs the console commands. Level event scripts (a creature
-//! entering a tile, the game clock reaching a time) run in the same interpreter. Python
-//! runs on a worker thread; what it prints and the commands it calls reach the window, the
-//! history and the game's objects on the main thread, once a frame. One at a time; it lives
-//! as long as its screen.
+//! entering a tile, the game clock reaching a time) of a level that this program's server
+//! read run in the same interpreter, until the screen ends. Python runs on worker threads
+//! (one for the texts, one for the scripts); what it prints and the commands it calls
+//! reach the window, the history and the game's objects on the main thread, once a frame.
+//! One at a time; it lives as long as its screen.
 class GameEditorModeConsole : public EventHandler,
                               public Ogre::FrameListener,
                               public Singleton<GameEditorModeConsole>
@@ -64,6 +65,9 @@ public:
     //! frame; main thread.
     void update();
     bool frameStarted(const Ogre::FrameEvent& evt) override;
+
+    //! Forgets the scripts of the level read last (they fire nowhere any more).
+    static void unbindLevelScripts();
 
     ConsoleInterface& getConsoleInterface() { return mConsoleInterface; }
     PythonConsole& getPython() { return *mPython; }

@@ -626,17 +626,7 @@ void GameMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
     if (tile == nullptr)
         return;
 
-    auto* hovered = static_cast<Creature*>(
-        tile->getClosestEntity(input.mHoverKind, input.mMouseGroundPosition.x, input.mMouseGroundPosition.y));
-    if (hovered != input.mEntityHovered)
-    {
-        if (auto* previous = dynamic_cast<Creature*>(input.mEntityHovered))
-            previous->removeBrighter();
-        if (hovered != nullptr)
-            hovered->addBrighter();
-        input.mEntityHovered = hovered;
-    }
-
+    input.hoverTile(tile);
     input.mXPos = tile->getX();
     input.mYPos = tile->getY();
     if (!input.mLMouseDown)

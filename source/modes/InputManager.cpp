@@ -1,5 +1,8 @@
 #include "modes/InputManager.h"
 
+#include "entities/Creature.h"
+#include "entities/Tile.h"
+#include "gamemap/GameMap.h"
 #include "modes/SFMLToOISListener.h"
 #include "utils/LogManager.h"
 
@@ -103,4 +106,48 @@ void InputManager::setInputFocus(AbstractApplicationMode* mode)
 {
     mCurrentListener = mode;
     mListener->setReceiver(mode);
+}
+
+void InputManager::setHovered(Creature* creature)
+{
+    if (creature == mEntityHovered)
+        return;
+    if (mEntityHovered != nullptr)
+        mEntityHovered->removeBrighter();
+    if (creature != nullptr)
+        creature->addBrighter();
+    mEntityHovered = creature;
+}
+
+void InputManager::hoverTile(const Tile* tile)
+{
+    if (tile == nullptr)
+        return;
+    setHovered(dynamic_cast<Creature*>(
+        tile->getClosestEntity(mHoverKind, mMouseGroundPosition.x, mMouseGroundPosition.y)));
+}
+
+void InputManager::notifyCreatureMoved(Creature* creature)
+{
+    // Only the client's world lies under the mouse (not the editor's copy of a region).
+    const GameMap* map = creature != nullptr ? creature->getGameMap() : nullptr;
+    if (map == nullptr || map->isServerGameMap() || map->getGameMapType() != GameMapType::gameMap)
+        return;
+    const Tile* tile = creature->getPositionTile();
+    if (tile != nullptr && tile->getX() == mXPos && tile->getY() == mYPos)
+    {
+        auto* nearest = dynamic_cast<Creature*>(
+            tile->getClosestEntity(mHoverKind, mMouseGroundPosition.x, mMouseGroundPosition.y));
+        if (nearest != nullptr)
+            setHovered(nearest);
+        return;
+    }
+    if (creature == mEntityHovered)
+        setHovered(nullptr);
+}
+
+void InputManager::notifyCreatureRemoved(const Creature* creature)
+{
+    if (creature != nullptr && creature == mEntityHovered)
+        setHovered(nullptr);
 }

@@ -22,8 +22,9 @@ class Event;
 }
 
 class AbstractApplicationMode;
-class GameEntity;
+class Creature;
 class SFMLToOISListener;
+class Tile;
 enum class SelectionEntityWanted : int32_t;
 
 //! Stands for the keyboard: the live key state is read from the window system.
@@ -60,6 +61,17 @@ public:
     void setInputFocus(AbstractApplicationMode* mode);
     AbstractApplicationMode* getCurrentListener() const { return mCurrentListener; }
 
+    //! The mouse moved over the tile: the creature of the hover kind nearest to the mouse's
+    //! ground point there is drawn brighter, the one before loses its highlight.
+    void hoverTile(const Tile* tile);
+    //! A creature of the client's map moved: when it stands on the tile under the mouse and
+    //! is now the nearest one there, it lights up; when it left that tile while highlighted,
+    //! it goes dark.
+    void notifyCreatureMoved(Creature* creature);
+    //! A creature leaves the client's map (out of sight, dead and gone, the map cleared): it
+    //! is hovered no more, so that nothing uses it once it is deleted.
+    void notifyCreatureRemoved(const Creature* creature);
+
     // The state below is read and written directly by the screens.
     bool mBookmarkSet[NB_BOOKMARKS];
     Ogre::Vector3 mBookmarkPosition[NB_BOOKMARKS];
@@ -91,12 +103,16 @@ public:
     float mGrabOffsetX;
     float mGrabOffsetY;
     InputCommandState mCommandState;
-    //! Entity drawn brighter under the mouse (not owned, may be null).
-    GameEntity* mEntityHovered;
+    //! Creature drawn brighter under the mouse (not owned, may be null; cleared when it
+    //! leaves the client's map).
+    Creature* mEntityHovered;
     //! The kind of entity the cursor picks out (7 at start).
     SelectionEntityWanted mHoverKind;
 
 private:
+    //! Moves the highlight to the creature (or to none).
+    void setHovered(Creature* creature);
+
     std::unique_ptr<KeyboardHandle> mKeyboard;
     AbstractApplicationMode* mCurrentListener;
     std::unique_ptr<SFMLToOISListener> mListener;

@@ -214,11 +214,18 @@ PythonConsole::PythonConsole(Callbacks callbacks) :
     mRunning = true;
     try
     {
-        mWorkerThread = std::thread(&PythonConsole::runWorker, this);
+        mTexts.mThread = std::thread(&PythonConsole::runWorker, this, std::ref(mTexts), true);
+        mScripts.mThread = std::thread(&PythonConsole::runWorker, this, std::ref(mScripts), false);
     }
     catch (...)
     {
         mRunning = false;
+        {
+            std::lock_guard<std::mutex> lock(mTexts.mMutex);
+        }
+        mTexts.mCondition.notify_all();
+        if (mTexts.mThread.joinable())
+            mTexts.mThread.join();
         PyEval_RestoreThread(static_cast<PyThreadState*>(mMainThreadState));
         py::finalize_interpreter();
         msInstance = nullptr;
@@ -230,30 +237,41 @@ PythonConsole::~PythonConsole()
 {
     if (mRunning)
     {
+        mRunning = false;
+        // A thread between its look at mRunning and its wait holds the wait's mutex: taking
+        // each here makes sure the wake-ups below are not lost.
+        for (Worker* worker : {&mTexts, &mScripts})
         {
-            std::lock_guard<std::mutex> lock(mLineMutex);
-            mRunning = false;
+            std::lock_guard<std::mutex> lock(worker->mMutex);
         }
-        mLineCondition.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(mInputMutex);
+        }
+        mTexts.mCondition.notify_all();
+        mScripts.mCondition.notify_all();
         mInputCondition.notify_all();
     }
 
-    // A text that never ends must not hold the exit: it is interrupted (again while it
-    // swallows the interruption) until the worker is done.
-    if (mWorkerThread.joinable())
+    // A text or script that never ends must not hold the exit: it is interrupted (again
+    // while it swallows the interruption) until its worker is done.
+    while (mTexts.mRunningText || mScripts.mRunningText)
     {
-        while (mRunningText)
+        for (Worker* worker : {&mTexts, &mScripts})
         {
-            const unsigned long threadId = mWorkerThreadId;
-            if (threadId != 0)
+            const unsigned long threadId = worker->mThreadId;
+            if (worker->mRunningText && threadId != 0)
             {
                 py::gil_scoped_acquire lock;
                 PyThreadState_SetAsyncExc(threadId, PyExc_KeyboardInterrupt);
             }
-            for (int i = 0; i < 20 && mRunningText; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        mWorkerThread.join();
+        for (int i = 0; i < 20 && (mTexts.mRunningText || mScripts.mRunningText); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (Worker* worker : {&mTexts, &mScripts})
+    {
+        if (worker->mThread.joinable())
+            worker->mThread.join();
     }
 
     PyEval_RestoreThread(static_cast<PyThreadState*>(mMainThreadState));
@@ -261,9 +279,24 @@ PythonConsole::~PythonConsole()
     msInstance = nullptr;
 }
 
+void PythonConsole::queueText(Worker& worker, const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(worker.mMutex);
+        worker.mQueue.push(text);
+    }
+    worker.mCondition.notify_one();
+}
+
+bool PythonConsole::isBusy(const Worker& worker)
+{
+    std::lock_guard<std::mutex> lock(worker.mMutex);
+    return worker.mRunningText || !worker.mQueue.empty();
+}
+
 void PythonConsole::sendText(const std::string& text)
 {
-    if (mWaitingForInput)
+    if (mInputWaiters > 0)
     {
         {
             std::lock_guard<std::mutex> lock(mInputMutex);
@@ -272,38 +305,43 @@ void PythonConsole::sendText(const std::string& text)
         mInputCondition.notify_one();
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mLineMutex);
-        mLineQueue.push(text);
-    }
-    mLineCondition.notify_one();
+    queueText(mTexts, text);
 }
 
 bool PythonConsole::isBusy() const
 {
-    std::lock_guard<std::mutex> lock(mLineMutex);
-    return mRunningText || !mLineQueue.empty();
+    return isBusy(mTexts);
 }
 
-void PythonConsole::runWorker()
+void PythonConsole::queueEventScript(const std::string& script)
+{
+    queueText(mScripts, script);
+}
+
+bool PythonConsole::isRunningEventScripts() const
+{
+    return isBusy(mScripts);
+}
+
+void PythonConsole::runWorker(Worker& worker, bool reportRanTexts)
 {
     while (true)
     {
         std::string text;
         {
-            std::unique_lock<std::mutex> lock(mLineMutex);
-            mLineCondition.wait(lock, [this]() { return !mLineQueue.empty() || !mRunning; });
+            std::unique_lock<std::mutex> lock(worker.mMutex);
+            worker.mCondition.wait(lock, [this, &worker]() { return !worker.mQueue.empty() || !mRunning; });
             if (!mRunning)
                 return;
-            text = mLineQueue.front();
-            mLineQueue.pop();
-            mRunningText = true;
+            text = worker.mQueue.front();
+            worker.mQueue.pop();
+            worker.mRunningText = true;
         }
 
         bool ran = false;
         {
             py::gil_scoped_acquire lock;
-            mWorkerThreadId = PyThread_get_thread_ident();
+            worker.mThreadId = PyThread_get_thread_ident();
             try
             {
                 executeLine(text);
@@ -318,11 +356,11 @@ void PythonConsole::runWorker()
                 printError(e.what());
             }
             // An interruption that came too late for the text must not hit the next one.
-            PyThreadState_SetAsyncExc(mWorkerThreadId, nullptr);
+            PyThreadState_SetAsyncExc(worker.mThreadId, nullptr);
         }
-        if (ran)
+        if (ran && reportRanTexts)
             mCallbacks.mRanText(text);
-        mRunningText = false;
+        worker.mRunningText = false;
     }
 }
 
@@ -360,9 +398,9 @@ std::string PythonConsole::readLine()
     {
         py::gil_scoped_release release;
         std::unique_lock<std::mutex> lock(mInputMutex);
-        mWaitingForInput = true;
+        ++mInputWaiters;
         mInputCondition.wait(lock, [this]() { return !mInputQueue.empty() || !mRunning; });
-        mWaitingForInput = false;
+        --mInputWaiters;
         if (!mInputQueue.empty())
         {
             text = mInputQueue.front();
@@ -372,15 +410,3 @@ std::string PythonConsole::readLine()
     return text.empty() ? std::string() : text + "\n";
 }
 
-void PythonConsole::runEventScript(const std::string& script)
-{
-    py::gil_scoped_acquire lock;
-    try
-    {
-        executeLine(script);
-    }
-    catch (const py::error_already_set& e)
-    {
-        printError(e.what());
-    }
-}

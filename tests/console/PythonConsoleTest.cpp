@@ -1,8 +1,8 @@
 // The console's Python interpreter without a window: sent texts run one at a time on the
 // worker thread as expressions or statements, with their output, values and errors as
 // items; input() is answered by the next sent text; the functions of "cheats" become the
-// console command lines; event scripts run on the calling thread even while a sent text
-// loops for ever, and the console's end stops such a text.
+// console command lines; event scripts run in order beside the sent texts, even while a
+// sent text loops for ever, and the console's end stops such a text.
 #include "modes/PythonConsole.h"
 
 #include <gtest/gtest.h>
@@ -185,10 +185,13 @@ TEST_F(PythonConsoleTest, AnEndlessTextNeitherHoldsTheCallerNorTheEnd)
     mConsole->sendText("spins = 0\nwhile True:\n    spins += 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(mConsole->isBusy());
-    // The caller's event scripts still run, between the loop's turns.
-    mConsole->runEventScript("flag = spins > 0");
-    mConsole->runEventScript("print('event ' + str(flag))");
-    mConsole->runEventScript("1 / 0");
+    // Event scripts still run, in order, between the loop's turns.
+    mConsole->queueEventScript("flag = spins > 0");
+    mConsole->queueEventScript("print('event ' + str(flag))");
+    mConsole->queueEventScript("1 / 0");
+    for (int i = 0; i < 1000 && mConsole->isRunningEventScripts(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(mConsole->isRunningEventScripts());
     const Items printed = taken(mPrinted);
     ASSERT_EQ(printed.size(), 3u) << ::testing::PrintToString(printed);
     EXPECT_EQ(printed[0], "event True");

@@ -1,5 +1,5 @@
 // A new player's way in, with real mouse input on the real game: the main menu comes up over
-// the menu scene, each sub-menu button whose screen exists leads there and back, the settings
+// the menu scene, each sub-menu button leads to its screen and back, the settings
 // window changes the video mode and the music volume for good (the next start opens at the
 // new size), and Quit leaves through the exit screen with status 0.
 
@@ -107,14 +107,14 @@ TEST(MainMenuPlayerTest, FromTheMainMenuEverywhereAndOutThroughTheExitScreen)
     for (const char* hidden : { "MenuMain/SkirmishSubMenuWindow", "MenuMain/MultiplayerSubMenuWindow",
              "MenuMain/EditorSubMenuWindow" })
         EXPECT_FALSE(client.has(hidden)) << hidden;
-    // The scripted scene plays behind the menu once the game ships one.
-    if (boost::filesystem::exists(std::string(BD_DATA_DIR) + "config/mainmenuscene.cfg"))
-    {
-        EXPECT_GT(image.countNonBlack(image.width / 2, 0, image.width, image.height), image.width * image.height / 20);
-    }
+    // The scripted scene plays behind the menu.
+    EXPECT_TRUE(boost::filesystem::exists(std::string(BD_DATA_DIR) + "config/mainmenuscene.cfg"))
+        << "the game ships no main-menu scene";
+    EXPECT_GT(image.countNonBlack(image.width / 2, 0, image.width, image.height), image.width * image.height / 20)
+        << "no scene behind the menu";
 
-    // Every sub-menu opens, and every screen behind it that exists is reached and left
-    // again through its back button.
+    // Every sub-menu opens, and every screen behind it is reached and left again through
+    // its back button.
     std::vector<std::string> covered;
     for (const SubScreen& sub : SubScreens)
     {
@@ -123,15 +123,7 @@ TEST(MainMenuPlayerTest, FromTheMainMenuEverywhereAndOutThroughTheExitScreen)
             ASSERT_TRUE(game.click(sub.toggle)) << sub.toggle;
             ASSERT_TRUE(game.waitForWidget(sub.button)) << sub.button;
         }
-        if (ModeManager::getFactory(sub.mode) == nullptr)
-        {
-            // Close the sub-menu again: no screen to go to yet.
-            if (sub.toggle != nullptr)
-            {
-                ASSERT_TRUE(game.click(sub.toggle));
-            }
-            continue;
-        }
+        ASSERT_NE(ModeManager::getFactory(sub.mode), nullptr) << "no screen behind " << sub.button;
         ASSERT_TRUE(game.click(sub.button)) << sub.button;
         ASSERT_TRUE(game.waitForMode(static_cast<int>(sub.mode))) << sub.button;
         game.screenshot(std::string("main_menu_to_") + std::to_string(static_cast<int>(sub.mode)));

@@ -89,6 +89,36 @@ TEST_F(GameScreenTest, HoverPicksOutTheSelectionsKindOfCreature)
     EXPECT_EQ(input().mEntityHovered, nullptr);
 }
 
+TEST_F(GameScreenTest, TheHighlightFollowsCreaturesAndLetsGoOfOneThatLeaves)
+{
+    Creature* worker = creature("Delver1");
+    ASSERT_NE(worker, nullptr);
+    const Ogre::Vector3 home = worker->getPosition();
+    moveToTile(5, 3);
+    ASSERT_EQ(input().mEntityHovered, nullptr);
+
+    // The pointer stays; the worker walks under it and lights up, walks away and goes dark.
+    worker->setPosition(Ogre::Vector3(5.0f, 3.0f, home.z));
+    EXPECT_EQ(input().mEntityHovered, worker);
+    worker->setPosition(home);
+    EXPECT_EQ(input().mEntityHovered, nullptr);
+
+    // Highlighted, it goes out of sight: the server's removeEntity takes it off the map and
+    // the map deletes it; the mouse moves on over its tile and beyond.
+    worker->setPosition(Ogre::Vector3(5.0f, 3.0f, home.z));
+    ASSERT_EQ(input().mEntityHovered, worker);
+    BDPacket removal;
+    removal << static_cast<int32_t>(GameEntityType::creature) << std::string("Delver1")
+            << static_cast<uint32_t>(GameMapType::gameMap);
+    ASSERT_TRUE(mClient->handle(ServerNotificationType::removeEntity, removal));
+    EXPECT_EQ(input().mEntityHovered, nullptr);
+    map().processDeletionQueue();
+    ASSERT_EQ(creature("Delver1"), nullptr);
+    moveToTile(4, 3);
+    moveToTile(5, 3);
+    EXPECT_EQ(input().mEntityHovered, nullptr);
+}
+
 TEST_F(GameScreenTest, TheHandPicksUpDropsAndSlaps)
 {
     // The fields: the entity's kind and name, the drop tile.
