@@ -103,6 +103,17 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
     }
 }
 
+void BDSocketServer::removeClient(BDSocketClient* client)
+{
+    auto it = std::find(mClients.begin(), mClients.end(), client);
+    if (it == mClients.end())
+        return;
+    mClients.erase(it);
+    mSocketSelector->remove(client->getSocket());
+    client->disconnect(false);
+    delete client;
+}
+
 void BDSocketServer::releaseSockets()
 {
     mSocketSelector->clear();

@@ -58,6 +58,10 @@ protected:
     //! The accepted client sockets, in the order they were accepted (owned).
     const std::vector<BDSocketClient*>& getClients() const { return mClients; }
 
+    //! Closes and deletes one client, as when notifyClientMessage gives it up; for a server
+    //! that drops a client outside its message handling (server thread only).
+    void removeClient(BDSocketClient* client);
+
     //! Joins the server thread when one runs (owning thread only).
     void joinServerThread();
 
