@@ -1032,7 +1032,8 @@ void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
         if (!missing.empty())
         {
             const std::string seatId = Helper::toString(seat->getId());
-            logRefusal(LogLevel::critical, "player not configured seatId=" + seatId + missing + "-1", Refusal::declined);
+            logRefusal(
+                LogLevel::critical, "player not configured seatId=" + seatId + missing + "-1", Refusal::declined);
             // The host's screen says why nothing happened.
             ServerNotification refusal(ServerNotificationType::chatServer, clientSocket->getPlayer());
             refusal.mPacket << ("The game cannot start: seat " + seatId + " has no " + lacks + ".") << EVENT_TYPE_HELP;

@@ -211,7 +211,8 @@ bool BDServer::processGameRequest(BDSocketClient* clientSocket, ClientNotificati
             break;
         }
         default:
-            logRefusal(LogLevel::critical, "Unhandled command received from client:" + Helper::toString(static_cast<int32_t>(type)));
+            logRefusal(LogLevel::critical,
+                "Unhandled command received from client:" + Helper::toString(static_cast<int32_t>(type)));
             break;
     }
     return true;
@@ -240,7 +241,8 @@ void BDServer::requestEntityPickUp(Player& player, BDPacket& packetReceived)
     GameEntity* entity = mGameMap->getEntityFromTypeAndName(static_cast<GameEntityType>(entityType), entityName);
     if (entity == nullptr)
     {
-        logRefusal(LogLevel::critical, "entityType=" + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
+        logRefusal(LogLevel::critical,
+            "entityType=" + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
         return;
     }
     if (!entity->tryPickup(player.getSeat()))
@@ -263,7 +265,9 @@ void BDServer::requestHandDrop(Player& player, BDPacket& packetReceived)
     }
     if (player.numObjectsInHand() == 0 || !player.isDropHandPossible(tile, 0))
     {
-        logRefusal(LogLevel::critical, "player seatId=" + seatText + " could not drop entity in hand on tile " + Tile::displayAsString(tile), Refusal::declined);
+        logRefusal(LogLevel::critical,
+            "player seatId=" + seatText + " could not drop entity in hand on tile "
+                + Tile::displayAsString(tile), Refusal::declined);
         return;
     }
     player.dropHand(tile, 0);
@@ -297,7 +301,9 @@ void BDServer::requestBuildRoom(Player& player, BDPacket& packetReceived)
         return;
     }
     if (!RoomManager::buildRoom(mGameMap, type, &player, packetReceived))
-        logRefusal(LogLevel::normal, "WARNING: player seatId=" + seatText + " couldn't build room: " + RoomManager::getRoomNameFromRoomType(type), Refusal::declined);
+        logRefusal(LogLevel::normal,
+            "WARNING: player seatId=" + seatText + " couldn't build room: "
+                + RoomManager::getRoomNameFromRoomType(type), Refusal::declined);
 }
 
 void BDServer::requestBuildTrap(Player& player, BDPacket& packetReceived)
@@ -316,7 +322,9 @@ void BDServer::requestBuildTrap(Player& player, BDPacket& packetReceived)
     }
     if (!TrapManager::buildTrap(mGameMap, type, &player, packetReceived))
     {
-        logRefusal(LogLevel::normal, "WARNING: player seatId=" + seatText + " couldn't build trap: " + TrapManager::getTrapNameFromTrapType(type), Refusal::declined);
+        logRefusal(LogLevel::normal,
+            "WARNING: player seatId=" + seatText + " couldn't build trap: "
+                + TrapManager::getTrapNameFromTrapType(type), Refusal::declined);
         return;
     }
     if (!player.getIsHuman() || player.getHasLost())
@@ -401,12 +409,14 @@ void BDServer::requestSlapEntity(Player& player, BDPacket& packetReceived)
     GameEntity* entity = mGameMap->getEntityFromTypeAndName(static_cast<GameEntityType>(entityType), entityName);
     if (entity == nullptr)
     {
-        logRefusal(LogLevel::warning, "entityType=" + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
+        logRefusal(LogLevel::warning,
+            "entityType=" + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
         return;
     }
     if (!entity->canSlap(player.getSeat()))
     {
-        logRefusal(LogLevel::normal, "player seatId=" + seatText + " could not slap entity entityType=" + Helper::toString(entityType)
+        logRefusal(LogLevel::normal,
+            "player seatId=" + seatText + " could not slap entity entityType=" + Helper::toString(entityType)
             + ", entityName=" + entityName, Refusal::declined);
         return;
     }
@@ -433,7 +443,8 @@ void BDServer::requestCastSpell(Player& player, BDPacket& packetReceived)
     if (cooldown > 0)
     {
         logRefusal(LogLevel::warning, "player " + player.getNickname() + " asked to cast a spell "
-            + SpellManager::getSpellNameFromSpellType(type) + " before end of cooldown: " + Helper::toString(cooldown), Refusal::declined);
+            + SpellManager::getSpellNameFromSpellType(type) + " before end of cooldown: " + Helper::toString(cooldown),
+            Refusal::declined);
         return;
     }
     BD_LOG_INF("Player id: " + Helper::toString(seatIdOf(&player)) + " casts spell "
@@ -718,7 +729,8 @@ bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotifica
                 break;
             const RoomType roomType = static_cast<RoomType>(typeValue);
             if (!RoomManager::buildRoomEditor(mGameMap, roomType, packetReceived))
-                logRefusal(LogLevel::normal, "WARNING: player seatId=" + Helper::toString(seatIdOf(player)) + " couldn't build room: "
+                logRefusal(LogLevel::normal,
+                    "WARNING: player seatId=" + Helper::toString(seatIdOf(player)) + " couldn't build room: "
                     + RoomManager::getRoomNameFromRoomType(roomType), Refusal::declined);
             break;
         }
@@ -731,7 +743,8 @@ bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotifica
                 break;
             const TrapType trapType = static_cast<TrapType>(typeValue);
             if (!TrapManager::buildTrapEditor(mGameMap, trapType, packetReceived))
-                logRefusal(LogLevel::normal, "WARNING: player seatId=" + Helper::toString(seatIdOf(player)) + " couldn't build trap: "
+                logRefusal(LogLevel::normal,
+                    "WARNING: player seatId=" + Helper::toString(seatIdOf(player)) + " couldn't build trap: "
                     + TrapManager::getTrapNameFromTrapType(trapType), Refusal::declined);
             break;
         }
@@ -771,7 +784,8 @@ bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotifica
             requestEditorCreateCreature(player, type == ClientNotificationType::editorCreateFighter, packetReceived);
             break;
         default:
-            logRefusal(LogLevel::critical, "Unhandled command received from client:" + Helper::toString(static_cast<int32_t>(type)));
+            logRefusal(LogLevel::critical,
+                "Unhandled command received from client:" + Helper::toString(static_cast<int32_t>(type)));
             break;
     }
     return true;
@@ -858,7 +872,9 @@ void BDServer::requestEditorCreateContainer(Player* player, BDPacket& packetRece
     // A copy of a region of the map is never larger than the map.
     if (sizeX < 1 || sizeY < 1 || sizeX > mGameMap->getMapSizeX() || sizeY > mGameMap->getMapSizeY())
     {
-        logRefusal(LogLevel::warning, "editor copy refused sizeX=" + Helper::toString(sizeX) + ", sizeY=" + Helper::toString(sizeY), Refusal::declined);
+        logRefusal(LogLevel::warning,
+            "editor copy refused sizeX=" + Helper::toString(sizeX) + ", sizeY=" + Helper::toString(sizeY),
+            Refusal::declined);
         return;
     }
 
