@@ -138,6 +138,18 @@ void FuzzServer::serve(Connection& connection)
     if (!notifyClientMessage(connection.mClient))
         closeConnection(connection);
 
+    // The loop's look at every peer (time-outs, players the game waits for); the server
+    // deletes a connection it drops there itself.
+    checkPeers();
+    for (std::unique_ptr<Connection>& other : mConnections)
+    {
+        if (other->mClient != nullptr && std::find(mClients.begin(), mClients.end(), other->mClient) == mClients.end())
+        {
+            other->mClient = nullptr;
+            closeConnection(*other);
+        }
+    }
+
     // One pass of the server loop after the sockets: the game start, then a turn.
     if (mServerState == ServerState::inGame && mClients.empty())
         return;

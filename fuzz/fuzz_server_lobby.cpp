@@ -1,13 +1,17 @@
 // Client requests to the server from the first byte on: the hand-shake, the seat lobby and
-// whatever follows, from up to three connections, in any of the server's modes.
+// whatever follows, from up to three connections, in any of the server's modes. Some of the
+// connections may have passed the hand-shake and joined the lobby first (the first of them
+// is the host), so that the lobby hears from its host, a guest and strangers alike.
 //
-// Input: a mode byte, a connection-count byte, then records (FuzzSupport::RecordReader): the
-// first byte of a record names the connection (its high bit: the rest goes out raw, outside
-// the framing), the rest is the message.
+// Input: a mode byte, a connection byte (its low two bits: the count, 1 + value % 3; the next
+// two: how many join the lobby first, at most the count), then records
+// (FuzzSupport::RecordReader): the first byte of a record names the connection (its high bit:
+// the rest goes out raw, outside the framing), the rest is the message.
 
 #include "FuzzSupport.h"
 #include "ServerHarness.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     static const ServerMode modes[] = {ServerMode::singlePlayer, ServerMode::multiPlayer, ServerMode::editor,
         ServerMode::loadedGame};
     const ServerMode mode = modes[data[0] % 4];
-    const std::size_t connections = 1 + data[1] % 3;
+    const std::size_t connections = 1 + (data[1] & 3) % 3;
+    const std::size_t joined = std::min<std::size_t>((data[1] >> 2) & 3, connections);
 
     FuzzSupport::FuzzServer server;
     const std::string level = mode == ServerMode::loadedGame ? FuzzSupport::fixturesDir() + "saves/valid.level"
@@ -28,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     for (std::size_t i = 0; i < connections; ++i)
         server.connect();
+    static const char* const nicks[] = {"Host", "Guest", "Third"};
+    for (std::size_t i = 0; i < joined; ++i)
+        server.handshake(i, nicks[i]);
 
     FuzzSupport::RecordReader records(data + 2, size - 2);
     const uint8_t* record = nullptr;

@@ -71,6 +71,16 @@ def seat_refresh(seats):
     return i32(SEATS_REFRESH) + b"".join(i32(*s) for s in seats)
 
 
+def seat_refresh_flagged(seats):
+    # As the lobby sends it: the seat id, then each value after a flag (-1: flag off).
+    body = i32(SEATS_REFRESH)
+    for seat_id, *values in seats:
+        body += i32(seat_id)
+        for value in values:
+            body += boolean(value != -1) + (i32(value) if value != -1 else b"")
+    return body
+
+
 GAME_REQUESTS = [
     i32(ACK_TURN) + i64(0),
     i32(CHAT) + string("hello"),
@@ -200,6 +210,20 @@ def main():
             lobby_record(0, i32(SEATS_SET))] + [lobby_record(0, m) for m in GAME_REQUESTS[:3]]
     write(out, "server_lobby", "two_players", bytes([1, 1]) + records(two))
     write(out, "server_lobby", "raw_framing", bytes([0, 0]) + records([lobby_record(0, u32(0xFFFFFF) + b"x", True)]))
+    # The lobby from strangers: connection 0 is the host and 1 a guest (both joined first),
+    # 2 never says hello. The stranger and the guest try to set the seats and start; the
+    # host then starts, and the others send game and editor requests.
+    guest_on_host_seat = seat_refresh_flagged([(1, 0, 4, 1), (2, 0, 3, 2)])
+    strangers = [lobby_record(2, m) for m in (guest_on_host_seat, i32(SEATS_SET), i32(CHAT) + string("hi"),
+                                               i32(ACK_TURN) + i64(0), i32(EDITOR_MAP_LIGHT), i32(READY))]
+    strangers += [lobby_record(1, m) for m in (guest_on_host_seat, i32(SEATS_SET), i32(READY))]
+    strangers += [lobby_record(0, m) for m in (seat_refresh_flagged([(1, 0, 3, 1), (2, 0, 4, 2)]), i32(SEATS_SET))]
+    strangers += [lobby_record(1, m) for m in GAME_REQUESTS[:3]] + [lobby_record(2, m) for m in GAME_REQUESTS[:3]]
+    write(out, "server_lobby", "strangers", bytes([1, 2 | (2 << 2)]) + records(strangers))
+    # A guest alone with the host, and a host out of turn: hello again in the lobby.
+    write(out, "server_lobby", "guest_and_host", bytes([1, 1 | (2 << 2)]) + records(
+        [lobby_record(1, m) for m in (guest_on_host_seat, i32(SEATS_SET))]
+        + [lobby_record(0, i32(HELLO) + string(VERSION)), lobby_record(1, i32(SEATS_SET))]))
 
     write(out, "server_game", "skirmish", b"\x00" + records(GAME_REQUESTS))
     for n, request in enumerate(GAME_REQUESTS):

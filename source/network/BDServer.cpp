@@ -24,6 +24,7 @@
 #include "utils/MasterServer.h"
 #include "utils/ResourceManager.h"
 
+#include <SFML/Network/IpAddress.hpp>
 #include <SFML/Network/TcpListener.hpp>
 #include <SFML/System/Clock.hpp>
 
@@ -238,6 +239,25 @@ std::string stateToString(ServerState state)
 {
     return Helper::toString(static_cast<int32_t>(state));
 }
+
+// What one peer may cost the server.
+//! Refusals of one peer logged in full before they are only counted...
+constexpr uint32_t REFUSALS_LOGGED_IN_FULL = 5;
+//! ... and the count logged at most this often (ms); this long without a refusal, they
+//! are logged in full again.
+constexpr int64_t REFUSAL_SUMMARY_MS = 10000;
+//! Forbidden or unreadable messages in a row after which a peer is given up.
+constexpr uint32_t MAX_FORBIDDEN_IN_A_ROW = 100;
+//! A turn acknowledgement this late (ms) is not yet held against a player...
+constexpr double TURN_ACK_GRACE_MS = 1000.0;
+//! ... and a player who keeps up is forgiven its holding time this much slower than it
+//! was taken.
+constexpr double HELD_TIME_FORGIVEN_PER_MS = 0.1;
+
+int64_t millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
 }
 
 // ---- Life of the server ----------------------------------------------------------------
@@ -296,6 +316,10 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     mServerMode = mode;
     mServerState = ServerState::seatConfiguration;
     mPlayerCounter = 0;
+    mPeers.clear();
+    mLastPeerCheck = PeerClock::time_point();
+    if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+        mClientAnswerTimeoutMs = config->getClientAnswerTimeout();
 
     if (!mGameMap->loadLevel(levelFilename))
     {
@@ -378,6 +402,7 @@ void BDServer::stopServer()
     mHostPlayer = nullptr;
     mCreatureInfoSubscriptions.clear();
     mTileInfoSubscriptions.clear();
+    mPeers.clear();
     clearNotificationQueue();
     delete mEditorContainer;
     mEditorContainer = nullptr;
@@ -465,6 +490,8 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
                 break;
             }
             client->setState(STATE_CONNECTED);
+            // A new socket may have the address of one that went: nothing of that one stays.
+            mPeers[client] = PeerRecord();
             return client;
         }
         case ServerState::inGame:
@@ -480,12 +507,18 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
 
 bool BDServer::notifyClientMessage(BDSocketClient* clientSocket)
 {
-    BD_LOG_INF("bool BDServer::notifyClientMessage(BDSocketClient *clientSocket)");
     if (processClientNotifications(clientSocket))
         return true;
+    if (clientSocket != nullptr)
+        forgetClient(clientSocket);
+    return false;
+}
 
-    if (clientSocket == nullptr)
-        return false;
+void BDServer::forgetClient(BDSocketClient* clientSocket)
+{
+    // Whatever removes a lobby player, the others learn it and the host passes on.
+    if (mServerState == ServerState::seatConfiguration && clientSocket->getState() == STATE_READY)
+        lobbyLeave(clientSocket);
 
     Player* player = clientSocket->getPlayer();
     const std::string& state = clientSocket->getState();
@@ -512,11 +545,26 @@ bool BDServer::notifyClientMessage(BDSocketClient* clientSocket)
             mDisconnectedPlayers.push_back(player);
     }
 
+    auto record = mPeers.find(clientSocket);
+    if (record != mPeers.end())
+    {
+        if (record->second.mRefusalsUnlogged > 0)
+            BD_LOG_WRN("Refused messages from " + peerName(clientSocket) + ": "
+                + Helper::toString(record->second.mRefusalsUnlogged) + " more, not logged");
+        mPeers.erase(record);
+    }
+
     // The socket is deleted by the caller: forget what was kept for it.
     mCreatureInfoSubscriptions.erase(clientSocket);
     mTileInfoSubscriptions.erase(clientSocket);
     releaseUnmappedPlayer(clientSocket);
-    return false;
+}
+
+void BDServer::dropClient(BDSocketClient* client, const std::string& reason)
+{
+    BD_LOG_WRN("Dropping client " + peerName(client) + ": " + reason);
+    forgetClient(client);
+    removeClient(client);
 }
 
 // ---- Client messages ---------------------------------------------------------------------
@@ -536,12 +584,28 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
     if (status == SocketClientStatus::notReady)
         return true;
     if (status != SocketClientStatus::done)
+        return false;
+
+    PeerRecord& record = peerRecord(clientSocket);
+    mCurrentPeer = clientSocket;
+    mCurrentRefused = false;
+    const bool keep = handleClientMessage(clientSocket, packetReceived);
+    mCurrentPeer = nullptr;
+
+    // A peer that sends nothing the server may serve is given up.
+    if (!mCurrentRefused)
+        record.mForbiddenInARow = 0;
+    else if (record.mForbiddenInARow >= MAX_FORBIDDEN_IN_A_ROW)
     {
-        if (mServerState == ServerState::seatConfiguration && clientSocket->getState() == STATE_READY)
-            lobbyLeave(clientSocket);
+        BD_LOG_WRN("Dropping client " + peerName(clientSocket) + ": "
+            + Helper::toString(record.mForbiddenInARow) + " refused messages in a row");
         return false;
     }
+    return keep;
+}
 
+bool BDServer::handleClientMessage(BDSocketClient* clientSocket, BDPacket& packetReceived)
+{
     ClientNotificationType clientCommand = ClientNotificationType::hello;
     if (!(packetReceived >> clientCommand))
     {
@@ -552,11 +616,17 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
     int32_t typeValue = static_cast<int32_t>(clientCommand);
     if (typeValue < 0 || typeValue >= nbClientNotificationTypes)
     {
-        BD_LOG_ERR("Unhandled command received from client:" + Helper::toString(typeValue));
+        logRefusal(LogLevel::critical, "Unhandled command received from client:" + Helper::toString(typeValue));
         return true;
     }
 
-    BD_LOG_INF("processClientNotifications type=" + ClientNotification::typeToString(clientCommand));
+    // Every message is logged, unless the peer is sending refused ones faster than they
+    // are worth logging.
+    if (logsInFull(peerRecord(clientSocket), PeerClock::now()))
+    {
+        BD_LOG_INF("bool BDServer::notifyClientMessage(BDSocketClient *clientSocket)");
+        BD_LOG_INF("processClientNotifications type=" + ClientNotification::typeToString(clientCommand));
+    }
 
     switch (clientCommand)
     {
@@ -569,10 +639,12 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         case ClientNotificationType::readyForSeatConfiguration:
             return handleReadyForSeatConfiguration(clientSocket);
         case ClientNotificationType::seatConfigurationSet:
-            handleSeatConfigurationSet();
+            if (admitSeatConfiguration(clientSocket, clientCommand))
+                handleSeatConfigurationSet(clientSocket);
             return true;
         case ClientNotificationType::seatConfigurationRefresh:
-            handleSeatConfigurationRefresh(packetReceived);
+            if (admitSeatConfiguration(clientSocket, clientCommand))
+                handleSeatConfigurationRefresh(packetReceived);
             return true;
         default:
             break;
@@ -667,6 +739,13 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
     if (clientSocket->getState() != STATE_NICK)
         return false;
 
+    // The editor has one user: a second connection that got this far has no seat to take.
+    if (mServerMode == ServerMode::editor && mServerState == ServerState::inGame)
+    {
+        BD_LOG_WRN("Editor start refused: " + peerName(clientSocket) + " came after the editor's user");
+        return false;
+    }
+
     int32_t playerId = mPlayerCounter + 3;
     ++mPlayerCounter;
     Player* player = new Player(mGameMap, playerId);
@@ -690,6 +769,16 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
     Player* player = clientSocket->getPlayer();
     if (player == nullptr)
         return false;
+
+    // A second join would hand the player a second seat.
+    PeerRecord& record = peerRecord(clientSocket);
+    if (mServerState != ServerState::seatConfiguration || record.mJoinedLobby)
+    {
+        logRefusal(LogLevel::warning, "Lobby join refused: " + player->getNickname()
+            + (record.mJoinedLobby ? " is already in the lobby" : " came after the game started"));
+        return true;
+    }
+    record.mJoinedLobby = true;
 
     if (mHostPlayer == nullptr)
     {
@@ -926,7 +1015,46 @@ void BDServer::lobbyLeave(BDSocketClient* clientSocket)
     }
 }
 
-void BDServer::handleSeatConfigurationSet()
+bool BDServer::admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotificationType type)
+{
+    const bool start = (type == ClientNotificationType::seatConfigurationSet);
+    const std::string what = start ? "Game start refused: " : "Seat configuration refused: ";
+    Player* player = clientSocket->getPlayer();
+    std::string logText;
+    std::string answer;
+    LogLevel level = LogLevel::warning;
+    if (player == nullptr || clientSocket->getState() != STATE_READY)
+    {
+        logText = what + peerName(clientSocket) + " is not a player of this game";
+        answer = what + "you are not a player of this game";
+    }
+    else if (mServerState != ServerState::seatConfiguration)
+    {
+        level = LogLevel::critical;
+        logText = "Wrong server state=" + stateToString(mServerState);
+        answer = what + "the game has already started";
+    }
+    else if (player != mHostPlayer)
+    {
+        logText = what + player->getNickname() + " is not the host";
+        answer = what + (start ? "only the host may start the game" : "only the host may configure the seats");
+    }
+    else
+    {
+        return true;
+    }
+
+    // The answer goes with the log line: a peer that floods gets neither.
+    if (logRefusal(level, logText))
+    {
+        ServerNotification refusal(ServerNotificationType::chatServer, player);
+        refusal.mPacket << answer << EVENT_TYPE_HELP;
+        clientSocket->send(refusal.mPacket);
+    }
+    return false;
+}
+
+void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
 {
     if (mServerState != ServerState::seatConfiguration)
     {
@@ -939,24 +1067,31 @@ void BDServer::handleSeatConfigurationSet()
         if (seat->getId() == 0)
             continue;
         std::string missing;
+        std::string lacks;
         if (seat->mConfigPlayerId == -1)
+        {
             missing = ", ConfigPlayerId=";
+            lacks = "player";
+        }
         else if (seat->mConfigTeamId == -1)
+        {
             missing = ", ConfigTeamId=";
+            lacks = "team";
+        }
         else if (seat->mConfigFactionIndex == -1)
+        {
             missing = ", ConfigFactionIndex=";
+            lacks = "faction";
+        }
         if (!missing.empty())
         {
-            BD_LOG_ERR("player not configured seatId=" + Helper::toString(seat->getId()) + missing + "-1");
-            // The host, who asked for the start, is told why it did not come.
-            const char* choice = missing == ", ConfigPlayerId=" ? "player"
-                : missing == ", ConfigTeamId=" ? "team" : "faction";
-            ServerNotification reason(ServerNotificationType::chatServer, mHostPlayer);
-            reason.mPacket << ("The game cannot start: choose a " + std::string(choice) + " for seat "
-                + Helper::toString(seat->getId()) + ".") << EVENT_TYPE_HELP;
-            for (BDSocketClient* client : mClients)
-                if (mHostPlayer != nullptr && client->getPlayer() == mHostPlayer)
-                    client->send(reason.mPacket);
+            const std::string seatId = Helper::toString(seat->getId());
+            logRefusal(
+                LogLevel::critical, "player not configured seatId=" + seatId + missing + "-1", Refusal::declined);
+            // The host's screen says why nothing happened.
+            ServerNotification refusal(ServerNotificationType::chatServer, clientSocket->getPlayer());
+            refusal.mPacket << ("The game cannot start: choose a " + lacks + " for seat " + seatId + ".") << EVENT_TYPE_HELP;
+            clientSocket->send(refusal.mPacket);
             return;
         }
     }
@@ -1127,9 +1262,11 @@ void BDServer::runServerLoop()
     while (isConnected())
     {
         pollSockets(budgetMs);
+        checkPeers();
         writeStateProbe();
 
-        if (mServerState == ServerState::inGame && mClients.empty())
+        // Connections that play no part (a rejected client that stays) keep no game going.
+        if (mServerState == ServerState::inGame && (mClients.empty() || (mGameLaunched && !hasPlayerInGame())))
             break;
 
         if (mGameMap->getTurnNumber() == -1)
@@ -1196,6 +1333,7 @@ void BDServer::startGameTurnZero()
     queueServerNotification(turnZero);
 
     BD_LOG_INF("Server ready, starting game");
+    mTurnSentAt = PeerClock::now();
     mGameMap->setTurnNumber(0);
     mGameMap->setGamePaused(false);
 
@@ -1259,13 +1397,16 @@ void BDServer::queueEverVisitedTiles()
 
 void BDServer::doTurn(double timeSinceLastTurn)
 {
+    // Only the players of the game hold it: not a connection still in its hand-shake, nor a
+    // rejected one.
     int64_t turn = mGameMap->getTurnNumber();
     for (BDSocketClient* client : mClients)
     {
-        if (client->getLastTurnAck() != turn)
+        if (isPlayerInGame(client) && client->getLastTurnAck() != turn)
             return;
     }
 
+    mTurnSentAt = PeerClock::now();
     mGameMap->setTurnNumber(turn + 1);
     ServerNotification* turnStarted = new ServerNotification(ServerNotificationType::turnStarted, nullptr);
     turnStarted->mPacket << int64_t(turn + 1);
@@ -1353,6 +1494,194 @@ void BDServer::refreshSubscriptions(BDSocketClient* clientSocket, Player* player
             queueServerNotification(info);
         }
     }
+}
+
+// ---- Peers ----------------------------------------------------------------------------------
+
+bool BDServer::isPlayerInGame(const BDSocketClient* client)
+{
+    const Player* player = client->getPlayer();
+    return player != nullptr && player->getSeat() != nullptr && client->getState() == STATE_READY;
+}
+
+bool BDServer::hasPlayerInGame() const
+{
+    return std::any_of(mClients.begin(), mClients.end(), [](const BDSocketClient* c) { return isPlayerInGame(c); });
+}
+
+std::string BDServer::peerName(BDSocketClient* client)
+{
+    const Player* player = client->getPlayer();
+    if (player != nullptr && !player->getNickname().empty())
+        return player->getNickname();
+    const sf::TcpSocket& socket = client->getSocket();
+    if (socket.getRemoteAddress() == sf::IpAddress::None)
+        return "a client";
+    return socket.getRemoteAddress().toString() + ":" + Helper::toString(static_cast<int32_t>(socket.getRemotePort()));
+}
+
+BDServer::PeerRecord& BDServer::peerRecord(BDSocketClient* client)
+{
+    return mPeers[client];
+}
+
+bool BDServer::logsInFull(const PeerRecord& record, PeerClock::time_point now)
+{
+    return record.mRefusalsLogged < REFUSALS_LOGGED_IN_FULL
+        || millisecondsBetween(record.mLastRefusal, now) >= REFUSAL_SUMMARY_MS;
+}
+
+bool BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
+{
+    if (mCurrentPeer == nullptr)
+    {
+        BD_LOG(level, text);
+        return true;
+    }
+
+    mCurrentRefused = true;
+    PeerRecord& record = peerRecord(mCurrentPeer);
+    if (kind == Refusal::forbidden)
+        ++record.mForbiddenInARow;
+
+    const PeerClock::time_point now = PeerClock::now();
+    if (!logsInFull(record, now))
+    {
+        record.mLastRefusal = now;
+        ++record.mRefusalsUnlogged;
+        if (millisecondsBetween(record.mLastRefusalSummary, now) >= REFUSAL_SUMMARY_MS)
+        {
+            BD_LOG_WRN("Refused messages from " + peerName(mCurrentPeer) + ": "
+                + Helper::toString(record.mRefusalsUnlogged) + " more, not logged");
+            record.mRefusalsUnlogged = 0;
+            record.mLastRefusalSummary = now;
+        }
+        return false;
+    }
+
+    // A quiet spell ends the previous burst.
+    if (record.mRefusalsLogged >= REFUSALS_LOGGED_IN_FULL)
+    {
+        record.mRefusalsLogged = 0;
+        if (record.mRefusalsUnlogged > 0)
+            BD_LOG_WRN("Refused messages from " + peerName(mCurrentPeer) + ": "
+                + Helper::toString(record.mRefusalsUnlogged) + " more, not logged");
+        record.mRefusalsUnlogged = 0;
+    }
+    record.mLastRefusal = now;
+    BD_LOG(level, text);
+    if (++record.mRefusalsLogged == REFUSALS_LOGGED_IN_FULL)
+    {
+        BD_LOG_WRN("Further refused messages from " + peerName(mCurrentPeer) + " are counted, not logged");
+        record.mLastRefusalSummary = now;
+    }
+    return true;
+}
+
+void BDServer::checkPeers()
+{
+    const PeerClock::time_point now = PeerClock::now();
+    const double elapsedMs = (mLastPeerCheck == PeerClock::time_point()) ? 0.0
+        : static_cast<double>(millisecondsBetween(mLastPeerCheck, now));
+    mLastPeerCheck = now;
+
+    // Records of connections that went another way.
+    for (auto it = mPeers.begin(); it != mPeers.end();)
+    {
+        if (std::find(mClients.begin(), mClients.end(), it->first) == mClients.end())
+            it = mPeers.erase(it);
+        else
+            ++it;
+    }
+
+    std::vector<std::pair<BDSocketClient*, std::string>> drops;
+    const int64_t timeoutMs = static_cast<int64_t>(mClientAnswerTimeoutMs);
+
+    // A connection has this long to become a player.
+    for (BDSocketClient* client : mClients)
+    {
+        const std::string& state = client->getState();
+        if (state != STATE_CONNECTED && state != STATE_LOAD_LEVEL && state != STATE_NICK)
+            continue;
+        if (millisecondsBetween(peerRecord(client).mConnectedAt, now) > timeoutMs)
+            drops.emplace_back(client, "no hand-shake within " + Helper::toString(timeoutMs) + " ms");
+    }
+
+    // A player the others wait for: they are told after a while, and when the waiting adds
+    // up beyond the bound, it is dropped. Nobody waits in a game of one player.
+    const int64_t turn = mGameMap->getTurnNumber();
+    if (mGameLaunched && turn >= 0)
+    {
+        std::vector<BDSocketClient*> players;
+        for (BDSocketClient* client : mClients)
+        {
+            if (isPlayerInGame(client))
+                players.push_back(client);
+        }
+
+        const double lateMs = static_cast<double>(millisecondsBetween(mTurnSentAt, now));
+        auto tellOthers = [&](BDSocketClient* about, const std::string& text) {
+            for (BDSocketClient* other : players)
+            {
+                if (other != about && other->getPlayer()->getIsHuman())
+                    queueServerNotification(makeChatServer(text, other->getPlayer()));
+            }
+        };
+        // Whether another player acknowledged this turn before the client did.
+        auto othersWaited = [&](BDSocketClient* client, bool acked) {
+            const PeerClock::time_point ackAt = peerRecord(client).mLastAckAt;
+            for (BDSocketClient* other : players)
+            {
+                if (other != client && other->getLastTurnAck() == turn
+                    && (!acked || peerRecord(other).mLastAckAt < ackAt))
+                    return true;
+            }
+            return false;
+        };
+
+        for (BDSocketClient* client : players)
+        {
+            PeerRecord& record = peerRecord(client);
+            const std::string& nick = client->getPlayer()->getNickname();
+            double pendingMs = 0.0;
+            if (client->getLastTurnAck() == turn)
+            {
+                if (record.mWaitAnnounced)
+                {
+                    record.mWaitAnnounced = false;
+                    BD_LOG_INF("Turn " + Helper::toString(turn) + " no longer waits for " + nick);
+                    tellOthers(client, nick + " is back: the game goes on.");
+                }
+                if (record.mCountedTurn != turn)
+                {
+                    record.mCountedTurn = turn;
+                    const double tookMs = static_cast<double>(millisecondsBetween(mTurnSentAt, record.mLastAckAt));
+                    if (othersWaited(client, true))
+                        record.mHeldMs += std::max(0.0, tookMs - TURN_ACK_GRACE_MS);
+                }
+                else
+                {
+                    record.mHeldMs = std::max(0.0, record.mHeldMs - elapsedMs * HELD_TIME_FORGIVEN_PER_MS);
+                }
+            }
+            else if (othersWaited(client, false))
+            {
+                pendingMs = std::max(0.0, lateMs - TURN_ACK_GRACE_MS);
+                if (!record.mWaitAnnounced && lateMs >= static_cast<double>(timeoutMs) / 10.0)
+                {
+                    record.mWaitAnnounced = true;
+                    BD_LOG_INF("Turn " + Helper::toString(turn) + " waits for " + nick);
+                    tellOthers(client, "The game is paused: waiting for " + nick + ".");
+                }
+            }
+            if (record.mHeldMs + pendingMs > static_cast<double>(timeoutMs))
+                drops.emplace_back(client, "the other players waited "
+                    + Helper::toString(static_cast<int64_t>(record.mHeldMs + pendingMs)) + " ms for its turns");
+        }
+    }
+
+    for (const auto& drop : drops)
+        dropClient(drop.first, drop.second);
 }
 
 // ---- Console --------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "utils/Singleton.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -19,6 +20,7 @@ class BDPacket;
 class ConsoleInterface;
 class DraggableTileContainer;
 class GameMap;
+enum class LogLevel : int32_t;
 class Player;
 class Seat;
 class ServerNotification;
@@ -149,6 +151,8 @@ protected:
     static bool isInHandshake(const BDSocketClient& client);
     //! The players the lobby can seat: every seat of the level but the rogue one.
     std::size_t getMaxPlayerConnections() const;
+    //! Applies one message read whole (its type not read yet); false drops the client.
+    bool handleClientMessage(BDSocketClient* clientSocket, BDPacket& packetReceived);
 
     //! Sends one packet to the client of the player (every client for null). Without a
     //! socket for that player nothing is sent.
@@ -159,8 +163,11 @@ protected:
     bool handleLevelOK(BDSocketClient* clientSocket);
     bool handleSetNick(BDSocketClient* clientSocket, BDPacket& packetReceived);
     bool handleReadyForSeatConfiguration(BDSocketClient* clientSocket);
-    void handleSeatConfigurationSet();
+    void handleSeatConfigurationSet(BDSocketClient* clientSocket);
     void handleSeatConfigurationRefresh(BDPacket& packetReceived);
+    //! Only the host, in the lobby, configures the seats and starts the game; anyone else
+    //! gets a refusal line. True when the sender may.
+    bool admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotificationType type);
 
     // Seat lobby.
     //! Default seat configuration computed when the server starts; returns the number of
@@ -193,6 +200,33 @@ protected:
     //! Deletes the socket's player when it never reached the map (the map owns the others).
     void releaseUnmappedPlayer(BDSocketClient* client);
 
+    // Peers: who holds the game, and what a peer may cost the server.
+    //! A client whose player plays this game (it has a seat): only these hold the turns.
+    static bool isPlayerInGame(const BDSocketClient* client);
+    bool hasPlayerInGame() const;
+    //! Once per loop pass: drops the clients whose hand-shake takes too long and the
+    //! players who held the others too long; tells the others when the game waits.
+    void checkPeers();
+    //! Gives the client up outside its message handling: as when it leaves, then closed.
+    void dropClient(BDSocketClient* client, const std::string& reason);
+    //! What the server does when a client goes, whatever the cause (lobby leave, the
+    //! others told, its player kept for a running game).
+    void forgetClient(BDSocketClient* client);
+    //! How a refusal is counted: a message the sender had no right to send, or could not
+    //! have meant (unreadable), counts towards dropping it; a request the game declines
+    //! does not.
+    enum class Refusal
+    {
+        forbidden,
+        declined
+    };
+    //! Logs the refusal of the message being handled, at a bounded rate per peer: the
+    //! first few in full, then a count. True when it was logged in full (a reply to the
+    //! peer is then in order).
+    bool logRefusal(LogLevel level, const std::string& text, Refusal kind = Refusal::forbidden);
+    //! The sender's nickname, else its address.
+    static std::string peerName(BDSocketClient* client);
+
     //! The client socket whose player is this player, or null.
     BDSocketClient* getClientFromPlayer(Player* player) const;
     //! The client socket whose player has this id, or null.
@@ -216,6 +250,40 @@ protected:
     double mMasterServerTimerMs;
     std::string mStartFailure;
 
+    using PeerClock = std::chrono::steady_clock;
+    //! What the server keeps of one connection beyond its socket.
+    struct PeerRecord
+    {
+        PeerClock::time_point mConnectedAt = PeerClock::now();
+        //! Refusals logged in full since the last quiet spell, and those only counted.
+        uint32_t mRefusalsLogged = 0;
+        uint64_t mRefusalsUnlogged = 0;
+        PeerClock::time_point mLastRefusal;
+        PeerClock::time_point mLastRefusalSummary;
+        //! Forbidden or unreadable messages since the last one served.
+        uint32_t mForbiddenInARow = 0;
+        bool mJoinedLobby = false;
+        //! Milliseconds the other players waited for this one's turn acknowledgements
+        //! (slowly forgiven while it keeps up), and whether they were told it is awaited.
+        double mHeldMs = 0.0;
+        bool mWaitAnnounced = false;
+        //! When its last acknowledgement came, and the last turn whose wait was counted.
+        PeerClock::time_point mLastAckAt;
+        int64_t mCountedTurn = -1;
+    };
+    PeerRecord& peerRecord(BDSocketClient* client);
+    //! True while the peer's refusals are still logged in full.
+    static bool logsInFull(const PeerRecord& record, PeerClock::time_point now);
+
+    std::map<BDSocketClient*, PeerRecord> mPeers;
+    //! The client whose message is being handled (server thread), and whether it was refused.
+    BDSocketClient* mCurrentPeer = nullptr;
+    bool mCurrentRefused = false;
+    //! ClientAnswerTimeout of the game constants, read when the server starts.
+    uint32_t mClientAnswerTimeoutMs = 30000;
+    PeerClock::time_point mTurnSentAt;
+    PeerClock::time_point mLastPeerCheck;
+
     // ---- requests ----
 public:
     //! A game request of the client (chat ... notifyTileRevealed; the type already read).
@@ -230,6 +298,8 @@ protected:
     virtual bool isOwnClientConnected() const;
 
 private:
+    //! True when the chained read succeeded; otherwise the chain's text is a refusal.
+    bool readOk(const BDPacket& packet, const char* chainText);
     void requestChat(Player& player, BDPacket& packetReceived);
     void requestEntityPickUp(Player& player, BDPacket& packetReceived);
     void requestHandDrop(Player& player, BDPacket& packetReceived);

@@ -42,15 +42,6 @@
 
 namespace
 {
-//! The chain's text is logged when a read failed; the caller then refuses the request.
-bool readOk(const BDPacket& packet, const char* chainText)
-{
-    if (packet)
-        return true;
-    BD_LOG_ERR(chainText);
-    return false;
-}
-
 int32_t seatIdOf(const Player* player)
 {
     return (player != nullptr && player->getSeat() != nullptr) ? player->getSeat()->getId() : -1;
@@ -95,11 +86,53 @@ bool applyEditorTileChange(GameMap& gameMap, Tile* tile, TileType type, double f
 
 // ---- dispatch ---------------------------------------------------------------------------------
 
+bool BDServer::readOk(const BDPacket& packet, const char* chainText)
+{
+    if (packet)
+        return true;
+    logRefusal(LogLevel::critical, chainText);
+    return false;
+}
+
 bool BDServer::processGameRequest(BDSocketClient* clientSocket, ClientNotificationType type,
     BDPacket& packetReceived)
 {
-    Player* player = clientSocket != nullptr ? clientSocket->getPlayer() : nullptr;
-    const bool hasSeat = player != nullptr && player->getSeat() != nullptr;
+    if (clientSocket == nullptr)
+        return true;
+    Player* player = clientSocket->getPlayer();
+
+    switch (type)
+    {
+        case ClientNotificationType::askExecuteConsoleCommand:
+            requestExecuteConsoleCommand(clientSocket, packetReceived);
+            return true;
+        case ClientNotificationType::chat:
+            if (player == nullptr || clientSocket->getState() != STATE_READY)
+            {
+                logRefusal(LogLevel::warning, "chat refused: the client has no player");
+                return true;
+            }
+            requestChat(*player, packetReceived);
+            return true;
+        case ClientNotificationType::askSaveMap:
+            if (player == nullptr || player != mHostPlayer)
+            {
+                logRefusal(LogLevel::warning, "Save refused: " + peerName(clientSocket) + " is not the host");
+                return true;
+            }
+            requestSaveMap(player, packetReceived);
+            return true;
+        default:
+            break;
+    }
+
+    // Everything else, the turn acknowledgements too, is for the players of the game.
+    if (!isPlayerInGame(clientSocket))
+    {
+        logRefusal(LogLevel::warning, "Request type=" + Helper::toString(static_cast<int32_t>(type))
+            + " refused: the client has no player with a seat");
+        return true;
+    }
 
     switch (type)
     {
@@ -112,29 +145,8 @@ bool BDServer::processGameRequest(BDSocketClient* clientSocket, ClientNotificati
         case ClientNotificationType::askTileInfos:
             requestTileInfos(clientSocket, packetReceived);
             return true;
-        case ClientNotificationType::askExecuteConsoleCommand:
-            requestExecuteConsoleCommand(clientSocket, packetReceived);
-            return true;
-        case ClientNotificationType::chat:
-            if (player == nullptr)
-            {
-                BD_LOG_WRN("chat refused: the client has no player");
-                return true;
-            }
-            requestChat(*player, packetReceived);
-            return true;
-        case ClientNotificationType::askSaveMap:
-            requestSaveMap(player, packetReceived);
-            return true;
         default:
             break;
-    }
-
-    if (!hasSeat)
-    {
-        BD_LOG_WRN("Request type=" + Helper::toString(static_cast<int32_t>(type))
-            + " refused: the client has no player with a seat");
-        return true;
     }
 
     switch (type)
@@ -199,7 +211,8 @@ bool BDServer::processGameRequest(BDSocketClient* clientSocket, ClientNotificati
             break;
         }
         default:
-            BD_LOG_ERR("Unhandled command received from client:" + Helper::toString(static_cast<int32_t>(type)));
+            logRefusal(LogLevel::critical,
+                "Unhandled command received from client:" + Helper::toString(static_cast<int32_t>(type)));
             break;
     }
     return true;
@@ -228,13 +241,14 @@ void BDServer::requestEntityPickUp(Player& player, BDPacket& packetReceived)
     GameEntity* entity = mGameMap->getEntityFromTypeAndName(static_cast<GameEntityType>(entityType), entityName);
     if (entity == nullptr)
     {
-        BD_LOG_ERR("entityType=" + Helper::toString(entityType) + ", entityName=" + entityName);
+        logRefusal(LogLevel::critical,
+            "entityType=" + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
         return;
     }
     if (!entity->tryPickup(player.getSeat()))
     {
-        BD_LOG_INF("player=" + player.getNickname() + " could not pickup entity entityType="
-            + Helper::toString(entityType) + ", entityName=" + entityName);
+        logRefusal(LogLevel::normal, "player=" + player.getNickname() + " could not pickup entity entityType="
+            + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
         return;
     }
     player.pickUpEntity(entity);
@@ -246,12 +260,14 @@ void BDServer::requestHandDrop(Player& player, BDPacket& packetReceived)
     const std::string seatText = Helper::toString(seatIdOf(&player));
     if (tile == nullptr)
     {
-        BD_LOG_ERR("player seatId=" + seatText + " send wrong tile");
+        logRefusal(LogLevel::critical, "player seatId=" + seatText + " send wrong tile", Refusal::declined);
         return;
     }
     if (player.numObjectsInHand() == 0 || !player.isDropHandPossible(tile, 0))
     {
-        BD_LOG_ERR("player seatId=" + seatText + " could not drop entity in hand on tile " + Tile::displayAsString(tile));
+        logRefusal(LogLevel::critical,
+            "player seatId=" + seatText + " could not drop entity in hand on tile "
+                + Tile::displayAsString(tile), Refusal::declined);
         return;
     }
     player.dropHand(tile, 0);
@@ -280,12 +296,14 @@ void BDServer::requestBuildRoom(Player& player, BDPacket& packetReceived)
     const std::string seatText = Helper::toString(seatIdOf(&player));
     if (typeValue >= NB_ROOM_TYPES || !SkillManager::isRoomAvailable(type, player.getSeat()))
     {
-        BD_LOG_INF("WARNING: player seatId=" + seatText + " asked to build a room not available: "
-            + RoomManager::getRoomNameFromRoomType(type));
+        logRefusal(LogLevel::normal, "WARNING: player seatId=" + seatText + " asked to build a room not available: "
+            + RoomManager::getRoomNameFromRoomType(type), Refusal::declined);
         return;
     }
     if (!RoomManager::buildRoom(mGameMap, type, &player, packetReceived))
-        BD_LOG_INF("WARNING: player seatId=" + seatText + " couldn't build room: " + RoomManager::getRoomNameFromRoomType(type));
+        logRefusal(LogLevel::normal,
+            "WARNING: player seatId=" + seatText + " couldn't build room: "
+                + RoomManager::getRoomNameFromRoomType(type), Refusal::declined);
 }
 
 void BDServer::requestBuildTrap(Player& player, BDPacket& packetReceived)
@@ -298,13 +316,15 @@ void BDServer::requestBuildTrap(Player& player, BDPacket& packetReceived)
     const std::string seatText = Helper::toString(seatIdOf(&player));
     if (!SkillManager::isTrapAvailable(type, player.getSeat()))
     {
-        BD_LOG_INF("WARNING: player seatId=" + seatText + " asked to build a trap not available: "
-            + TrapManager::getTrapNameFromTrapType(type));
+        logRefusal(LogLevel::normal, "WARNING: player seatId=" + seatText + " asked to build a trap not available: "
+            + TrapManager::getTrapNameFromTrapType(type), Refusal::declined);
         return;
     }
     if (!TrapManager::buildTrap(mGameMap, type, &player, packetReceived))
     {
-        BD_LOG_INF("WARNING: player seatId=" + seatText + " couldn't build trap: " + TrapManager::getTrapNameFromTrapType(type));
+        logRefusal(LogLevel::normal,
+            "WARNING: player seatId=" + seatText + " couldn't build trap: "
+                + TrapManager::getTrapNameFromTrapType(type), Refusal::declined);
         return;
     }
     if (!player.getIsHuman() || player.getHasLost())
@@ -325,8 +345,12 @@ void BDServer::requestAckNewTurn(BDSocketClient* clientSocket, BDPacket& packetR
     packetReceived >> turn;
     if (!readOk(packetReceived, "packetReceived >> turn"))
         return;
-    if (clientSocket != nullptr)
-        clientSocket->setLastTurnAck(turn);
+    if (clientSocket == nullptr)
+        return;
+    clientSocket->setLastTurnAck(turn);
+    // When it came tells how long the other players waited for it.
+    if (clientSocket == mCurrentPeer)
+        peerRecord(clientSocket).mLastAckAt = PeerClock::now();
 }
 
 void BDServer::requestCreatureInfos(BDSocketClient* clientSocket, BDPacket& packetReceived)
@@ -341,7 +365,7 @@ void BDServer::requestCreatureInfos(BDSocketClient* clientSocket, BDPacket& pack
     // Only creatures of the map: the list never outgrows the map, whatever a client sends.
     if (refreshEachTurn && it == names.end() && mGameMap->getCreature(name) == nullptr)
     {
-        BD_LOG_WRN("creature infos refused for unknown creature=" + name);
+        logRefusal(LogLevel::warning, "creature infos refused for unknown creature=" + name, Refusal::declined);
         return;
     }
     if (refreshEachTurn && it == names.end())
@@ -364,8 +388,8 @@ void BDServer::requestTileInfos(BDSocketClient* clientSocket, BDPacket& packetRe
     // Only tiles of the map: the list never outgrows the map, whatever a client sends.
     if (refreshEachTurn && it == tiles.end() && mGameMap->getTile(xx, yy) == nullptr)
     {
-        BD_LOG_WRN("tile infos refused for a tile outside the map x=" + Helper::toString(xx) + ", y="
-            + Helper::toString(yy));
+        logRefusal(LogLevel::warning, "tile infos refused for a tile outside the map x=" + Helper::toString(xx) + ", y="
+            + Helper::toString(yy), Refusal::declined);
         return;
     }
     if (refreshEachTurn && it == tiles.end())
@@ -385,13 +409,15 @@ void BDServer::requestSlapEntity(Player& player, BDPacket& packetReceived)
     GameEntity* entity = mGameMap->getEntityFromTypeAndName(static_cast<GameEntityType>(entityType), entityName);
     if (entity == nullptr)
     {
-        BD_LOG_WRN("entityType=" + Helper::toString(entityType) + ", entityName=" + entityName);
+        logRefusal(LogLevel::warning,
+            "entityType=" + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
         return;
     }
     if (!entity->canSlap(player.getSeat()))
     {
-        BD_LOG_INF("player seatId=" + seatText + " could not slap entity entityType=" + Helper::toString(entityType)
-            + ", entityName=" + entityName);
+        logRefusal(LogLevel::normal,
+            "player seatId=" + seatText + " could not slap entity entityType=" + Helper::toString(entityType)
+            + ", entityName=" + entityName, Refusal::declined);
         return;
     }
     BD_LOG_INF("player seatId=" + seatText + " slapped entity " + entity->getName());
@@ -409,15 +435,16 @@ void BDServer::requestCastSpell(Player& player, BDPacket& packetReceived)
     const SpellType type = static_cast<SpellType>(typeValue);
     if (typeValue == 0 || typeValue >= Player::NB_SPELL_TYPES || !SkillManager::isSpellAvailable(type, player.getSeat()))
     {
-        BD_LOG_WRN("player " + player.getNickname() + " asked to cast a spell not available: "
-            + SpellManager::getSpellNameFromSpellType(type));
+        logRefusal(LogLevel::warning, "player " + player.getNickname() + " asked to cast a spell not available: "
+            + SpellManager::getSpellNameFromSpellType(type), Refusal::declined);
         return;
     }
     const uint32_t cooldown = player.getSpellCooldownTurns(type);
     if (cooldown > 0)
     {
-        BD_LOG_WRN("player " + player.getNickname() + " asked to cast a spell "
-            + SpellManager::getSpellNameFromSpellType(type) + " before end of cooldown: " + Helper::toString(cooldown));
+        logRefusal(LogLevel::warning, "player " + player.getNickname() + " asked to cast a spell "
+            + SpellManager::getSpellNameFromSpellType(type) + " before end of cooldown: " + Helper::toString(cooldown),
+            Refusal::declined);
         return;
     }
     BD_LOG_INF("Player id: " + Helper::toString(seatIdOf(&player)) + " casts spell "
@@ -556,19 +583,23 @@ void BDServer::requestExecuteConsoleCommand(BDSocketClient* clientSocket, BDPack
     // Only a player that finished its hand-shake may change the game through the console;
     // in a multiplayer game only the host, unless the host opened the console to all.
     Player* player = clientSocket->getPlayer();
+    std::string logText;
     std::string refusal;
     if (player == nullptr || clientSocket->getState() != STATE_READY)
     {
-        BD_LOG_WRN("Console command refused: the client has not completed its hand-shake");
+        logText = "Console command refused: the client has not completed its hand-shake";
         refusal = "Console command refused: you are not a player of this game";
     }
     else if (getServerMode() == ServerMode::multiPlayer && player != mHostPlayer && !mConsoleOpenToAllPlayers)
     {
-        BD_LOG_WRN("Console command refused: " + player->getNickname() + " is not the host");
+        logText = "Console command refused: " + player->getNickname() + " is not the host";
         refusal = "Console command refused: only the host may run console commands";
     }
     if (!refusal.empty())
     {
+        // The answer goes with the log line: a peer that floods gets neither.
+        if (!logRefusal(LogLevel::warning, logText))
+            return;
         ServerNotification answer(ServerNotificationType::chatServer, player);
         answer.mPacket << refusal << static_cast<int32_t>(0);
         if (player != nullptr)
@@ -605,38 +636,37 @@ bool BDServer::isOwnClientConnected() const
 bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotificationType type,
     BDPacket& packetReceived)
 {
-    Player* player = clientSocket != nullptr ? clientSocket->getPlayer() : nullptr;
+    if (clientSocket == nullptr)
+        return true;
+    Player* player = clientSocket->getPlayer();
 
-    switch (type)
-    {
-        case ClientNotificationType::editorAskDeleteDraggableTileContainer:
-            if (mEditorContainer == nullptr)
-                return true;
-            deleteEditorContainer();
-            if (player != nullptr)
-                queueServerNotification(new ServerNotification(ServerNotificationType::pingDeleteDraggableTileContainer, player));
-            return true;
-        case ClientNotificationType::editorAskCreateMapLight:
-            if (player != nullptr)
-                requestEditorCreateMapLight(*player);
-            else
-                BD_LOG_WRN("editorAskCreateMapLight refused: the client has no player");
-            return true;
-        default:
-            break;
-    }
-
+    // Only the editor's own player edits, and only in the editor.
     if (getServerMode() != ServerMode::editor)
     {
-        BD_LOG_ERR(std::string(type == ClientNotificationType::editorCreateFighter
+        logRefusal(LogLevel::critical, std::string(type == ClientNotificationType::editorCreateFighter
                 ? "Received editor command while wrong mode="
                 : "Received editor command while wrong mode mode")
             + Helper::toString(static_cast<int32_t>(getServerMode())));
         return true;
     }
+    if (!isPlayerInGame(clientSocket))
+    {
+        logRefusal(LogLevel::warning, "Request type=" + Helper::toString(static_cast<int32_t>(type))
+            + " refused: the client has no player with a seat");
+        return true;
+    }
 
     switch (type)
     {
+        case ClientNotificationType::editorAskDeleteDraggableTileContainer:
+            if (mEditorContainer == nullptr)
+                break;
+            deleteEditorContainer();
+            queueServerNotification(new ServerNotification(ServerNotificationType::pingDeleteDraggableTileContainer, player));
+            break;
+        case ClientNotificationType::editorAskCreateMapLight:
+            requestEditorCreateMapLight(*player);
+            break;
         case ClientNotificationType::createAllEntities:
             if (mEditorContainer == nullptr)
                 break;
@@ -699,8 +729,9 @@ bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotifica
                 break;
             const RoomType roomType = static_cast<RoomType>(typeValue);
             if (!RoomManager::buildRoomEditor(mGameMap, roomType, packetReceived))
-                BD_LOG_INF("WARNING: player seatId=" + Helper::toString(seatIdOf(player)) + " couldn't build room: "
-                    + RoomManager::getRoomNameFromRoomType(roomType));
+                logRefusal(LogLevel::normal,
+                    "WARNING: player seatId=" + Helper::toString(seatIdOf(player)) + " couldn't build room: "
+                    + RoomManager::getRoomNameFromRoomType(roomType), Refusal::declined);
             break;
         }
         case ClientNotificationType::editorAskBuildTrap:
@@ -712,8 +743,9 @@ bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotifica
                 break;
             const TrapType trapType = static_cast<TrapType>(typeValue);
             if (!TrapManager::buildTrapEditor(mGameMap, trapType, packetReceived))
-                BD_LOG_INF("WARNING: player seatId=" + Helper::toString(seatIdOf(player)) + " couldn't build trap: "
-                    + TrapManager::getTrapNameFromTrapType(trapType));
+                logRefusal(LogLevel::normal,
+                    "WARNING: player seatId=" + Helper::toString(seatIdOf(player)) + " couldn't build trap: "
+                    + TrapManager::getTrapNameFromTrapType(trapType), Refusal::declined);
             break;
         }
         case ClientNotificationType::editorAskDestroyRoomTiles:
@@ -752,7 +784,8 @@ bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotifica
             requestEditorCreateCreature(player, type == ClientNotificationType::editorCreateFighter, packetReceived);
             break;
         default:
-            BD_LOG_ERR("Unhandled command received from client:" + Helper::toString(static_cast<int32_t>(type)));
+            logRefusal(LogLevel::critical,
+                "Unhandled command received from client:" + Helper::toString(static_cast<int32_t>(type)));
             break;
     }
     return true;
@@ -793,8 +826,8 @@ void BDServer::requestEditorChangeTiles(bool rectangle, BDPacket& packetReceived
     // Only what a level file can hold: a bad value would reach every seat's tables.
     if (!isEditableTileType(tileType) || !std::isfinite(tileFullness) || tileFullness < 0.0 || tileFullness > 100.0)
     {
-        BD_LOG_WRN("editor tile change refused tileType=" + Helper::toString(tileType)
-            + ", tileFullness=" + Helper::toString(tileFullness));
+        logRefusal(LogLevel::warning, "editor tile change refused tileType=" + Helper::toString(tileType)
+            + ", tileFullness=" + Helper::toString(tileFullness), Refusal::declined);
         return;
     }
 
@@ -839,7 +872,9 @@ void BDServer::requestEditorCreateContainer(Player* player, BDPacket& packetRece
     // A copy of a region of the map is never larger than the map.
     if (sizeX < 1 || sizeY < 1 || sizeX > mGameMap->getMapSizeX() || sizeY > mGameMap->getMapSizeY())
     {
-        BD_LOG_WRN("editor copy refused sizeX=" + Helper::toString(sizeX) + ", sizeY=" + Helper::toString(sizeY));
+        logRefusal(LogLevel::warning,
+            "editor copy refused sizeX=" + Helper::toString(sizeX) + ", sizeY=" + Helper::toString(sizeY),
+            Refusal::declined);
         return;
     }
 
@@ -1038,13 +1073,13 @@ void BDServer::requestEditorCreateCreature(Player* player, bool fighter, BDPacke
     }
     if (player == nullptr)
     {
-        BD_LOG_WRN("editor creature refused: the client has no player");
+        logRefusal(LogLevel::warning, "editor creature refused: the client has no player", Refusal::declined);
         return;
     }
     Seat* seat = mGameMap->getSeatById(seatId);
     if (seat == nullptr)
     {
-        BD_LOG_ERR("seatId=" + Helper::toString(seatId));
+        logRefusal(LogLevel::critical, "seatId=" + Helper::toString(seatId), Refusal::declined);
         return;
     }
     const CreatureDefinition* definition = nullptr;
@@ -1053,7 +1088,7 @@ void BDServer::requestEditorCreateCreature(Player* player, bool fighter, BDPacke
         definition = mGameMap->getCreatureDefinitionByName(className);
         if (definition == nullptr)
         {
-            BD_LOG_ERR("Couldn't spawn creature class=" + className);
+            logRefusal(LogLevel::critical, "Couldn't spawn creature class=" + className, Refusal::declined);
             return;
         }
     }

@@ -137,17 +137,24 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
                 continue;
             }
             BD_LOG_INF("The server wants to remove the client");
-            removeClient(i);
+            removeClientAt(i);
         }
     }
 }
 
-void BDSocketServer::removeClient(std::size_t index)
+void BDSocketServer::removeClientAt(std::size_t index)
 {
     BDSocketClient* client = mClients[index];
     mClients.erase(mClients.begin() + static_cast<std::ptrdiff_t>(index));
     client->disconnect(false);
     delete client;
+}
+
+void BDSocketServer::removeClient(BDSocketClient* client)
+{
+    auto it = std::find(mClients.begin(), mClients.end(), client);
+    if (it != mClients.end())
+        removeClientAt(static_cast<std::size_t>(it - mClients.begin()));
 }
 
 void BDSocketServer::releaseSockets()

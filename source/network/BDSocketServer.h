@@ -83,6 +83,10 @@ protected:
     //! The accepted client sockets, in the order they were accepted (owned).
     const std::vector<BDSocketClient*>& getClients() const { return mClients; }
 
+    //! Closes and deletes one client, as when notifyClientMessage gives it up; for a server
+    //! that drops a client outside its message handling (server thread only).
+    void removeClient(BDSocketClient* client);
+
     //! Joins the server thread when one runs (owning thread only).
     void joinServerThread();
 
@@ -95,7 +99,7 @@ private:
     //! Closes and deletes every client, closes the listener.
     void releaseSockets();
     //! Removes the client at that place of mClients: closed and deleted.
-    void removeClient(std::size_t index);
+    void removeClientAt(std::size_t index);
 
     std::atomic<bool> mIsConnected;
     bool mLoopbackOnly = false;

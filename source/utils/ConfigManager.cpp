@@ -402,6 +402,7 @@ bool ConfigManager::loadGameConfig(std::istream& is)
     static const UIntKey UINT_KEYS[] = {
         { "NetworkPort", &ConfigManager::mNetworkPort },
         { "ClientConnectionTimeout", &ConfigManager::mClientConnectionTimeout },
+        { "ClientAnswerTimeout", &ConfigManager::mClientAnswerTimeout },
         { "CreatureDeathCounter", &ConfigManager::mCreatureDeathCounter },
         { "MaxCreaturesPerSeatAbsolute", &ConfigManager::mMaxCreaturesPerSeatAbsolute },
         { "MaxCreaturesPerSeatDefault", &ConfigManager::mMaxCreaturesPerSeatDefault },

@@ -77,6 +77,8 @@ public:
     // Game constants ("[GameConfig]" of "global.cfg")
     uint32_t getNetworkPort() const { return mNetworkPort; }
     uint32_t getClientConnectionTimeout() const { return mClientConnectionTimeout; }
+    //! How long (ms) the server waits for a client: its hand-shake, and the turns it holds.
+    uint32_t getClientAnswerTimeout() const { return mClientAnswerTimeout; }
     uint32_t getCreatureDeathCounter() const { return mCreatureDeathCounter; }
     uint32_t getMaxCreaturesPerSeatAbsolute() const { return mMaxCreaturesPerSeatAbsolute; }
     uint32_t getMaxCreaturesPerSeatDefault() const { return mMaxCreaturesPerSeatDefault; }
@@ -240,6 +242,7 @@ private:
 
     uint32_t mNetworkPort = 0;
     uint32_t mClientConnectionTimeout = 5000;
+    uint32_t mClientAnswerTimeout = 30000;
     uint32_t mCreatureDeathCounter = 10;
     uint32_t mMaxCreaturesPerSeatAbsolute = 30;
     uint32_t mMaxCreaturesPerSeatDefault = 10;

@@ -2,6 +2,7 @@
 
 #include "entities/CreatureDefinition.h"
 #include "entities/Weapon.h"
+#include "game/Player.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
 
@@ -315,15 +316,17 @@ TEST_F(ServerFixture, LobbyJoinLeaveAndHostChange)
     ASSERT_TRUE(bob.expectNext(ServerNotificationType::playerConfigChange, packet));
     EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Changing game host to bob"));
 
-    // Seat 1 lost its player: the start is refused, the lobby stays and the host is told why.
+    // Seat 1 lost its player: the start is refused, the host is told why, and the lobby stays.
     bob.sendType(ClientNotificationType::seatConfigurationSet);
     EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "player not configured seatId=1, ConfigPlayerId=-1"));
     ASSERT_TRUE(bob.expectNext(ServerNotificationType::chatServer, packet));
-    std::string reason;
-    int32_t eventType = -1;
-    EXPECT_TRUE(packet >> reason >> eventType);
-    EXPECT_EQ(reason, "The game cannot start: choose a player for seat 1.");
-    EXPECT_EQ(eventType, 0);
+    {
+        std::string text;
+        int32_t eventType = -1;
+        packet >> text >> eventType;
+        EXPECT_EQ(text, "The game cannot start: choose a player for seat 1.");
+        EXPECT_EQ(eventType, 0);
+    }
 
     // bob puts himself on seat 1 with every value set, the AI seats stay, seat 4 becomes
     // inactive on team 1; the game then starts.
@@ -565,4 +568,220 @@ TEST_F(ServerFixture, SecondStartLeavesTheRunningServerAsItWas)
     EXPECT_EQ(mServer->getHostPlayer(), host);
     EXPECT_EQ(mServer->getServerMode(), ServerMode::multiPlayer);
     EXPECT_EQ(mServer->getServerState(), ServerState::seatConfiguration);
+}
+
+namespace
+{
+//! A seatConfigurationRefresh of every seat: id, then faction, player and team (-1 unset).
+BDPacket seatRefresh(const std::vector<SeatConfig>& seats)
+{
+    BDPacket refresh;
+    refresh << ClientNotificationType::seatConfigurationRefresh;
+    for (const SeatConfig& seat : seats)
+    {
+        refresh << std::get<0>(seat);
+        for (int32_t value : {std::get<1>(seat), std::get<2>(seat), std::get<3>(seat)})
+        {
+            refresh << (value != -1);
+            if (value != -1)
+                refresh << value;
+        }
+    }
+    return refresh;
+}
+
+std::string chatText(BDPacket& packet)
+{
+    std::string text;
+    packet >> text;
+    return text;
+}
+}
+
+// Only the host configures the seats and starts the game. A stranger that never said hello,
+// a player that did not join the lobby and a guest are each answered with a refusal line,
+// and the seats stay as they were; then the host starts the game with them.
+TEST_F(ServerFixture, LobbyMessagesAreTheHostsAlone)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    RawClient bob;
+    ASSERT_TRUE(bob.connect(mPort));
+    bob.handshake("bob", ServerMode::multiPlayer);
+    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    std::vector<SeatConfig> seats = readSeatConfiguration(packet, 2);
+    ASSERT_EQ(std::get<2>(seats[0]), 3); // alice on seat 1
+    ASSERT_EQ(std::get<2>(seats[1]), 4); // bob on seat 2
+    RawClient carol;
+    ASSERT_TRUE(carol.connect(mPort));
+    carol.handshake("carol", ServerMode::multiPlayer);
+    RawClient stranger;
+    ASSERT_TRUE(stranger.connect(mPort));
+
+    // The guest's attempt: bob on the host's seat, alice nowhere.
+    const std::vector<SeatConfig> taken = {SeatConfig(1, 0, 4, 1), SeatConfig(2, 0, 0, 2)};
+    struct Case
+    {
+        const char* what;
+        RawClient* sender;
+        bool start;
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {"stranger configures", &stranger, false, "Seat configuration refused: you are not a player of this game"},
+        {"stranger starts", &stranger, true, "Game start refused: you are not a player of this game"},
+        {"player out of the lobby configures", &carol, false,
+            "Seat configuration refused: only the host may configure the seats"},
+        {"guest configures", &bob, false, "Seat configuration refused: only the host may configure the seats"},
+        {"guest starts", &bob, true, "Game start refused: only the host may start the game"},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.start)
+        {
+            c.sender->sendType(ClientNotificationType::seatConfigurationSet);
+        }
+        else
+        {
+            BDPacket refresh = seatRefresh(taken);
+            c.sender->send(refresh);
+        }
+        ASSERT_TRUE(c.sender->expectNext(ServerNotificationType::chatServer, packet)) << c.what;
+        EXPECT_EQ(chatText(packet), c.answer) << c.what;
+    }
+
+    EXPECT_EQ(mServer->getServerState(), ServerState::seatConfiguration);
+    std::vector<int32_t> players;
+    for (const Seat* seat : mServer->getGameMap()->getSeats())
+        players.push_back(seat->mConfigPlayerId);
+    EXPECT_EQ(players, (std::vector<int32_t>{-1, 3, 4}));
+
+    // The host's start: alice on seat 1, bob on seat 2; carol, without a seat, is turned away.
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    int32_t seatId = 0;
+    ASSERT_TRUE(alice.expect(ServerNotificationType::startGameMode, packet)) << mLog.problems();
+    packet >> seatId;
+    EXPECT_EQ(seatId, 1);
+    ASSERT_TRUE(bob.expect(ServerNotificationType::startGameMode, packet));
+    packet >> seatId;
+    EXPECT_EQ(seatId, 2);
+    EXPECT_TRUE(carol.expect(ServerNotificationType::clientRejected, packet));
+}
+
+// The host decides the start; a seat it left without a player, a team or a faction is named
+// to it, and the lobby stays.
+TEST_F(ServerFixture, AStartRefusedForAnOpenSeatTellsTheHostWhy)
+{
+    start(fourSeats(), ServerMode::multiPlayer);
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    BDPacket packet;
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+
+    // The fixture knows no faction: after a refresh every faction is unset.
+    struct Case
+    {
+        std::vector<SeatConfig> seats; // empty: the defaults
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {{}, "The game cannot start: choose a player for seat 4."},
+        {{SeatConfig(1, -1, 3, -1), SeatConfig(2, -1, 2, 2), SeatConfig(3, -1, 0, 3), SeatConfig(4, -1, 0, 1)},
+            "The game cannot start: choose a team for seat 1."},
+        {{SeatConfig(1, -1, 3, 1), SeatConfig(2, -1, 2, 2), SeatConfig(3, -1, 0, 3), SeatConfig(4, -1, 0, 1)},
+            "The game cannot start: choose a faction for seat 1."},
+    };
+    for (const Case& c : cases)
+    {
+        if (!c.seats.empty())
+        {
+            BDPacket refresh = seatRefresh(c.seats);
+            alice.send(refresh);
+            ASSERT_TRUE(alice.expectNext(ServerNotificationType::seatConfigurationRefresh, packet)) << c.answer;
+        }
+        alice.sendType(ClientNotificationType::seatConfigurationSet);
+        ASSERT_TRUE(alice.expectNext(ServerNotificationType::chatServer, packet)) << c.answer;
+        EXPECT_EQ(chatText(packet), c.answer);
+        EXPECT_EQ(mServer->getServerState(), ServerState::seatConfiguration);
+    }
+}
+
+// A lobby player dropped for a message out of turn leaves the lobby as one who went: the
+// others learn it and the host passes on. A second join gives no second seat.
+TEST_F(ServerFixture, ALobbyPlayerDroppedLeavesTheLobby)
+{
+    start(fourSeats(), ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    RawClient bob;
+    ASSERT_TRUE(bob.connect(mPort));
+    bob.handshake("bob", ServerMode::multiPlayer);
+    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+
+    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
+    EXPECT_TRUE(mLog.waitFor(LogLevel::warning, "Lobby join refused: bob is already in the lobby"));
+
+    // alice says hello again: she is dropped.
+    alice.sendHello(RawClient::goodVersion());
+    EXPECT_TRUE(alice.waitForClose());
+    ASSERT_TRUE(bob.expectNext(ServerNotificationType::removePlayers, packet)) << mLog.problems();
+    uint32_t count = 0;
+    int32_t id = 0;
+    packet >> count >> id;
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(id, 3);
+    ASSERT_TRUE(bob.expectNext(ServerNotificationType::playerConfigChange, packet));
+    EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Changing game host to bob"));
+    std::vector<int32_t> players;
+    for (const Seat* seat : mServer->getGameMap()->getSeats())
+        players.push_back(seat->mConfigPlayerId);
+    EXPECT_EQ(players, (std::vector<int32_t>{-1, -1, 2, 0, 4}));
+}
+
+// The editor has one user: a second connection that reaches its nickname after the editor
+// started is dropped, and the rogue seat keeps its player.
+TEST_F(ServerFixture, TheEditorHasOneUser)
+{
+    start(level("small.level"), ServerMode::editor);
+    BDPacket packet;
+
+    RawClient second;
+    ASSERT_TRUE(second.connect(mPort));
+    second.sendHello(RawClient::goodVersion());
+    ASSERT_TRUE(second.expectNext(ServerNotificationType::loadLevel, packet));
+    second.sendType(ClientNotificationType::levelOK);
+    ASSERT_TRUE(second.expectNext(ServerNotificationType::pickNick, packet));
+
+    RawClient editor;
+    ASSERT_TRUE(editor.connect(mPort));
+    editor.handshake("maker", ServerMode::editor);
+    ASSERT_TRUE(editor.expect(ServerNotificationType::startGameMode, packet));
+
+    second.sendNick("intruder");
+    EXPECT_TRUE(second.waitForClose());
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Editor start refused: ").size(), 1u);
+    const Seat* rogue = mServer->getGameMap()->getSeats().front();
+    ASSERT_NE(rogue->getPlayer(), nullptr);
+    EXPECT_EQ(rogue->getPlayer()->getNickname(), "maker");
+
+    // The editor's user goes on.
+    editor.sendAck(0);
+    EXPECT_TRUE(editor.expect(ServerNotificationType::turnStarted, packet)) << mLog.problems();
 }

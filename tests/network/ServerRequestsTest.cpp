@@ -208,6 +208,7 @@ struct WorldState
     size_t rooms;
     size_t traps;
     size_t hand1;
+    size_t lights;
     int32_t gold1;
     double mana1;
     uint32_t marked;
@@ -221,6 +222,7 @@ struct WorldState
         s.traps = map.getTraps().size();
         Seat* seat = map.getSeatById(1);
         s.hand1 = seat->getPlayer()->numObjectsInHand();
+        s.lights = map.getMapLights().size();
         s.gold1 = seat->mGold;
         s.mana1 = seat->mMana;
         s.marked = 0;
@@ -233,7 +235,7 @@ struct WorldState
     }
     bool operator==(const WorldState& o) const
     {
-        return creatures == o.creatures && rooms == o.rooms && traps == o.traps && hand1 == o.hand1
+        return creatures == o.creatures && rooms == o.rooms && traps == o.traps && hand1 == o.hand1 && lights == o.lights
             && gold1 == o.gold1 && mana1 == o.mana1 && marked == o.marked && pending1 == o.pending1;
     }
 };
@@ -302,6 +304,15 @@ TEST_F(ServerRequestsTest, RefusedRequestsChangeNothing)
             sk},
         {"editor fighter in a skirmish", T::editorCreateFighter, [] { return Body() << 1 << std::string("Troll"); },
             "Received editor command while wrong mode=1", false, sk},
+        {"editor light in a skirmish", T::editorAskCreateMapLight, [] { return Body(); },
+            "Received editor command while wrong mode mode1", false, sk},
+        {"editor tile from a peer without a player", T::editorAskChangeTile,
+            [] { return Body() << 5 << 5 << 1u << 0.0 << 1; }, "refused: the client has no player with a seat", true,
+            ServerMode::editor},
+        {"editor light from a peer without a player", T::editorAskCreateMapLight, [] { return Body(); },
+            "refused: the client has no player with a seat", true, ServerMode::editor},
+        {"turn acknowledged by a peer without a player", T::ackNewTurn, [] { return Body() << int64_t(5); },
+            "refused: the client has no player with a seat", true, sk},
         {"editor tile of no kind", T::editorAskChangeTile, [] { return Body() << 5 << 5 << 42u << 0.0 << 1; },
             "editor tile change refused", false, ServerMode::editor},
         {"editor copy larger than the map", T::editorAskCreateDraggableTileContainer,
@@ -324,6 +335,7 @@ TEST_F(ServerRequestsTest, RefusedRequestsChangeNothing)
         request(c.fromNoPlayer ? mNoPlayer : mSocket1, c.type, c.body());
         EXPECT_TRUE(WorldState::of(map()) == before);
         EXPECT_EQ(ack, mSocket1.getLastTurnAck());
+        EXPECT_EQ(-1, mNoPlayer.getLastTurnAck());
         if (c.silent)
         {
             EXPECT_EQ(std::vector<int32_t>(), mServer->sentTypes());

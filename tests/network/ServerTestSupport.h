@@ -70,6 +70,13 @@ public:
         return out;
     }
 
+    //! Every line logged so far.
+    std::size_t lineCount() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mLines.size();
+    }
+
     //! Every WARNING and CRITICAL line, for failure messages.
     std::string problems() const
     {
@@ -185,6 +192,52 @@ public:
     {
         ServerNotificationType type;
         return receive(packet, type) && type == wanted;
+    }
+
+    //! Reads messages until a chatServer line with this text comes (others are skipped);
+    //! false on close or after limitMs.
+    bool expectChat(const std::string& text, int32_t limitMs = WAIT_LIMIT_MS)
+    {
+        sf::Clock clock;
+        BDPacket packet;
+        ServerNotificationType type;
+        while (clock.getElapsedTime().asMilliseconds() < limitMs)
+        {
+            if (!receive(packet, type, limitMs))
+                return false;
+            std::string received;
+            if (type == ServerNotificationType::chatServer && (packet >> received) && received == text)
+                return true;
+        }
+        return false;
+    }
+
+    //! Reads messages until turnStarted comes; its turn, or -1 on close or time-out.
+    int64_t nextTurn(int32_t limitMs = WAIT_LIMIT_MS)
+    {
+        sf::Clock clock;
+        BDPacket packet;
+        ServerNotificationType type;
+        while (clock.getElapsedTime().asMilliseconds() < limitMs)
+        {
+            if (!receive(packet, type, limitMs))
+                return -1;
+            int64_t turn = -1;
+            if (type == ServerNotificationType::turnStarted && (packet >> turn))
+                return turn;
+        }
+        return -1;
+    }
+
+    //! The whole frame of a message as SFML puts it on the wire: its size, then its body.
+    static std::vector<char> frame(const BDPacket& packet)
+    {
+        const uint32_t size = static_cast<uint32_t>(packet.getDataSize());
+        std::vector<char> bytes = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+            static_cast<char>(size >> 8), static_cast<char>(size)};
+        const char* data = static_cast<const char*>(packet.getData());
+        bytes.insert(bytes.end(), data, data + size);
+        return bytes;
     }
 
     //! True once the server has closed the connection (within the wait limit).
@@ -303,6 +356,15 @@ protected:
         std::string path = mLevels.path() + name;
         TestSupport::writeFile(path, text);
         return path;
+    }
+
+    //! The game constants again, with the time the server gives a client to answer (ms).
+    void setClientAnswerTimeout(uint32_t ms)
+    {
+        mConfig.reset();
+        ASSERT_TRUE(mConfigFolder.replace("global.cfg", "NetworkPort 4242",
+            "NetworkPort 4242\nClientAnswerTimeout " + std::to_string(ms)));
+        mConfig = std::make_unique<ConfigManager>(mConfigFolder.configPath(), "", mConfigFolder.soundsPath());
     }
 
     //! Starts the server on a fixture level; the port is then in mPort.

@@ -1,0 +1,288 @@
+// What one connection may cost the others, on a real server through real sockets: only the
+// players of the game hold a turn, a connection that never becomes a player is dropped, a
+// player the others wait for is announced and dropped once the waiting adds up, and a peer
+// that sends only refused messages fills no log and is dropped.
+#include "ServerTestSupport.h"
+
+#include "gamemap/GameMap.h"
+
+#include <chrono>
+#include <thread>
+
+using servertest::RawClient;
+using servertest::ServerFixture;
+
+namespace
+{
+class ServerPeersTest : public ServerFixture
+{
+protected:
+    //! Two human seats; alice (the host) and bob take them and the game starts.
+    void startTwoPlayers(RawClient& alice, RawClient& bob)
+    {
+        start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+            ServerMode::multiPlayer);
+        BDPacket packet;
+        ASSERT_TRUE(alice.connect(mPort));
+        alice.handshake("alice", ServerMode::multiPlayer);
+        alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+        ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+        ASSERT_TRUE(bob.connect(mPort));
+        bob.handshake("bob", ServerMode::multiPlayer);
+        bob.sendType(ClientNotificationType::readyForSeatConfiguration);
+        ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+        ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+        alice.sendType(ClientNotificationType::seatConfigurationSet);
+        ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
+        ASSERT_EQ(bob.nextTurn(), 0);
+    }
+
+    //! alice alone on small.level (seat 1 human, seat 2 a computer keeper), game started.
+    void startAlone(RawClient& alice, ServerMode mode)
+    {
+        start(level("small.level"), mode);
+        ASSERT_TRUE(alice.connect(mPort));
+        alice.handshake("alice", mode);
+        alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+        BDPacket packet;
+        ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+        alice.sendType(ClientNotificationType::seatConfigurationSet);
+        ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
+    }
+
+    //! The clients dropped whose log line starts so.
+    std::size_t dropped(const std::string& who)
+    {
+        return mLog.startingWith(LogLevel::warning, "Dropping client " + who).size();
+    }
+};
+}
+
+// An idle connection, one stopped half-way through its hand-shake and a rejected player stay
+// connected in the game; none of them holds a turn.
+TEST_F(ServerPeersTest, OnlyThePlayersOfTheGameHoldTheTurns)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient idle;
+    ASSERT_TRUE(idle.connect(mPort));
+    RawClient halfway;
+    ASSERT_TRUE(halfway.connect(mPort));
+    halfway.sendHello(RawClient::goodVersion());
+    ASSERT_TRUE(halfway.expectNext(ServerNotificationType::loadLevel, packet));
+
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    // The level has one human seat: bob gets none and is rejected at the start.
+    RawClient bob;
+    ASSERT_TRUE(bob.connect(mPort));
+    bob.handshake("bob", ServerMode::multiPlayer);
+    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    ASSERT_TRUE(bob.expect(ServerNotificationType::clientRejected, packet));
+    ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
+    for (int64_t turn = 0; turn < 4; ++turn)
+    {
+        alice.sendAck(turn);
+        ASSERT_EQ(alice.nextTurn(), turn + 1) << mLog.problems();
+    }
+    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+}
+
+// A connection that does not become a player within the time the server gives is dropped:
+// one that says nothing, one that stops after hello, one that sends its nickname byte by
+// byte. A player that took as long is kept.
+TEST_F(ServerPeersTest, AHandshakeThatTakesTooLongIsDropped)
+{
+    setClientAnswerTimeout(1500);
+    start(level("small.level"), ServerMode::multiPlayer);
+    BDPacket packet;
+
+    RawClient idle;
+    ASSERT_TRUE(idle.connect(mPort));
+    RawClient halfway;
+    ASSERT_TRUE(halfway.connect(mPort));
+    halfway.sendHello(RawClient::goodVersion());
+    ASSERT_TRUE(halfway.expectNext(ServerNotificationType::loadLevel, packet));
+    RawClient dripping;
+    ASSERT_TRUE(dripping.connect(mPort));
+    dripping.sendHello(RawClient::goodVersion());
+    ASSERT_TRUE(dripping.expectNext(ServerNotificationType::loadLevel, packet));
+    dripping.sendType(ClientNotificationType::levelOK);
+    ASSERT_TRUE(dripping.expectNext(ServerNotificationType::pickNick, packet));
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+
+    BDPacket nick;
+    nick << ClientNotificationType::setNick << std::string("eve");
+    const std::vector<char> bytes = RawClient::frame(nick);
+    // One byte every 250 ms: the last one never goes.
+    ServerNotificationType type;
+    bool closed = false;
+    for (std::size_t i = 0; i + 1 < bytes.size() && !closed; ++i)
+    {
+        dripping.sendRaw(&bytes[i], 1);
+        closed = !dripping.receive(packet, type, 250) && dropped("127.0.0.1:") == 3u;
+    }
+
+    EXPECT_TRUE(idle.waitForClose());
+    EXPECT_TRUE(halfway.waitForClose());
+    EXPECT_TRUE(dripping.waitForClose());
+    EXPECT_EQ(dropped("127.0.0.1:"), 3u) << mLog.problems();
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropping client 127.0.0.1:").size(), 3u);
+
+    // alice, long a player, still joins the lobby and is its host.
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    EXPECT_TRUE(alice.expectNext(ServerNotificationType::playerConfigChange, packet));
+}
+
+// A player the others wait for: they are told who holds the game and when it goes on; one
+// that holds them beyond the bound is dropped and announced as one who left.
+TEST_F(ServerPeersTest, TheOthersLearnWhoHoldsTheGameAndALatePlayerIsDropped)
+{
+    setClientAnswerTimeout(3000);
+    RawClient alice;
+    RawClient bob;
+    startTwoPlayers(alice, bob);
+
+    alice.sendAck(0);
+    ASSERT_TRUE(alice.expectChat("The game is paused: waiting for bob.")) << mLog.problems();
+    EXPECT_TRUE(mLog.contains(LogLevel::normal, "Turn 0 waits for bob"));
+    bob.sendAck(0);
+    ASSERT_TRUE(alice.expectChat("bob is back: the game goes on."));
+    ASSERT_EQ(alice.nextTurn(), 1);
+    ASSERT_EQ(bob.nextTurn(), 1);
+
+    // bob stops answering: alice hears of it, then of bob leaving, then the game goes on.
+    alice.sendAck(1);
+    ASSERT_TRUE(alice.expectChat("The game is paused: waiting for bob."));
+    ASSERT_TRUE(alice.expectChat("bob disconnected.", 3 * servertest::WAIT_LIMIT_MS)) << mLog.problems();
+    EXPECT_EQ(alice.nextTurn(), 2);
+    EXPECT_TRUE(bob.waitForClose());
+    EXPECT_EQ(dropped("bob: the other players waited "), 1u) << mLog.problems();
+}
+
+// Acknowledgements each late by less than the bound still add up: a player that sends every
+// one a byte at a time is dropped after a few turns, and the game goes on at its own pace.
+TEST_F(ServerPeersTest, SlowAcknowledgementsAddUpUntilThePlayerIsDropped)
+{
+    setClientAnswerTimeout(3000);
+    RawClient alice;
+    RawClient bob;
+    startTwoPlayers(alice, bob);
+
+    int64_t turn = 0;
+    bool bobGone = false;
+    for (int32_t round = 0; round < 8 && !bobGone; ++round)
+    {
+        alice.sendAck(turn);
+        BDPacket ack;
+        ack << ClientNotificationType::ackNewTurn << turn;
+        // About 2 s for each acknowledgement, less than the bound of 3 s.
+        for (char byte : RawClient::frame(ack))
+        {
+            bob.sendRaw(&byte, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(125));
+        }
+        const int64_t next = bob.nextTurn();
+        bobGone = (next == -1);
+        if (!bobGone)
+        {
+            ASSERT_EQ(next, turn + 1);
+            ASSERT_EQ(alice.nextTurn(), turn + 1);
+            ++turn;
+        }
+    }
+    ASSERT_TRUE(bobGone) << "bob held every turn for 2 s and stayed";
+    EXPECT_GE(turn, 1);
+    EXPECT_EQ(dropped("bob: the other players waited "), 1u) << mLog.problems();
+
+    // alice's turns no longer wait for anyone.
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(alice.nextTurn(), turn + 1) << mLog.problems();
+        alice.sendAck(++turn);
+    }
+}
+
+// Nobody waits in a game of one player: a pause longer than the bound costs nothing.
+TEST_F(ServerPeersTest, APlayerAloneIsNeverDroppedForPausing)
+{
+    setClientAnswerTimeout(1000);
+    RawClient alice;
+    startAlone(alice, ServerMode::singlePlayer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    alice.sendAck(0);
+    EXPECT_EQ(alice.nextTurn(), 1) << mLog.problems();
+    EXPECT_EQ(dropped(""), 0u);
+    EXPECT_TRUE(mLog.startingWith(LogLevel::normal, "Turn 0 waits for").empty());
+}
+
+// A player asks for map lights in a game that is no editor: every request is refused, the map
+// gains nothing, a handful of lines are logged, and its acknowledgements keep it in the game.
+TEST_F(ServerPeersTest, EditorRequestsInAGameAreRefusedAndLoggedAtABoundedRate)
+{
+    RawClient alice;
+    startAlone(alice, ServerMode::multiPlayer);
+    const std::size_t lights = mServer->getGameMap()->getMapLights().size();
+
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        BDPacket light;
+        light << ClientNotificationType::editorAskCreateMapLight;
+        alice.send(light);
+        if (i % 10 == 9)
+            alice.sendAck(0);
+    }
+    ASSERT_EQ(alice.nextTurn(), 1) << mLog.problems();
+    alice.sendAck(1);
+    ASSERT_EQ(alice.nextTurn(), 2) << mLog.problems();
+    EXPECT_EQ(mServer->getGameMap()->getMapLights().size(), lights);
+    EXPECT_EQ(mLog.startingWith(LogLevel::critical, "Received editor command while wrong mode mode2").size(), 5u);
+    EXPECT_EQ(dropped("alice"), 0u);
+}
+
+// In the lobby a stranger that never said hello sends a flood of small requests.
+TEST_F(ServerPeersTest, AStrangersFloodOfRefusedMessagesIsCountedAndEndsItsConnection)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    ASSERT_TRUE(alice.connect(mPort));
+    alice.handshake("alice", ServerMode::multiPlayer);
+    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
+    BDPacket packet;
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    const std::size_t linesBefore = mLog.lineCount();
+
+    RawClient stranger;
+    ASSERT_TRUE(stranger.connect(mPort));
+    // 2000 messages of 8 bytes: askMarkTiles and one number.
+    std::vector<char> flood;
+    for (int32_t i = 0; i < 2000; ++i)
+    {
+        BDPacket mark;
+        mark << ClientNotificationType::askMarkTiles << i;
+        const std::vector<char> bytes = RawClient::frame(mark);
+        flood.insert(flood.end(), bytes.begin(), bytes.end());
+    }
+    stranger.sendRaw(flood.data(), flood.size());
+    EXPECT_TRUE(stranger.waitForClose());
+    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "Client disconnected state=connected"));
+
+    EXPECT_LT(mLog.lineCount() - linesBefore, 30u) << mLog.problems();
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Request type=9 refused").size(), 5u);
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Further refused messages from 127.0.0.1:").size(), 1u);
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Refused messages from 127.0.0.1:").size(), 1u);
+    EXPECT_EQ(dropped("127.0.0.1:"), 1u);
+
+    // The lobby goes on.
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    EXPECT_EQ(alice.nextTurn(), 0) << mLog.problems();
+}
