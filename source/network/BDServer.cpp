@@ -1089,9 +1089,13 @@ void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
             logRefusal(
                 LogLevel::critical, "player not configured seatId=" + seatId + missing + "-1", Refusal::declined);
             // The host's screen says why nothing happened.
-            ServerNotification refusal(ServerNotificationType::chatServer, clientSocket->getPlayer());
-            refusal.mPacket << ("The game cannot start: choose a " + lacks + " for seat " + seatId + ".") << EVENT_TYPE_HELP;
-            clientSocket->send(refusal.mPacket);
+            if (clientSocket != nullptr)
+            {
+                ServerNotification refusal(ServerNotificationType::chatServer, clientSocket->getPlayer());
+                refusal.mPacket << ("The game cannot start: choose a " + lacks + " for seat " + seatId + ".")
+                                << EVENT_TYPE_HELP;
+                clientSocket->send(refusal.mPacket);
+            }
             return;
         }
     }

@@ -163,6 +163,7 @@ protected:
     bool handleLevelOK(BDSocketClient* clientSocket);
     bool handleSetNick(BDSocketClient* clientSocket, BDPacket& packetReceived);
     bool handleReadyForSeatConfiguration(BDSocketClient* clientSocket);
+    //! Starts the game when every seat is set; otherwise the asker (when given) is told why.
     void handleSeatConfigurationSet(BDSocketClient* clientSocket);
     void handleSeatConfigurationRefresh(BDPacket& packetReceived);
     //! Only the host, in the lobby, configures the seats and starts the game; anyone else

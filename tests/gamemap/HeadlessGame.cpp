@@ -155,7 +155,7 @@ bool Server::startGame(const std::string& levelPath, uint32_t seed)
         if (seat->mConfigTeamId == -1 && !seat->getAvailableTeamIds().empty())
             seat->mConfigTeamId = seat->getAvailableTeamIds().front();
     }
-    handleSeatConfigurationSet();
+    handleSeatConfigurationSet(nullptr);
     if (mServerState != ServerState::inGame)
         return false;
     startGameTurnZero();
