@@ -9,6 +9,7 @@
 #include "modes/ModeManager.h"
 #include "network/BDClient.h"
 #include "render/RenderManager.h"
+#include "render/TextRenderer.h"
 #include "utils/StateProbe.h"
 
 #include <CEGUI/CEGUI.h>
@@ -16,6 +17,7 @@
 #include <OgreCamera.h>
 #include <OgreRenderWindow.h>
 #include <OgreSceneNode.h>
+#include <Overlay/OgreOverlayContainer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -277,9 +279,24 @@ void BDFrameListener::writeStateProbe()
             out << "local " << seat->getId() << " gold " << seat->getGold() << " mana "
                 << static_cast<int64_t>(seat->getMana()) << "\n";
     }
+    if (mRenderManager != nullptr)
+        out << "hand " << (mRenderManager->getHandKeeperHideMask() == 0 ? 1 : 0) << "\n";
+    if (const TextRenderer* textRenderer = TextRenderer::getSingletonPtr())
+    {
+        // Where the frame statistics stand and how many lines they hold.
+        const Ogre::OverlayContainer::ChildMap& boxes = textRenderer->getPanel()->getChildren();
+        auto box = boxes.find("DebugMessages");
+        if (box != boxes.end())
+        {
+            const std::string caption = box->second->getCaption().asUTF8();
+            out << "debugtext " << static_cast<int>(box->second->getLeft()) << " " << static_cast<int>(box->second->getTop())
+                << " " << (caption.empty() ? 0 : std::count(caption.begin(), caption.end(), '\n') + 1) << "\n";
+        }
+    }
     if (CEGUI::System* gui = CEGUI::System::getSingletonPtr())
     {
         CEGUI::GUIContext& context = gui->getDefaultGUIContext();
+        out << "pointer " << (context.getMouseCursor().isVisible() ? 1 : 0) << "\n";
         const CEGUI::Vector2f cursor = context.getMouseCursor().getPosition();
         out << "cursor " << static_cast<int>(cursor.d_x) << " " << static_cast<int>(cursor.d_y) << "\n";
         if (const CEGUI::Window* root = context.getRootWindow())
