@@ -16,9 +16,11 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,132 @@ void actionTabs(GameWindow& game, const ScreenSize& size)
 class ScreenLayoutTest : public ::testing::TestWithParam<ScreenSize>
 {
 };
+
+//! An X display of its own with one screen of the given size, the display of this test and
+//! of the programs it starts (xdotool, import) while the object lives.
+class OwnDisplay
+{
+public:
+    explicit OwnDisplay(const ScreenSize& screen) :
+        mServer("/usr/bin/Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen.name() + "x24" }, "")
+    {
+        // The server writes its display number once it takes connections.
+        ChildProcess::waitUntil(seconds(20), [this] {
+            return !mServer.running() || mServer.out().find('\n') != std::string::npos;
+        });
+        const std::string number = mServer.out().substr(0, mServer.out().find('\n'));
+        if (number.empty())
+            return;
+        mDisplay = ":" + number;
+        const char* before = std::getenv("DISPLAY");
+        mPrevious = before != nullptr ? before : "";
+        ::setenv("DISPLAY", mDisplay.c_str(), 1);
+    }
+    ~OwnDisplay()
+    {
+        if (!mDisplay.empty())
+            ::setenv("DISPLAY", mPrevious.c_str(), 1);
+        mServer.signal(SIGTERM);
+        mServer.waitForExit(seconds(10));
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    //! ":N", empty when the server did not come up.
+    const std::string& name() const { return mDisplay; }
+    std::string failure() { return mServer.err(); }
+
+private:
+    ChildProcess mServer;
+    std::string mDisplay;
+    std::string mPrevious;
+};
+
+//! The full path of a visible widget whose path ends with the suffix; "" when none shows.
+std::string widget(const GameWindow& game, const std::string& suffix)
+{
+    std::string path;
+    game.waitClient([&](const Client& c) { return c.find(suffix, &path) != nullptr; }, seconds(10));
+    return path;
+}
+
+//! The main menu's settings window on its Video tab; the resolution combo's path.
+std::string openVideoTab(GameWindow& game)
+{
+    if (!game.click("MenuMain/SettingsButton") || !game.waitForWidget("MenuMain/SettingsWindow"))
+        return std::string();
+    if (!game.click(widget(game, "__auto_btnVideo")))
+        return std::string();
+    return widget(game, "/ResolutionCombobox");
+}
+}
+
+// The window opens at the asked size on a screen of another size, as long as it fits; the
+// Video tab shows that size; choosing another one and applying saves it and says on screen
+// that it takes effect at the next start. A fresh install asks for 1024 x 768.
+TEST(WindowSizeTest, TheWindowOpensAtTheAskedSizeOnAScreenOfAnotherSize)
+{
+    struct Case
+    {
+        ScreenSize screen;
+        std::string settings; //!< empty: a fresh install
+        ScreenSize window;
+    };
+    const Case cases[] = {
+        { { 1600, 900 }, videoSettings("1280 x 720"), { 1280, 720 } },
+        { { 1600, 900 }, std::string(), { 1024, 768 } },
+        // The screen is lower than the fresh install's 1024 x 768: as much as it holds.
+        { { 1280, 720 }, std::string(), { 1024, 720 } },
+    };
+    for (const Case& c : cases)
+    {
+        const std::string shot = "layout_window_" + c.window.name() + "_on_" + c.screen.name();
+        SCOPED_TRACE(shot);
+        OwnDisplay display(c.screen);
+        ASSERT_FALSE(display.name().empty()) << display.failure();
+        GameWindow game({}, c.settings, { "DISPLAY=" + display.name() });
+        ASSERT_TRUE(game.started()) << game.startFailure();
+        ASSERT_TRUE(game.waitForMode(MainMenu)) << game.log();
+        const Client menu = game.freshClient();
+        EXPECT_EQ(c.window.width, menu.width);
+        EXPECT_EQ(c.window.height, menu.height);
+
+        const std::string resolution = openVideoTab(game);
+        ASSERT_FALSE(resolution.empty());
+        const std::string inUse = std::to_string(c.window.width) + " x " + std::to_string(c.window.height);
+        EXPECT_TRUE(game.waitClient([&](const Client& now) { return now.text(resolution) == inUse; }))
+            << "the Video tab shows " << game.client().text(resolution);
+        game.screenshot(shot);
+        if (&c != &cases[0])
+        {
+            ASSERT_TRUE(game.quit());
+            continue;
+        }
+
+        // Another size: saved, and the notice tells when it takes effect.
+        ASSERT_TRUE(game.click(resolution + "/__auto_button__"));
+        std::string other;
+        ASSERT_TRUE(game.waitClient([&](const Client& now) {
+            for (const GameWindow::ListItem& item : now.items)
+            {
+                if (item.list.rfind(resolution, 0) == 0 && item.text != inUse)
+                    other = item.text;
+            }
+            return !other.empty();
+        }));
+        ASSERT_TRUE(game.clickItem(resolution + "/__auto_droplist__", other));
+        ASSERT_TRUE(game.waitClient([&](const Client& now) { return now.text(resolution) == other; }));
+        ASSERT_FALSE(game.client().has("MenuMain/NoticeWindow"));
+        ASSERT_TRUE(game.click("MenuMain/SettingsWindow/ApplyButton"));
+        ASSERT_TRUE(game.waitForWidget("MenuMain/NoticeWindow/OkButton"));
+        EXPECT_NE(std::string::npos, game.client().text("MenuMain/NoticeWindow/NoticeText").find("next start"));
+        game.screenshot(shot + "_applied");
+        const std::string saved = TestSupport::readFile(game.userDir() + "cfg/config.cfg");
+        EXPECT_NE(std::string::npos, saved.find("Video Mode\t" + other + "\n")) << saved;
+        ASSERT_TRUE(game.click("MenuMain/NoticeWindow/OkButton"));
+        EXPECT_TRUE(game.waitClient([](const Client& now) { return !now.has("MenuMain/NoticeWindow"); }));
+        ASSERT_TRUE(game.quit());
+    }
 }
 
 TEST_P(ScreenLayoutTest, TheLobbyAndTheGameScreenFitTheWindow)
@@ -292,3 +420,63 @@ TEST_P(ScreenLayoutTest, TheLobbyAndTheGameScreenFitTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenLayoutTest, ::testing::Values(ScreenSize { 1280, 720 }, ScreenSize { 800, 600 }),
     [](const ::testing::TestParamInfo<ScreenSize>& info) { return info.param.name(); });
+
+//! The room furniture on the ground in sight: the pieces shown and those drawn dark.
+std::pair<int, int> roomDecor(const Client& c)
+{
+    std::istringstream in(value(c, "decor"));
+    int shown = -1;
+    int dark = -1;
+    in >> shown >> dark;
+    return { shown, dark };
+}
+
+// The dungeon temple's candles and braziers (the room furniture of its edge) burn in a game
+// loaded from a save as they do in the fresh game: the furniture in sight is drawn lit, none
+// of it in the dark look of ground out of sight. The pictures: layout_temple_*.png.
+TEST(SavedGameLightsTest, TheTemplesCandlesBurnInALoadedGameAsInTheFreshOne)
+{
+    const ScreenSize size { 1280, 720 };
+    GameWindow game({}, videoSettings("1280 x 720"));
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    startSkirmish(game, size);
+    if (HasFatalFailure())
+        return;
+    // The pointer aside, off the temple.
+    game.moveTo(5, size.height / 2);
+    const auto allLit = [](const Client& c) { return roomDecor(c).first > 0 && roomDecor(c).second == 0; };
+    ASSERT_TRUE(game.waitClient(allLit)) << value(game.client(), "decor");
+    game.freshClient();
+    game.screenshot("layout_temple_fresh");
+
+    const std::string saves = game.userDir() + "saves/";
+    game.key("F5");
+    std::string saved;
+    ASSERT_TRUE(ChildProcess::waitUntil(seconds(30), [&] {
+        if (!boost::filesystem::is_directory(saves))
+            return false;
+        for (boost::filesystem::directory_iterator it(saves), end; it != end; ++it)
+        {
+            if (TestSupport::readFile(it->path().string()).find("[/Creatures]") != std::string::npos)
+                saved = it->path().filename().string();
+        }
+        return !saved.empty();
+    })) << game.log();
+
+    game.key("Escape");
+    ASSERT_TRUE(game.click("Root/ConfirmExit/YesOption"));
+    ASSERT_TRUE(game.waitForMode(MainMenu)) << game.log();
+    ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
+    ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/LoadSkirmishButton"));
+    ASSERT_TRUE(game.clickItem("MenuLoad/LevelWindowFrame/SaveGameSelect", saved));
+    ASSERT_TRUE(game.click("MenuLoad/LevelWindowFrame/LaunchButton"));
+    ASSERT_TRUE(game.waitForMode(Lobby)) << game.log();
+    ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
+    ASSERT_TRUE(game.waitForMode(Game, seconds(90))) << game.log();
+    ASSERT_TRUE(game.waitClient([](const Client& c) { return c.turn >= 3; }, seconds(90))) << game.log();
+    game.moveTo(5, size.height / 2);
+    EXPECT_TRUE(game.waitClient(allLit)) << "room furniture in sight drawn dark: " << value(game.client(), "decor");
+    game.freshClient();
+    game.screenshot("layout_temple_loaded");
+    ASSERT_TRUE(game.quit());
+}
