@@ -16,6 +16,8 @@
 
 #include <SFML/Audio/Listener.hpp>
 
+#include <algorithm>
+
 namespace
 {
 const char* const SelectionBrush = "BarrowdeepSkin/SelectionBrush";
@@ -204,10 +206,20 @@ std::string modeInUse(std::vector<std::string>& modes, uint32_t width, uint32_t 
     return modes.back();
 }
 
-//! Stores a Video option in the render system in use and in the user settings.
+//! Stores a Video option in the user settings, and in the render system in use when it
+//! offers that value (a window's size need not be a mode of the display).
 void storeVideoOption(ConfigManager& config, const std::string& name, const std::string& value)
 {
-    setRenderOption(name, value);
+    Ogre::RenderSystem* rs = currentRenderSystem();
+    if (rs != nullptr)
+    {
+        const Ogre::ConfigOptionMap& options = rs->getConfigOptions();
+        auto option = options.find(name);
+        if (option != options.end()
+            && std::find(option->second.possibleValues.begin(), option->second.possibleValues.end(), value)
+                != option->second.possibleValues.end())
+            setRenderOption(name, value);
+    }
     config.setUserSetting(UserConfig::video, name, value);
 }
 }
