@@ -25,5 +25,6 @@ if [ -z "${DISPLAY:-}" ] && [[ "${1:-}" != -* ]]; then
   set -- --server "$level" "$@"
 fi
 
-"$top/scripts/setup.sh" "$build" >/dev/null
+# Only the game and its generated content: the test programs are scripts/test.sh's.
+"$top/scripts/setup.sh" "$build" barrowdeep bdcontent_generate >/dev/null
 exec "$build/barrowdeep" "$@"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Barrowdeep and builds it: installs the Debian packages
 # that are missing (nothing when all are present), configures and builds into build/.
-# Usage: scripts/setup.sh [build folder]
+# Without targets everything is built (the game, its content and every test program); with
+# targets only those and what they need (scripts/play.sh builds just the game).
+# Usage: scripts/setup.sh [build folder [targets...]]
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$top/build}"
+targets=("${@:2}")
 source "$top/scripts/packages.sh"
 
 bd_install_packages "${bd_packages[@]}"
@@ -13,4 +16,8 @@ bd_install_packages "${bd_packages[@]}"
 bd_prepare_ccache "$top"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "${BD_JOBS:-$(nproc)}"
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$build" -j "${BD_JOBS:-$(nproc)}" --target "${targets[@]}"
+else
+  cmake --build "$build" -j "${BD_JOBS:-$(nproc)}"
+fi

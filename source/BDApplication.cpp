@@ -40,6 +40,7 @@
 #include <boost/exception/exception.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -169,9 +170,39 @@ std::pair<uint32_t, uint32_t> BDApplication::windowSizeFromSetting(const std::st
     return { width, height };
 }
 
-bool BDApplication::isFullScreen(const std::string& fullScreenSetting, uint32_t width, uint32_t height)
+BDApplication::WindowPlan BDApplication::planWindow(std::pair<uint32_t, uint32_t> asked,
+    const std::string& fullScreenSetting, std::pair<uint32_t, uint32_t> screen,
+    const std::vector<std::pair<uint32_t, uint32_t>>& fullScreenModes)
 {
-    return fullScreenSetting == "Yes" && sf::VideoMode(width, height, 32).isValid();
+    WindowPlan plan;
+    if (fullScreenSetting == "Yes" && !fullScreenModes.empty())
+    {
+        // The closest mode by the sum of the differences; of two as close, the larger.
+        auto distance = [&asked](const std::pair<uint32_t, uint32_t>& mode) {
+            const int64_t dw = static_cast<int64_t>(mode.first) - static_cast<int64_t>(asked.first);
+            const int64_t dh = static_cast<int64_t>(mode.second) - static_cast<int64_t>(asked.second);
+            return (dw < 0 ? -dw : dw) + (dh < 0 ? -dh : dh);
+        };
+        const std::pair<uint32_t, uint32_t>* best = nullptr;
+        for (const std::pair<uint32_t, uint32_t>& mode : fullScreenModes)
+        {
+            if (best == nullptr || distance(mode) < distance(*best)
+                || (distance(mode) == distance(*best)
+                    && static_cast<uint64_t>(mode.first) * mode.second > static_cast<uint64_t>(best->first) * best->second))
+                best = &mode;
+        }
+        plan.width = best->first;
+        plan.height = best->second;
+        plan.fullScreen = true;
+        return plan;
+    }
+    plan.width = asked.first;
+    plan.height = asked.second;
+    if (screen.first > 0 && plan.width > screen.first)
+        plan.width = std::max<uint32_t>(screen.first, 800);
+    if (screen.second > 0 && plan.height > screen.second)
+        plan.height = std::max<uint32_t>(screen.second, 600);
+    return plan;
 }
 
 int BDApplication::runDedicatedServer()
@@ -276,9 +307,20 @@ int BDApplication::runClient()
     const std::string title = "Barrowdeep " + version;
 
     BD_LOG_INF("Creating window...");
-    const std::pair<uint32_t, uint32_t> size
+    const std::pair<uint32_t, uint32_t> asked
         = windowSizeFromSetting(configManager->getUserSetting(1, "Video Mode", "800 x 600", false));
-    const bool fullScreen = isFullScreen(configManager->getUserSetting(1, "Full Screen", "No", false), size.first, size.second);
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    std::vector<std::pair<uint32_t, uint32_t>> fullScreenModes;
+    for (const sf::VideoMode& mode : sf::VideoMode::getFullscreenModes())
+        fullScreenModes.emplace_back(mode.width, mode.height);
+    const WindowPlan plan = planWindow(asked, configManager->getUserSetting(1, "Full Screen", "No", false),
+        { desktop.width, desktop.height }, fullScreenModes);
+    const std::pair<uint32_t, uint32_t> size(plan.width, plan.height);
+    const bool fullScreen = plan.fullScreen;
+    if (size != asked)
+        BD_LOG_INF("Video mode " + Helper::toString(asked.first) + " x " + Helper::toString(asked.second)
+            + (fullScreen ? " is not a mode of the display" : " does not fit the screen") + ": the window opens at "
+            + Helper::toString(size.first) + " x " + Helper::toString(size.second));
     sf::ContextSettings context;
     context.depthBits = 24;
     context.stencilBits = 8;

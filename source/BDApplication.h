@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Ogre
 {
@@ -37,8 +38,19 @@ public:
     //! Window size of a "Video Mode" setting ("1024 x 768"): width, one separator, height;
     //! anything after is ignored; at least 800 x 600.
     static std::pair<uint32_t, uint32_t> windowSizeFromSetting(const std::string& videoMode);
-    //! Full screen only for exactly "Yes" and a size the display supports.
-    static bool isFullScreen(const std::string& fullScreenSetting, uint32_t width, uint32_t height);
+
+    //! The window that opens for the asked size and "Full Screen" setting on a display.
+    struct WindowPlan
+    {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        bool fullScreen = false;
+    };
+    //! A window opens at the asked size when it fits the screen, else as large as the
+    //! screen (never below 800 x 600). Full screen (exactly "Yes") takes the display's mode
+    //! closest to the asked size; a display that lists none gets a window.
+    static WindowPlan planWindow(std::pair<uint32_t, uint32_t> asked, const std::string& fullScreenSetting,
+        std::pair<uint32_t, uint32_t> screen, const std::vector<std::pair<uint32_t, uint32_t>>& fullScreenModes);
 
 private:
     int runDedicatedServer();

@@ -1141,7 +1141,12 @@ void GameMode::showHelpText()
     title("Keeper hand controls");
     line("Use your hand wisely to keep all minions under control and let your dungeon thrive!");
     line("  - Mouse left click: Select an action, Confirm an action.");
-    line("  - Mouse right click: Unselect an action, Slap a creature (grin).");
+    line("  - Mouse left click with no action selected, on one of your creatures, a chicken or gold lying on your "
+         "ground: Pick it up into your hand. The hand holds several things at once.");
+    line("  - Mouse right click: Unselect an action. With no action selected: Drop what your hand holds on the tile "
+         "under the pointer (the last thing picked up first), or, with an empty hand, Slap a creature (grin).");
+    line("  - Ctrl + mouse wheel: Choose which of the things in your hand is dropped first.");
+    line("  - F9: Hide or show the hand.");
     line("  - Mouse middle click (on a creature): Show debugging information.");
     line("You can select multiple tiles for some actions by left clicking and dragging the mouse.");
     line("");

@@ -245,10 +245,21 @@ void MenuModeConfigureSeats::addSeatRow(const Seat& seat, float rowOffset)
     mSeatIds.push_back(id);
     CEGUI::WindowManager& windows = CEGUI::WindowManager::getSingleton();
 
+    // Each column takes the left edge and the width of its heading in the layout.
+    auto column = [listPlayers](const char* heading, CEGUI::UDim& x, CEGUI::UDim& width) {
+        if (!listPlayers->isChild(heading))
+            return;
+        const CEGUI::Window* window = listPlayers->getChild(heading);
+        x = window->getXPosition();
+        width = window->getWidth();
+    };
+    CEGUI::UDim seatX(0.03f, 0.0f);
+    CEGUI::UDim seatWidth(0.12f, 0.0f);
+    column("SeatHeading", seatX, seatWidth);
+
     CEGUI::Window* text = windows.createWindow("BD/StaticText", TEXT_SEAT + idText);
     listPlayers->addChild(text);
-    text->setArea(CEGUI::UDim(0.3f, 10.0f), CEGUI::UDim(0.0f, 65.0f + rowOffset), CEGUI::UDim(0.0f, 60.0f),
-        CEGUI::UDim(0.0f, 30.0f));
+    text->setArea(seatX, CEGUI::UDim(0.0f, 65.0f + rowOffset), seatWidth, CEGUI::UDim(0.0f, 30.0f));
     text->setText(guiText(seatColourMarkup(seat) + "Seat " + idText));
     text->setProperty("FrameEnabled", "False");
     text->setProperty("BackgroundEnabled", "False");
@@ -266,7 +277,10 @@ void MenuModeConfigureSeats::addSeatRow(const Seat& seat, float rowOffset)
     };
 
     // Faction: every faction when the level leaves the choice, else the level's own.
-    CEGUI::Combobox* faction = makeCombo(COMBO_FACTION, CEGUI::UDim(0.3f, 80.0f), CEGUI::UDim(0.2f, 0.0f));
+    CEGUI::UDim factionX(0.16f, 0.0f);
+    CEGUI::UDim factionWidth(0.28f, 0.0f);
+    column("FactionHeading", factionX, factionWidth);
+    CEGUI::Combobox* faction = makeCombo(COMBO_FACTION, factionX, factionWidth);
     const ConfigManager* config = ConfigManager::getSingletonPtr();
     const std::vector<std::string> factions = config != nullptr ? config->getFactions() : std::vector<std::string>();
     if (seat.getFaction() == FACTION_CHOICE)
@@ -283,7 +297,10 @@ void MenuModeConfigureSeats::addSeatRow(const Seat& seat, float rowOffset)
     }
 
     // Player: computer keepers where the level allows them; human players come with addPlayer.
-    CEGUI::Combobox* player = makeCombo(COMBO_PLAYER, CEGUI::UDim(0.7f, -90.0f), CEGUI::UDim(0.3f, 0.0f));
+    CEGUI::UDim playerX(0.46f, 0.0f);
+    CEGUI::UDim playerWidth(0.34f, 0.0f);
+    column("PlayerHeading", playerX, playerWidth);
+    CEGUI::Combobox* player = makeCombo(COMBO_PLAYER, playerX, playerWidth);
     const std::string& playerType = seat.getPlayerType();
     if (playerType == PLAYER_TYPE_INACTIVE)
     {
@@ -300,7 +317,10 @@ void MenuModeConfigureSeats::addSeatRow(const Seat& seat, float rowOffset)
             addComboItem(*player, known.first, known.second);
 
     // Team: the level's teams for this seat.
-    CEGUI::Combobox* team = makeCombo(COMBO_TEAM, CEGUI::UDim(1.0f, -80.0f), CEGUI::UDim(0.0f, 60.0f));
+    CEGUI::UDim teamX(0.82f, 0.0f);
+    CEGUI::UDim teamWidth(0.15f, 0.0f);
+    column("TeamHeading", teamX, teamWidth);
+    CEGUI::Combobox* team = makeCombo(COMBO_TEAM, teamX, teamWidth);
     const std::vector<int32_t>& teams = seat.getAvailableTeamIds();
     if (teams.empty())
         BD_LOG_ERR("Empty availableTeamIds for seat id=" + idText);

@@ -16,6 +16,8 @@
 
 #include <SFML/Audio/Listener.hpp>
 
+#include <algorithm>
+
 namespace
 {
 const char* const SelectionBrush = "BarrowdeepSkin/SelectionBrush";
@@ -182,10 +184,42 @@ void setRenderOption(const std::string& name, const std::string& value)
     }
 }
 
-//! Stores a Video option in the render system in use and in the user settings.
+//! The game's render window (null where no frame listener runs).
+Ogre::RenderWindow* renderWindowInUse()
+{
+    BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
+    return frameListener == nullptr ? nullptr : frameListener->getRenderWindow();
+}
+
+//! The entry of the video modes that names the size in use; the size ("W x H") is added to
+//! them when the display lists no such mode (a window needs none).
+std::string modeInUse(std::vector<std::string>& modes, uint32_t width, uint32_t height)
+{
+    for (const std::string& mode : modes)
+    {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        if (ConfigManager::parseVideoMode(mode, w, h) && w == width && h == height)
+            return mode;
+    }
+    modes.push_back(Helper::toString(width) + " x " + Helper::toString(height));
+    return modes.back();
+}
+
+//! Stores a Video option in the user settings, and in the render system in use when it
+//! offers that value (a window's size need not be a mode of the display).
 void storeVideoOption(ConfigManager& config, const std::string& name, const std::string& value)
 {
-    setRenderOption(name, value);
+    Ogre::RenderSystem* rs = currentRenderSystem();
+    if (rs != nullptr)
+    {
+        const Ogre::ConfigOptionMap& options = rs->getConfigOptions();
+        auto option = options.find(name);
+        if (option != options.end()
+            && std::find(option->second.possibleValues.begin(), option->second.possibleValues.end(), value)
+                != option->second.possibleValues.end())
+            setRenderOption(name, value);
+    }
     config.setUserSetting(UserConfig::video, name, value);
 }
 }
@@ -238,6 +272,9 @@ SettingsWindow::SettingsWindow(CEGUI::Window* rootWindow) :
         &SettingsWindow::onApplyChangesAccepted);
     subscribe(getWidget(DynamicShadowsBox), CEGUI::ToggleButton::EventSelectStateChanged,
         &SettingsWindow::onDynamicShadowsToggled);
+    mNoticeWindow = loadHiddenLayout(mRootWindow, "WindowNotice.layout", "Couldn't load the video notice layout!!");
+    subscribe(findChild(mNoticeWindow, "OkButton"), CEGUI::PushButton::EventClicked, &SettingsWindow::onNoticeClosed);
+    subscribe(mNoticeWindow, CEGUI::FrameWindow::EventCloseClicked, &SettingsWindow::onNoticeClosed);
 
     loadSettings();
 }
@@ -249,7 +286,7 @@ SettingsWindow::~SettingsWindow()
     mEventConnections.clear();
 
     CEGUI::WindowManager* windowManager = CEGUI::WindowManager::getSingletonPtr();
-    for (CEGUI::Window* window : { mSettingsWindow, mApplyWindow })
+    for (CEGUI::Window* window : { mSettingsWindow, mApplyWindow, mNoticeWindow })
     {
         if (window == nullptr)
             continue;
@@ -259,6 +296,7 @@ SettingsWindow::~SettingsWindow()
     }
     mSettingsWindow = nullptr;
     mApplyWindow = nullptr;
+    mNoticeWindow = nullptr;
     mCustomVideoComboBoxes.clear();
     mCustomVideoTexts.clear();
 }
@@ -345,11 +383,14 @@ void SettingsWindow::loadSettings()
     setTicked(getWidget(DynamicShadowsBox), setting(UserConfig::audio, UserConfig::DYNAMIC_SHADOWS, "") == "Yes");
     mDynamicShadowsChanged = false;
 
-    // The Video tab shows the values in use: the render system's options.
+    // The Video tab shows the values in use: the game window's size and whether it is full
+    // screen, the render system's other options.
     clearCustomVideoOptions();
+    mShownVideoChoices.clear();
     Ogre::RenderSystem* rs = currentRenderSystem();
     if (rs == nullptr)
         return;
+    const Ogre::RenderWindow* window = renderWindowInUse();
     const Ogre::ConfigOptionMap& options = rs->getConfigOptions();
     auto option = options.find(UserConfig::VIDEO_MODE);
     if (option != options.end())
@@ -358,11 +399,16 @@ void SettingsWindow::loadSettings()
         {
             resolutions->setReadOnly(true);
             resolutions->setSortingEnabled(true);
-            fillCombo(resolutions, option->second.possibleValues, option->second.currentValue);
+            std::vector<std::string> modes = option->second.possibleValues;
+            const std::string inUse
+                = window == nullptr ? option->second.currentValue : modeInUse(modes, window->getWidth(), window->getHeight());
+            fillCombo(resolutions, modes, inUse);
         }
     }
     option = options.find(UserConfig::FULL_SCREEN);
-    if (option != options.end())
+    if (window != nullptr)
+        setTicked(getWidget(FullscreenBox), window->isFullScreen());
+    else if (option != options.end())
         setTicked(getWidget(FullscreenBox), option->second.currentValue == "Yes");
     option = options.find(UserConfig::VSYNC);
     if (option != options.end())
@@ -370,7 +416,10 @@ void SettingsWindow::loadSettings()
 
     CEGUI::Window* pane = getWidget(VideoPane);
     if (pane == nullptr)
+    {
+        mShownVideoChoices = videoChoices();
         return;
+    }
     CEGUI::WindowManager& windowManager = CEGUI::WindowManager::getSingleton();
     float y = 0.0f;
     for (const Ogre::ConfigOptionMap::value_type& entry : options)
@@ -406,6 +455,16 @@ void SettingsWindow::loadSettings()
 
         y += 30.0f;
     }
+    mShownVideoChoices = videoChoices();
+}
+
+std::string SettingsWindow::videoChoices() const
+{
+    std::string choices = selectedText(getWidget(ResolutionCombo)) + "\n" + yesNo(isTicked(getWidget(FullscreenBox)))
+        + "\n" + yesNo(isTicked(getWidget(VSyncBox)));
+    for (const CEGUI::Window* combo : mCustomVideoComboBoxes)
+        choices += "\n" + toStd(combo->getName()) + "=" + toStd(combo->getText());
+    return choices;
 }
 
 void SettingsWindow::clearCustomVideoOptions()
@@ -467,6 +526,12 @@ void SettingsWindow::applySettings()
         if (window == nullptr)
         {
             BD_LOG_WRN("Changing window options when using sfml is not implemented yet! Please restart for the changes to have an effect.");
+            // The window stays as it is until the next start: say so on screen.
+            if (videoChoices() != mShownVideoChoices && mNoticeWindow != nullptr)
+            {
+                mNoticeWindow->show();
+                mNoticeWindow->activate();
+            }
             return;
         }
         uint32_t width = 0;
@@ -573,6 +638,12 @@ bool SettingsWindow::onLightSliderChanged(const CEGUI::EventArgs&)
 bool SettingsWindow::onMusicSliderChanged(const CEGUI::EventArgs&)
 {
     setMusicVolumeValue(sliderValue(getWidget(MusicSlider)));
+    return true;
+}
+
+bool SettingsWindow::onNoticeClosed(const CEGUI::EventArgs&)
+{
+    hide(mNoticeWindow);
     return true;
 }
 

@@ -22,7 +22,8 @@ struct ConfigOption;
 //! restart prompt. Not a screen: the main menu, the game and the editor each own one on
 //! their sheet's root window and show it on demand. The light and music sliders preview
 //! at once; Apply stores and writes everything; another renderer or a change of dynamic
-//! shadows needs a restart, so the program saves and ends. Main thread only.
+//! shadows needs a restart, so the program saves and ends. Other video changes are saved
+//! for the next start, which a notice tells the player. Main thread only.
 class SettingsWindow
 {
 public:
@@ -55,6 +56,7 @@ public:
     bool onLightSliderChanged(const CEGUI::EventArgs& e);
     bool onMusicSliderChanged(const CEGUI::EventArgs& e);
     bool onDynamicShadowsToggled(const CEGUI::EventArgs& e);
+    bool onNoticeClosed(const CEGUI::EventArgs& e);
 
     //! Light factor 1 + x / 100 on the scene, the slider and its label.
     void setAmbientLightValue(float value);
@@ -63,6 +65,8 @@ public:
 
     CEGUI::Window* getSettingsWindow() const { return mSettingsWindow; }
     CEGUI::Window* getApplyWindow() const { return mApplyWindow; }
+    //! The notice that video changes take effect at the next start.
+    CEGUI::Window* getNoticeWindow() const { return mNoticeWindow; }
     bool getDynamicShadowsChanged() const { return mDynamicShadowsChanged; }
 
     //! The dialog's widget at a path below the dialog's root ("MainTabControl/...").
@@ -83,14 +87,19 @@ private:
     void clearCustomVideoOptions();
     //! The renderer combo's selected text ("" when none).
     std::string selectedRenderer() const;
+    //! What the Video tab's widgets hold that needs the next start to take effect.
+    std::string videoChoices() const;
 
     std::vector<CEGUI::Event::Connection> mEventConnections;
     CEGUI::Window* mSettingsWindow = nullptr;
     CEGUI::Window* mApplyWindow = nullptr;
+    CEGUI::Window* mNoticeWindow = nullptr;
     CEGUI::Window* mRootWindow = nullptr;
     std::vector<CEGUI::Window*> mCustomVideoComboBoxes;
     std::vector<CEGUI::Window*> mCustomVideoTexts;
     bool mDynamicShadowsChanged = false;
+    //! videoChoices() as the tab was filled.
+    std::string mShownVideoChoices;
 };
 
 #endif // BD_SETTINGSWINDOW_H

@@ -36,11 +36,22 @@
 #include <OgreSceneManager.h>
 #include <OgreViewport.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
 {
 const char* const DebugTextBox = "DebugMessages";
+//! The room the frame statistics take on the screen, in pixels.
+const float DebugTextWidth = 200.0f;
+
+//! Whether the GUI pointer is over a window of the GUI. The sheet's root and the plain
+//! containers on it hold no picture of their own: there the pointer is over the map.
+bool isPointerOverGuiWindow(const CEGUI::GUIContext& context)
+{
+    const CEGUI::Window* window = context.getWindowContainingMouse();
+    return window != nullptr && window != context.getRootWindow() && window->getType() != "DefaultWindow";
+}
 
 //! Milliseconds per frame for reading the server's messages.
 const int32_t NetworkBudgetMs = 5;
@@ -116,6 +127,13 @@ BDFrameListener::~BDFrameListener()
 
 void BDFrameListener::notifyDisplaySize(Ogre::RenderWindow* renderWindow)
 {
+    // The frame statistics stand at the top right, inside a narrow window too.
+    if (TextRenderer* textRenderer = TextRenderer::getSingletonPtr())
+    {
+        if (renderWindow != nullptr)
+            textRenderer->moveText(DebugTextBox,
+                std::min(840.0f, static_cast<float>(renderWindow->getWidth()) - DebugTextWidth), 30.0f);
+    }
     CEGUI::System* system = CEGUI::System::getSingletonPtr();
     if (system == nullptr || renderWindow == nullptr)
         return;
@@ -152,12 +170,13 @@ bool BDFrameListener::frameStarted(const Ogre::FrameEvent& evt)
 
 bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
 {
-    // The keeper hand follows the GUI cursor.
+    // The keeper hand follows the GUI cursor; over a GUI window only the GUI's pointer shows.
     CEGUI::System* gui = CEGUI::System::getSingletonPtr();
     if (mRenderManager != nullptr && gui != nullptr)
     {
         const CEGUI::Vector2f cursor = gui->getDefaultGUIContext().getMouseCursor().getDisplayIndependantPosition();
         mRenderManager->moveCursor(cursor.d_x, cursor.d_y);
+        mRenderManager->setHandOverGui(isPointerOverGuiWindow(gui->getDefaultGUIContext()));
     }
 
     if (mRenderWindow->isClosed())
@@ -237,8 +256,14 @@ void BDFrameListener::renderQueueStarted(Ogre::uint8 queueGroupId, const Ogre::S
     if (queueGroupId == HandQueueGroup && invocation.empty())
     {
         clearDepthBuffer();
-        // Caught here, in the middle of the scene's drawing, so that the frame still ends.
-        if (CEGUI::System* system = CEGUI::System::getSingletonPtr())
+        // The GUI goes into the game window only, once a frame. The scene's textures (the
+        // smoke picture, the minimap) are drawn by the same scene manager, and a GUI drawn
+        // during theirs would land on the window after its own pass: over the hand and the
+        // text boxes drawn after it. A GUI fault is caught here, in the middle of the scene's
+        // drawing, so that the frame still ends.
+        const Ogre::Viewport* viewport = Ogre::Root::getSingleton().getRenderSystem()->_getViewport();
+        CEGUI::System* system = CEGUI::System::getSingletonPtr();
+        if (system != nullptr && viewport != nullptr && viewport->getTarget() == mRenderWindow)
             GuiGuard::run("the GUI's drawing", [system] { system->renderAllGUIContexts(); });
     }
     else if (queueGroupId == SceneQueueGroup)

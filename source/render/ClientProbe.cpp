@@ -9,13 +9,18 @@
 #include "modes/ModeManager.h"
 #include "network/BDClient.h"
 #include "render/RenderManager.h"
+#include "render/TextRenderer.h"
 #include "utils/StateProbe.h"
 
 #include <CEGUI/CEGUI.h>
 
 #include <OgreCamera.h>
 #include <OgreRenderWindow.h>
+#include <OgreEntity.h>
+#include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+#include <Overlay/OgreOverlayContainer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -192,6 +197,37 @@ void writeTilePixels(std::ostringstream& out, const GameMap& map, const Ogre::Ca
     }
 }
 
+// The room furniture on the tiles the local player sees now: how many pieces, and how many
+// of them are drawn in the dark look of ground out of sight.
+void writeRoomDecor(std::ostringstream& out, const GameMap& map, const Ogre::SceneManager& scene)
+{
+    int shown = 0;
+    int dark = 0;
+    for (int32_t y = 0; y < map.getMapSizeY(); ++y)
+    {
+        for (int32_t x = 0; x < map.getMapSizeX(); ++x)
+        {
+            const Tile* tile = map.getTile(x, y);
+            if (tile == nullptr || !tile->getLocalPlayerHasVision())
+                continue;
+            const std::string name = tile->getNodeNamePrefix() + tile->getName() + "_decor";
+            if (!scene.hasEntity(name))
+                continue;
+            ++shown;
+            const Ogre::Entity* entity = scene.getEntity(name);
+            for (unsigned int i = 0; i < entity->getNumSubEntities(); ++i)
+            {
+                if (entity->getSubEntity(i)->getMaterialName().find("novision_") != std::string::npos)
+                {
+                    ++dark;
+                    break;
+                }
+            }
+        }
+    }
+    out << "decor " << shown << " " << dark << "\n";
+}
+
 // The camera's view and projection, so that a test can find the pixel of any point of the
 // world (the editor's copy is drawn above the map, where no tile is).
 void writeViewProjection(std::ostringstream& out, const Ogre::Camera& camera)
@@ -270,6 +306,8 @@ void BDFrameListener::writeStateProbe()
             writeViewProjection(out, *camera);
         }
         writeEditorCopy(out);
+        if (mRenderManager != nullptr && mRenderManager->getSceneManager() != nullptr)
+            writeRoomDecor(out, *mGameMap, *mRenderManager->getSceneManager());
     }
     if (const Player* player = mGameMap->getLocalPlayer())
     {
@@ -277,9 +315,24 @@ void BDFrameListener::writeStateProbe()
             out << "local " << seat->getId() << " gold " << seat->getGold() << " mana "
                 << static_cast<int64_t>(seat->getMana()) << "\n";
     }
+    if (mRenderManager != nullptr)
+        out << "hand " << (mRenderManager->getHandKeeperHideMask() == 0 ? 1 : 0) << "\n";
+    if (const TextRenderer* textRenderer = TextRenderer::getSingletonPtr())
+    {
+        // Where the frame statistics stand and how many lines they hold.
+        const Ogre::OverlayContainer::ChildMap& boxes = textRenderer->getPanel()->getChildren();
+        auto box = boxes.find("DebugMessages");
+        if (box != boxes.end())
+        {
+            const std::string caption = box->second->getCaption().asUTF8();
+            out << "debugtext " << static_cast<int>(box->second->getLeft()) << " " << static_cast<int>(box->second->getTop())
+                << " " << (caption.empty() ? 0 : std::count(caption.begin(), caption.end(), '\n') + 1) << "\n";
+        }
+    }
     if (CEGUI::System* gui = CEGUI::System::getSingletonPtr())
     {
         CEGUI::GUIContext& context = gui->getDefaultGUIContext();
+        out << "pointer " << (context.getMouseCursor().isVisible() ? 1 : 0) << "\n";
         const CEGUI::Vector2f cursor = context.getMouseCursor().getPosition();
         out << "cursor " << static_cast<int>(cursor.d_x) << " " << static_cast<int>(cursor.d_y) << "\n";
         if (const CEGUI::Window* root = context.getRootWindow())

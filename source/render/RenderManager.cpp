@@ -507,6 +507,17 @@ void RenderManager::toggleHandVisibility()
         mHandKeeperNode->setVisible(mHandKeeperHideMask == 0, true);
 }
 
+void RenderManager::setHandOverGui(bool overGui)
+{
+    const uint32_t before = mHandKeeperHideMask;
+    if (overGui)
+        mHandKeeperHideMask |= 2u;
+    else
+        mHandKeeperHideMask &= ~2u;
+    if (before != mHandKeeperHideMask && mHandKeeperNode != nullptr)
+        mHandKeeperNode->setVisible(mHandKeeperHideMask == 0, true);
+}
+
 // ---- textures ----
 
 void RenderManager::setFogCloudTexture(const Ogre::TexturePtr& texture)

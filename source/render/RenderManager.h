@@ -87,6 +87,9 @@ public:
     static void rrPlayHandSlapAnimation();
     //! Flips bit 0 of the hand's hide mask; the hand shows while the mask is 0.
     void toggleHandVisibility();
+    //! Bit 1 of the hand's hide mask: set while the pointer is over a GUI window, where the
+    //! GUI's own pointer shows and the hand would cover the window's text.
+    void setHandOverGui(bool overGui);
     //! Places the nodes of the held entities in rows of six beside the hand.
     static void layoutEntitiesInHand(Player* localPlayer);
 

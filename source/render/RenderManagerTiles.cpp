@@ -18,6 +18,8 @@
 #include <OgreResourceGroupManager.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+#include <OgreSubMesh.h>
 
 namespace
 {
@@ -51,6 +53,20 @@ void destroyMeshAndNode(Ogre::SceneManager* scene, const std::string& entityName
 }
 
 //! Names of a tile's room furniture: its entity and the node that turns it.
+//! Gives every sub-entity back its mesh's own material. The colour variants are made from
+//! the material a sub-entity wears: made from a variant (a tile out of sight, and back in
+//! sight) they would keep the variant's look, dark for good.
+void wearMeshMaterials(Ogre::Entity* entity)
+{
+    const Ogre::MeshPtr& mesh = entity->getMesh();
+    for (unsigned int i = 0; i < entity->getNumSubEntities() && i < mesh->getNumSubMeshes(); ++i)
+    {
+        const std::string& material = mesh->getSubMesh(i)->getMaterialName();
+        if (!material.empty() && entity->getSubEntity(i)->getMaterialName() != material)
+            entity->getSubEntity(i)->setMaterialName(material, mesh->getGroup());
+    }
+}
+
 std::string decorEntityName(const Tile* tile)
 {
     return tileSceneName(tile) + "_decor";
@@ -245,7 +261,10 @@ void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPla
         }
     }
     if (bridge != nullptr)
+    {
+        wearMeshMaterials(bridge);
         rm->colorizeEntity(bridge, tile->getColorCustomMesh() ? tile->getSeat() : nullptr, marked, vision);
+    }
     tileNode->setPosition(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), tile->getZ());
 }
 
@@ -297,6 +316,7 @@ void RenderManager::refreshRoomDecor(Tile* tile, GameMap* gameMap, bool vision)
         entity->setCastShadows(!roomDecorIsInlay(decor));
         node->attachObject(entity);
     }
+    wearMeshMaterials(entity);
     colorizeEntity(entity, nullptr, false, vision);
 }
 

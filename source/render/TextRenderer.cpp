@@ -2,7 +2,10 @@
 
 #include <Overlay/OgreOverlay.h>
 #include <Overlay/OgreOverlayContainer.h>
+#include <Overlay/OgreOverlayElementFactory.h>
 #include <Overlay/OgreOverlayManager.h>
+#include <Overlay/OgrePanelOverlayElement.h>
+#include <OgreRenderQueue.h>
 
 namespace
 {
@@ -10,12 +13,55 @@ const char* const OverlayName = "overlay1";
 const char* const PanelName = "container1";
 const char* const FontName = "MedievalSharp";
 const char* const CharHeight = "16";
+//! The factory's own type name; the panel itself still says "Panel".
+const char* const TopPanelType = "BDTopPanel";
+
+//! A transparent panel whose boxes go to their own render queue group, drawn after the GUI
+//! and the keeper hand: other overlays (the creatures' labels) stay under the GUI.
+class TopPanel : public Ogre::PanelOverlayElement
+{
+public:
+    explicit TopPanel(const Ogre::String& name) : Ogre::PanelOverlayElement(name) {}
+
+    void _updateRenderQueue(Ogre::RenderQueue* queue) override
+    {
+        if (!isVisible())
+            return;
+        for (const auto& child : getChildren())
+        {
+            if (child.second->isVisible())
+                queue->addRenderable(child.second, TextRenderer::RENDER_QUEUE_GROUP, child.second->getZOrder());
+        }
+    }
+};
+
+class TopPanelFactory : public Ogre::OverlayElementFactory
+{
+public:
+    Ogre::OverlayElement* createOverlayElement(const Ogre::String& instanceName) override
+    {
+        return new TopPanel(instanceName);
+    }
+    const Ogre::String& getTypeName() const override
+    {
+        static const Ogre::String name = TopPanelType;
+        return name;
+    }
+};
+
+Ogre::OverlayContainer* createTopPanel(Ogre::OverlayManager& overlays)
+{
+    // The overlay manager deletes its factories when it goes.
+    if (overlays.getOverlayElementFactoryMap().count(TopPanelType) == 0)
+        overlays.addOverlayElementFactory(new TopPanelFactory);
+    return static_cast<Ogre::OverlayContainer*>(overlays.createOverlayElement(TopPanelType, PanelName));
+}
 }
 
 TextRenderer::TextRenderer() :
     mOverlayManager(Ogre::OverlayManager::getSingletonPtr()),
     mOverlay(mOverlayManager->create(OverlayName)),
-    mPanel(static_cast<Ogre::OverlayContainer*>(mOverlayManager->createOverlayElement("Panel", PanelName)))
+    mPanel(createTopPanel(*mOverlayManager))
 {
     mPanel->setDimensions(1, 1);
     mPanel->setPosition(0, 0);

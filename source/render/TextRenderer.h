@@ -5,6 +5,8 @@
 
 #include <OgreColourValue.h>
 
+#include <cstdint>
+
 #include <string>
 
 namespace Ogre
@@ -16,10 +18,14 @@ class OverlayManager;
 
 //! Plain text boxes in screen space, above the scene and apart from the GUI, addressed by
 //! id. The boxes belong to Ogre's overlay manager; this object only places and fills them.
-//! Needs the Ogre overlay system. Main thread only.
+//! They are drawn last, over the GUI and the keeper hand (the frame statistics must not
+//! hide behind the HUD). Needs the Ogre overlay system. Main thread only.
 class TextRenderer : public Singleton<TextRenderer>
 {
 public:
+    //! The render queue group of the boxes: after the GUI's and the hand's (101).
+    static constexpr uint8_t RENDER_QUEUE_GROUP = 102;
+
     //! Creates and shows the overlay "overlay1" with its full-screen panel "container1".
     TextRenderer();
     //! Leaves the overlay and its boxes to the overlay manager.

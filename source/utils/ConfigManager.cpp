@@ -1245,6 +1245,15 @@ bool ConfigManager::setupRenderSystem(Ogre::Root& root)
                         + e.getDescription());
                 }
             }
+            uint32_t width = 0;
+            uint32_t height = 0;
+            if (!accepted && setting.first == UserConfig::VIDEO_MODE && parseVideoMode(setting.second, width, height))
+            {
+                // A window of any size opens; only full screen needs one of the display's
+                // modes, and the start-up picks the closest one then.
+                setting.second = Helper::toString(width) + " x " + Helper::toString(height);
+                accepted = true;
+            }
             if (!accepted)
                 refused.push_back(setting.first);
         }

@@ -139,8 +139,10 @@ public:
     bool saveUserConfig();
     const std::string& getFilenameUserCfg() const { return mFilenameUserCfg; }
     //! Chooses the render system named by the "Renderer" setting (or the first available)
-    //! and applies the Video settings it accepts; the others leave the Video settings. False
-    //! when the root offers no render system at all.
+    //! and applies the Video settings it accepts; the others leave the Video settings, but
+    //! for a "Video Mode" the display does not list: that is the size of the game's window,
+    //! which needs no mode of the display, so it stays (as "W x H"). False when the root
+    //! offers no render system at all.
     bool setupRenderSystem(Ogre::Root& root);
     //! Width and height of a video mode text: a number, "x", a number, blanks anywhere
     //! between ("1280 x  720"); what follows the height is ignored. False when it is not one.

@@ -1,6 +1,8 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include "BDApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -79,4 +81,52 @@ TEST(AppWindowTest, WindowOpensAtTheVideoModeOfTheSettings)
     game.signal(SIGTERM);
     ASSERT_TRUE(game.waitForExit(std::chrono::seconds(30))) << game.err();
     EXPECT_EQ(0, game.status()) << game.err();
+}
+
+// The window that opens for the asked size: the asked size whenever it fits the screen, as a
+// window needs no mode of the display; full screen takes the display's closest mode, never
+// silently the smallest.
+TEST(AppWindowTest, TheWindowOpensAtTheAskedSizeAndFullScreenAtTheClosestMode)
+{
+    using Size = std::pair<uint32_t, uint32_t>;
+    const std::vector<Size> onlyWide { { 1280, 720 } };
+    const std::vector<Size> several { { 1920, 1080 }, { 1600, 900 }, { 1280, 1024 }, { 1024, 768 }, { 800, 600 } };
+    struct Case
+    {
+        std::string videoMode;
+        std::string fullScreen;
+        Size screen;
+        std::vector<Size> modes;
+        Size window;
+        bool isFullScreen;
+    };
+    const Case cases[] = {
+        // A fresh install's setting on a display whose only mode is 1280 x 720: as much of it
+        // as the screen holds.
+        { "1024 x 768", "No", { 1280, 720 }, onlyWide, { 1024, 720 }, false },
+        { "1024 x 768", "No", { 1600, 900 }, { { 1600, 900 } }, { 1024, 768 }, false },
+        { "1280 x 720", "No", { 1600, 900 }, { { 1600, 900 } }, { 1280, 720 }, false },
+        { "1280 x  720", "No", { 1280, 720 }, onlyWide, { 1280, 720 }, false },
+        { "640 x 480", "No", { 1280, 720 }, onlyWide, { 800, 600 }, false },
+        { "1280 x 1024 @ 32", "No", { 1920, 1080 }, several, { 1280, 1024 }, false },
+        // Larger than the screen: as large as the screen.
+        { "1920 x 1080", "No", { 1280, 720 }, onlyWide, { 1280, 720 }, false },
+        { "1920 x 600", "No", { 1280, 720 }, onlyWide, { 1280, 600 }, false },
+        // Full screen: the display's mode itself, or the closest one.
+        { "1024 x 768", "Yes", { 1920, 1080 }, several, { 1024, 768 }, true },
+        { "1024 x 768", "Yes", { 1280, 720 }, onlyWide, { 1280, 720 }, true },
+        { "1280 x 720", "Yes", { 1920, 1080 }, several, { 1280, 1024 }, true },
+        { "1700 x 950", "Yes", { 1920, 1080 }, several, { 1600, 900 }, true },
+        { "4000 x 3000", "Yes", { 1920, 1080 }, several, { 1920, 1080 }, true },
+        // Only exactly "Yes" asks for full screen; a display without modes gets a window.
+        { "1024 x 768", "yes", { 1920, 1080 }, several, { 1024, 768 }, false },
+        { "1024 x 768", "Yes", { 1920, 1080 }, {}, { 1024, 768 }, false },
+    };
+    for (const Case& c : cases)
+    {
+        const BDApplication::WindowPlan plan = BDApplication::planWindow(
+            BDApplication::windowSizeFromSetting(c.videoMode), c.fullScreen, c.screen, c.modes);
+        EXPECT_EQ(c.window, Size(plan.width, plan.height)) << c.videoMode << " " << c.fullScreen;
+        EXPECT_EQ(c.isFullScreen, plan.fullScreen) << c.videoMode << " " << c.fullScreen;
+    }
 }

@@ -86,8 +86,16 @@ TEST_F(ConfigRenderSystemTest, KeepsOnlyTheOptionsTheRenderSystemAccepts)
 
     // Applied: the offered values; gone: the renderer's name, options the GL render system
     // does not have ("Debug Layer", "VSync Interval", ...), and values it does not offer.
+    // The video mode of the defaults stays whether the display lists it or not: it is the
+    // size of the game's window.
     const std::map<std::string, std::string> expected = { { "Full Screen", "No" }, { "VSync", "No" },
+        { "Video Mode", mConfig->getUserSetting(UserConfig::video, "Video Mode", "<none>", false) },
         { "sRGB Gamma Conversion", "No" } };
+    uint32_t width = 0;
+    uint32_t height = 0;
+    EXPECT_TRUE(ConfigManager::parseVideoMode(expected.at("Video Mode"), width, height));
+    EXPECT_EQ(1024u, width);
+    EXPECT_EQ(768u, height);
     EXPECT_EQ(expected, videoSettings());
     EXPECT_EQ("<none>", mConfig->getUserSetting(UserConfig::video, "Invented Option", "<none>", false));
     EXPECT_EQ("No", gl->getConfigOptions().at("VSync").currentValue);
@@ -129,8 +137,19 @@ TEST_F(ConfigRenderSystemTest, AVideoModeMatchesByItsNumbers)
         EXPECT_EQ(listed, gl->getConfigOptions().at("Video Mode").currentValue) << written;
     }
 
-    // A size the display does not offer is still refused.
-    mConfig->setUserSetting(UserConfig::video, "Video Mode", std::to_string(width + 1) + " x " + std::to_string(height));
+    // A size the display does not offer is the window's size all the same: kept, written
+    // plainly, and the render system keeps its own mode.
+    for (const std::string& written : { std::to_string(width + 1) + " x " + std::to_string(height),
+             std::to_string(width + 1) + "x" + std::to_string(height) })
+    {
+        mConfig->setUserSetting(UserConfig::video, "Video Mode", written);
+        ASSERT_TRUE(mConfig->setupRenderSystem(*mRoot));
+        EXPECT_EQ(std::to_string(width + 1) + " x " + std::to_string(height),
+            mConfig->getUserSetting(UserConfig::video, "Video Mode", "<none>", false));
+        EXPECT_EQ(listed, gl->getConfigOptions().at("Video Mode").currentValue);
+    }
+    // Text that is no size at all is refused.
+    mConfig->setUserSetting(UserConfig::video, "Video Mode", "large");
     ASSERT_TRUE(mConfig->setupRenderSystem(*mRoot));
     EXPECT_EQ("<none>", mConfig->getUserSetting(UserConfig::video, "Video Mode", "<none>", false));
     EXPECT_TRUE(mLog.problems().empty()) << ::testing::PrintToString(mLog.problems());

@@ -350,3 +350,45 @@ TEST_F(SettingsWindowTest, WithoutAParentThereIsNoWindow)
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(mLog.contains(LogLevel::critical, "Settings Window loaded without any main CEGUI window!!"));
 }
+
+namespace
+{
+// The Video tab shows the size of the game's window, and a video change applied is said on
+// screen to take effect at the next start; other changes apply at once and say nothing. (A
+// window of a size the display does not list: the window-size test of tests/e2e.)
+TEST_F(SettingsWindowTest, TheVideoTabShowsTheWindowInUseAndAChangeWaitsForTheNextStart)
+{
+    build();
+    const std::string inUse = text("MainTabControl/Video/VideoSP/ResolutionCombobox");
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(ConfigManager::parseVideoMode(inUse, width, height)) << inUse;
+    EXPECT_EQ(ClientStack::Width, width);
+    EXPECT_EQ(ClientStack::Height, height);
+    EXPECT_FALSE(box("MainTabControl/Video/VideoSP/FullscreenCheckbox")->isSelected());
+    ASSERT_NE(nullptr, mWindow->getNoticeWindow());
+    EXPECT_FALSE(mWindow->getNoticeWindow()->isVisible());
+
+    // No video change: nothing to say.
+    mWindow->show();
+    slider("MainTabControl/Audio/AudioSP/MusicSlider")->setCurrentValue(20.0f);
+    click(mWindow->getSettingsWindow()->getChild("ApplyButton"));
+    EXPECT_FALSE(mWindow->getNoticeWindow()->isVisible());
+    EXPECT_NE(std::string::npos, TestSupport::readFile(userFile()).find("Video Mode\t" + inUse + "\n"));
+
+    // A change of the vertical sync: saved, and the notice says when it takes effect; OK
+    // closes it.
+    mWindow->show();
+    const bool vsync = box("MainTabControl/Video/VideoSP/VSyncCheckbox")->isSelected();
+    box("MainTabControl/Video/VideoSP/VSyncCheckbox")->setSelected(!vsync);
+    click(mWindow->getSettingsWindow()->getChild("ApplyButton"));
+    EXPECT_FALSE(mWindow->getSettingsWindow()->isVisible());
+    EXPECT_TRUE(mWindow->getNoticeWindow()->isVisible());
+    EXPECT_NE(std::string::npos,
+        std::string(mWindow->getNoticeWindow()->getChild("NoticeText")->getText().c_str()).find("next start"));
+    EXPECT_NE(std::string::npos,
+        TestSupport::readFile(userFile()).find(std::string("VSync\t") + (vsync ? "No" : "Yes") + "\n"));
+    click(mWindow->getNoticeWindow()->getChild("OkButton"));
+    EXPECT_FALSE(mWindow->getNoticeWindow()->isVisible());
+}
+} // namespace

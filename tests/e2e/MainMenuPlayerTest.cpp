@@ -88,11 +88,12 @@ TEST(MainMenuPlayerTest, FromTheMainMenuEverywhereAndOutThroughTheExitScreen)
     ASSERT_TRUE(game.started()) << game.startFailure();
     ASSERT_TRUE(game.waitForMode(MainMenu)) << game.log();
 
-    // A new player's settings name 1024 x 768, which this display does not offer: the window
-    // opens at the smallest size.
+    // A new player's settings name 1024 x 768, which this display does not offer: a window
+    // needs no mode of the display, so it opens at that size as far as it fits the screen
+    // (1280 x 720 here), never at the smallest.
     GameWindow::Client client = game.freshClient();
-    EXPECT_EQ(800, client.width);
-    EXPECT_EQ(600, client.height);
+    EXPECT_EQ(1024, client.width);
+    EXPECT_EQ(720, client.height);
 
     // The menu over the scene: our skin's buttons, gold rim around a brown face.
     const std::string shot = game.screenshot("main_menu");

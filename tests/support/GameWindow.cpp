@@ -322,6 +322,8 @@ GameWindow::Client GameWindow::client() const
                 c.items.push_back(item);
             }
         }
+        else if (!key.empty())
+            c.others[key] = rest(in);
     }
     return c;
 }

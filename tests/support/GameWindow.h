@@ -102,6 +102,10 @@ public:
         std::vector<ListItem> items;
         std::map<std::string, bool> checked; //!< check boxes: ticked or not
 
+        //! Lines of the probe that this reader does not take apart, by their first word: the
+        //! rest of the line (the last line of a word repeated).
+        std::map<std::string, std::string> others;
+
         //! Whether the check box at the path is ticked (false when it is not shown).
         bool isChecked(const std::string& path) const;
         //! The last few intervals of frames, oldest first.
