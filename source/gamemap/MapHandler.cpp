@@ -26,6 +26,7 @@
 #include "traps/Trap.h"
 #include "traps/TrapManager.h"
 #include "utils/ConfigManager.h"
+#include "utils/FileReplace.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/ResourceManager.h"
@@ -711,14 +712,9 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     return readScripts(levelFile);
 }
 
-bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap)
+bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap, const std::string& backupPath)
 {
-    std::ofstream levelFile(fileName.c_str(), std::ios_base::out | std::ios_base::trunc);
-    if (!levelFile.is_open())
-    {
-        BD_LOG_WRN("Couldn't open file for writing: " + fileName);
-        return false;
-    }
+    std::ostringstream levelFile;
     levelFile.imbue(std::locale::classic());
 
     levelFile << BDApplication::versionKey
@@ -819,7 +815,14 @@ bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap)
         BD_LOG_WRN("Unexpected failure on file: " + fileName);
         return false;
     }
-    levelFile.close();
+    // The whole text first, then the file: a failure or a crash never leaves half a level.
+    std::string error;
+    if (!FileReplace::write(fileName, levelFile.str(), backupPath, error))
+    {
+        BD_LOG_WRN("Couldn't open file for writing: " + fileName);
+        BD_LOG_WRN(error);
+        return false;
+    }
     return true;
 }
 

@@ -42,8 +42,10 @@ constexpr size_t MAX_SCRIPT_KEY_SIZE = 16;
 
 //! Fills a freshly cleared server map from the file; true when every required section was read.
 bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap);
-//! Writes the map; false when the file cannot be opened or the stream failed.
-bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap);
+//! Writes the map into a new file that then takes the place of fileName (a link there is
+//! replaced, not followed; a failure leaves the old file). With a backup path, an existing
+//! file is first moved there. False (logged) when a step failed.
+bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap, const std::string& backupPath = std::string());
 //! The level's name and description text; false for a file that is not a level.
 bool getMapInfo(const std::string& fileName, LevelInfo& levelInfo);
 //! Counts the "[Seat]" tokens and reads the size after the last "[Tiles]"; sizes stay -1

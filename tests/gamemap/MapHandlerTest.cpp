@@ -20,6 +20,7 @@
 #include "goals/Goal.h"
 #include "utils/ResourceManager.h"
 
+#include <boost/filesystem.hpp>
 #include <boost/program_options.hpp>
 #include <gtest/gtest.h>
 
@@ -248,6 +249,56 @@ TEST_F(MapHandlerTest, EmptyNameIsWrittenAsNoName)
 
     EXPECT_FALSE(MapHandler::writeGameMapToFile(mDir.path() + "missing/x.level", gameMap));
     EXPECT_TRUE(contains(mLog.problems(), "Couldn't open file for writing: " + mDir.path() + "missing/x.level"));
+}
+
+// A level is written whole beside its place and then put there: a link at the place is
+// replaced, never written through; the old file goes to the backup only when asked; when a
+// step fails the old file stays as it was and no stray file is left.
+TEST_F(MapHandlerTest, WriteReplacesTheFileAndNeverFollowsALink)
+{
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.createNewMap(4, 4));
+    gameMap.setLevelName("New");
+    const std::string dir = mDir.path();
+    auto filesIn = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : boost::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // A link at the place: the file it leads to keeps its text; the place holds the level.
+    boost::filesystem::create_directories(dir + "elsewhere");
+    writeFile(dir + "elsewhere/victim.txt", "keep me");
+    boost::filesystem::create_symlink(dir + "elsewhere/victim.txt", dir + "link.level");
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(dir + "link.level", gameMap));
+    EXPECT_EQ("keep me", readFile(dir + "elsewhere/victim.txt"));
+    EXPECT_FALSE(boost::filesystem::is_symlink(dir + "link.level"));
+    EXPECT_TRUE(hasLine(readFile(dir + "link.level"), "Name\tNew"));
+
+    // The old file to the backup.
+    writeFile(dir + "kept.level", "old");
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(dir + "kept.level", gameMap, dir + "kept.level.bak"));
+    EXPECT_EQ("old", readFile(dir + "kept.level.bak"));
+    EXPECT_TRUE(hasLine(readFile(dir + "kept.level"), "Name\tNew"));
+
+    // The backup cannot be made (a folder with files holds its name): nothing changes.
+    writeFile(dir + "blocked.level", "old");
+    boost::filesystem::create_directories(dir + "blocked.level.bak");
+    writeFile(dir + "blocked.level.bak/inside", "x");
+    EXPECT_FALSE(MapHandler::writeGameMapToFile(dir + "blocked.level", gameMap, dir + "blocked.level.bak"));
+    EXPECT_EQ("old", readFile(dir + "blocked.level"));
+    EXPECT_TRUE(contains(mLog.problems(), "Couldn't open file for writing: " + dir + "blocked.level"));
+
+    // The place is a folder: refused, the folder as it was.
+    boost::filesystem::create_directories(dir + "folder.level");
+    writeFile(dir + "folder.level/inside", "x");
+    EXPECT_FALSE(MapHandler::writeGameMapToFile(dir + "folder.level", gameMap));
+    EXPECT_EQ("x", readFile(dir + "folder.level/inside"));
+
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"blocked.level", "blocked.level.bak", "elsewhere",
+                                "folder.level", "kept.level", "kept.level.bak", "link.level"}));
 }
 
 TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)
