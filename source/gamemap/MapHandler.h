@@ -15,6 +15,9 @@ struct LevelInfo
 {
     std::string mLevelName;
     std::string mLevelDescription;
+    //! Some seat (not the rogue one) has a dungeon temple or a creature: there is something
+    //! to play. A level without (a new level not yet furnished) would end at its first turn.
+    bool mHasSomethingToPlay = false;
 };
 
 //! The scripts of the level being played: event name -> ordered (integer key -> script text).

@@ -18,6 +18,7 @@
 #include "gamemap/MapHandler.h"
 #include "giftboxes/GiftBoxSkill.h"
 #include "goals/Goal.h"
+#include "utils/ConfigManager.h"
 #include "utils/ResourceManager.h"
 
 #include <boost/filesystem.hpp>
@@ -114,6 +115,101 @@ TEST_F(MapHandlerTest, SummaryOfAFourSeatLevel)
         writeFile(mDir.path() + "broken.level", text);
         LevelInfo refused;
         EXPECT_FALSE(MapHandler::getMapInfo(mDir.path() + "broken.level", refused)) << text;
+    }
+}
+
+// The summary says whether a level has something to play: a seat (not the rogue one) with a
+// dungeon temple or a creature. A new level, a bare seat, a temple of the rogue seat or
+// only other rooms have nothing.
+TEST_F(MapHandlerTest, SummaryTellsWhetherASeatHasATempleOrACreature)
+{
+    const std::string temple = "[Room]\n1\tDungeonTemple_1\t1\t1\n1\t1\n[/Room]\n";
+    struct Case
+    {
+        const char* what;
+        std::string rooms;
+        std::string creatures;
+        bool playable;
+    };
+    const Case cases[] = {
+        {"nothing", "", "", false},
+        {"temple of seat 1", temple, "", true},
+        {"temple of the rogue seat", replaced(temple, "\t1\t1\n1", "\t0\t1\n1"), "", false},
+        {"treasury only", "[Room]\n3\tTreasury_1\t1\t1\n1\t1\n[/Room]\n", "", false},
+        {"creature of seat 2",  "", "2\tDelver1\tCreature_Delver.mesh\t1\t1\t0\tDelver\t1\t0\tmax\n", true},
+        {"rogue creature", "", "0\tDelver1\tCreature_Delver.mesh\t1\t1\t0\tDelver\t1\t0\tmax\n", false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string level = replaced(minimalLevel(), "[Rooms]\n[/Rooms]", "[Rooms]\n" + c.rooms + "[/Rooms]");
+        level = replaced(level, "[Creatures]\n[/Creatures]", "[Creatures]\n" + c.creatures + "[/Creatures]");
+        writeFile(mDir.path() + "l.level", level);
+        LevelInfo info;
+        ASSERT_TRUE(MapHandler::getMapInfo(mDir.path() + "l.level", info)) << c.what;
+        EXPECT_EQ(c.playable, info.mHasSomethingToPlay) << c.what;
+    }
+    // The shipped levels all have something to play.
+    LevelInfo shipped;
+    ASSERT_TRUE(MapHandler::getMapInfo(std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level", shipped));
+    EXPECT_TRUE(shipped.mHasSomethingToPlay);
+}
+
+// A seat whose level never set its start (0, 0, as the editor writes a new level) starts
+// over its temple, else over its first creature; a start the level sets stays. The level
+// file keeps its own value.
+TEST_F(MapHandlerTest, UnsetStartsArePlacedOverTheSeatsDungeons)
+{
+    boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg", mDir.path() + "sounds/");
+    const std::string shipped = readFile(std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level");
+    const std::string seat1Unset = replaced(shipped, "startingX\t5\nstartingY\t11", "startingX\t0\nstartingY\t0");
+    std::string noRooms = replaced(seat1Unset, "startingX\t26\nstartingY\t11", "startingX\t0\nstartingY\t0");
+    noRooms.erase(noRooms.find("[Room]\n"), noRooms.find("[/Rooms]") - noRooms.find("[Room]\n"));
+    std::string nothing = noRooms;
+    nothing.erase(nothing.find("1\tDelver1"), nothing.find("[/Creatures]") - nothing.find("1\tDelver1"));
+
+    struct Case
+    {
+        const char* what;
+        std::string level;
+        // Seats 1 and 2: x, y, placed.
+        int32_t x1, y1;
+        bool placed1;
+        int32_t x2, y2;
+        bool placed2;
+    };
+    const Case cases[] = {
+        // Seat 1's temple covers 4..6 x 10..12.
+        {"seat 1 unset", seat1Unset, 5, 11, true, 26, 11, false},
+        // Without rooms: the first creature of each seat.
+        {"no rooms", noRooms, 4, 8, true, 27, 8, true},
+        {"nothing", nothing, 0, 0, false, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        writeFile(mDir.path() + "start.level", c.level);
+        GameMap gameMap(true, GameMapType::gameMap);
+        ASSERT_TRUE(gameMap.loadLevel(mDir.path() + "start.level")) << c.what;
+        const Seat* seat1 = gameMap.getSeatById(1);
+        const Seat* seat2 = gameMap.getSeatById(2);
+        EXPECT_EQ(std::make_pair(c.x1, c.y1), std::make_pair(seat1->mStartingX, seat1->mStartingY)) << c.what;
+        EXPECT_EQ(std::make_pair(c.x2, c.y2), std::make_pair(seat2->mStartingX, seat2->mStartingY)) << c.what;
+        EXPECT_EQ(c.placed1, seat1->isStartPlaced()) << c.what;
+        EXPECT_EQ(c.placed2, seat2->isStartPlaced()) << c.what;
+        EXPECT_EQ(0u, gameMap.getSeatById(0)->mStartingX + gameMap.getSeatById(0)->mStartingY) << c.what;
+
+        // Written back as the level had it.
+        ASSERT_TRUE(MapHandler::writeGameMapToFile(mDir.path() + "again.level", gameMap)) << c.what;
+        const std::string again = readFile(mDir.path() + "again.level");
+        const std::size_t seat2Block = again.find("seatId\t2");
+        ASSERT_NE(std::string::npos, seat2Block);
+        const std::size_t x1 = again.find("startingX\t");
+        const std::size_t x2 = again.find("startingX\t", seat2Block);
+        EXPECT_EQ(c.placed1 ? "startingX\t0\nstartingY\t0" : "startingX\t" + std::to_string(c.x1) + "\nstartingY\t"
+                + std::to_string(c.y1), again.substr(x1, again.find("\ncolorId", x1) - x1)) << c.what;
+        EXPECT_EQ(c.placed2 ? "startingX\t0\nstartingY\t0" : "startingX\t" + std::to_string(c.x2) + "\nstartingY\t"
+                + std::to_string(c.y2), again.substr(x2, again.find("\ncolorId", x2) - x2)) << c.what;
+        gameMap.clearAll();
     }
 }
 

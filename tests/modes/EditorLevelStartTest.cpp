@@ -9,6 +9,7 @@
 #include "modes/MenuModeSkirmish.h"
 #include "render/Gui.h"
 
+#include <OgreMaterialManager.h>
 #include <OgreResourceGroupManager.h>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,12 @@ protected:
         groups.addResourceLocation(std::string(BD_DATA_DIR) + "models", "FileSystem", "Graphics");
         if (boost::filesystem::exists("generated/models"))
             groups.addResourceLocation("generated/models", "FileSystem", "Graphics");
+        // The creatures' overlay squares (plain stand-ins of the generated materials).
+        for (int bucket = 0; bucket < 8; ++bucket)
+            Ogre::MaterialManager::getSingleton().create("CreatureOverlay" + std::to_string(bucket), "Graphics");
+        for (int bit = 0; bit < 10; ++bit)
+            Ogre::MaterialManager::getSingleton().create(
+                "CreatureOverlayStatus_" + std::to_string(1u << bit), "Graphics");
     }
 
     RefusingClient& client() { return static_cast<RefusingClient&>(s.mClient); }
