@@ -193,6 +193,15 @@ std::vector<std::pair<std::string, std::string>> recentItems(const GameWindow::C
     return items;
 }
 
+//! Whether some window shows a text that holds the given text (the event lines).
+bool shown(const GameWindow::Client& c, const std::string& text)
+{
+    for (const auto& window : c.texts)
+        if (window.second.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 //! Opens File > Recently used, whatever of it is open already.
 void openRecentlyUsed(GameWindow& game)
 {
@@ -388,6 +397,14 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     ASSERT_TRUE(ChildProcess::waitUntil(Long, [&] {
         return TestSupport::readFile(saved).find("[/Creatures]") != std::string::npos;
     })) << game.log();
+    // The dialog lists the user's levels again, the new file among them.
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        for (const GameWindow::ListItem& item : c.items)
+            if (item.list == "EDITORGUI/MenuEditorSave/LevelWindowFrame/LevelSelect" && item.text == "Crossing.level")
+                return true;
+        return false;
+    }, Long)) << game.log();
+    game.screenshot("editor_saved_listed");
 
     // Back to the main menu through the exit question.
     ASSERT_TRUE(game.click("EDITORGUI/MenuEditorSave/LevelWindowFrame/BackButton"));
@@ -498,12 +515,33 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
             break;
         }
     ASSERT_GE(edited.first, 0) << "no dirt wall in view";
+    std::pair<int, int> floor(-1, -1);
+    for (const std::pair<int, int>& tile : tilesOnTheMap(view))
+        if (before.tile(tile.first, tile.second) == 'd' && before.claim(tile.first, tile.second) == '1')
+        {
+            floor = tile;
+            break;
+        }
+    ASSERT_GE(floor.first, 0) << "no floor of seat 1 in view";
     tabButton(game, "Tiles", "RockButton");
     dragTiles(game, edited.first, edited.second, edited.first, edited.second);
     ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return s.tile(edited.first, edited.second) == 'R'; },
         Long)) << mapText(game.server());
     // The brush is put away (with it chosen, hovering the map counts as editing).
     dragTiles(game, edited.first, edited.second, edited.first, edited.second, 3);
+
+    // A save the server refuses (a worker in the hand) leaves the level unsaved.
+    tabButton(game, "Creatures", "WorkerButton");
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        for (const auto& seat : s.seats)
+            if (!seat.second.hand.empty())
+                return true;
+        return false;
+    }, Long)) << game.log();
+    game.key("F5");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return shown(c, "Map could not be saved because player hand is not empty");
+    }, Long)) << game.log();
 
     // File > Load: the dialog lists the user's folder and shows the level's description.
     menuItem(game, "File", "PopupMenu1", "Load");
@@ -527,6 +565,17 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return !c.has("EDITORGUI/ConfirmLoad"); }));
     EXPECT_EQ(game.server().mapX, 32);
     EXPECT_EQ(game.server().tile(edited.first, edited.second), 'R');
+    // The worker goes down beside the rock (the dialog aside for the click).
+    ASSERT_TRUE(game.click(dialog + "BackButton"));
+    dragTiles(game, floor.first, floor.second, floor.first, floor.second, 3);
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        for (const auto& seat : s.seats)
+            if (!seat.second.hand.empty())
+                return false;
+        return true;
+    }, Long)) << game.log();
+    menuItem(game, "File", "PopupMenu1", "Load");
+    ASSERT_TRUE(game.clickItem(dialog + "LevelSelect", "Second.level")) << game.log();
 
     // Yes opens the other level on a restarted server.
     ASSERT_TRUE(game.click(dialog + "LoadButton"));
@@ -549,6 +598,20 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
     EXPECT_NE(game.server().tile(edited.first, edited.second), 'R');
     ASSERT_TRUE(game.click(dialog + "BackButton"));
 
+    // An edit saved with F5: the server says so, and the next level opens without the
+    // question (below, from the recently used levels).
+    tabButton(game, "Tiles", "RockButton");
+    dragTiles(game, edited.first, edited.second, edited.first, edited.second);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return s.tile(edited.first, edited.second) == 'R'; },
+        Long)) << mapText(game.server());
+    dragTiles(game, edited.first, edited.second, edited.first, edited.second, 3);
+    game.key("F5");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return shown(c, "Map saved successfully as: "); },
+        Long)) << game.log();
+    EXPECT_NE(TestSupport::readFile(levels + "First.level").find(
+                  std::to_string(edited.first) + "\t" + std::to_string(edited.second) + "\t3\t100"),
+        std::string::npos);
+
     // The recently used levels: both, oldest first; the older one opens from the menu and
     // becomes the newest.
     openRecentlyUsed(game);
@@ -563,6 +626,7 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
     ASSERT_TRUE(game.click(recent[0].first));
     ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) { return s.mapX == 48 && s.tiles.size() == 36; },
         Long)) << game.log();
+    EXPECT_FALSE(game.freshClient().has("EDITORGUI/ConfirmLoad"));
     game.screenshot("editor_files_recent_opened");
     openRecentlyUsed(game);
     ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
