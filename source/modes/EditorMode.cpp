@@ -73,6 +73,8 @@ const std::string OnlyLevel = "/LevelWindowFrame/OnlyLevel";
 constexpr int32_t RaiseCamera = 4;
 constexpr int32_t LowerCamera = 5;
 
+const std::string SaveFailedStatus = "The level was not saved (see the event messages).";
+
 //! Milliseconds of the server's first messages that a restart takes at once.
 constexpr int32_t FirstMessagesMs = 75;
 
@@ -941,9 +943,13 @@ void EditorMode::addEventMessage(EventMessage* message)
     if (!saved && !refused)
         return;
     --mSavesPending;
-    setSaveStatus(text);
+    // The event line says it whole; the dialog's short line names the file.
     if (!saved)
+    {
+        setSaveStatus(SaveFailedStatus);
         return;
+    }
+    setSaveStatus("Saved as " + boost::filesystem::path(text.substr(Saved.size())).filename().string());
     mLevelModified = false;
     refreshSaveList();
     refreshLoadList();

@@ -415,13 +415,13 @@ TEST_F(EditorModeTest, OnlyASaveTheServerConfirmsClearsTheModifiedFlag)
         {
             serverSays("Couldn't not save map file as: " + path + "\nPlease check logs.");
             EXPECT_TRUE(editor().isLevelModified());
-            EXPECT_EQ(widgetText(status).rfind("Couldn't not save map file as: ", 0), 0u);
+            EXPECT_EQ(widgetText(status), "The level was not saved (see the event messages).");
             continue;
         }
         TestSupport::writeFile(path, "written by the server");
         serverSays("Map saved successfully as: " + path);
         EXPECT_FALSE(editor().isLevelModified());
-        EXPECT_EQ(widgetText(status), "Map saved successfully as: " + path);
+        EXPECT_EQ(widgetText(status), "Saved as Fresh.level");
     }
     auto* list = static_cast<CEGUI::Listbox*>(
         screen().getRootWindow()->getChild("MenuEditorSave/LevelWindowFrame/LevelSelect"));
