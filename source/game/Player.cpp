@@ -451,6 +451,9 @@ void Player::notifyDefeat()
         Player* player = seat->getPlayer();
         if (player == nullptr || !player->getIsHuman() || !mSeat->isAlliedSeat(seat))
             continue;
+        // A player who was told of a victory is not told of a defeat as well.
+        if (mGameMap->hasSeatWon(seat))
+            continue;
         if (!teamHasTemple)
         {
             player->sendChat("You lost the game", EVENT_MESSAGE_SEAT);

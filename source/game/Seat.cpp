@@ -1,6 +1,7 @@
 #include "game/Seat.h"
 
 #include "entities/Building.h"
+#include "entities/Creature.h"
 #include "entities/GameEntityType.h"
 #include "entities/Tile.h"
 #include "game/Player.h"
@@ -119,7 +120,8 @@ Seat::Seat(GameMap* gameMap) :
     mResearchPoints(0),
     mCurrentSkill(nullptr),
     mSkillTreeChanged(false),
-    mKoCreatures(true)
+    mKoCreatures(true),
+    mStartPlaced(false)
 {
 }
 
@@ -211,6 +213,70 @@ void Seat::setPlayerSettings(bool koCreatures)
     ServerNotification* notification = new ServerNotification(ServerNotificationType::setPlayerSettings, mPlayer);
     notification->mPacket << koCreatures;
     queueNotification(notification);
+}
+
+void Seat::placeStartIfUnset(GameMap& gameMap)
+{
+    if (mId == 0 || mStartingX != 0 || mStartingY != 0)
+        return;
+    // The seat's temple, else its first room with tiles.
+    Room* room = nullptr;
+    for (Room* candidate : gameMap.getRoomsByTypeAndSeat(RoomType::dungeonTemple, this))
+        if (candidate->numCoveredTiles() > 0)
+        {
+            room = candidate;
+            break;
+        }
+    if (room == nullptr)
+        for (Room* candidate : gameMap.getRooms())
+            if (candidate->getSeat() == this && candidate->numCoveredTiles() > 0)
+            {
+                room = candidate;
+                break;
+            }
+
+    const Tile* start = nullptr;
+    if (room != nullptr)
+    {
+        // The covered tile nearest to the room's middle.
+        const std::vector<Tile*> tiles = room->getCoveredTiles();
+        double sumX = 0.0;
+        double sumY = 0.0;
+        for (const Tile* tile : tiles)
+        {
+            sumX += tile->getX();
+            sumY += tile->getY();
+        }
+        const double midX = sumX / static_cast<double>(tiles.size());
+        const double midY = sumY / static_cast<double>(tiles.size());
+        double best = 0.0;
+        for (const Tile* tile : tiles)
+        {
+            const double dx = tile->getX() - midX;
+            const double dy = tile->getY() - midY;
+            if (start == nullptr || dx * dx + dy * dy < best)
+            {
+                start = tile;
+                best = dx * dx + dy * dy;
+            }
+        }
+    }
+    else
+    {
+        for (const Creature* creature : gameMap.getCreatures())
+        {
+            if (creature->getSeat() != this)
+                continue;
+            start = creature->getPositionTile(&gameMap);
+            if (start != nullptr)
+                break;
+        }
+    }
+    if (start == nullptr)
+        return;
+    mStartingX = start->getX();
+    mStartingY = start->getY();
+    mStartPlaced = true;
 }
 
 bool Seat::takeMana(double amount)
@@ -1053,8 +1119,8 @@ bool Seat::exportToStream(std::ostream& os) const
         os << (mPlayer->getIsHuman() ? "Human" : "AI");
     os << "\n";
     os << "faction\t" << mFaction << "\n";
-    os << "startingX\t" << mStartingX << "\n";
-    os << "startingY\t" << mStartingY << "\n";
+    os << "startingX\t" << (mStartPlaced ? 0 : mStartingX) << "\n";
+    os << "startingY\t" << (mStartPlaced ? 0 : mStartingY) << "\n";
     os << "colorId\t" << mColorId << "\n";
     os << "gold\t" << mGold << "\n";
     os << "goldMined\t" << mGoldMined << "\n";

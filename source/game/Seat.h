@@ -78,6 +78,13 @@ public:
     void setPlayerSettings(bool koCreatures);
     bool getKoCreatures() const { return mKoCreatures; }
 
+    // The starting tile (mStartingX, mStartingY), where the camera starts.
+    //! A level that never set it (0, 0) gets the middle of the seat's temple, else of its
+    //! first room, else its first creature's tile (server, after the level is read). The
+    //! level file keeps its own value: a placed start is written back as 0, 0.
+    void placeStartIfUnset(GameMap& gameMap);
+    bool isStartPlaced() const { return mStartPlaced; }
+
     // Resources.
     //! Refuses (false, nothing taken) an amount above the seat's mana.
     bool takeMana(double amount);
@@ -226,6 +233,8 @@ private:
     std::vector<SkillType> mSkillDone;
     std::vector<SkillType> mSkillPending;
     bool mKoCreatures;
+    //! The start tile was placed by placeStartIfUnset, not read from the level.
+    bool mStartPlaced;
 };
 
 #endif // BD_SEAT_H

@@ -566,6 +566,11 @@ bool GameMap::loadLevel(const std::string& levelFilepath)
     if (!MapHandler::readGameMapFromFile(levelFilepath, *this))
         return false;
 
+    // A level saved before its author placed the seats' starts: the cameras start over the
+    // dungeons rather than in a corner of the map.
+    for (Seat* seat : mSeats)
+        seat->placeStartIfUnset(*this);
+
     mLevelFileName = levelFilepath;
     return true;
 }

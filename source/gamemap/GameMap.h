@@ -194,6 +194,7 @@ public:
     //! last or unknown; -1 without seats.
     int32_t nextSeatId(int32_t seatId) const;
     const std::vector<Seat*>& getWinnerSeats() const { return mWinnerSeats; }
+    bool hasSeatWon(const Seat* seat) const;
     const std::vector<int32_t>& getTeamIds() const { return mTeamIds; }
 
     // ---- Computer keepers (ai/AIManager.cpp) ------------------------------------------------

@@ -244,11 +244,20 @@ uint32_t GameMap::doMiscUpkeep(double timeSinceLastTurn)
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
+bool GameMap::hasSeatWon(const Seat* seat) const
+{
+    return std::find(mWinnerSeats.begin(), mWinnerSeats.end(), seat) != mWinnerSeats.end();
+}
+
 void GameMap::playerWon(Seat* seat)
 {
-    if (seat == nullptr)
+    if (seat == nullptr || hasSeatWon(seat))
         return;
-    if (std::find(mWinnerSeats.begin(), mWinnerSeats.end(), seat) != mWinnerSeats.end())
+    // A player is told one outcome: a lost game is not won afterwards, and a seat without a
+    // dungeon temple is told its defeat in this very turn (a level without goals would
+    // otherwise announce both at once).
+    Player* seatPlayer = seat->getPlayer();
+    if ((seatPlayer != nullptr && seatPlayer->getHasLost()) || numRoomsByTypeAndSeat(RoomType::dungeonTemple, seat) == 0)
         return;
 
     for (Player* player : mPlayers)
@@ -260,7 +269,6 @@ void GameMap::playerWon(Seat* seat)
         break;
     }
 
-    Player* seatPlayer = seat->getPlayer();
     if (seatPlayer != nullptr && seatPlayer->getIsHuman())
     {
         ServerNotification* notification =

@@ -26,6 +26,7 @@
 #include "traps/Trap.h"
 #include "traps/TrapManager.h"
 #include "utils/ConfigManager.h"
+#include "utils/FileReplace.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/ResourceManager.h"
@@ -711,14 +712,9 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     return readScripts(levelFile);
 }
 
-bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap)
+bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap, const std::string& backupPath)
 {
-    std::ofstream levelFile(fileName.c_str(), std::ios_base::out | std::ios_base::trunc);
-    if (!levelFile.is_open())
-    {
-        BD_LOG_WRN("Couldn't open file for writing: " + fileName);
-        return false;
-    }
+    std::ostringstream levelFile;
     levelFile.imbue(std::locale::classic());
 
     levelFile << BDApplication::versionKey
@@ -819,9 +815,80 @@ bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap)
         BD_LOG_WRN("Unexpected failure on file: " + fileName);
         return false;
     }
-    levelFile.close();
+    // The whole text first, then the file: a failure or a crash never leaves half a level.
+    std::string error;
+    if (!FileReplace::write(fileName, levelFile.str(), backupPath, error))
+    {
+        BD_LOG_WRN("Couldn't open file for writing: " + fileName);
+        BD_LOG_WRN(error);
+        return false;
+    }
     return true;
 }
+
+namespace
+{
+//! Whether a room line or a creature line of the level names a seat other than the rogue one
+//! for a dungeon temple or a creature (the first fields of those lines: room type, name, seat
+//! id; creature seat id).
+bool hasSomethingToPlay(std::istream& levelFile)
+{
+    enum class Section
+    {
+        other,
+        rooms,
+        creatures
+    };
+    Section section = Section::other;
+    bool roomHead = false;
+    std::string line;
+    while (std::getline(levelFile, line))
+    {
+        stripCarriageReturn(line);
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        std::string first;
+        if (!(fields >> first))
+            continue;
+        if (first == "[Rooms]" || first == "[Creatures]")
+        {
+            section = first == "[Rooms]" ? Section::rooms : Section::creatures;
+            continue;
+        }
+        if (first == "[/Rooms]" || first == "[/Creatures]")
+        {
+            section = Section::other;
+            continue;
+        }
+        if (section == Section::rooms)
+        {
+            if (first == "[Room]")
+            {
+                roomHead = true;
+                continue;
+            }
+            if (!roomHead)
+                continue;
+            roomHead = false;
+            std::istringstream typeField(first);
+            int32_t type = 0;
+            std::string name;
+            int32_t seatId = 0;
+            if ((typeField >> type) && type == static_cast<int32_t>(RoomType::dungeonTemple) && (fields >> name >> seatId)
+                && seatId > 0)
+                return true;
+        }
+        else if (section == Section::creatures)
+        {
+            int32_t seatId = 0;
+            std::istringstream seatField(first);
+            if ((seatField >> seatId) && seatField.eof() && seatId > 0)
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
 
 bool getMapInfo(const std::string& fileName, LevelInfo& levelInfo)
 {
@@ -869,6 +936,9 @@ bool getMapInfo(const std::string& fileName, LevelInfo& levelInfo)
     if (token != "[Seats]")
     {
         levelInfo.mLevelDescription = description.str();
+        levelFile.clear();
+        levelFile.seekg(0);
+        levelInfo.mHasSomethingToPlay = hasSomethingToPlay(levelFile);
         return true;
     }
 
@@ -953,6 +1023,9 @@ bool getMapInfo(const std::string& fileName, LevelInfo& levelInfo)
     }
 
     levelInfo.mLevelDescription = description.str();
+    levelFile.clear();
+    levelFile.seekg(0);
+    levelInfo.mHasSomethingToPlay = hasSomethingToPlay(levelFile);
     return true;
 }
 } // namespace MapHandler

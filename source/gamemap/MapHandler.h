@@ -15,6 +15,9 @@ struct LevelInfo
 {
     std::string mLevelName;
     std::string mLevelDescription;
+    //! Some seat (not the rogue one) has a dungeon temple or a creature: there is something
+    //! to play. A level without (a new level not yet furnished) would end at its first turn.
+    bool mHasSomethingToPlay = false;
 };
 
 //! The scripts of the level being played: event name -> ordered (integer key -> script text).
@@ -42,8 +45,10 @@ constexpr size_t MAX_SCRIPT_KEY_SIZE = 16;
 
 //! Fills a freshly cleared server map from the file; true when every required section was read.
 bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap);
-//! Writes the map; false when the file cannot be opened or the stream failed.
-bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap);
+//! Writes the map into a new file that then takes the place of fileName (a link there is
+//! replaced, not followed; a failure leaves the old file). With a backup path, an existing
+//! file is first moved there. False (logged) when a step failed.
+bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap, const std::string& backupPath = std::string());
 //! The level's name and description text; false for a file that is not a level.
 bool getMapInfo(const std::string& fileName, LevelInfo& levelInfo);
 //! Counts the "[Seat]" tokens and reads the size after the last "[Tiles]"; sizes stay -1

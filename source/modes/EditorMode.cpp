@@ -73,6 +73,8 @@ const std::string OnlyLevel = "/LevelWindowFrame/OnlyLevel";
 constexpr int32_t RaiseCamera = 4;
 constexpr int32_t LowerCamera = 5;
 
+const std::string SaveFailedStatus = "The level was not saved (see the event messages).";
+
 //! Milliseconds of the server's first messages that a restart takes at once.
 constexpr int32_t FirstMessagesMs = 75;
 
@@ -146,6 +148,7 @@ EditorMode::EditorMode(ModeManager* modeManager)
     , mCursorY(0)
     , mSettingsWindow(sheetOf(modeManager))
     , mLevelModified(false)
+    , mSavesPending(0)
     , mSeatsInMenu(0)
     , mMapSizeShown(mGameMap != nullptr ? mGameMap->getMapSizeX() : 0, mGameMap != nullptr ? mGameMap->getMapSizeY() : 0)
 {
@@ -767,6 +770,7 @@ void EditorMode::updateSelectionBox(const Ogre::Vector2& current)
 
 void EditorMode::selectBrush(TileVisual visual)
 {
+    // The action forgets the room, trap and spell chosen before.
     mPlayerSelection.setCurrentAction(SelectedAction::changeTile);
     mBrushVisual = visual;
 }
@@ -783,11 +787,22 @@ void EditorMode::queueRequest(ClientNotification* notification, bool onlyWhenCon
 // ---------------------------------------------------------------------------------------
 // HUD, status line, seats and creatures
 
+void EditorMode::dropTools()
+{
+    mPlayerSelection.setCurrentAction(SelectedAction::none);
+    mBrushVisual = TileVisual::nullTileVisual;
+    clearTileSelection();
+    showText(Ogre::ColourValue::White, "");
+}
+
 void EditorMode::handleHudButton(int hudButton)
 {
     BDClient* client = connectedClient();
     if (client == nullptr)
         return;
+    // What comes into the hand is put down with the next right click, which a room, trap or
+    // brush tool still chosen would take for itself.
+    dropTools();
     switch (static_cast<HudButton>(hudButton))
     {
     case HudButton::worker:
@@ -820,6 +835,7 @@ void EditorMode::handleHudButton(int hudButton)
 
 void EditorMode::chooseCreature(int32_t index)
 {
+    dropTools();
     mCurrentCreatureIndex = index;
     refreshStatusText();
     const CreatureDefinition* definition = mGameMap != nullptr ? mGameMap->getCreatureDefinition(index) : nullptr;
@@ -906,9 +922,40 @@ void EditorMode::clearSeatsMenu()
 
 void EditorMode::saveLevel()
 {
+    // The level counts as saved when the server says so (addEventMessage).
     if (BDClient* client = connectedClient())
+    {
         client->queueClientNotification(ClientNotificationType::askSaveMap);
+        ++mSavesPending;
+    }
+}
+
+void EditorMode::addEventMessage(EventMessage* message)
+{
+    const std::string text = message != nullptr ? message->getText() : std::string();
+    GameEditorModeBase::addEventMessage(message);
+    if (mSavesPending <= 0)
+        return;
+    // The server's answers to a save (success to every player, a refusal to the asker).
+    static const std::string Saved = "Map saved successfully as: ";
+    static const char* const Refused[] = {"Couldn't not save map file as: ", "Map could not be saved"};
+    const bool saved = text.compare(0, Saved.size(), Saved) == 0;
+    bool refused = false;
+    for (const char* prefix : Refused)
+        refused = refused || text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+    if (!saved && !refused)
+        return;
+    --mSavesPending;
+    // The event line says it whole; the dialog's short line names the file.
+    if (!saved)
+    {
+        setSaveStatus(SaveFailedStatus);
+        return;
+    }
+    setSaveStatus("Saved as " + boost::filesystem::path(text.substr(Saved.size())).filename().string());
     mLevelModified = false;
+    refreshSaveList();
+    refreshLoadList();
 }
 
 void EditorMode::quitEditor()
@@ -969,6 +1016,8 @@ void EditorMode::leaveLevel()
     if (frameListener != nullptr)
         frameListener->clearGameRenderer();
     mEventMessages.clear();
+    // The answers of the server that goes now never come.
+    mSavesPending = 0;
     if (BDClient* client = BDClient::getSingletonPtr())
     {
         if (client->isConnected())
@@ -1047,6 +1096,8 @@ void EditorMode::createNewLevel()
     {
         BD_LOG_ERR("Could not connect to server for editor!");
         show("Error: Couldn't connect to local server!");
+        // A server left running without its editor would refuse every later start.
+        server->stopServer();
         return;
     }
     show("The level was created successfully.");
@@ -1068,6 +1119,7 @@ bool EditorMode::restartLocalServer(const std::string& path)
     if (!LaunchMenu::connectClient("localhost", BDServer::getNetworkPort()))
     {
         BD_LOG_ERR("Could not connect to server for editor !!!");
+        server->stopServer();
         return false;
     }
     afterRestart();
@@ -1222,7 +1274,6 @@ void EditorMode::saveLevelAs()
 {
     const std::string folder = dialogFolder(SaveDialog);
     const std::string fileName = textOf(findWidget(SaveDialog + "/LevelWindowFrame/FileName"));
-    mLevelModified = false;
 
     // Only a plain name into one of the user's level folders; the server checks again.
     std::string path;
@@ -1261,6 +1312,7 @@ void EditorMode::sendSaveAs(const std::string& folder, const std::string& fileNa
     ClientNotification* notification = new ClientNotification(ClientNotificationType::askSaveMap);
     notification->mPacket << folder << fileName;
     client->queueClientNotification(notification);
+    ++mSavesPending;
     setSaveStatus("Saving " + fileName + "...");
 }
 

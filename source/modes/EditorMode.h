@@ -39,6 +39,9 @@ public:
     //! Draws the selection box while it is shown.
     void onFrameStarted(const Ogre::FrameEvent& evt) override;
     void onFrameEnded(const Ogre::FrameEvent& evt) override;
+    //! The event line, and for a save the editor asked for, its outcome: only a save that
+    //! succeeded clears the level-modified flag; the file lists show the new file.
+    void addEventMessage(EventMessage* message) override;
 
     // ---- the map under the mouse
     //! The selected action on the tile under the mouse or the dragged rectangle.
@@ -60,7 +63,7 @@ public:
     void chooseCreature(int32_t index);
 
     // ---- level files
-    //! The quick save into the level's own file.
+    //! The quick save into the level's own file (asked of the server).
     void saveLevel();
     void quitEditor();
     void toggleOptionsWindow();
@@ -100,6 +103,8 @@ public:
 
     // ---- state for the tests
     bool isLevelModified() const { return mLevelModified; }
+    //! Saves asked of the server whose answer has not come yet.
+    int32_t getSavesPending() const { return mSavesPending; }
     TileVisual getBrushVisual() const { return mBrushVisual; }
     double getBrushFullness() const { return mBrushFullness; }
     int32_t getCurrentCreatureIndex() const { return mCurrentCreatureIndex; }
@@ -119,6 +124,9 @@ public:
 
 private:
     void moveCamera(int32_t direction) const;
+    //! No room, trap, spell or brush tool any more (a creature or a light is on its way to
+    //! the hand).
+    void dropTools();
     //! The ground point, the mouse light, the hovered creature's overlay, the tile under
     //! the mouse with the status line, and the following selection box; nothing over no tile.
     void updateTileUnderMouse(const OIS::MouseEvent& arg);
@@ -150,6 +158,7 @@ private:
     SettingsWindow mSettingsWindow;
     std::string mPendingLevelPath;
     bool mLevelModified;
+    int32_t mSavesPending;
     //! The save-as waiting for the overwrite question: folder and file name.
     std::string mOverwriteFolder;
     std::string mOverwriteFileName;

@@ -140,8 +140,9 @@ public:
     void onFrameStarted(const Ogre::FrameEvent& evt) override;
     //! Appends the line to the chat pane and shows the pane for CHAT_DISPLAY_SECONDS.
     void addChatMessage(const ChatMessage& message) override;
-    //! Takes the event line over and appends it to the event pane.
-    void addEventMessage(EventMessage* message);
+    //! Takes the event line over and appends it to the event pane. (The editor also reads
+    //! the server's answers to its saves in them.)
+    virtual void addEventMessage(EventMessage* message);
     //! Drops the event lines older than the frame listener's limit (the pane is rebuilt
     //! once, keeping its scroll position, only when one went) and counts the chat line's
     //! time down by dt.

@@ -23,6 +23,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -43,6 +44,10 @@ std::string fileNameOf(const std::string& path)
 
 // ---------------------------------------------------------------------------------------
 // LaunchMenu
+
+const std::string LaunchMenu::NOTHING_TO_PLAY = "Nothing to play here yet.";
+const std::string LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION
+    = "Nothing to play here yet: no seat has a dungeon temple or a creature.";
 
 LaunchMenu::LaunchMenu(ModeManager* modeManager, ModeType modeType, GuiSheet sheet)
     : AbstractApplicationMode(modeManager, modeType)
@@ -114,27 +119,40 @@ std::vector<LevelListEntry> LaunchMenu::listLevels(const std::string& folder, co
             customNames.insert(fileNameOf(path));
     }
 
+    std::vector<bool> read;
+    std::map<std::string, int> titles;
     for (const std::string& path : paths)
     {
         LevelListEntry entry;
         entry.mPath = path;
         LevelInfo info;
-        if (MapHandler::getMapInfo(path, info))
+        read.push_back(MapHandler::getMapInfo(path, info));
+        if (read.back())
         {
             entry.mText = info.mLevelName;
             entry.mDescription = info.mLevelDescription;
-            if (customNames.count(fileNameOf(path)) > 0)
-            {
-                entry.mText = COG_MARK + Helper::escapeGuiMarkup(entry.mText);
-                entry.mDescription += "\n(A custom map exists for this level.)";
-            }
+            entry.mPlayable = info.mHasSomethingToPlay;
         }
         else
         {
             entry.mText = INVALID_MAP;
             entry.mDescription = INVALID_MAP;
         }
+        ++titles[entry.mText];
         entries.push_back(std::move(entry));
+    }
+
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        LevelListEntry& entry = entries[i];
+        // Two levels of one title (a draft and its saved copy) are told apart by their files.
+        if (titles[entry.mText] > 1)
+            entry.mText += " (" + fileNameOf(entry.mPath) + ")";
+        if (read[i] && customNames.count(fileNameOf(entry.mPath)) > 0)
+        {
+            entry.mText = COG_MARK + Helper::escapeGuiMarkup(entry.mText);
+            entry.mDescription += "\n(A custom map exists for this level.)";
+        }
     }
     return entries;
 }
@@ -353,6 +371,7 @@ bool LevelListMenu::fillLevelLists(const CEGUI::EventArgs&)
     setStatus(std::string());
     mLevelPaths.clear();
     mLevelDescriptions.clear();
+    mLevelPlayable.clear();
     auto* list = dynamic_cast<CEGUI::Listbox*>(getWidget(LEVEL_SELECT));
     if (list != nullptr)
         list->resetList();
@@ -371,7 +390,9 @@ bool LevelListMenu::fillLevelLists(const CEGUI::EventArgs&)
         for (std::size_t i = 0; i < entries.size(); ++i)
         {
             mLevelPaths.push_back(entries[i].mPath);
-            mLevelDescriptions.push_back(entries[i].mDescription);
+            mLevelPlayable.push_back(entries[i].mPlayable);
+            mLevelDescriptions.push_back(entries[i].mDescription
+                + (listsLevelsToPlay() && !entries[i].mPlayable ? NOTHING_TO_PLAY_DESCRIPTION : std::string()));
             if (list == nullptr)
                 continue;
             auto* item = new CEGUI::ListboxTextItem(reinterpret_cast<const CEGUI::utf8*>(entries[i].mText.c_str()),
@@ -421,10 +442,24 @@ bool LevelListMenu::getLevelPath(int32_t index, std::string& path) const
 
 bool LevelListMenu::checkLevelSelected()
 {
-    if (getSelectedLevelIndex() >= 0)
-        return true;
-    setStatus("Please select a level first.");
-    return false;
+    const int32_t index = getSelectedLevelIndex();
+    if (index < 0)
+    {
+        setStatus("Please select a level first.");
+        return false;
+    }
+    if (listsLevelsToPlay() && static_cast<std::size_t>(index) < mLevelPlayable.size()
+        && !mLevelPlayable[static_cast<std::size_t>(index)])
+    {
+        setStatus(NOTHING_TO_PLAY);
+        return false;
+    }
+    return true;
+}
+
+bool LevelListMenu::listsLevelsToPlay() const
+{
+    return getModeType() != ModeType::menuEditorLoad;
 }
 
 void LevelListMenu::launchSelected(const std::string& creator, ServerMode mode, bool registerInMasterServer,

@@ -26,6 +26,9 @@ struct LevelListEntry
     std::string mPath;
     std::string mText;
     std::string mDescription;
+    //! False for a level whose head reads but where no seat has a temple or a creature (an
+    //! unreadable level is left to the server's reader).
+    bool mPlayable = true;
 };
 
 //! What a local launch writes when it fails: the log line and the status line of a failed
@@ -58,9 +61,14 @@ public:
     //! Characters of a UTF-8 text; a byte that starts no character counts as one.
     static std::size_t countCharacters(const std::string& text);
     //! The ".level" files of a folder in listing order with their titles and descriptions;
-    //! an unreadable head gives "invalid map" for both. With a custom folder, a level whose
-    //! file name also lies there gets the cog mark and a line saying so.
+    //! an unreadable head gives "invalid map" for both. Levels that share a title show their
+    //! file names after it. With a custom folder, a level whose file name also lies there
+    //! gets the cog mark and a line saying so.
     static std::vector<LevelListEntry> listLevels(const std::string& folder, const std::string& customFolder);
+    //! Why a level with nothing to play is not started: the status line, and the line that
+    //! ends its description in the lists of levels to play.
+    static const std::string NOTHING_TO_PLAY;
+    static const std::string NOTHING_TO_PLAY_DESCRIPTION;
 
     //! The client lost its server while this menu waited for it (a refused version, a
     //! server that stopped): the client is disconnected, a local server stopped, and the
@@ -152,13 +160,17 @@ protected:
     int32_t getSelectedLevelIndex() const;
     //! The path of the level with that item ID; false (and a CRITICAL line) when there is none.
     bool getLevelPath(int32_t index, std::string& path) const;
-    //! False (and "Please select a level first.") when no level is selected.
+    //! False (and "Please select a level first.") when no level is selected; in the lists of
+    //! levels to play (not the editor's), false (and NOTHING_TO_PLAY) for a level where no
+    //! seat has a temple or a creature: its game would end at its first turn.
     bool checkLevelSelected();
     //! "Loading...", then the selected level started on the local server and joined.
     void launchSelected(const std::string& creator, ServerMode mode, bool registerInMasterServer,
         const LaunchTexts& texts);
     //! Subscribes the list's clicks, the source combobox, and back.
     void subscribeLevelList();
+    //! Whether the list offers levels to play (skirmish, hosting) rather than to edit.
+    bool listsLevelsToPlay() const;
 
     static const std::string LEVEL_TYPE_SELECT;
     static const std::string LEVEL_SELECT;
@@ -168,6 +180,7 @@ private:
     std::vector<LevelSource> mSources;
     std::vector<std::string> mLevelPaths;
     std::vector<std::string> mLevelDescriptions;
+    std::vector<bool> mLevelPlayable;
 };
 
 template<typename T>

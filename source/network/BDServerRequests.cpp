@@ -561,12 +561,19 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
         path = (resources != nullptr ? resources->getSaveGamePath() : std::string()) + name;
     }
 
+    // Never through a link: it could lead anywhere. An existing file is moved aside to
+    // ".bak" and the level written whole beside it before it takes its place.
     boost::system::error_code error;
-    if (boost::filesystem::exists(path, error))
-        boost::filesystem::rename(path, path + ".bak", error);
+    const boost::filesystem::file_status status = boost::filesystem::symlink_status(path, error);
+    bool saved = false;
+    if (boost::filesystem::is_symlink(status))
+        BD_LOG_WRN("Refused to save over a symbolic link: " + path);
+    else
+        saved = MapHandler::writeGameMapToFile(path, *mGameMap,
+            boost::filesystem::exists(status) ? path + ".bak" : std::string());
 
     std::string message;
-    if (MapHandler::writeGameMapToFile(path, *mGameMap))
+    if (saved)
         message = "Map saved successfully as: " + path;
     else
         message = "Couldn't not save map file as: " + path + "\nPlease check logs.";

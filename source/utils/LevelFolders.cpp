@@ -46,7 +46,11 @@ std::string checkSaveAsTarget(const std::string& folder, const std::string& file
         const boost::filesystem::path allowedPath = canonicalFolder(allowed);
         if (allowedPath.empty() || allowedPath != target)
             continue;
-        path = (target / fileName).string();
+        // A file without the extension would be listed by no level menu.
+        boost::filesystem::path file = target / fileName;
+        if (file.extension().string() != ".level")
+            file += ".level";
+        path = file.string();
         return std::string();
     }
     return BAD_FOLDER;

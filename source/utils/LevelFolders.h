@@ -14,7 +14,7 @@ namespace LevelFolders
 bool isPlainFileName(const std::string& fileName);
 //! Why fileName may not be written into folder, or empty when it may; path is then the file
 //! to write. The folder must be one of the allowed folders (compared as the file system
-//! resolves them).
+//! resolves them). A name whose extension is not exactly ".level" gets it.
 std::string checkSaveAsTarget(const std::string& folder, const std::string& fileName,
     const std::vector<std::string>& allowedFolders, std::string& path);
 //! The user's skirmish and multiplayer level folders (none without a resource manager).

@@ -2,8 +2,11 @@
 // main menu a new level of a chosen size, rock, gold and lava painted with the brush, a
 // temple, a treasury and a portal for seat 1 and a trap, a creature put down, a region with
 // its room copied and pasted elsewhere, the level saved under a new name; back in the main
-// menu the level is in the skirmish list, and a skirmish on it starts and runs turns. The
-// outcomes are read from the server's map.
+// menu the level is in the skirmish list beside its empty first draft, which is not
+// started, and a skirmish on it starts and runs turns. Then the editor's own level files:
+// a user level opened from the editor-load menu, another loaded from the File menu (with
+// the question that guards an edit), the recently used levels, and a new level made from
+// inside the editor. The outcomes are read from the server's map.
 
 #include "GameWindow.h"
 
@@ -15,9 +18,12 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -27,6 +33,8 @@ constexpr int MODE_EDITOR_NEW = 8;
 constexpr int MODE_LOBBY = 10;
 constexpr int MODE_GAME = 13;
 constexpr int MODE_EDITOR = 14;
+constexpr int MODE_EDITOR_LOAD = 9;
+constexpr int SERVER_SINGLE_PLAYER = 1;
 constexpr int SERVER_EDITOR = 4;
 
 const std::chrono::seconds Long(90);
@@ -138,6 +146,76 @@ bool allTiles(const GameWindow::Server& s, int x1, int y1, int x2, int y2, char 
     return true;
 }
 
+//! Empties an edit box by its text's length (a path is longer than the road's names), then
+//! types the text.
+void replaceText(GameWindow& game, const std::string& path, const std::string& text)
+{
+    ASSERT_TRUE(game.click(path)) << path;
+    game.key("End");
+    const std::size_t length = game.client().text(path).size();
+    for (std::size_t i = 0; i < length + 2; ++i)
+        game.key("BackSpace");
+    game.type(text);
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.text(path) == text; }))
+        << path << ": '" << game.client().text(path) << "'";
+}
+
+//! The tile drawn nearest to the middle of the window: what the camera looks at.
+std::pair<int, int> tileAtMiddle(const GameWindow::Client& c)
+{
+    std::pair<int, int> best(-1, -1);
+    long bestDistance = -1;
+    for (const auto& tile : c.tilePixels)
+    {
+        const long dx = tile.second.first - c.width / 2;
+        const long dy = tile.second.second - c.height / 2;
+        if (bestDistance < 0 || dx * dx + dy * dy < bestDistance)
+        {
+            bestDistance = dx * dx + dy * dy;
+            best = tile.first;
+        }
+    }
+    return best;
+}
+
+//! The items of the File menu's recently used levels, by their texts (the paths), in order.
+std::vector<std::pair<std::string, std::string>> recentItems(const GameWindow::Client& c)
+{
+    const std::string menu = "EDITORGUI/Menubar/File/PopupMenu1/RecentlyUsed/PopupMenu2/";
+    std::vector<std::pair<int, std::pair<std::string, std::string>>> found;
+    for (const auto& text : c.texts)
+        if (text.first.compare(0, menu.size(), menu) == 0 && c.widgets.count(text.first) != 0)
+            found.push_back({c.widgets.at(text.first).y1, {text.first, text.second}});
+    std::sort(found.begin(), found.end());
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const auto& item : found)
+        items.push_back(item.second);
+    return items;
+}
+
+//! Whether some window shows a text that holds the given text (the event lines).
+bool shown(const GameWindow::Client& c, const std::string& text)
+{
+    for (const auto& window : c.texts)
+        if (window.second.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+//! Opens File > Recently used, whatever of it is open already.
+void openRecentlyUsed(GameWindow& game)
+{
+    const std::string file = "EDITORGUI/Menubar/File";
+    const GameWindow::Client c = game.freshClient();
+    if (c.has(file + "/PopupMenu1/RecentlyUsed/PopupMenu2"))
+        return;
+    if (!c.has(file + "/PopupMenu1"))
+    {
+        ASSERT_TRUE(game.click(file));
+    }
+    ASSERT_TRUE(game.click(file + "/PopupMenu1/RecentlyUsed"));
+}
+
 std::string mapText(const GameWindow::Server& s)
 {
     std::string out;
@@ -246,9 +324,8 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) { return s.countTraps("Cannon", 1) == 1; }, Long))
         << game.log();
 
-    // A creature of the chosen class into the hand, then down on the floor (the first right
-    // click only drops the trap tool).
-    dragTiles(game, bx + 4, by + 3, bx + 4, by + 3, 3);
+    // A creature of the chosen class into the hand while the trap tool is still chosen: the
+    // button drops the tool, and one right click puts the creature down.
     tabButton(game, "Creatures", "FighterButton");
     // It is created for seat 1 into the hand of the editing player.
     const auto inHands = [](const GameWindow::Server& s) {
@@ -262,6 +339,7 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
         return s.countCreatures(1) == 1 && inHands(s) == 0;
     }, Long)) << game.log();
+    EXPECT_EQ(game.server().countTraps("Cannon", 1), 1);
     game.screenshot("editor_furnished");
 
     // Copy the treasury's region, drag the copy to its place away from the block, paste it.
@@ -319,6 +397,14 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     ASSERT_TRUE(ChildProcess::waitUntil(Long, [&] {
         return TestSupport::readFile(saved).find("[/Creatures]") != std::string::npos;
     })) << game.log();
+    // The dialog lists the user's levels again, the new file among them.
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        for (const GameWindow::ListItem& item : c.items)
+            if (item.list == "EDITORGUI/MenuEditorSave/LevelWindowFrame/LevelSelect" && item.text == "Crossing.level")
+                return true;
+        return false;
+    }, Long)) << game.log();
+    game.screenshot("editor_saved_listed");
 
     // Back to the main menu through the exit question.
     ASSERT_TRUE(game.click("EDITORGUI/MenuEditorSave/LevelWindowFrame/BackButton"));
@@ -326,17 +412,25 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     ASSERT_TRUE(game.click("EDITORGUI/ConfirmExit/YesOption"));
     ASSERT_TRUE(game.waitForMode(MODE_MAIN, Long)) << game.log();
 
-    // The first draft goes, so that the skirmish list holds the level under its title once.
-    boost::filesystem::remove(levels + "Draft.level");
-
-    // Skirmish: the user's levels list it; the lobby, then turns on the edited map.
+    // Skirmish: the user's levels list the saved level and its first draft, both of one
+    // title, by their files; the draft, with nothing to play, is not started.
+    ASSERT_TRUE(boost::filesystem::exists(levels + "Draft.level"));
     ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
     ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
     ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
     const std::string source = "MenuSkirmish/LevelWindowFrame/LevelTypeSelect";
     ASSERT_TRUE(game.click(source + "/__auto_button__"));
     ASSERT_TRUE(game.clickItem(source + "/__auto_droplist__", "Custom Skirmish Levels"));
-    ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", "Road Cave")) << game.log();
+    const std::string list = "MenuSkirmish/LevelWindowFrame/LevelSelect";
+    ASSERT_TRUE(game.clickItem(list, "Road Cave (Draft.level)")) << game.log();
+    ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuSkirmish/LoadingText") == "Nothing to play here yet.";
+    })) << game.client().text("MenuSkirmish/LoadingText");
+    game.screenshot("editor_draft_refused");
+    EXPECT_EQ(game.client().mode, MODE_SKIRMISH);
+    EXPECT_NE(game.server().mode, SERVER_SINGLE_PLAYER);
+    ASSERT_TRUE(game.clickItem(list, "Road Cave (Crossing.level)")) << game.log();
     game.screenshot("editor_level_in_skirmish_list");
     ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
     ASSERT_TRUE(game.waitForMode(MODE_LOBBY, Long)) << game.log();
@@ -355,4 +449,236 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     EXPECT_EQ(playing.tile(bx + 1, by), 'G');
     EXPECT_EQ(playing.tile(bx + 2, by), 'l');
     game.screenshot("editor_level_played");
+}
+
+// The editor's own level files, as a level author uses them: a user level opened from the
+// editor-load menu (its seat's start never set, the camera starts over its temple), an edit,
+// another level from File > Load (the load asks first while the edit is unsaved: No keeps
+// the level, Yes opens the other on a restarted server), the recently used levels, and a
+// new level made from inside the editor, which opens at once and is written into the
+// user's levels.
+TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
+{
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    GameWindow game({"--port", std::to_string(port)});
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
+
+    // Two levels of the user's, of different sizes; the first as a level saved from the
+    // editor before its author placed the start (seat 1's temple covers 4..6 x 10..12).
+    const std::string levels = game.userDir() + "levels/skirmish/";
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string first = TestSupport::readFile(std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level");
+    first = replaced(first, "Name\tTwin Barrows", "Name\tFirst Hall");
+    first = replaced(first, "startingX\t5\nstartingY\t11", "startingX\t0\nstartingY\t0");
+    TestSupport::writeFile(levels + "First.level", first);
+    const std::string second = replaced(
+        TestSupport::readFile(std::string(BD_DATA_DIR) + "levels/skirmish/EmberRift.level"), "Name\tEmber Rift",
+        "Name\tSecond Hall");
+    TestSupport::writeFile(levels + "Second.level", second);
+    if (HasFailure())
+        return;
+
+    // Main menu -> Map editor -> Load level: the user's level in the editor.
+    ASSERT_TRUE(game.click("MenuMain/MapEditorButton"));
+    ASSERT_TRUE(game.click("MenuMain/EditorSubMenuWindow/EditorLoadButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR_LOAD));
+    const std::string source = "MenuEditorLoad/LevelWindowFrame/LevelTypeSelect";
+    ASSERT_TRUE(game.click(source + "/__auto_button__"));
+    ASSERT_TRUE(game.clickItem(source + "/__auto_droplist__", "Custom Skirmish Levels"));
+    ASSERT_TRUE(game.clickItem("MenuEditorLoad/LevelWindowFrame/LevelSelect", "First Hall")) << game.log();
+    ASSERT_TRUE(game.click("MenuEditorLoad/LevelWindowFrame/LaunchEditorButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        return s.mode == SERVER_EDITOR && s.mapX == 32 && s.tiles.size() == 24;
+    }, Long)) << game.log();
+
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.mapX == 32 && c.tilePixels.size() > 40; },
+        Long));
+    GameWindow::Client view = game.freshClient();
+    game.screenshot("editor_files_opened");
+
+    // An edit: a rock painted on a free dirt tile in view.
+    std::pair<int, int> edited(-1, -1);
+    const GameWindow::Server before = game.server();
+    for (const std::pair<int, int>& tile : tilesOnTheMap(view))
+        if (before.tile(tile.first, tile.second) == 'D')
+        {
+            edited = tile;
+            break;
+        }
+    ASSERT_GE(edited.first, 0) << "no dirt wall in view";
+    std::pair<int, int> floor(-1, -1);
+    for (const std::pair<int, int>& tile : tilesOnTheMap(view))
+        if (before.tile(tile.first, tile.second) == 'd' && before.claim(tile.first, tile.second) == '1')
+        {
+            floor = tile;
+            break;
+        }
+    ASSERT_GE(floor.first, 0) << "no floor of seat 1 in view";
+    tabButton(game, "Tiles", "RockButton");
+    dragTiles(game, edited.first, edited.second, edited.first, edited.second);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return s.tile(edited.first, edited.second) == 'R'; },
+        Long)) << mapText(game.server());
+    // The brush is put away (with it chosen, hovering the map counts as editing).
+    dragTiles(game, edited.first, edited.second, edited.first, edited.second, 3);
+
+    // A save the server refuses (a worker in the hand) leaves the level unsaved.
+    tabButton(game, "Creatures", "WorkerButton");
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        for (const auto& seat : s.seats)
+            if (!seat.second.hand.empty())
+                return true;
+        return false;
+    }, Long)) << game.log();
+    game.key("F5");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return shown(c, "Map could not be saved because player hand is not empty");
+    }, Long)) << game.log();
+
+    // File > Load: the dialog lists the user's folder and shows the level's description.
+    menuItem(game, "File", "PopupMenu1", "Load");
+    const std::string dialog = "EDITORGUI/MenuEditorLoad/LevelWindowFrame/";
+    ASSERT_TRUE(game.waitForWidget(dialog + "FilePath"));
+    replaceText(game, dialog + "FilePath", levels.substr(0, levels.size() - 1));
+    if (HasFatalFailure())
+        return;
+    game.key("Return");
+    ASSERT_TRUE(game.clickItem(dialog + "LevelSelect", "Second.level")) << game.log();
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        return c.text(dialog + "MapDescriptionText").find("Second Hall") != std::string::npos;
+    }));
+    game.screenshot("editor_files_load_dialog");
+
+    // The edit is not saved: the load asks. No keeps the level with its edit.
+    ASSERT_TRUE(game.click(dialog + "LoadButton"));
+    ASSERT_TRUE(game.waitForWidget("EDITORGUI/ConfirmLoad")) << game.log();
+    game.screenshot("editor_files_confirm_load");
+    ASSERT_TRUE(game.click("EDITORGUI/ConfirmLoad/NoOption"));
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return !c.has("EDITORGUI/ConfirmLoad"); }));
+    EXPECT_EQ(game.server().mapX, 32);
+    EXPECT_EQ(game.server().tile(edited.first, edited.second), 'R');
+    // The worker goes down beside the rock (the dialog aside for the click).
+    ASSERT_TRUE(game.click(dialog + "BackButton"));
+    dragTiles(game, floor.first, floor.second, floor.first, floor.second, 3);
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        for (const auto& seat : s.seats)
+            if (!seat.second.hand.empty())
+                return false;
+        return true;
+    }, Long)) << game.log();
+    menuItem(game, "File", "PopupMenu1", "Load");
+    ASSERT_TRUE(game.clickItem(dialog + "LevelSelect", "Second.level")) << game.log();
+
+    // Yes opens the other level on a restarted server.
+    ASSERT_TRUE(game.click(dialog + "LoadButton"));
+    ASSERT_TRUE(game.waitForWidget("EDITORGUI/ConfirmLoad"));
+    ASSERT_TRUE(game.click("EDITORGUI/ConfirmLoad/YesOption"));
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        return s.mode == SERVER_EDITOR && s.mapX == 48 && s.mapY == 36 && s.tiles.size() == 36;
+    }, Long)) << game.log();
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.mapX == 48 && !c.has("EDITORGUI/ConfirmLoad") && c.mode == MODE_EDITOR;
+    }, Long));
+
+    // Nothing edited since: the first level opens at once, without the question.
+    ASSERT_TRUE(game.clickItem(dialog + "LevelSelect", "First.level")) << game.log();
+    ASSERT_TRUE(game.click(dialog + "LoadButton"));
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) { return s.mapX == 32 && s.tiles.size() == 24; },
+        Long)) << game.log();
+    EXPECT_FALSE(game.freshClient().has("EDITORGUI/ConfirmLoad"));
+    // The server read the file again: the unsaved rock is gone.
+    EXPECT_NE(game.server().tile(edited.first, edited.second), 'R');
+    ASSERT_TRUE(game.click(dialog + "BackButton"));
+
+    // An edit saved with F5: the server says so, and the next level opens without the
+    // question (below, from the recently used levels).
+    tabButton(game, "Tiles", "RockButton");
+    dragTiles(game, edited.first, edited.second, edited.first, edited.second);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return s.tile(edited.first, edited.second) == 'R'; },
+        Long)) << mapText(game.server());
+    dragTiles(game, edited.first, edited.second, edited.first, edited.second, 3);
+    game.key("F5");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return shown(c, "Map saved successfully as: "); },
+        Long)) << game.log();
+    EXPECT_NE(TestSupport::readFile(levels + "First.level").find(
+                  std::to_string(edited.first) + "\t" + std::to_string(edited.second) + "\t3\t100"),
+        std::string::npos);
+
+    // The recently used levels: both, oldest first; the older one opens from the menu and
+    // becomes the newest.
+    openRecentlyUsed(game);
+    std::vector<std::pair<std::string, std::string>> recent;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        recent = recentItems(c);
+        return recent.size() == 2;
+    })) << recent.size();
+    game.screenshot("editor_files_recently_used");
+    EXPECT_EQ(recent[0].second, levels + "Second.level");
+    EXPECT_EQ(recent[1].second, levels + "First.level");
+    ASSERT_TRUE(game.click(recent[0].first));
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) { return s.mapX == 48 && s.tiles.size() == 36; },
+        Long)) << game.log();
+    EXPECT_FALSE(game.freshClient().has("EDITORGUI/ConfirmLoad"));
+    game.screenshot("editor_files_recent_opened");
+    openRecentlyUsed(game);
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        recent = recentItems(c);
+        return recent.size() == 2 && recent[1].second == levels + "Second.level";
+    })) << (recent.empty() ? std::string() : recent[0].second);
+    ASSERT_TRUE(game.click("EDITORGUI/Menubar/File"));
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return !c.has("EDITORGUI/Menubar/File/PopupMenu1");
+    }));
+
+    // File > New: a level of 12 x 10 made from inside the editor, written into the user's
+    // levels and opened at once.
+    menuItem(game, "File", "PopupMenu1", "New");
+    const std::string window = "EDITORGUI/LevelWindowFrame/";
+    ASSERT_TRUE(game.waitForWidget(window + "LevelFilenameEdit"));
+    typeInto(game, window + "LevelFilenameEdit", "Made");
+    typeInto(game, window + "LevelWidthEdit", "12");
+    typeInto(game, window + "LevelHeightEdit", "10");
+    typeInto(game, window + "LevelTitleEdit", "Made Hall");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(game.click(window + "LaunchNewLevel"));
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        return s.mode == SERVER_EDITOR && s.mapX == 12 && s.mapY == 10 && s.tiles.size() == 10;
+    }, Long)) << game.log();
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        return c.mapX == 12 && c.text(window + "LevelTypeText") == "The level was created successfully.";
+    }, Long)) << game.client().text(window + "LevelTypeText");
+    EXPECT_NE(TestSupport::readFile(levels + "Made.level").find("Name\tMade Hall"), std::string::npos);
+    game.screenshot("editor_files_new_level");
+
+    // A skirmish on the first level: seat 1's start was never set, and the camera starts
+    // over its temple, not over the map's corner.
+    menuItem(game, "File", "PopupMenu1", "Quit");
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN, Long)) << game.log();
+    ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
+    ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
+    const std::string skirmishSource = "MenuSkirmish/LevelWindowFrame/LevelTypeSelect";
+    ASSERT_TRUE(game.click(skirmishSource + "/__auto_button__"));
+    ASSERT_TRUE(game.clickItem(skirmishSource + "/__auto_droplist__", "Custom Skirmish Levels"));
+    ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", "First Hall")) << game.log();
+    ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_LOBBY, Long)) << game.log();
+    ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_GAME, Long)) << game.log();
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.turn >= 1 && c.tilePixels.size() > 40; },
+        Long));
+    const std::pair<int, int> middle = tileAtMiddle(game.freshClient());
+    game.screenshot("editor_files_skirmish_camera");
+    // Seat 1's temple covers 4..6 x 10..12; the corner start showed (0, 7).
+    EXPECT_LE(std::abs(middle.first - 5), 2) << middle.first << "," << middle.second;
+    EXPECT_LE(std::abs(middle.second - 11), 2) << middle.first << "," << middle.second;
 }

@@ -3,6 +3,8 @@
 
 #include "GameMapWorld.h"
 
+#include "rooms/RoomDungeonTemple.h"
+
 #include "gamemap/DraggableTileContainer.h"
 #include "goals/Goal.h"
 
@@ -142,8 +144,11 @@ TEST(GameMapQueries, ObjectivesTextListsFailedUnfinishedAndCompletedGoals)
         world.map().getGoalsStringForPlayer(player));
     EXPECT_FALSE(seat->mHasGoalsChanged);
 
-    // A winner is congratulated; its other goals are still listed.
+    // A winner (a seat with its temple) is congratulated; its other goals are still listed.
     QueueingServer server;
+    RoomDungeonTemple* temple = new RoomDungeonTemple(&world.map());
+    temple->setupRoom(world.map().nextUniqueNameRoom(RoomType::dungeonTemple), seat, {world.tile(0, 0)});
+    temple->addToGameMap();
     world.map().playerWon(seat);
     EXPECT_EQ("Congratulations, you have completed this level." + H + "Unfinished Goals:" + B
             + "\n\nClaim to do\n\n" + H + "Completed Goals:" + B + "\n\nGold done\n",

@@ -44,6 +44,16 @@ uint32_t count(const std::vector<std::string>& texts, const std::string& text)
 {
     return static_cast<uint32_t>(std::count(texts.begin(), texts.end(), text));
 }
+
+//! A dungeon temple of the seat (by index) on one tile of the first row.
+RoomDungeonTemple* addTemple(GameMapWorld& world, size_t seatIndex, int32_t x)
+{
+    GameMap& map = world.map();
+    RoomDungeonTemple* temple = new RoomDungeonTemple(&map);
+    temple->setupRoom(map.nextUniqueNameRoom(RoomType::dungeonTemple), world.seat(seatIndex), {world.tile(x, 0)});
+    temple->addToGameMap();
+    return temple;
+}
 } // namespace
 
 class GameMapTurnTest : public ::testing::Test
@@ -154,6 +164,8 @@ TEST_F(GameMapTurnTest, ALevelWithoutGoalsMakesEveryPlayedSeatAWinnerOnce)
     Player* human = world.addPlayer(world.seat(1), true);
     Player* computer = world.addPlayer(world.seat(2), false);
     GameMap& map = world.map();
+    for (int32_t i = 1; i <= 3; ++i)
+        addTemple(world, i, i - 1);
 
     map.doMiscUpkeep(0.7);
     map.doMiscUpkeep(0.7);
@@ -167,6 +179,52 @@ TEST_F(GameMapTurnTest, ALevelWithoutGoalsMakesEveryPlayedSeatAWinnerOnce)
     EXPECT_EQ(1u, countSounds(human, "Keeper/Victory"));
     EXPECT_TRUE(chatTextsFor(computer).empty());
     EXPECT_EQ(0u, countSounds(computer, "Keeper/Victory"));
+}
+
+// A player hears one outcome, never both: a seat without a temple (a level with nothing to
+// play and no goals) has lost, not won; a seat that has won is not told of a defeat when its
+// temple goes later; a lost seat does not win afterwards.
+TEST_F(GameMapTurnTest, APlayerIsToldEitherItsVictoryOrItsDefeat)
+{
+    struct Case
+    {
+        const char* what;
+        bool templeAtStart;
+        bool templeLater;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"no temple, no goals", false, false, "You lost the game"},
+        {"temple, no goals, temple lost", true, false, "You Won"},
+        {"no temple, then a temple", false, true, "You lost the game"},
+    };
+    for (const Case& c : cases)
+    {
+        GameMapWorld world({"...."}, {1});
+        Player* human = world.addPlayer(world.seat(1), true);
+        GameMap& map = world.map();
+        RoomDungeonTemple* temple = c.templeAtStart ? addTemple(world, 1, 0) : nullptr;
+        map.doMiscUpkeep(0.7);
+        if (temple != nullptr)
+        {
+            temple->removeFromGameMap();
+            map.queueEntityForDeletion(temple);
+            map.processDeletionQueue();
+        }
+        if (c.templeLater)
+            addTemple(world, 1, 2);
+        map.doMiscUpkeep(0.7);
+        map.doMiscUpkeep(0.7);
+
+        const std::vector<std::string> heard = chatTextsFor(human);
+        const uint32_t won = count(heard, "You Won");
+        const uint32_t lost = count(heard, "You lost the game") + count(heard, "You lost");
+        EXPECT_EQ(1u, won + lost) << c.what;
+        EXPECT_EQ(1u, count(heard, c.heard)) << c.what;
+        EXPECT_EQ(std::string(c.heard) == "You Won", map.hasSeatWon(world.seat(1))) << c.what;
+        readQueuedNotifications();
+        mServer.clearNotificationQueue();
+    }
 }
 
 TEST_F(GameMapTurnTest, TurnLogsItsPathSearchesAndUpkeepTime)

@@ -18,8 +18,10 @@
 #include "gamemap/MapHandler.h"
 #include "giftboxes/GiftBoxSkill.h"
 #include "goals/Goal.h"
+#include "utils/ConfigManager.h"
 #include "utils/ResourceManager.h"
 
+#include <boost/filesystem.hpp>
 #include <boost/program_options.hpp>
 #include <gtest/gtest.h>
 
@@ -113,6 +115,101 @@ TEST_F(MapHandlerTest, SummaryOfAFourSeatLevel)
         writeFile(mDir.path() + "broken.level", text);
         LevelInfo refused;
         EXPECT_FALSE(MapHandler::getMapInfo(mDir.path() + "broken.level", refused)) << text;
+    }
+}
+
+// The summary says whether a level has something to play: a seat (not the rogue one) with a
+// dungeon temple or a creature. A new level, a bare seat, a temple of the rogue seat or
+// only other rooms have nothing.
+TEST_F(MapHandlerTest, SummaryTellsWhetherASeatHasATempleOrACreature)
+{
+    const std::string temple = "[Room]\n1\tDungeonTemple_1\t1\t1\n1\t1\n[/Room]\n";
+    struct Case
+    {
+        const char* what;
+        std::string rooms;
+        std::string creatures;
+        bool playable;
+    };
+    const Case cases[] = {
+        {"nothing", "", "", false},
+        {"temple of seat 1", temple, "", true},
+        {"temple of the rogue seat", replaced(temple, "\t1\t1\n1", "\t0\t1\n1"), "", false},
+        {"treasury only", "[Room]\n3\tTreasury_1\t1\t1\n1\t1\n[/Room]\n", "", false},
+        {"creature of seat 2",  "", "2\tDelver1\tCreature_Delver.mesh\t1\t1\t0\tDelver\t1\t0\tmax\n", true},
+        {"rogue creature", "", "0\tDelver1\tCreature_Delver.mesh\t1\t1\t0\tDelver\t1\t0\tmax\n", false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string level = replaced(minimalLevel(), "[Rooms]\n[/Rooms]", "[Rooms]\n" + c.rooms + "[/Rooms]");
+        level = replaced(level, "[Creatures]\n[/Creatures]", "[Creatures]\n" + c.creatures + "[/Creatures]");
+        writeFile(mDir.path() + "l.level", level);
+        LevelInfo info;
+        ASSERT_TRUE(MapHandler::getMapInfo(mDir.path() + "l.level", info)) << c.what;
+        EXPECT_EQ(c.playable, info.mHasSomethingToPlay) << c.what;
+    }
+    // The shipped levels all have something to play.
+    LevelInfo shipped;
+    ASSERT_TRUE(MapHandler::getMapInfo(std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level", shipped));
+    EXPECT_TRUE(shipped.mHasSomethingToPlay);
+}
+
+// A seat whose level never set its start (0, 0, as the editor writes a new level) starts
+// over its temple, else over its first creature; a start the level sets stays. The level
+// file keeps its own value.
+TEST_F(MapHandlerTest, UnsetStartsArePlacedOverTheSeatsDungeons)
+{
+    boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg", mDir.path() + "sounds/");
+    const std::string shipped = readFile(std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level");
+    const std::string seat1Unset = replaced(shipped, "startingX\t5\nstartingY\t11", "startingX\t0\nstartingY\t0");
+    std::string noRooms = replaced(seat1Unset, "startingX\t26\nstartingY\t11", "startingX\t0\nstartingY\t0");
+    noRooms.erase(noRooms.find("[Room]\n"), noRooms.find("[/Rooms]") - noRooms.find("[Room]\n"));
+    std::string nothing = noRooms;
+    nothing.erase(nothing.find("1\tDelver1"), nothing.find("[/Creatures]") - nothing.find("1\tDelver1"));
+
+    struct Case
+    {
+        const char* what;
+        std::string level;
+        // Seats 1 and 2: x, y, placed.
+        int32_t x1, y1;
+        bool placed1;
+        int32_t x2, y2;
+        bool placed2;
+    };
+    const Case cases[] = {
+        // Seat 1's temple covers 4..6 x 10..12.
+        {"seat 1 unset", seat1Unset, 5, 11, true, 26, 11, false},
+        // Without rooms: the first creature of each seat.
+        {"no rooms", noRooms, 4, 8, true, 27, 8, true},
+        {"nothing", nothing, 0, 0, false, 0, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        writeFile(mDir.path() + "start.level", c.level);
+        GameMap gameMap(true, GameMapType::gameMap);
+        ASSERT_TRUE(gameMap.loadLevel(mDir.path() + "start.level")) << c.what;
+        const Seat* seat1 = gameMap.getSeatById(1);
+        const Seat* seat2 = gameMap.getSeatById(2);
+        EXPECT_EQ(std::make_pair(c.x1, c.y1), std::make_pair(seat1->mStartingX, seat1->mStartingY)) << c.what;
+        EXPECT_EQ(std::make_pair(c.x2, c.y2), std::make_pair(seat2->mStartingX, seat2->mStartingY)) << c.what;
+        EXPECT_EQ(c.placed1, seat1->isStartPlaced()) << c.what;
+        EXPECT_EQ(c.placed2, seat2->isStartPlaced()) << c.what;
+        EXPECT_EQ(0u, gameMap.getSeatById(0)->mStartingX + gameMap.getSeatById(0)->mStartingY) << c.what;
+
+        // Written back as the level had it.
+        ASSERT_TRUE(MapHandler::writeGameMapToFile(mDir.path() + "again.level", gameMap)) << c.what;
+        const std::string again = readFile(mDir.path() + "again.level");
+        const std::size_t seat2Block = again.find("seatId\t2");
+        ASSERT_NE(std::string::npos, seat2Block);
+        const std::size_t x1 = again.find("startingX\t");
+        const std::size_t x2 = again.find("startingX\t", seat2Block);
+        EXPECT_EQ(c.placed1 ? "startingX\t0\nstartingY\t0" : "startingX\t" + std::to_string(c.x1) + "\nstartingY\t"
+                + std::to_string(c.y1), again.substr(x1, again.find("\ncolorId", x1) - x1)) << c.what;
+        EXPECT_EQ(c.placed2 ? "startingX\t0\nstartingY\t0" : "startingX\t" + std::to_string(c.x2) + "\nstartingY\t"
+                + std::to_string(c.y2), again.substr(x2, again.find("\ncolorId", x2) - x2)) << c.what;
+        gameMap.clearAll();
     }
 }
 
@@ -248,6 +345,56 @@ TEST_F(MapHandlerTest, EmptyNameIsWrittenAsNoName)
 
     EXPECT_FALSE(MapHandler::writeGameMapToFile(mDir.path() + "missing/x.level", gameMap));
     EXPECT_TRUE(contains(mLog.problems(), "Couldn't open file for writing: " + mDir.path() + "missing/x.level"));
+}
+
+// A level is written whole beside its place and then put there: a link at the place is
+// replaced, never written through; the old file goes to the backup only when asked; when a
+// step fails the old file stays as it was and no stray file is left.
+TEST_F(MapHandlerTest, WriteReplacesTheFileAndNeverFollowsALink)
+{
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.createNewMap(4, 4));
+    gameMap.setLevelName("New");
+    const std::string dir = mDir.path();
+    auto filesIn = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : boost::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // A link at the place: the file it leads to keeps its text; the place holds the level.
+    boost::filesystem::create_directories(dir + "elsewhere");
+    writeFile(dir + "elsewhere/victim.txt", "keep me");
+    boost::filesystem::create_symlink(dir + "elsewhere/victim.txt", dir + "link.level");
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(dir + "link.level", gameMap));
+    EXPECT_EQ("keep me", readFile(dir + "elsewhere/victim.txt"));
+    EXPECT_FALSE(boost::filesystem::is_symlink(dir + "link.level"));
+    EXPECT_TRUE(hasLine(readFile(dir + "link.level"), "Name\tNew"));
+
+    // The old file to the backup.
+    writeFile(dir + "kept.level", "old");
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(dir + "kept.level", gameMap, dir + "kept.level.bak"));
+    EXPECT_EQ("old", readFile(dir + "kept.level.bak"));
+    EXPECT_TRUE(hasLine(readFile(dir + "kept.level"), "Name\tNew"));
+
+    // The backup cannot be made (a folder with files holds its name): nothing changes.
+    writeFile(dir + "blocked.level", "old");
+    boost::filesystem::create_directories(dir + "blocked.level.bak");
+    writeFile(dir + "blocked.level.bak/inside", "x");
+    EXPECT_FALSE(MapHandler::writeGameMapToFile(dir + "blocked.level", gameMap, dir + "blocked.level.bak"));
+    EXPECT_EQ("old", readFile(dir + "blocked.level"));
+    EXPECT_TRUE(contains(mLog.problems(), "Couldn't open file for writing: " + dir + "blocked.level"));
+
+    // The place is a folder: refused, the folder as it was.
+    boost::filesystem::create_directories(dir + "folder.level");
+    writeFile(dir + "folder.level/inside", "x");
+    EXPECT_FALSE(MapHandler::writeGameMapToFile(dir + "folder.level", gameMap));
+    EXPECT_EQ("x", readFile(dir + "folder.level/inside"));
+
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"blocked.level", "blocked.level.bak", "elsewhere",
+                                "folder.level", "kept.level", "kept.level.bak", "link.level"}));
 }
 
 TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)

@@ -14,6 +14,10 @@
 #include "modes/EditorMode.h"
 #include "modes/InputManager.h"
 #include "network/ClientNotification.h"
+#include "game/PlayerSelection.h"
+#include "rooms/RoomType.h"
+#include "network/ServerNotificationType.h"
+#include "network/EventMessage.h"
 #include "render/Gui.h"
 #include "utils/LevelFolders.h"
 #include "utils/ResourceManager.h"
@@ -72,6 +76,21 @@ protected:
     void setEditText(const std::string& path, const std::string& text)
     {
         screen().getRootWindow()->getChild(path)->setText(Gui::toGuiString(text));
+    }
+
+    //! Opens a tab of the editor's tool tabs and clicks a button on it.
+    void clickTool(const std::string& tab, const std::string& button)
+    {
+        clickWidget("MainTabControl/__auto_TabPane__Buttons/__auto_btn" + tab);
+        clickWidget("MainTabControl/" + tab + "/" + button);
+    }
+
+    //! An event line of the server (its answers to saves come so).
+    void serverSays(const std::string& text)
+    {
+        BDPacket event;
+        event << text << EventMessageType::help;
+        mClient->handle(ServerNotificationType::chatServer, event);
     }
 
     ResourceManager mResources;
@@ -166,7 +185,8 @@ TEST_F(EditorModeTest, EditingKeysChangeTheBrushSeatCreatureAndWindows)
     EXPECT_EQ(editor().getCurrentCreatureIndex(), 0);
     EXPECT_EQ(widgetText(creature), first);
 
-    // Delete asks the server to drop the copy; F5 saves and clears the modified flag.
+    // Delete asks the server to drop the copy; F5 asks it to save, and the level counts as
+    // saved when it says so.
     clearRequests();
     clickWidget("MainTabControl/Tiles/RockButton");
     drag(2, 2, 2, 2);
@@ -177,6 +197,8 @@ TEST_F(EditorModeTest, EditingKeysChangeTheBrushSeatCreatureAndWindows)
     EXPECT_EQ(requestTypes(), (std::vector<ClientNotificationType>{
                                   ClientNotificationType::editorAskDeleteDraggableTileContainer,
                                   ClientNotificationType::askSaveMap}));
+    EXPECT_TRUE(editor().isLevelModified());
+    serverSays("Map saved successfully as: " + map().getLevelFileName());
     EXPECT_FALSE(editor().isLevelModified());
 
     // F10 toggles the options window; Escape asks before leaving.
@@ -292,6 +314,118 @@ TEST_F(EditorModeTest, HudButtonsCreateForTheEditorSeat)
     EXPECT_EQ(seatId, 2);
     EXPECT_EQ(className, map().getCreatureDefinition(0)->getClassName());
     EXPECT_EQ(sent[2].type, ClientNotificationType::editorAskCreateMapLight);
+}
+
+// A creature or a light comes into the hand and is put down with a right click: choosing one
+// drops the room, trap or brush tool chosen before, which would take the click for itself.
+TEST_F(EditorModeTest, ChoosingACreatureOrALightDropsTheOtherTools)
+{
+    struct Tool
+    {
+        const char* tab;
+        const char* button;
+        SelectedAction action;
+    };
+    const Tool tools[] = {
+        {"Rooms", "TreasuryButton", SelectedAction::buildRoom},
+        {"Traps", "CannonButton", SelectedAction::buildTrap},
+        {"Tiles", "RockButton", SelectedAction::changeTile},
+    };
+    struct Maker
+    {
+        const char* tab;
+        const char* button;
+        ClientNotificationType request;
+    };
+    const Maker makers[] = {
+        {"Creatures", "WorkerButton", ClientNotificationType::editorCreateWorker},
+        {"Creatures", "FighterButton", ClientNotificationType::editorCreateFighter},
+        {"Lights", "MapLightButton", ClientNotificationType::editorAskCreateMapLight},
+    };
+    for (const Tool& tool : tools)
+    {
+        for (const Maker& maker : makers)
+        {
+            clickTool(tool.tab, tool.button);
+            ASSERT_EQ(editor().getPlayerSelection().getCurrentAction(), tool.action) << tool.button;
+            clearRequests();
+            clickTool(maker.tab, maker.button);
+            EXPECT_EQ(requestTypes(), std::vector<ClientNotificationType>{maker.request}) << maker.button;
+            EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::none)
+                << tool.button << " then " << maker.button;
+            EXPECT_EQ(editor().getBrushVisual(), TileVisual::nullTileVisual) << tool.button << " then " << maker.button;
+        }
+        // A class from the creatures menu too.
+        clickTool(tool.tab, tool.button);
+        editor().chooseCreature(0);
+        EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::none) << tool.button;
+    }
+
+    // A tool of one kind replaces a tool of another.
+    clickTool("Rooms", "TreasuryButton");
+    clickTool("Tiles", "GoldButton");
+    EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::changeTile);
+    EXPECT_EQ(editor().getBrushVisual(), TileVisual::goldGround);
+    clickTool("Traps", "CannonButton");
+    EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::buildTrap);
+    EXPECT_EQ(editor().getPlayerSelection().getNewRoomType(), RoomType::nullRoomType);
+}
+
+// The level counts as saved only when the server says it saved it: after a refused save a
+// load still asks first (a saved level opens at once: the flag decides). A name typed without ".level" is saved as a level file, and the save
+// dialog then lists the new file.
+TEST_F(EditorModeTest, OnlyASaveTheServerConfirmsClearsTheModifiedFlag)
+{
+    const std::string skirmish = mResources.getUserLevelPathSkirmish();
+    clickWidget("MainTabControl/Tiles/RockButton");
+    drag(2, 2, 2, 2);
+    ASSERT_TRUE(editor().isLevelModified());
+
+    // The quick save, refused: still modified, and a load asks.
+    clearRequests();
+    pressKey(sf::Keyboard::F5);
+    EXPECT_EQ(requestTypes(), std::vector<ClientNotificationType>{ClientNotificationType::askSaveMap});
+    EXPECT_EQ(editor().getSavesPending(), 1);
+    serverSays("Map could not be saved because player hand is not empty");
+    EXPECT_EQ(editor().getSavesPending(), 0);
+    EXPECT_TRUE(editor().isLevelModified());
+    editor().requestLevelLoad(skirmish + "Other.level");
+    EXPECT_TRUE(isVisible(EditorMode::ConfirmLoadWindow));
+    clickWidget("ConfirmLoad/NoOption");
+
+    // Save as under a bare name: the request as typed, then a failure, then a success.
+    editor().showSaveDialog();
+    setEditText("MenuEditorSave/LevelWindowFrame/FilePath", skirmish);
+    editor().refreshSaveList();
+    setEditText("MenuEditorSave/LevelWindowFrame/FileName", "Fresh");
+    const std::string status = "MenuEditorSave/LevelWindowFrame/StatusText";
+    for (const bool succeeds : {false, true})
+    {
+        clearRequests();
+        clickWidget("MenuEditorSave/LevelWindowFrame/SaveButton");
+        std::vector<Request> sent = requests();
+        ASSERT_EQ(sent.size(), 1u);
+        std::string folder;
+        std::string name;
+        sent[0].fields >> folder >> name;
+        EXPECT_EQ(name, "Fresh");
+        EXPECT_TRUE(editor().isLevelModified());
+        const std::string path = boost::filesystem::canonical(skirmish).string() + "/Fresh.level";
+        if (!succeeds)
+        {
+            serverSays("Couldn't not save map file as: " + path + "\nPlease check logs.");
+            EXPECT_TRUE(editor().isLevelModified());
+            EXPECT_EQ(widgetText(status), "The level was not saved (see the event messages).");
+            continue;
+        }
+        TestSupport::writeFile(path, "written by the server");
+        serverSays("Map saved successfully as: " + path);
+        EXPECT_FALSE(editor().isLevelModified());
+        EXPECT_EQ(widgetText(status), "Saved as Fresh.level");
+    }
+    auto* list = static_cast<CEGUI::Listbox*>(
+        screen().getRootWindow()->getChild("MenuEditorSave/LevelWindowFrame/LevelSelect"));
+    EXPECT_NE(list->findItemWithText("Fresh.level", nullptr), nullptr);
 }
 
 TEST_F(EditorModeTest, SaveAsOnlyIntoTheUserLevelFoldersAndAsksBeforeReplacing)

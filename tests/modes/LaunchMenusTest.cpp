@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 using namespace menutest;
@@ -38,6 +39,22 @@ void copyFile(const std::string& from, const std::string& to)
 std::multiset<std::string> asSet(const std::vector<std::string>& v)
 {
     return std::multiset<std::string>(v.begin(), v.end());
+}
+
+//! A shipped level with its rooms and creatures taken out: a level with nothing to play, as
+//! the new-level screen writes one, under the shipped level's title.
+std::string emptied(const std::string& relative)
+{
+    std::string text = TestSupport::readFile(shipped(relative));
+    for (const std::string section : {"Rooms", "Creatures"})
+    {
+        const std::size_t from = text.find("[" + section + "]\n");
+        const std::size_t to = text.find("[/" + section + "]");
+        if (from == std::string::npos || to == std::string::npos)
+            return std::string();
+        text.erase(from + section.size() + 3, to - (from + section.size() + 3));
+    }
+    return text;
 }
 }
 
@@ -123,6 +140,63 @@ TEST(LaunchMenuTable, LevelListsTakeExactExtensionsAndReadEachHead)
         }
     }
     EXPECT_TRUE(LaunchMenu::listLevels(dir.path() + "missing/", custom).empty());
+}
+
+// Levels that share a title (a draft and the copy saved under another name) show their file
+// names; a level where no seat has a temple or a creature is marked as having nothing to
+// play.
+TEST(LaunchMenuTable, LevelsOfOneTitleShowTheirFilesAndEmptyOnesAreMarked)
+{
+    servertest::SharedLog log;
+    TestSupport::TempDir dir;
+    const std::string folder = dir.path() + "levels/";
+    copyFile(shipped("skirmish/TwinBarrows.level"), folder + "TwinBarrows.level");
+    copyFile(shipped("skirmish/TwinBarrows.level"), folder + "Crossing.level");
+    TestSupport::writeFile(folder + "Draft.level", emptied("skirmish/TwinBarrows.level"));
+    copyFile(shipped("skirmish/EmberRift.level"), folder + "EmberRift.level");
+
+    std::map<std::string, std::pair<std::string, bool>> listed;
+    for (const LevelListEntry& entry : LaunchMenu::listLevels(folder, ""))
+        listed[boost::filesystem::path(entry.mPath).filename().string()] = {entry.mText, entry.mPlayable};
+    const std::map<std::string, std::pair<std::string, bool>> expected = {
+        {"TwinBarrows.level", {"Twin Barrows (TwinBarrows.level)", true}},
+        {"Crossing.level", {"Twin Barrows (Crossing.level)", true}},
+        {"Draft.level", {"Twin Barrows (Draft.level)", false}},
+        {"EmberRift.level", {"Ember Rift", true}},
+    };
+    EXPECT_EQ(listed, expected);
+}
+
+// The skirmish list says why an empty level cannot be played and does not start it; the
+// editor's list offers it for editing.
+TEST_F(MenuTest, ALevelWithNothingToPlayIsNotStarted)
+{
+    TestSupport::writeFile(s.mResources.getUserLevelPathSkirmish() + "Draft.level",
+        emptied("skirmish/TwinBarrows.level"));
+    auto* menu = s.open<MenuModeSkirmish>(ModeType::menuSkirmish);
+    ASSERT_NE(menu, nullptr);
+    s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), 2);
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows"));
+    s.mouseClick(LEVEL_SELECT);
+    const std::string description = s.text(DESCRIPTION);
+    ASSERT_GE(description.size(), LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION.size());
+    EXPECT_EQ(description.substr(description.size() - LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION.size()),
+        LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION);
+    s.click("LevelWindowFrame/LaunchGameButton");
+    EXPECT_EQ(s.status(), LaunchMenu::NOTHING_TO_PLAY);
+    s.mouseClick(LEVEL_SELECT, true);
+    EXPECT_EQ(s.status(), LaunchMenu::NOTHING_TO_PLAY);
+    EXPECT_FALSE(s.mServer.isConnected());
+    EXPECT_FALSE(s.mClient.isConnected());
+    EXPECT_EQ(s.currentMode(), ModeType::menuSkirmish);
+
+    s.click("LevelWindowFrame/BackButton");
+    s.frame();
+    s.open<MenuModeEditorLoad>(ModeType::menuEditorLoad);
+    s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), 2);
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows"));
+    s.mouseClick(LEVEL_SELECT);
+    EXPECT_EQ(s.text(DESCRIPTION).find(LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION), std::string::npos);
 }
 
 TEST_F(MenuTest, SkirmishListsTheOfficialLevelsByTitle)

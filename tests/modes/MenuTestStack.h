@@ -50,12 +50,16 @@ inline boost::program_options::variables_map userOptions(const std::string& user
 class MenuStack
 {
 public:
-    //! The game's configuration, or one from another folder.
-    explicit MenuStack(const std::string& configFolder = std::string(BD_DATA_DIR) + "config/")
+    //! The game's configuration, or one from another folder; the program's client, or one a
+    //! test made (a kind of BDClient).
+    explicit MenuStack(const std::string& configFolder = std::string(BD_DATA_DIR) + "config/",
+        const std::function<std::unique_ptr<BDClient>()>& makeClient = nullptr)
         : mPort(TestSupport::freePort())
         , mResources(userOptions(mStack.tempPath() + "user/", mPort))
         , mConfig(configFolder, mStack.tempPath() + "config.cfg", soundsFolder())
         , mGui(std::make_unique<Gui>(nullptr, mStack.tempPath() + "CEGUI.log", mStack.window()))
+        , mClientOwned(makeClient ? makeClient() : std::make_unique<BDClient>())
+        , mClient(*mClientOwned)
     {
         mText.addTextBox("DebugMessages", "", 840, 30, 50, 70, Ogre::ColourValue::Green);
         mText.addTextBox("pointerInfo", "", 0, 0, 200, 50, Ogre::ColourValue::White);
@@ -195,7 +199,8 @@ public:
     std::unique_ptr<Gui> mGui;
     TextRenderer mText;
     BDServer mServer;
-    BDClient mClient;
+    std::unique_ptr<BDClient> mClientOwned;
+    BDClient& mClient;
     std::unique_ptr<BDFrameListener> mListener;
 };
 

@@ -560,6 +560,60 @@ TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)
     EXPECT_EQ("Map saved successfully as: " + saves[0], replyText(0));
 }
 
+// Save as never writes through a link, also when the old file cannot be moved aside; a file
+// that cannot be moved aside stays as it was; a name without ".level" gets it, so that the
+// level menus list the file.
+TEST_F(ServerRequestsTest, SaveAsRefusesLinksAndKeepsTheOldFileWhenItCannotBeMovedAside)
+{
+    const std::unique_ptr<ResourceManager> resources = userResources();
+    const std::string folder = boost::filesystem::canonical(resources->getUserLevelPathSkirmish()).string() + "/";
+    mServer->setMode(ServerMode::editor);
+    mServer->setHost(player(1));
+    auto lastReply = [this]() {
+        BDPacket reply = mServer->mSent.back().mPacket;
+        int32_t type = 0;
+        std::string text;
+        reply >> type >> text;
+        return text;
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool link;
+    };
+    // The old file's ".bak" place is taken by a folder with a file in it: the move fails.
+    for (const Case& c : {Case{"linked.level", true}, Case{"plain.level", false}})
+    {
+        const std::string target = folder + c.name;
+        const std::string outside = mDir.path() + "outside-" + c.name;
+        TestSupport::writeFile(outside, "outside");
+        if (c.link)
+            boost::filesystem::create_symlink(outside, target);
+        else
+            TestSupport::writeFile(target, "old");
+        boost::filesystem::create_directories(target + ".bak");
+        TestSupport::writeFile(target + ".bak/inside", "x");
+        mServer->mSent.clear();
+        request(mSocket1, ClientNotificationType::askSaveMap, Body() << folder << std::string(c.name));
+        EXPECT_EQ("outside", TestSupport::readFile(outside)) << c.name;
+        if (c.link)
+            EXPECT_TRUE(boost::filesystem::is_symlink(target));
+        else
+            EXPECT_EQ("old", TestSupport::readFile(target));
+        ASSERT_EQ(1u, mServer->mSent.size()) << c.name;
+        EXPECT_EQ("Couldn't not save map file as: " + target + "\nPlease check logs.", lastReply()) << c.name;
+    }
+
+    // A plain name: written as a level file.
+    mServer->mSent.clear();
+    request(mSocket1, ClientNotificationType::askSaveMap, Body() << folder << std::string("Bare"));
+    EXPECT_FALSE(boost::filesystem::exists(folder + "Bare"));
+    EXPECT_NE(std::string::npos, TestSupport::readFile(folder + "Bare.level").find("[Tiles]"));
+    ASSERT_EQ(1u, mServer->mSent.size());
+    EXPECT_EQ("Map saved successfully as: " + folder + "Bare.level", lastReply());
+}
+
 TEST_F(ServerRequestsTest, EditorEditsTilesAndEntities)
 {
     mServer->setMode(ServerMode::editor);

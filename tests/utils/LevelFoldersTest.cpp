@@ -33,6 +33,9 @@ TEST(LevelFolders, SaveAsOnlyIntoTheUserLevelFoldersUnderAPlainName)
         // The folder as typed, without its last slash or through "..", is the same folder.
         {dir.path() + "user/levels/skirmish", "Mine", ""},
         {dir.path() + "user/levels/multiplayer/../skirmish", "Mine.level", ""},
+        // A name without the exact extension gets it (the level menus list no other file).
+        {skirmish, "Mine.LEVEL", ""},
+        {skirmish, "Mine.txt", ""},
         {skirmish, "", LevelFolders::NO_FILE_NAME},
         {skirmish, "sub/Mine.level", LevelFolders::BAD_FILE_NAME},
         {skirmish, "../Mine.level", LevelFolders::BAD_FILE_NAME},
@@ -51,7 +54,8 @@ TEST(LevelFolders, SaveAsOnlyIntoTheUserLevelFoldersUnderAPlainName)
             << c.folder << " + " << c.name;
         if (c.refusal.empty())
         {
-            EXPECT_EQ(fs::canonical(fs::path(c.folder)) / c.name, fs::path(path));
+            const std::string file = fs::path(c.name).extension() == ".level" ? c.name : c.name + ".level";
+            EXPECT_EQ(fs::canonical(fs::path(c.folder)) / file, fs::path(path));
         }
     }
 
