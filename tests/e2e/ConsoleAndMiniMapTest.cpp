@@ -5,32 +5,16 @@
 // changes the server's game, and Escape gives the keys back to the map.
 
 #include "GameWindow.h"
+#include "PlayerSteps.h"
 
 #include <gtest/gtest.h>
-
-#include <SFML/Network/IpAddress.hpp>
-#include <SFML/Network/TcpListener.hpp>
 
 #include <cstdlib>
 #include <string>
 
 namespace
 {
-constexpr int MODE_MAIN = 2;
-constexpr int MODE_SKIRMISH = 3;
-constexpr int MODE_LOBBY = 10;
-constexpr int MODE_GAME = 13;
-
 const std::string ConsoleHistory = "WindowConsole/ConsoleHistoryWindow";
-
-//! A port the system gives out now: the local server of this game collides with no other.
-std::string freePort()
-{
-    sf::TcpListener listener;
-    if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done)
-        return "0";
-    return std::to_string(listener.getLocalPort());
-}
 
 //! From the main menu into a skirmish on the level, until the turns run.
 void startSkirmish(GameWindow& game, const std::string& level)
@@ -100,7 +84,7 @@ int countColour(const GameWindow::Image& image, const GameWindow::Rect& r, int r
 
 TEST(ConsoleAndMiniMapTest, TheMiniMapShowsTheMapAndTheConsoleRunsPythonOverIt)
 {
-    GameWindow game({"--port", freePort()});
+    GameWindow game({"--port", std::to_string(TestSupport::freePort())});
     ASSERT_TRUE(game.started()) << game.startFailure();
     startSkirmish(game, "Twin Barrows");
     if (HasFatalFailure())

@@ -9,12 +9,9 @@
 // inside the editor. The outcomes are read from the server's map.
 
 #include "GameWindow.h"
-
+#include "PlayerSteps.h"
 
 #include <gtest/gtest.h>
-
-#include <SFML/Network/IpAddress.hpp>
-#include <SFML/Network/TcpListener.hpp>
 
 #include <boost/filesystem.hpp>
 
@@ -27,37 +24,10 @@
 
 namespace
 {
-constexpr int MODE_MAIN = 2;
-constexpr int MODE_SKIRMISH = 3;
-constexpr int MODE_EDITOR_NEW = 8;
-constexpr int MODE_LOBBY = 10;
-constexpr int MODE_GAME = 13;
-constexpr int MODE_EDITOR = 14;
-constexpr int MODE_EDITOR_LOAD = 9;
 constexpr int SERVER_SINGLE_PLAYER = 1;
 constexpr int SERVER_EDITOR = 4;
 
 const std::chrono::seconds Long(90);
-
-//! A port the system gives out now (the listener is closed again at once).
-int freePort()
-{
-    sf::TcpListener listener;
-    if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done)
-        return -1;
-    return static_cast<int>(listener.getLocalPort());
-}
-
-void typeInto(GameWindow& game, const std::string& path, const std::string& text)
-{
-    ASSERT_TRUE(game.click(path)) << path;
-    game.key("End");
-    for (int i = 0; i < 30; ++i)
-        game.key("BackSpace");
-    game.type(text);
-    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.text(path) == text; }))
-        << path << ": '" << game.client().text(path) << "'";
-}
 
 //! Whether no window but the sheet's root covers the window pixel: a click there reaches
 //! the map.
@@ -228,7 +198,7 @@ std::string mapText(const GameWindow::Server& s)
 
 TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
 {
-    const int port = freePort();
+    const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     GameWindow game({"--port", std::to_string(port)});
     ASSERT_TRUE(game.started()) << game.startFailure();
@@ -459,7 +429,7 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
 // user's levels.
 TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
 {
-    const int port = freePort();
+    const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     GameWindow game({"--port", std::to_string(port)});
     ASSERT_TRUE(game.started()) << game.startFailure();

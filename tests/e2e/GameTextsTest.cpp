@@ -12,6 +12,7 @@
 // Screenshots: build/screenshots/texts_*.png.
 
 #include "GameWindow.h"
+#include "PlayerSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +29,6 @@ namespace
 using std::chrono::seconds;
 using Client = GameWindow::Client;
 using Server = GameWindow::Server;
-
-constexpr int MODE_MAIN = 2;
-constexpr int MODE_EDITOR_NEW = 8;
-constexpr int MODE_LOBBY = 10;
-constexpr int MODE_LOAD = 12;
-constexpr int MODE_GAME = 13;
-constexpr int MODE_EDITOR = 14;
 
 const std::string Markup = "[font = 'NoSuchFont']";
 const std::string SlashName = "War/den";
@@ -106,18 +100,6 @@ std::vector<std::string> screenshotsIn(const std::string& folder)
             return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << button << " did not lead to screen " << mode;
-}
-
-//! Empties an edit box and types the text into it.
-void typeInto(GameWindow& game, const std::string& path, const std::string& text)
-{
-    ASSERT_TRUE(game.click(path));
-    game.key("End");
-    for (int i = 0; i < 40; ++i)
-        game.key("BackSpace");
-    game.type(text);
-    ASSERT_TRUE(game.waitClient([&](const Client& c) { return c.text(path) == text; }))
-        << path << ": '" << game.client().text(path) << "'";
 }
 
 const Server::Creature* creature(const Server& s, const std::string& name)

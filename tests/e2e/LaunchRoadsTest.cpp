@@ -5,6 +5,7 @@
 // address, both reaching the lobby and then the same turns.
 
 #include "GameWindow.h"
+#include "PlayerSteps.h"
 #include "MasterServerStub.h"
 
 #include <gtest/gtest.h>
@@ -19,39 +20,6 @@
 
 namespace
 {
-constexpr int MODE_MAIN = 2;
-constexpr int MODE_SKIRMISH = 3;
-constexpr int MODE_JOIN = 4;
-constexpr int MODE_HOST = 5;
-constexpr int MODE_MASTER_JOIN = 6;
-constexpr int MODE_MASTER_HOST = 7;
-constexpr int MODE_LOBBY = 10;
-constexpr int MODE_REPLAY = 11;
-constexpr int MODE_LOAD = 12;
-constexpr int MODE_GAME = 13;
-
-//! Opens a sub-menu of the main menu and clicks one of its buttons.
-void fromMainMenu(GameWindow& game, const std::string& subMenuButton, const std::string& subMenu,
-    const std::string& button)
-{
-    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
-    ASSERT_TRUE(game.click("MenuMain/" + subMenuButton));
-    ASSERT_TRUE(game.waitForWidget("MenuMain/" + subMenu + "/" + button));
-    ASSERT_TRUE(game.click("MenuMain/" + subMenu + "/" + button));
-}
-
-//! Empties an edit box and types the text into it.
-void typeInto(GameWindow& game, const std::string& path, const std::string& text)
-{
-    ASSERT_TRUE(game.click(path));
-    game.key("End");
-    for (int i = 0; i < 40; ++i)
-        game.key("BackSpace");
-    game.type(text);
-    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.text(path) == text; }))
-        << path << ": '" << game.client().text(path) << "'";
-}
-
 bool lobbyShows(const GameWindow::Client& c, int seat, const std::string& player)
 {
     return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat" + std::to_string(seat)) == player;

@@ -5,33 +5,18 @@
 // while they do.
 
 #include "GameWindow.h"
+#include "PlayerSteps.h"
 
 #include <gtest/gtest.h>
-
-#include <SFML/Network/IpAddress.hpp>
-#include <SFML/Network/TcpListener.hpp>
 
 #include <string>
 
 namespace
 {
-constexpr int MODE_MAIN = 2;
-constexpr int MODE_SKIRMISH = 3;
-constexpr int MODE_LOBBY = 10;
-constexpr int MODE_GAME = 13;
-
 const std::string ConsoleHistory = "WindowConsole/ConsoleHistoryWindow";
 // What the level's two scripts print (data/python/).
 const std::string ClockScriptText = "The barrow spirits whisper: a seam of gold runs between the two keepers.";
 const std::string SeamScriptText = "A creature of the western keeper stands at the edge of the gold seam.";
-
-std::string freePort()
-{
-    sf::TcpListener listener;
-    if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done)
-        return "0";
-    return std::to_string(listener.getLocalPort());
-}
 
 int countConsoleItems(const GameWindow::Client& c, const std::string& text)
 {
@@ -54,7 +39,7 @@ std::string consoleItems(const GameWindow::Client& c)
 
 TEST(LevelScriptsPlayerTest, TheLevelsScriptsSpeakInTheConsoleAsTheGameRuns)
 {
-    GameWindow game({"--port", freePort()});
+    GameWindow game({"--port", std::to_string(TestSupport::freePort())});
     ASSERT_TRUE(game.started()) << game.startFailure();
 
     // Into a skirmish on the level, from the main menu.

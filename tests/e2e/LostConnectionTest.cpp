@@ -6,6 +6,7 @@
 // left empty tells the joining host why, then stops, and the lobby says so and leads out.
 
 #include "GameWindow.h"
+#include "PlayerSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -17,36 +18,10 @@ namespace
 using Client = GameWindow::Client;
 using std::chrono::seconds;
 
-constexpr int MODE_MAIN = 2;
-constexpr int MODE_JOIN = 4;
-constexpr int MODE_HOST = 5;
-constexpr int MODE_LOBBY = 10;
-constexpr int MODE_GAME = 13;
-
 const std::string ClosedGame = "The server closed the game.";
 const std::string Waiting = "The game is paused: waiting for another player.";
 const std::string LobbyChat = "MenuConfigureSeats/ListPlayers/GameChatText";
 const std::string LobbyLaunch = "MenuConfigureSeats/ListPlayers/LaunchGameButton";
-
-void fromMainMenu(GameWindow& game, const std::string& subMenuButton, const std::string& subMenu,
-    const std::string& button)
-{
-    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
-    ASSERT_TRUE(game.click("MenuMain/" + subMenuButton));
-    ASSERT_TRUE(game.waitForWidget("MenuMain/" + subMenu + "/" + button));
-    ASSERT_TRUE(game.click("MenuMain/" + subMenu + "/" + button));
-}
-
-void typeInto(GameWindow& game, const std::string& path, const std::string& text)
-{
-    ASSERT_TRUE(game.click(path));
-    game.key("End");
-    for (int i = 0; i < 40; ++i)
-        game.key("BackSpace");
-    game.type(text);
-    ASSERT_TRUE(game.waitClient([&](const Client& c) { return c.text(path) == text; }))
-        << path << ": '" << game.client().text(path) << "'";
-}
 
 //! The join screen: the address of this machine and a nickname, then into the lobby.
 void joinByAddress(GameWindow& guest, const std::string& nick)

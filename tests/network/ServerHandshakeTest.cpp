@@ -454,14 +454,8 @@ TEST_F(ServerFixture, TurnsWaitForEveryClientUntilItLeaves)
 
     RawClient alice;
     RawClient bob;
-    ASSERT_TRUE(alice.connect(mPort));
-    alice.handshake("alice", ServerMode::multiPlayer);
-    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
-    ASSERT_TRUE(bob.connect(mPort));
-    bob.handshake("bob", ServerMode::multiPlayer);
-    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
     ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
 
     alice.sendType(ClientNotificationType::seatConfigurationSet);
@@ -608,15 +602,9 @@ TEST_F(ServerFixture, LobbyMessagesAreTheHostsAlone)
     BDPacket packet;
 
     RawClient alice;
-    ASSERT_TRUE(alice.connect(mPort));
-    alice.handshake("alice", ServerMode::multiPlayer);
-    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
     RawClient bob;
-    ASSERT_TRUE(bob.connect(mPort));
-    bob.handshake("bob", ServerMode::multiPlayer);
-    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
     std::vector<SeatConfig> seats = readSeatConfiguration(packet, 2);
     ASSERT_EQ(std::get<2>(seats[0]), 3); // alice on seat 1
     ASSERT_EQ(std::get<2>(seats[1]), 4); // bob on seat 2
@@ -724,15 +712,9 @@ TEST_F(ServerFixture, ALobbyPlayerDroppedLeavesTheLobby)
     BDPacket packet;
 
     RawClient alice;
-    ASSERT_TRUE(alice.connect(mPort));
-    alice.handshake("alice", ServerMode::multiPlayer);
-    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
     RawClient bob;
-    ASSERT_TRUE(bob.connect(mPort));
-    bob.handshake("bob", ServerMode::multiPlayer);
-    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
     ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
 
     bob.sendType(ClientNotificationType::readyForSeatConfiguration);

@@ -23,14 +23,8 @@ protected:
         start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
             ServerMode::multiPlayer);
         BDPacket packet;
-        ASSERT_TRUE(alice.connect(mPort));
-        alice.handshake("alice", ServerMode::multiPlayer);
-        alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-        ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
-        ASSERT_TRUE(bob.connect(mPort));
-        bob.handshake("bob", ServerMode::multiPlayer);
-        bob.sendType(ClientNotificationType::readyForSeatConfiguration);
-        ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+        ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+        ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
         ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
         alice.sendType(ClientNotificationType::seatConfigurationSet);
         ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
@@ -73,16 +67,10 @@ TEST_F(ServerPeersTest, OnlyThePlayersOfTheGameHoldTheTurns)
     ASSERT_TRUE(halfway.expectNext(ServerNotificationType::loadLevel, packet));
 
     RawClient alice;
-    ASSERT_TRUE(alice.connect(mPort));
-    alice.handshake("alice", ServerMode::multiPlayer);
-    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
     // The level has one human seat: bob gets none and is rejected at the start.
     RawClient bob;
-    ASSERT_TRUE(bob.connect(mPort));
-    bob.handshake("bob", ServerMode::multiPlayer);
-    bob.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(bob.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
 
     alice.sendType(ClientNotificationType::seatConfigurationSet);
     ASSERT_TRUE(bob.expect(ServerNotificationType::clientRejected, packet));

@@ -212,10 +212,7 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
     BDPacket packet;
 
     RawClient alice;
-    ASSERT_TRUE(alice.connect(mPort));
-    alice.handshake("alice", ServerMode::multiPlayer);
-    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
 
     SilentPeer mallory;
     ASSERT_TRUE(mallory.connect(mPort));
@@ -296,10 +293,7 @@ TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
     BDPacket packet;
 
     RawClient alice;
-    ASSERT_TRUE(alice.connect(mPort));
-    alice.handshake("alice", ServerMode::multiPlayer);
-    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
     SilentPeer mallory;
     ASSERT_TRUE(mallory.connect(mPort));
     mallory.blindHandshake("mallory");
@@ -606,10 +600,7 @@ TEST_F(ServerFixture, TurnsGoOnWhileConnectionsPourIn)
         ServerMode::multiPlayer);
     RawClient alice;
     BDPacket packet;
-    ASSERT_TRUE(alice.connect(mPort));
-    alice.handshake("alice", ServerMode::multiPlayer);
-    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
     alice.sendType(ClientNotificationType::seatConfigurationSet);
     ASSERT_TRUE(alice.expect(ServerNotificationType::turnStarted, packet));
 

@@ -299,6 +299,16 @@ public:
         sendNick(nick);
     }
 
+    //! Connects, goes through the hand-shake of a multiplayer game and joins the seat lobby;
+    //! packet holds the seat set-up the lobby then sent.
+    void joinLobby(uint16_t port, const std::string& nick, BDPacket& packet)
+    {
+        ASSERT_TRUE(connect(port));
+        ASSERT_NO_FATAL_FAILURE(handshake(nick, ServerMode::multiPlayer));
+        sendType(ClientNotificationType::readyForSeatConfiguration);
+        ASSERT_TRUE(expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    }
+
     static std::string goodVersion() { return "Barrowdeep V " + BDApplication::version; }
 
 private:
