@@ -14,56 +14,12 @@
 
 namespace
 {
-const std::string ConsoleHistory = "WindowConsole/ConsoleHistoryWindow";
-
-//! From the main menu into a skirmish on the level, until the turns run.
-void startSkirmish(GameWindow& game, const std::string& level)
-{
-    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
-    ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
-    ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
-    ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", level));
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
-        return c.text("MenuSkirmish/LevelWindowFrame/MapDescriptionText").find("Size: ") != std::string::npos;
-    }));
-    ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
-    // The computer keeper has taken the other seat.
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
-        return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == "AI Normal";
-    }));
-    ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_GAME, std::chrono::seconds(60))) << game.log();
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.turn >= 3; }, std::chrono::seconds(90)))
-        << game.log();
-}
-
-//! True when an item of the console's output list holds the text (items are on one line,
-//! their line breaks written as \n).
-bool consoleShows(const GameWindow::Client& c, const std::string& text)
-{
-    for (const GameWindow::ListItem& item : c.items)
-        if (item.list == ConsoleHistory && item.text.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-std::string consoleItems(const GameWindow::Client& c)
-{
-    std::string out;
-    for (const GameWindow::ListItem& item : c.items)
-        if (item.list == ConsoleHistory)
-            out += item.text + "\n";
-    return out;
-}
-
 //! Types a text into the open console and sends it; waits until the output shows the answer.
 void send(GameWindow& game, const std::string& text, const std::string& answer)
 {
     game.type(text);
     game.key("Return");
-    EXPECT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return consoleShows(c, answer); }))
+    EXPECT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return countConsoleItems(c, answer) > 0; }))
         << text << " gave:\n" << consoleItems(game.client());
 }
 
@@ -154,7 +110,7 @@ TEST(ConsoleAndMiniMapTest, TheMiniMapShowsTheMapAndTheConsoleRunsPythonOverIt)
     send(game, "help(cheats.addgold)", "'addgold' adds the given amount of gold to one player.");
     // An error shows its kind, its message and where it happened.
     send(game, "(lambda: 1 / 0)()", "[Python exception] ZeroDivisionError: division by zero");
-    EXPECT_TRUE(consoleShows(game.client(), "<lambda>")) << consoleItems(game.client());
+    EXPECT_GT(countConsoleItems(game.client(), "<lambda>"), 0) << consoleItems(game.client());
     game.screenshot("console_in_game");
 
     // Escape closes it; the map's keys work again (F1: the help window).

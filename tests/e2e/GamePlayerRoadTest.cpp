@@ -9,6 +9,7 @@
 // build/screenshots/play_*.png. The client's frame times over the game are printed.
 
 #include "GameWindow.h"
+#include "PlayerSteps.h"
 
 #include "modes/AbstractModeManager.h"
 
@@ -56,31 +57,10 @@ std::string str(const Cell& c)
     return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
 }
 
-//! The windows that let a press through to the map (the game screen's own list).
-bool passesToMap(const std::string& path)
-{
-    return path == "Root" || path == "Root/GameChatWindow" || path == "Root/GameChatWindow/GameChatText"
-        || path == "Root/GameEventText";
-}
-
-//! The window pixel over the tile's drawn surface, when it is in view and no window covers it.
-bool mapPixel(const Client& c, const Cell& tile, int& px, int& py)
-{
-    if (!c.tilePixel(tile.x, tile.y, px, py))
-        return false;
-    for (const auto& widget : c.widgets)
-    {
-        const GameWindow::Rect& r = widget.second;
-        if (!passesToMap(widget.first) && px >= r.x1 && px < r.x2 && py >= r.y1 && py < r.y2)
-            return false;
-    }
-    return px > 2 && py > 2 && px < c.width - 2 && py < c.height - 2;
-}
-
 //! Waits for the tile to be in view and free, and gives its pixel.
 ::testing::AssertionResult pixelOf(const GameWindow& game, const Cell& tile, int& px, int& py)
 {
-    if (game.waitClient([&](const Client& c) { return mapPixel(c, tile, px, py); }, seconds(30)))
+    if (game.waitClient([&](const Client& c) { return mapPixel(c, tile.x, tile.y, px, py); }, seconds(30)))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "tile " << str(tile) << " is not in view or under a window";
 }
@@ -201,7 +181,7 @@ using Outcome = std::function<std::string(const Server& before, const Server& no
         int py = 0;
         auto it = std::find_if(s.creatures.begin(), s.creatures.end(), [&](const Server::Creature& cr) {
             tile = {static_cast<int>(std::lround(cr.x)), static_cast<int>(std::lround(cr.y))};
-            return atWork(cr) && isFloor(s, tile) && mapPixel(c, tile, px, py);
+            return atWork(cr) && isFloor(s, tile) && mapPixel(c, tile.x, tile.y, px, py);
         });
         if (it == s.creatures.end())
         {

@@ -119,27 +119,6 @@ std::string windowTitled(const Client& c, const std::string& title)
     return std::string();
 }
 
-//! The windows that let a press through to the map.
-bool passesToMap(const std::string& path)
-{
-    return path == "Root" || path == "Root/GameChatWindow" || path == "Root/GameChatWindow/GameChatText"
-        || path == "Root/GameEventText";
-}
-
-//! The pixel over the tile, when it is in view and no window covers it.
-bool mapPixel(const Client& c, int x, int y, int& px, int& py)
-{
-    if (!c.tilePixel(x, y, px, py))
-        return false;
-    for (const auto& widget : c.widgets)
-    {
-        const GameWindow::Rect& r = widget.second;
-        if (!passesToMap(widget.first) && px >= r.x1 && px < r.x2 && py >= r.y1 && py < r.y2)
-            return false;
-    }
-    return px > 2 && py > 2 && px < c.width - 2 && py < c.height - 2;
-}
-
 //! Whether the creature stands at its work, and so stays on its tile for a few turns.
 bool atWork(const Server::Creature& c)
 {

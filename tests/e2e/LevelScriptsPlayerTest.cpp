@@ -13,28 +13,10 @@
 
 namespace
 {
-const std::string ConsoleHistory = "WindowConsole/ConsoleHistoryWindow";
 // What the level's two scripts print (data/python/).
 const std::string ClockScriptText = "The barrow spirits whisper: a seam of gold runs between the two keepers.";
 const std::string SeamScriptText = "A creature of the western keeper stands at the edge of the gold seam.";
 
-int countConsoleItems(const GameWindow::Client& c, const std::string& text)
-{
-    int count = 0;
-    for (const GameWindow::ListItem& item : c.items)
-        if (item.list == ConsoleHistory && item.text.find(text) != std::string::npos)
-            ++count;
-    return count;
-}
-
-std::string consoleItems(const GameWindow::Client& c)
-{
-    std::string out;
-    for (const GameWindow::ListItem& item : c.items)
-        if (item.list == ConsoleHistory)
-            out += item.text + "\n";
-    return out;
-}
 }
 
 TEST(LevelScriptsPlayerTest, TheLevelsScriptsSpeakInTheConsoleAsTheGameRuns)
@@ -43,22 +25,9 @@ TEST(LevelScriptsPlayerTest, TheLevelsScriptsSpeakInTheConsoleAsTheGameRuns)
     ASSERT_TRUE(game.started()) << game.startFailure();
 
     // Into a skirmish on the level, from the main menu.
-    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
-    ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
-    ASSERT_TRUE(game.waitForWidget("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
-    ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
-    ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", "Twin Barrows"));
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
-        return c.text("MenuSkirmish/LevelWindowFrame/MapDescriptionText").find("Size: ") != std::string::npos;
-    }));
-    ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
-        return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == "AI Normal";
-    }));
-    ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_GAME, std::chrono::seconds(60))) << game.log();
+    startSkirmish(game, "Twin Barrows");
+    if (HasFatalFailure())
+        return;
 
     // The console shows what the scripts print.
     game.key("grave");

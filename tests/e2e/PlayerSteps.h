@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 constexpr int MODE_MAIN = static_cast<int>(ModeType::menuMain);
@@ -45,6 +46,75 @@ inline void typeInto(GameWindow& game, const std::string& path, const std::strin
     game.type(text);
     ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.text(path) == text; }))
         << path << ": '" << game.client().text(path) << "'";
+}
+
+//! From the main menu into a skirmish on the level (the computer keeper on the other seat),
+//! until the game's turns run.
+inline void startSkirmish(GameWindow& game, const std::string& level)
+{
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
+    ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
+    ASSERT_TRUE(game.waitForWidget("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
+    ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
+    ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", level));
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuSkirmish/LevelWindowFrame/MapDescriptionText").find("Size: ") != std::string::npos;
+    }));
+    ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == "AI Normal";
+    }));
+    ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_GAME, std::chrono::seconds(60))) << game.log();
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.turn >= 3; }, std::chrono::seconds(90)))
+        << game.log();
+}
+
+//! The console's output list.
+const std::string ConsoleHistory = "WindowConsole/ConsoleHistoryWindow";
+
+//! How many items of the console's output hold the text (an item is one line, its line
+//! breaks written as \n).
+inline int countConsoleItems(const GameWindow::Client& c, const std::string& text)
+{
+    int count = 0;
+    for (const GameWindow::ListItem& item : c.items)
+        if (item.list == ConsoleHistory && item.text.find(text) != std::string::npos)
+            ++count;
+    return count;
+}
+
+//! The console's output, an item a line (for failure messages).
+inline std::string consoleItems(const GameWindow::Client& c)
+{
+    std::string out;
+    for (const GameWindow::ListItem& item : c.items)
+        if (item.list == ConsoleHistory)
+            out += item.text + "\n";
+    return out;
+}
+
+//! The game screen's windows that let clicks through to the map.
+inline bool passesToMap(const std::string& path)
+{
+    return path == "Root" || path == "Root/GameChatWindow" || path == "Root/GameChatWindow/GameChatText"
+        || path == "Root/GameEventText";
+}
+
+//! The window pixel over the tile's drawn surface, when it is in view and no window covers it.
+inline bool mapPixel(const GameWindow::Client& c, int x, int y, int& px, int& py)
+{
+    if (!c.tilePixel(x, y, px, py))
+        return false;
+    for (const auto& widget : c.widgets)
+    {
+        const GameWindow::Rect& r = widget.second;
+        if (!passesToMap(widget.first) && px >= r.x1 && px < r.x2 && py >= r.y1 && py < r.y2)
+            return false;
+    }
+    return px > 2 && py > 2 && px < c.width - 2 && py < c.height - 2;
 }
 
 #endif // BD_TESTS_E2E_PLAYERSTEPS_H
