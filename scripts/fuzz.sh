@@ -16,7 +16,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(level server_lobby server_game client_messages replay framing config user_settings master_server)
+  targets=(level server_lobby server_game client_messages replay framing send_queue config user_settings master_server)
 fi
 
 if [ -z "${BD_FUZZ_NO_BUILD:-}" ]; then
