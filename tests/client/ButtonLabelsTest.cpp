@@ -1,6 +1,7 @@
 // Every button label of every sheet fits its button at 1280 x 720 and at 800 x 600: each
 // word fits the label's width (the GUI breaks a word that does not, "Dormitor / y"), and the
-// lines that word wrapping makes fit its height (else the last one is cut, "Wooden Door T").
+// lines that word wrapping makes fit its height (else the last one is cut, "Wooden Door T"),
+// and nothing else the button draws (a state icon, a corner number) lies over its lines.
 // Measured with the button's own font and label area, as the GUI draws them.
 
 #include "ClientStack.h"
@@ -9,6 +10,7 @@
 #include "render/Gui.h"
 
 #include <CEGUI/CEGUI.h>
+#include <CEGUI/falagard/ImageryComponent.h>
 #include <CEGUI/falagard/ImagerySection.h>
 #include <CEGUI/falagard/TextComponent.h>
 #include <CEGUI/falagard/WidgetLookFeel.h>
@@ -36,7 +38,15 @@ struct Label
     int lines = 0;          //!< after word wrapping
     float lineSpacing = 0.0f;
     bool wraps = false;
+    //! What else the look draws on the button (an icon, a corner text) that the lines of
+    //! the label would cross: the name of the first such part, empty when none.
+    std::string coveredBy;
 };
+
+bool intersects(const CEGUI::Rectf& a, const CEGUI::Rectf& b)
+{
+    return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
 
 //! The label as the button's look draws it: its "label" section's first text, area and font.
 bool measure(const CEGUI::Window& button, Label& label)
@@ -70,6 +80,25 @@ bool measure(const CEGUI::Window& button, Label& label)
     label.lineSpacing = font->getLineSpacing();
     label.wraps = formatting == CEGUI::HTF_WORDWRAP_LEFT_ALIGNED || formatting == CEGUI::HTF_WORDWRAP_RIGHT_ALIGNED
         || formatting == CEGUI::HTF_WORDWRAP_CENTRE_ALIGNED || formatting == CEGUI::HTF_WORDWRAP_JUSTIFIED;
+
+    // The label's other texts (after the first) and the images of its look.
+    for (texts++; !texts.isAtEnd(); texts++)
+    {
+        if (intersects(area, texts.getCurrentValue().getComponentArea().getPixelRect(button)))
+            label.coveredBy = "a corner text";
+    }
+    for (const CEGUI::String& name : sections)
+    {
+        CEGUI::ImagerySection::ImageryComponentIterator images = feel.getImagerySection(name).getImageryComponentIterator();
+        for (; !images.isAtEnd(); images++)
+        {
+            const CEGUI::ImageryComponent& image = images.getCurrentValue();
+            if (!image.isImageFetchedFromProperty() || image.getImagePropertySource() == "Image")
+                continue;
+            if (intersects(area, image.getComponentArea().getPixelRect(button)))
+                label.coveredBy = std::string("the image of \"") + image.getImagePropertySource().c_str() + "\"";
+        }
+    }
 
     std::vector<std::string> words;
     std::istringstream in(label.text);
@@ -153,6 +182,7 @@ TEST_F(ButtonLabelsTest, EveryButtonLabelFitsAtBothWindowSizes)
                 EXPECT_LE(label.lines * label.lineSpacing, label.height + 1.0f)
                     << label.lines << " lines of " << label.lineSpacing << " pixels, the label " << label.height
                     << " high";
+                EXPECT_EQ(label.coveredBy, "") << "the label is drawn under " << label.coveredBy;
             }
         }
     }
