@@ -29,6 +29,7 @@
 #include <SFML/System/Clock.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 BDPacket& operator<<(BDPacket& os, ServerMode mode)
 {
@@ -548,9 +549,12 @@ void BDServer::forgetClient(BDSocketClient* clientSocket)
     auto record = mPeers.find(clientSocket);
     if (record != mPeers.end())
     {
-        if (record->second.mRefusalsUnlogged > 0)
+        if (record->second.mRefusals.mUnlogged > 0)
             BD_LOG_WRN("Refused messages from " + peerName(clientSocket) + ": "
-                + Helper::toString(record->second.mRefusalsUnlogged) + " more, not logged");
+                + Helper::toString(record->second.mRefusals.mUnlogged) + " more, not logged");
+        if (record->second.mGameLines.mUnlogged > 0)
+            BD_LOG_WRN("Lines about messages from " + peerName(clientSocket) + ": "
+                + Helper::toString(record->second.mGameLines.mUnlogged) + " more, not logged");
         mPeers.erase(record);
     }
 
@@ -589,7 +593,11 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
     PeerRecord& record = peerRecord(clientSocket);
     mCurrentPeer = clientSocket;
     mCurrentRefused = false;
-    const bool keep = handleClientMessage(clientSocket, packetReceived);
+    bool keep = false;
+    {
+        ScopedLogGate gate(&mPeerLogGate);
+        keep = handleClientMessage(clientSocket, packetReceived);
+    }
     mCurrentPeer = nullptr;
 
     // A peer that sends nothing the server may serve is given up.
@@ -622,7 +630,7 @@ bool BDServer::handleClientMessage(BDSocketClient* clientSocket, BDPacket& packe
 
     // Every message is logged, unless the peer is sending refused ones faster than they
     // are worth logging.
-    if (logsInFull(peerRecord(clientSocket), PeerClock::now()))
+    if (logsInFull(peerRecord(clientSocket).mRefusals, PeerClock::now()))
     {
         BD_LOG_INF("bool BDServer::notifyClientMessage(BDSocketClient *clientSocket)");
         BD_LOG_INF("processClientNotifications type=" + ClientNotification::typeToString(clientCommand));
@@ -1529,10 +1537,22 @@ BDServer::PeerRecord& BDServer::peerRecord(BDSocketClient* client)
     return mPeers[client];
 }
 
-bool BDServer::logsInFull(const PeerRecord& record, PeerClock::time_point now)
+bool BDServer::logsInFull(const LineRate& rate, PeerClock::time_point now)
 {
-    return record.mRefusalsLogged < REFUSALS_LOGGED_IN_FULL
-        || millisecondsBetween(record.mLastRefusal, now) >= REFUSAL_SUMMARY_MS;
+    return rate.mLogged < REFUSALS_LOGGED_IN_FULL || millisecondsBetween(rate.mLast, now) >= REFUSAL_SUMMARY_MS;
+}
+
+namespace
+{
+const std::string REFUSED_MESSAGES = "refused messages";
+const std::string GAME_LINES = "lines about messages";
+
+std::string capitalised(std::string text)
+{
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
 }
 
 bool BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
@@ -1543,42 +1563,69 @@ bool BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
         return true;
     }
 
+    // Counted here, not by the gate of the game's own lines.
+    ScopedLogGate ungated(nullptr);
     mCurrentRefused = true;
     PeerRecord& record = peerRecord(mCurrentPeer);
     if (kind == Refusal::forbidden)
         ++record.mForbiddenInARow;
-
-    const PeerClock::time_point now = PeerClock::now();
-    if (!logsInFull(record, now))
+    const bool inFull = admitLine(record.mRefusals, REFUSED_MESSAGES);
+    if (inFull)
     {
-        record.mLastRefusal = now;
-        ++record.mRefusalsUnlogged;
-        if (millisecondsBetween(record.mLastRefusalSummary, now) >= REFUSAL_SUMMARY_MS)
+        BD_LOG(level, text);
+        noteLineWritten(record.mRefusals, REFUSED_MESSAGES);
+    }
+    return inFull;
+}
+
+bool BDServer::admitLine(LineRate& rate, const std::string& what)
+{
+    const PeerClock::time_point now = PeerClock::now();
+    if (!logsInFull(rate, now))
+    {
+        rate.mLast = now;
+        ++rate.mUnlogged;
+        if (millisecondsBetween(rate.mLastSummary, now) >= REFUSAL_SUMMARY_MS)
         {
-            BD_LOG_WRN("Refused messages from " + peerName(mCurrentPeer) + ": "
-                + Helper::toString(record.mRefusalsUnlogged) + " more, not logged");
-            record.mRefusalsUnlogged = 0;
-            record.mLastRefusalSummary = now;
+            BD_LOG_WRN(capitalised(what) + " from " + peerName(mCurrentPeer) + ": "
+                + Helper::toString(rate.mUnlogged) + " more, not logged");
+            rate.mUnlogged = 0;
+            rate.mLastSummary = now;
         }
         return false;
     }
 
     // A quiet spell ends the previous burst.
-    if (record.mRefusalsLogged >= REFUSALS_LOGGED_IN_FULL)
+    if (rate.mLogged >= REFUSALS_LOGGED_IN_FULL)
     {
-        record.mRefusalsLogged = 0;
-        if (record.mRefusalsUnlogged > 0)
-            BD_LOG_WRN("Refused messages from " + peerName(mCurrentPeer) + ": "
-                + Helper::toString(record.mRefusalsUnlogged) + " more, not logged");
-        record.mRefusalsUnlogged = 0;
+        rate.mLogged = 0;
+        if (rate.mUnlogged > 0)
+            BD_LOG_WRN(capitalised(what) + " from " + peerName(mCurrentPeer) + ": "
+                + Helper::toString(rate.mUnlogged) + " more, not logged");
+        rate.mUnlogged = 0;
     }
-    record.mLastRefusal = now;
-    BD_LOG(level, text);
-    if (++record.mRefusalsLogged == REFUSALS_LOGGED_IN_FULL)
+    rate.mLast = now;
+    return true;
+}
+
+void BDServer::noteLineWritten(LineRate& rate, const std::string& what)
+{
+    if (++rate.mLogged == REFUSALS_LOGGED_IN_FULL)
     {
-        BD_LOG_WRN("Further refused messages from " + peerName(mCurrentPeer) + " are counted, not logged");
-        record.mLastRefusalSummary = now;
+        BD_LOG_WRN("Further " + what + " from " + peerName(mCurrentPeer) + " are counted, not logged");
+        rate.mLastSummary = PeerClock::now();
     }
+}
+
+bool BDServer::PeerLogGate::admit(int32_t /*level*/)
+{
+    if (mServer.mCurrentPeer == nullptr)
+        return true;
+    LineRate& rate = mServer.peerRecord(mServer.mCurrentPeer).mGameLines;
+    if (!mServer.admitLine(rate, GAME_LINES))
+        return false;
+    // Counted before the line itself is written (the gate is asked first).
+    mServer.noteLineWritten(rate, GAME_LINES);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "network/BDSocketServer.h"
 #include "network/ClientNotificationType.h"
+#include "utils/LogManager.h"
 #include "utils/Singleton.h"
 
 #include <atomic>
@@ -252,15 +253,23 @@ protected:
     std::string mStartFailure;
 
     using PeerClock = std::chrono::steady_clock;
+    //! Lines of one kind logged for one peer: those logged in full since the last quiet
+    //! spell, and those only counted.
+    struct LineRate
+    {
+        uint32_t mLogged = 0;
+        uint64_t mUnlogged = 0;
+        PeerClock::time_point mLast;
+        PeerClock::time_point mLastSummary;
+    };
     //! What the server keeps of one connection beyond its socket.
     struct PeerRecord
     {
         PeerClock::time_point mConnectedAt = PeerClock::now();
-        //! Refusals logged in full since the last quiet spell, and those only counted.
-        uint32_t mRefusalsLogged = 0;
-        uint64_t mRefusalsUnlogged = 0;
-        PeerClock::time_point mLastRefusal;
-        PeerClock::time_point mLastRefusalSummary;
+        //! The server's refusals of its messages, and the WARNING and CRITICAL lines the
+        //! game writes while it handles them: each kind logged at its own bounded rate.
+        LineRate mRefusals;
+        LineRate mGameLines;
         //! Forbidden or unreadable messages since the last one served.
         uint32_t mForbiddenInARow = 0;
         bool mJoinedLobby = false;
@@ -273,8 +282,27 @@ protected:
         int64_t mCountedTurn = -1;
     };
     PeerRecord& peerRecord(BDSocketClient* client);
-    //! True while the peer's refusals are still logged in full.
-    static bool logsInFull(const PeerRecord& record, PeerClock::time_point now);
+    //! True while lines of that kind are still logged in full.
+    static bool logsInFull(const LineRate& rate, PeerClock::time_point now);
+    //! The bookkeeping of one line of that kind for the current peer, before it is
+    //! written: false when the line is only counted (a count line is written now and then
+    //! instead). what names the kind in those lines ("refused messages").
+    bool admitLine(LineRate& rate, const std::string& what);
+    //! After a line admitted was written: the last one in full says that more are counted.
+    void noteLineWritten(LineRate& rate, const std::string& what);
+    //! Set on the server thread while a peer's message is handled: the WARNING and CRITICAL
+    //! lines that the game writes for it (a request it declines deep in a room, a trap, a
+    //! spell) are held to the same rate as the server's own refusals.
+    class PeerLogGate : public LogGate
+    {
+    public:
+        explicit PeerLogGate(BDServer& server) : mServer(server) {}
+        bool admit(int32_t level) override;
+
+    private:
+        BDServer& mServer;
+    };
+    PeerLogGate mPeerLogGate{*this};
 
     std::map<BDSocketClient*, PeerRecord> mPeers;
     //! The client whose message is being handled (server thread), and whether it was refused.

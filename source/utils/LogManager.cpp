@@ -149,8 +149,42 @@ std::string LogManager::moduleName(const std::string& sourcePath)
     return name;
 }
 
+namespace
+{
+thread_local LogGate* tThreadGate = nullptr;
+}
+
+LogGate* LogManager::setThreadGate(LogGate* gate)
+{
+    LogGate* previous = tThreadGate;
+    tThreadGate = gate;
+    return previous;
+}
+
+ScopedLogGate::ScopedLogGate(LogGate* gate) : mPrevious(LogManager::setThreadGate(gate))
+{
+}
+
+ScopedLogGate::~ScopedLogGate()
+{
+    LogManager::setThreadGate(mPrevious);
+}
+
 void LogManager::logMessage(int32_t level, const char* sourcePath, int32_t line, const std::string& message)
 {
+    if (tThreadGate != nullptr && level >= static_cast<int32_t>(LogLevel::warning))
+    {
+        // What the gate logs itself passes.
+        LogGate* gate = tThreadGate;
+        bool admitted = true;
+        {
+            ScopedLogGate ungated(nullptr);
+            admitted = gate->admit(level);
+        }
+        if (!admitted)
+            return;
+    }
+
     std::lock_guard<std::mutex> lock(mLogLock);
     const std::string path = sourcePath != nullptr ? sourcePath : "";
     const std::string module = moduleName(path);

@@ -56,6 +56,31 @@ private:
     std::unique_ptr<Impl> mImpl;
 };
 
+//! Decides, on the thread that set it, whether a WARNING or CRITICAL line is written: the
+//! server holds back what one peer's messages make it log beyond a bounded rate, wherever in
+//! the game the line comes from.
+class LogGate
+{
+public:
+    virtual ~LogGate() = default;
+    //! True writes the line. Lines the gate logs itself are not gated.
+    virtual bool admit(int32_t level) = 0;
+};
+
+//! Sets the calling thread's gate for a scope, and gives the previous one back at its end
+//! (also when the scope is left by an exception).
+class ScopedLogGate
+{
+public:
+    explicit ScopedLogGate(LogGate* gate);
+    ~ScopedLogGate();
+    ScopedLogGate(const ScopedLogGate&) = delete;
+    ScopedLogGate& operator=(const ScopedLogGate&) = delete;
+
+private:
+    LogGate* mPrevious;
+};
+
 //! The one logger of the process. Lines from every thread pass through logMessage,
 //! which holds mLogLock while it filters, stamps and hands the line to the sinks.
 class LogManager : public Singleton<LogManager>
@@ -89,6 +114,10 @@ public:
     {
         logMessage(static_cast<int32_t>(level), sourcePath, line, message);
     }
+
+    //! Sets the gate of the calling thread (null: every line is written); returns the one
+    //! it replaces.
+    static LogGate* setThreadGate(LogGate* gate);
 
     //! Stem of a source path: last component (after "/" or "\"), without its extension.
     static std::string moduleName(const std::string& sourcePath);

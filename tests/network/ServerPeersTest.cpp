@@ -237,6 +237,35 @@ TEST_F(ServerPeersTest, EditorRequestsInAGameAreRefusedAndLoggedAtABoundedRate)
     EXPECT_EQ(dropped("alice"), 0u);
 }
 
+// A player's requests that the game declines deep in its rules (room tiles to sell outside the
+// map) make the game log a line each: those lines too are held to the bounded rate, the player
+// stays in the game.
+TEST_F(ServerPeersTest, LinesTheGameWritesForAPlayersDeclinedRequestsAreBounded)
+{
+    RawClient alice;
+    startAlone(alice, ServerMode::multiPlayer);
+    const auto problemLines = [this]() {
+        return mLog.startingWith(LogLevel::warning, "").size() + mLog.startingWith(LogLevel::critical, "").size();
+    };
+    const std::size_t before = problemLines();
+
+    // Each request names a tile outside the map: the game logs it (and the tile it skips).
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        BDPacket sell;
+        sell << ClientNotificationType::askSellRoomTiles << uint32_t(1) << int32_t(-5) << int32_t(-5 - i);
+        alice.send(sell);
+    }
+    alice.sendAck(0);
+    ASSERT_EQ(alice.nextTurn(), 1) << mLog.problems();
+    alice.sendAck(1);
+    ASSERT_EQ(alice.nextTurn(), 2) << mLog.problems();
+
+    EXPECT_LE(problemLines() - before, 10u) << mLog.problems();
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Further lines about messages from alice are counted").size(), 1u);
+    EXPECT_EQ(dropped("alice"), 0u);
+}
+
 // In the lobby a stranger that never said hello sends a flood of small requests.
 TEST_F(ServerPeersTest, AStrangersFloodOfRefusedMessagesIsCountedAndEndsItsConnection)
 {
