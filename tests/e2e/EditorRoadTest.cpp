@@ -16,7 +16,9 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -184,6 +186,23 @@ void openRecentlyUsed(GameWindow& game)
         ASSERT_TRUE(game.click(file));
     }
     ASSERT_TRUE(game.click(file + "/PopupMenu1/RecentlyUsed"));
+}
+
+//! Opens File > Recently used until its items are what the test waits for: a click that
+//! lands while the editor is still changing levels is taken again.
+bool showRecentlyUsed(GameWindow& game, std::vector<std::pair<std::string, std::string>>& recent,
+    const std::function<bool(const std::vector<std::pair<std::string, std::string>>&)>& wanted)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        openRecentlyUsed(game);
+        if (game.waitClient([&](const GameWindow::Client& c) {
+                recent = recentItems(c);
+                return wanted(recent);
+            }, std::chrono::seconds(10)))
+            return true;
+    }
+    return false;
 }
 
 std::string mapText(const GameWindow::Server& s)
@@ -584,12 +603,9 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
 
     // The recently used levels: both, oldest first; the older one opens from the menu and
     // becomes the newest.
-    openRecentlyUsed(game);
     std::vector<std::pair<std::string, std::string>> recent;
-    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
-        recent = recentItems(c);
-        return recent.size() == 2;
-    })) << recent.size();
+    ASSERT_TRUE(showRecentlyUsed(game, recent, [](const auto& items) { return items.size() == 2; }))
+        << recent.size();
     game.screenshot("editor_files_recently_used");
     EXPECT_EQ(recent[0].second, levels + "Second.level");
     EXPECT_EQ(recent[1].second, levels + "First.level");
@@ -598,11 +614,11 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
         Long)) << game.log();
     EXPECT_FALSE(game.freshClient().has("EDITORGUI/ConfirmLoad"));
     game.screenshot("editor_files_recent_opened");
-    openRecentlyUsed(game);
-    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
-        recent = recentItems(c);
-        return recent.size() == 2 && recent[1].second == levels + "Second.level";
-    })) << (recent.empty() ? std::string() : recent[0].second);
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.mapX == 48 && c.mode == MODE_EDITOR; },
+        Long));
+    ASSERT_TRUE(showRecentlyUsed(game, recent, [&](const auto& items) {
+        return items.size() == 2 && items[1].second == levels + "Second.level";
+    })) << recent.size() << " " << (recent.empty() ? std::string() : recent[0].second);
     ASSERT_TRUE(game.click("EDITORGUI/Menubar/File"));
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
         return !c.has("EDITORGUI/Menubar/File/PopupMenu1");
