@@ -455,10 +455,14 @@ TEST(SavedGameLightsTest, TheTemplesCandlesBurnInALoadedGameAsInTheFreshOne)
     ASSERT_TRUE(ChildProcess::waitUntil(seconds(30), [&] {
         if (!boost::filesystem::is_directory(saves))
             return false;
+        // The save is written under a hidden temporary name first: only the level file
+        // it becomes is listed by the load menu.
         for (boost::filesystem::directory_iterator it(saves), end; it != end; ++it)
         {
-            if (TestSupport::readFile(it->path().string()).find("[/Creatures]") != std::string::npos)
-                saved = it->path().filename().string();
+            const std::string name = it->path().filename().string();
+            if (name[0] != '.' && it->path().extension() == ".level"
+                && TestSupport::readFile(it->path().string()).find("[/Creatures]") != std::string::npos)
+                saved = name;
         }
         return !saved.empty();
     })) << game.log();
