@@ -11,7 +11,6 @@
 #include "network/ClientNotificationType.h"
 #include "render/Gui.h"
 #include "render/RenderManager.h"
-#include "utils/GuiMarkup.h"
 #include "utils/Helper.h"
 
 #include <CEGUI/CEGUI.h>
@@ -168,10 +167,8 @@ void Creature::updateStatsWindow(const std::string& txt)
     if (mStatsWindow == nullptr)
         return;
     // The server's text is markup: only what the GUI can draw is kept.
-    const CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
-    const std::string text = GuiMarkup::filter(txt, [&fonts](const std::string& font) { return fonts.isDefined(font); });
     if (CEGUI::Window* textWindow = mStatsWindow->getChild("TextDisplay"))
-        textWindow->setText(Gui::toGuiString(text));
+        textWindow->setText(Gui::toGuiMarkup(txt));
 }
 
 void Creature::showVisDebugTiles(const std::vector<Tile*>& visibleTiles)

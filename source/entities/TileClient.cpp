@@ -9,7 +9,6 @@
 #include "network/ClientNotificationType.h"
 #include "render/Gui.h"
 #include "render/RenderManager.h"
-#include "utils/GuiMarkup.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OgreInstancedEntity.h>
@@ -130,10 +129,8 @@ void Tile::updateStatsWindow(const std::string& txt)
     if (mStatsWindow == nullptr)
         return;
     // The server's text is markup: only what the GUI can draw is kept.
-    const CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
-    const std::string text = GuiMarkup::filter(txt, [&fonts](const std::string& font) { return fonts.isDefined(font); });
     if (CEGUI::Window* textWindow = mStatsWindow->getChild("TextDisplay"))
-        textWindow->setText(Gui::toGuiString(text));
+        textWindow->setText(Gui::toGuiMarkup(txt));
 }
 
 void Tile::destroyStatsWindow()

@@ -937,13 +937,9 @@ void EditorMode::addEventMessage(EventMessage* message)
     if (mSavesPending <= 0)
         return;
     // The server's answers to a save (success to every player, a refusal to the asker).
-    static const std::string Saved = "Map saved successfully as: ";
-    static const char* const Refused[] = {"Couldn't not save map file as: ", "Map could not be saved"};
-    const bool saved = text.compare(0, Saved.size(), Saved) == 0;
-    bool refused = false;
-    for (const char* prefix : Refused)
-        refused = refused || text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-    if (!saved && !refused)
+    const auto startsWith = [&text](const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; };
+    const bool saved = startsWith(BDServer::MAP_SAVED_TEXT);
+    if (!saved && !startsWith(BDServer::MAP_NOT_WRITTEN_TEXT) && !startsWith(BDServer::MAP_NOT_SAVED_TEXT))
         return;
     --mSavesPending;
     // The event line says it whole; the dialog's short line names the file.
@@ -952,7 +948,7 @@ void EditorMode::addEventMessage(EventMessage* message)
         setSaveStatus(SaveFailedStatus);
         return;
     }
-    setSaveStatus("Saved as " + boost::filesystem::path(text.substr(Saved.size())).filename().string());
+    setSaveStatus("Saved as " + boost::filesystem::path(text.substr(BDServer::MAP_SAVED_TEXT.size())).filename().string());
     mLevelModified = false;
     refreshSaveList();
     refreshLoadList();

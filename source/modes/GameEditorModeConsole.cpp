@@ -17,6 +17,8 @@
 #include <CEGUI/CEGUI.h>
 #include <OgreRoot.h>
 
+#include <iterator>
+
 namespace
 {
 const float CONSOLE_ALPHA = 0.4f;
@@ -311,6 +313,23 @@ const std::string* levelScript(const std::string& eventName, const EventHandler:
     }
     return nullptr;
 }
+
+//! Calls bind(keys, index) for each script of the event in the level's table; index counts
+//! the scripts before it under the same keys, as levelScript takes it.
+template <typename Bind>
+void forEachLevelScript(const std::string& eventName, Bind bind)
+{
+    const LevelScriptTable& scripts = MapHandler::getLevelScripts();
+    auto event = scripts.find(eventName);
+    if (event == scripts.end())
+        return;
+    size_t index = 0;
+    for (auto it = event->second.begin(); it != event->second.end(); ++it)
+    {
+        index = (it != event->second.begin() && std::prev(it)->first == it->first) ? index + 1 : 0;
+        bind(it->first, index);
+    }
+}
 } // namespace
 
 void GameEditorModeConsole::unbindLevelScripts()
@@ -330,55 +349,36 @@ void GameEditorModeConsole::bindEventScripts()
     // Each handler finds its script in the table when it fires; one whose level is gone
     // runs nothing. Scripts run on the console's script worker: the frame never waits on
     // them.
-    const LevelScriptTable& scripts = MapHandler::getLevelScripts();
-    auto moved = scripts.find("CreatureMoved");
-    if (moved != scripts.end())
-    {
-        Keys previous;
-        size_t index = 0;
-        for (const auto& entry : moved->second)
-        {
-            index = entry.first == previous ? index + 1 : 0;
-            previous = entry.first;
-            addHandler<CreatureMoved>(entry.first, [this, index](Subject& subject, const Event&, Keys key) {
-                auto* creature = dynamic_cast<Creature*>(&subject);
-                if (creature == nullptr || key.size() < 2)
-                    return;
-                const Tile* tile = creature->getPositionTile();
-                if (tile == nullptr || tile->getX() != key[0] || tile->getY() != key[1])
-                    return;
-                const std::string* script = levelScript("CreatureMoved", key, index);
-                if (script == nullptr)
-                    return;
-                LevelScriptTileFired& fired = MapHandler::getLevelScriptTileFired();
-                if (fired.isFired(key[0], key[1]))
-                    return;
-                // The flag is set first: a script that moves a creature onto its own tile
-                // does not run itself again.
-                fired.setFired(key[0], key[1]);
+    forEachLevelScript("CreatureMoved", [this](const Keys& keys, size_t index) {
+        addHandler<CreatureMoved>(keys, [this, index](Subject& subject, const Event&, Keys key) {
+            auto* creature = dynamic_cast<Creature*>(&subject);
+            if (creature == nullptr || key.size() < 2)
+                return;
+            const Tile* tile = creature->getPositionTile();
+            if (tile == nullptr || tile->getX() != key[0] || tile->getY() != key[1])
+                return;
+            const std::string* script = levelScript("CreatureMoved", key, index);
+            if (script == nullptr)
+                return;
+            LevelScriptTileFired& fired = MapHandler::getLevelScriptTileFired();
+            if (fired.isFired(key[0], key[1]))
+                return;
+            // The flag is set first: a script that moves a creature onto its own tile
+            // does not run itself again.
+            fired.setFired(key[0], key[1]);
+            mPython->queueEventScript(*script);
+        });
+    });
+    forEachLevelScript("ClockTick", [this](const Keys& keys, size_t index) {
+        addHandler<ClockTick>(keys, [this, index](Subject&, const Event&, Keys key) {
+            BDFrameListener* listener = BDFrameListener::getSingletonPtr();
+            if (key.size() < 2)
+                return;
+            if (listener != nullptr
+                && (key[0] != listener->getGameTimeMinutes() || key[1] != listener->getGameTimeSeconds()))
+                return;
+            if (const std::string* script = levelScript("ClockTick", key, index))
                 mPython->queueEventScript(*script);
-            });
-        }
-    }
-    auto clock = scripts.find("ClockTick");
-    if (clock != scripts.end())
-    {
-        Keys previous;
-        size_t index = 0;
-        for (const auto& entry : clock->second)
-        {
-            index = entry.first == previous ? index + 1 : 0;
-            previous = entry.first;
-            addHandler<ClockTick>(entry.first, [this, index](Subject&, const Event&, Keys key) {
-                BDFrameListener* listener = BDFrameListener::getSingletonPtr();
-                if (key.size() < 2)
-                    return;
-                if (listener != nullptr
-                    && (key[0] != listener->getGameTimeMinutes() || key[1] != listener->getGameTimeSeconds()))
-                    return;
-                if (const std::string* script = levelScript("ClockTick", key, index))
-                    mPython->queueEventScript(*script);
-            });
-        }
-    }
+        });
+    });
 }

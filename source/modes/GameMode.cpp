@@ -25,7 +25,6 @@
 #include "render/TextRenderer.h"
 #include "sound/MusicPlayer.h"
 #include "utils/ConfigManager.h"
-#include "utils/GuiMarkup.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/ResourceManager.h"
@@ -136,15 +135,6 @@ void setStateImage(CEGUI::Window* button, const std::string& text, const std::st
             image.empty() || !CEGUI::ImageManager::getSingleton().isDefined(image) ? std::string() : image);
     if (colour != nullptr && button->isPropertyPresent("StateImageColour"))
         button->setProperty("StateImageColour", colour);
-}
-
-//! Marked-up text as the GUI can draw it: the font tags naming a font the GUI lacks (which
-//! would stop the frame that draws them, however spaced) go, and so does any markup but
-//! colours and fonts. Escaped brackets stay as they are.
-std::string withKnownFonts(const std::string& text)
-{
-    const CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
-    return GuiMarkup::filter(text, [&fonts](const std::string& font) { return fonts.isDefined(font); });
 }
 
 const CameraKey* findCameraKey(OIS::KeyCode key)
@@ -857,7 +847,7 @@ void GameMode::refreshResourceTexts()
 void GameMode::setObjectivesText(const std::string& text)
 {
     if (CEGUI::Window* window = findWidget(Gui::gameObjectivesText))
-        window->setText(Gui::toGuiString(withKnownFonts(text)));
+        window->setText(Gui::toGuiMarkup(text));
 }
 
 void GameMode::showConfirmExit(bool show)
@@ -1177,5 +1167,5 @@ void GameMode::showHelpText()
     line("Be evil, be cunning, your opponents will do the same... and have fun! ;)");
 
     if (CEGUI::Window* display = findWidget(HelpWindow + "/TextDisplay"))
-        display->setText(Gui::toGuiString(withKnownFonts(text)));
+        display->setText(Gui::toGuiMarkup(text));
 }

@@ -123,8 +123,12 @@ void InputManager::hoverTile(const Tile* tile)
 {
     if (tile == nullptr)
         return;
-    setHovered(dynamic_cast<Creature*>(
-        tile->getClosestEntity(mHoverKind, mMouseGroundPosition.x, mMouseGroundPosition.y)));
+    setHovered(nearestUnderMouse(*tile));
+}
+
+Creature* InputManager::nearestUnderMouse(const Tile& tile) const
+{
+    return dynamic_cast<Creature*>(tile.getClosestEntity(mHoverKind, mMouseGroundPosition.x, mMouseGroundPosition.y));
 }
 
 void InputManager::notifyCreatureMoved(Creature* creature)
@@ -136,9 +140,7 @@ void InputManager::notifyCreatureMoved(Creature* creature)
     const Tile* tile = creature->getPositionTile();
     if (tile != nullptr && tile->getX() == mXPos && tile->getY() == mYPos)
     {
-        auto* nearest = dynamic_cast<Creature*>(
-            tile->getClosestEntity(mHoverKind, mMouseGroundPosition.x, mMouseGroundPosition.y));
-        if (nearest != nullptr)
+        if (Creature* nearest = nearestUnderMouse(*tile))
             setHovered(nearest);
         return;
     }

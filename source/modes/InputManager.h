@@ -112,6 +112,8 @@ public:
 private:
     //! Moves the highlight to the creature (or to none).
     void setHovered(Creature* creature);
+    //! The creature of the hover kind on the tile nearest to the mouse's ground point.
+    Creature* nearestUnderMouse(const Tile& tile) const;
 
     std::unique_ptr<KeyboardHandle> mKeyboard;
     AbstractApplicationMode* mCurrentListener;

@@ -174,6 +174,14 @@ void setRenderOption(const std::string& name, const std::string& value)
     Ogre::RenderSystem* rs = currentRenderSystem();
     if (rs == nullptr)
         return;
+    // Only a value the render system offers (a window's size need not be a mode of the
+    // display).
+    const Ogre::ConfigOptionMap& options = rs->getConfigOptions();
+    auto option = options.find(name);
+    if (option == options.end()
+        || std::find(option->second.possibleValues.begin(), option->second.possibleValues.end(), value)
+            == option->second.possibleValues.end())
+        return;
     try
     {
         rs->setConfigOption(name, value);
@@ -210,16 +218,7 @@ std::string modeInUse(std::vector<std::string>& modes, uint32_t width, uint32_t 
 //! offers that value (a window's size need not be a mode of the display).
 void storeVideoOption(ConfigManager& config, const std::string& name, const std::string& value)
 {
-    Ogre::RenderSystem* rs = currentRenderSystem();
-    if (rs != nullptr)
-    {
-        const Ogre::ConfigOptionMap& options = rs->getConfigOptions();
-        auto option = options.find(name);
-        if (option != options.end()
-            && std::find(option->second.possibleValues.begin(), option->second.possibleValues.end(), value)
-                != option->second.possibleValues.end())
-            setRenderOption(name, value);
-    }
+    setRenderOption(name, value);
     config.setUserSetting(UserConfig::video, name, value);
 }
 }

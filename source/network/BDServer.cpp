@@ -54,6 +54,9 @@ const std::string BDServer::STATE_LOAD_LEVEL = "loadLevel";
 const std::string BDServer::STATE_NICK = "nick";
 const std::string BDServer::STATE_READY = "ready";
 const std::string BDServer::STATE_REJECTED = "rejected";
+const std::string BDServer::MAP_SAVED_TEXT = "Map saved successfully as: ";
+const std::string BDServer::MAP_NOT_WRITTEN_TEXT = "Couldn't not save map file as: ";
+const std::string BDServer::MAP_NOT_SAVED_TEXT = "Map could not be saved";
 
 BDServer::BDServer() :
     mPlayerCounter(0),
@@ -258,6 +261,17 @@ constexpr double HELD_TIME_FORGIVEN_PER_MS = 0.1;
 int64_t millisecondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+//! The kinds of lines logged at a bounded rate per peer, as their count lines name them.
+const std::string REFUSED_MESSAGES = "refused messages";
+const std::string GAME_LINES = "lines about messages";
+
+std::string capitalised(std::string text)
+{
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
 }
 }
 
@@ -549,12 +563,8 @@ void BDServer::forgetClient(BDSocketClient* clientSocket)
     auto record = mPeers.find(clientSocket);
     if (record != mPeers.end())
     {
-        if (record->second.mRefusals.mUnlogged > 0)
-            BD_LOG_WRN("Refused messages from " + peerName(clientSocket) + ": "
-                + Helper::toString(record->second.mRefusals.mUnlogged) + " more, not logged");
-        if (record->second.mGameLines.mUnlogged > 0)
-            BD_LOG_WRN("Lines about messages from " + peerName(clientSocket) + ": "
-                + Helper::toString(record->second.mGameLines.mUnlogged) + " more, not logged");
+        logUnlogged(record->second.mRefusals, REFUSED_MESSAGES, clientSocket);
+        logUnlogged(record->second.mGameLines, GAME_LINES, clientSocket);
         mPeers.erase(record);
     }
 
@@ -1542,19 +1552,6 @@ bool BDServer::logsInFull(const LineRate& rate, PeerClock::time_point now)
     return rate.mLogged < REFUSALS_LOGGED_IN_FULL || millisecondsBetween(rate.mLast, now) >= REFUSAL_SUMMARY_MS;
 }
 
-namespace
-{
-const std::string REFUSED_MESSAGES = "refused messages";
-const std::string GAME_LINES = "lines about messages";
-
-std::string capitalised(std::string text)
-{
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
-}
-
 bool BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
 {
     if (mCurrentPeer == nullptr)
@@ -1587,9 +1584,7 @@ bool BDServer::admitLine(LineRate& rate, const std::string& what)
         ++rate.mUnlogged;
         if (millisecondsBetween(rate.mLastSummary, now) >= REFUSAL_SUMMARY_MS)
         {
-            BD_LOG_WRN(capitalised(what) + " from " + peerName(mCurrentPeer) + ": "
-                + Helper::toString(rate.mUnlogged) + " more, not logged");
-            rate.mUnlogged = 0;
+            logUnlogged(rate, what, mCurrentPeer);
             rate.mLastSummary = now;
         }
         return false;
@@ -1599,13 +1594,18 @@ bool BDServer::admitLine(LineRate& rate, const std::string& what)
     if (rate.mLogged >= REFUSALS_LOGGED_IN_FULL)
     {
         rate.mLogged = 0;
-        if (rate.mUnlogged > 0)
-            BD_LOG_WRN(capitalised(what) + " from " + peerName(mCurrentPeer) + ": "
-                + Helper::toString(rate.mUnlogged) + " more, not logged");
-        rate.mUnlogged = 0;
+        logUnlogged(rate, what, mCurrentPeer);
     }
     rate.mLast = now;
     return true;
+}
+
+void BDServer::logUnlogged(LineRate& rate, const std::string& what, BDSocketClient* peer)
+{
+    if (rate.mUnlogged > 0)
+        BD_LOG_WRN(capitalised(what) + " from " + peerName(peer) + ": " + Helper::toString(rate.mUnlogged)
+            + " more, not logged");
+    rate.mUnlogged = 0;
 }
 
 void BDServer::noteLineWritten(LineRate& rate, const std::string& what)

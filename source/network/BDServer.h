@@ -65,6 +65,12 @@ public:
     static const std::string STATE_READY;      // "ready"
     static const std::string STATE_REJECTED;   // "rejected"
 
+    //! How the server's answers to a save begin (the editor reads its outcome from them):
+    //! saved, the file could not be written, the save was refused before any writing.
+    static const std::string MAP_SAVED_TEXT;
+    static const std::string MAP_NOT_WRITTEN_TEXT;
+    static const std::string MAP_NOT_SAVED_TEXT;
+
     BDServer();
     virtual ~BDServer();
 
@@ -288,6 +294,9 @@ protected:
     //! written: false when the line is only counted (a count line is written now and then
     //! instead). what names the kind in those lines ("refused messages").
     bool admitLine(LineRate& rate, const std::string& what);
+    //! Logs how many lines of that kind were only counted for the peer, if any, and starts
+    //! the count again.
+    void logUnlogged(LineRate& rate, const std::string& what, BDSocketClient* peer);
     //! After a line admitted was written: the last one in full says that more are counted.
     void noteLineWritten(LineRate& rate, const std::string& what);
     //! Set on the server thread while a peer's message is handled: the WARNING and CRITICAL

@@ -138,19 +138,13 @@ bool BDServer::processGameRequest(BDSocketClient* clientSocket, ClientNotificati
     {
         case ClientNotificationType::ackNewTurn:
             requestAckNewTurn(clientSocket, packetReceived);
-            return true;
+            break;
         case ClientNotificationType::askCreatureInfos:
             requestCreatureInfos(clientSocket, packetReceived);
-            return true;
+            break;
         case ClientNotificationType::askTileInfos:
             requestTileInfos(clientSocket, packetReceived);
-            return true;
-        default:
             break;
-    }
-
-    switch (type)
-    {
         case ClientNotificationType::askEntityPickUp:
             requestEntityPickUp(*player, packetReceived);
             break;
@@ -495,7 +489,7 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
     if (mode == ServerMode::editor && player->numObjectsInHand() > 0)
     {
         ServerNotification notification(ServerNotificationType::chatServer, player);
-        notification.mPacket << std::string("Map could not be saved because player hand is not empty")
+        notification.mPacket << (MAP_NOT_SAVED_TEXT + " because player hand is not empty")
                              << static_cast<int32_t>(0);
         sendNotificationNow(notification);
         return;
@@ -519,7 +513,7 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
             {
                 BD_LOG_WRN("Save as refused: folder=" + receivedFilePath + ", file=" + receivedFileLevel);
                 ServerNotification notification(ServerNotificationType::chatServer, player);
-                notification.mPacket << ("Map could not be saved: " + refused) << static_cast<int32_t>(0);
+                notification.mPacket << (MAP_NOT_SAVED_TEXT + ": " + refused) << static_cast<int32_t>(0);
                 sendNotificationNow(notification);
                 return;
             }
@@ -574,9 +568,9 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
 
     std::string message;
     if (saved)
-        message = "Map saved successfully as: " + path;
+        message = MAP_SAVED_TEXT + path;
     else
-        message = "Couldn't not save map file as: " + path + "\nPlease check logs.";
+        message = MAP_NOT_WRITTEN_TEXT + path + "\nPlease check logs.";
     ServerNotification notification(ServerNotificationType::chatServer, nullptr);
     notification.mPacket << message << static_cast<int32_t>(0);
     sendNotificationNow(notification);

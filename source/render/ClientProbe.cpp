@@ -210,14 +210,14 @@ void writeRoomDecor(std::ostringstream& out, const GameMap& map, const Ogre::Sce
             const Tile* tile = map.getTile(x, y);
             if (tile == nullptr || !tile->getLocalPlayerHasVision())
                 continue;
-            const std::string name = tile->getNodeNamePrefix() + tile->getName() + "_decor";
+            const std::string name = RenderManager::roomDecorEntityName(tile);
             if (!scene.hasEntity(name))
                 continue;
             ++shown;
             const Ogre::Entity* entity = scene.getEntity(name);
             for (unsigned int i = 0; i < entity->getNumSubEntities(); ++i)
             {
-                if (entity->getSubEntity(i)->getMaterialName().find("novision_") != std::string::npos)
+                if (RenderManager::isNoVisionMaterial(entity->getSubEntity(i)->getMaterialName()))
                 {
                     ++dark;
                     break;

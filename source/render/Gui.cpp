@@ -2,6 +2,7 @@
 
 #include "BDApplication.h"
 #include "sound/SoundEffectsManager.h"
+#include "utils/GuiMarkup.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/NameConstants.h"
@@ -236,6 +237,12 @@ CEGUI::String Gui::toGuiString(const std::string& utf8)
 {
     const std::string clean = Helper::sanitizeUtf8(utf8);
     return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(clean.c_str()), clean.size());
+}
+
+CEGUI::String Gui::toGuiMarkup(const std::string& text)
+{
+    const CEGUI::FontManager& fonts = CEGUI::FontManager::getSingleton();
+    return toGuiString(GuiMarkup::filter(text, [&fonts](const std::string& font) { return fonts.isDefined(font); }));
 }
 
 std::string Gui::fromGuiString(const CEGUI::String& text)

@@ -71,6 +71,11 @@ public:
     static CEGUI::String toGuiString(const std::string& utf8);
     //! The GUI's text as UTF-8.
     static std::string fromGuiString(const CEGUI::String& text);
+    //! Marked-up text (the server's objectives and stats, the help) as the GUI can draw it:
+    //! the font tags naming a font the GUI lacks (which would stop the frame that draws
+    //! them, however spaced) go, and so does any markup but colours and fonts. Escaped
+    //! brackets stay as they are.
+    static CEGUI::String toGuiMarkup(const std::string& text);
 
     //! Shared handler of every push button: plays the interface click. Returns true.
     bool playButtonClickSound(const CEGUI::EventArgs& e);

@@ -80,6 +80,8 @@ void setNamedConstantIfDeclared(const Ogre::GpuProgramParametersSharedPtr& param
         return;
     params->setNamedConstant(name, value);
 }
+//! What marks the colour variant of a material for ground out of sight.
+const char* const NoVisionMark = "novision_";
 } // namespace
 
 RenderManager::RenderManager(Ogre::OverlaySystem* overlaySystem) :
@@ -830,6 +832,11 @@ void RenderManager::colorizeEntity(Ogre::Entity* ent, const Seat* seat, bool mar
     }
 }
 
+bool RenderManager::isNoVisionMaterial(const std::string& materialName)
+{
+    return materialName.find(NoVisionMark) != std::string::npos;
+}
+
 std::string RenderManager::colorizeMaterial(const std::string& materialName, const Seat* seat, bool markedForDigging,
                                             bool playerHasVision)
 {
@@ -841,7 +848,7 @@ std::string RenderManager::colorizeMaterial(const std::string& materialName, con
     if (markedForDigging)
         variantName += "dig_";
     else if (!playerHasVision)
-        variantName += "novision_";
+        variantName += NoVisionMark;
 
     Ogre::MaterialManager& materials = Ogre::MaterialManager::getSingleton();
     if (materials.getByName(variantName, Ogre::RGN_AUTODETECT))

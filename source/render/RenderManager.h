@@ -286,6 +286,10 @@ public:
     Ogre::SceneNode* getHandKeeperNode() const { return mHandKeeperNode; }
     Ogre::AnimationState* getHandAnimationState() const { return mHandAnimationState; }
     uint32_t getHandKeeperHideMask() const { return mHandKeeperHideMask; }
+    //! The name of the entity of a tile's room furniture.
+    static std::string roomDecorEntityName(const Tile* tile);
+    //! Whether a material is the dark look of ground out of sight that colourizing makes.
+    static bool isNoVisionMaterial(const std::string& materialName);
     Ogre::Light* getMouseLight() const { return mMouseLight; }
     //! The smoke texture's render target; null before a level.
     Ogre::RenderTarget* getSmokeRenderTarget() const { return mSmokeRenderTarget; }

@@ -52,7 +52,6 @@ void destroyMeshAndNode(Ogre::SceneManager* scene, const std::string& entityName
     scene->destroySceneNode(node);
 }
 
-//! Names of a tile's room furniture: its entity and the node that turns it.
 //! Gives every sub-entity back its mesh's own material. The colour variants are made from
 //! the material a sub-entity wears: made from a variant (a tile out of sight, and back in
 //! sight) they would keep the variant's look, dark for good.
@@ -67,13 +66,10 @@ void wearMeshMaterials(Ogre::Entity* entity)
     }
 }
 
-std::string decorEntityName(const Tile* tile)
-{
-    return tileSceneName(tile) + "_decor";
-}
+//! The node that turns a tile's room furniture.
 std::string decorNodeName(const Tile* tile)
 {
-    return decorEntityName(tile) + "_node";
+    return RenderManager::roomDecorEntityName(tile) + "_node";
 }
 
 //! The sides of the tile whose neighbour shows another visual (or no tile): 1 -Y, 2 +X, 4 +Y, 8 -X.
@@ -99,6 +95,11 @@ void destroyInstance(Ogre::SceneManager* scene, Ogre::InstancedEntity* instance)
     scene->destroyInstancedEntity(instance);
 }
 } // namespace
+
+std::string RenderManager::roomDecorEntityName(const Tile* tile)
+{
+    return tileSceneName(tile) + "_decor";
+}
 
 void RenderManager::rrCreateTile(Tile* tile, GameMap* gameMap, Player* localPlayer, EntityNotificationReason reason)
 {
@@ -276,7 +277,7 @@ void RenderManager::refreshRoomDecor(Tile* tile, GameMap* gameMap, bool vision)
     RoomDecor decor;
     if (tile->getLocalPlayerRevealed() && tileNode != nullptr)
         decor = roomDecorFor(tile->getTileVisual(), tile->getX(), tile->getY(), openSides(tile, gameMap));
-    const std::string entityName = decorEntityName(tile);
+    const std::string entityName = RenderManager::roomDecorEntityName(tile);
     const std::string nodeName = decorNodeName(tile);
     Ogre::Entity* entity = scene->hasEntity(entityName) ? scene->getEntity(entityName) : nullptr;
     if (entity != nullptr && entity->getMesh()->getName() != decor.mMesh + ".mesh")
@@ -332,7 +333,7 @@ void RenderManager::rrDestroyTile(Tile* tile, EntityNotificationReason reason)
 
     destroyMeshAndNode(scene, name + "_selection_indicator", name + "_selection_indicatorNode");
     if (reason == EntityNotificationReason::gameMap)
-        destroyMeshAndNode(scene, decorEntityName(tile), decorNodeName(tile));
+        destroyMeshAndNode(scene, RenderManager::roomDecorEntityName(tile), decorNodeName(tile));
     destroyMeshAndNode(scene, name + suffix + "_tileMesh", name + suffix + "_tileMesh" + suffix + "_node");
     destroyMeshAndNode(scene, name + suffix + "_bridgeMesh", name + suffix + "_bridgeMesh" + suffix + "_node");
 

@@ -296,22 +296,12 @@ TEST(LaunchRoadsTest, OneProgramHostsAnotherJoinsByAddressAndBothPlayTheSameTurn
     GameWindow host({"--port", std::to_string(port)});
     ASSERT_TRUE(host.started()) << host.startFailure();
 
-    fromMainMenu(host, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerHostButton");
-    ASSERT_TRUE(host.waitForMode(MODE_HOST));
-    typeInto(host, "MenuMultiplayerServer/LevelWindowFrame/NickEdit", "Hoster");
-    ASSERT_TRUE(host.clickItem("MenuMultiplayerServer/LevelWindowFrame/LevelSelect", "Sunken Crossing"));
-    ASSERT_TRUE(host.click("MenuMultiplayerServer/LevelWindowFrame/ServerButton"));
-    ASSERT_TRUE(host.waitForMode(MODE_LOBBY)) << host.log();
+    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
     ASSERT_TRUE(host.waitClient([](const GameWindow::Client& c) { return lobbyShows(c, 1, "Hoster"); }));
 
     GameWindow guest({"--port", std::to_string(port)});
     ASSERT_TRUE(guest.started()) << guest.startFailure();
-    fromMainMenu(guest, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerJoinButton");
-    ASSERT_TRUE(guest.waitForMode(MODE_JOIN));
-    typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/IpEdit", "127.0.0.1");
-    typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/NickEdit", "Joiner");
-    ASSERT_TRUE(guest.click("MenuMultiplayerClient/LevelWindowFrame/ClientButton"));
-    ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.log();
+    ASSERT_NO_FATAL_FAILURE(joinByAddress(guest, "Joiner"));
 
     hostLaunchesAndBothPlayTheSameTurns(host, guest, "launch_address");
 }
@@ -325,12 +315,8 @@ TEST(LaunchRoadsTest, OneProgramHostsThroughTheMasterServerAnotherJoinsFromItsLi
     ASSERT_TRUE(host.started()) << host.startFailure();
 
     // Hosting with the master-server option announces the game when the server starts.
-    fromMainMenu(host, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MasterServerHostButton");
-    ASSERT_TRUE(host.waitForMode(MODE_MASTER_HOST));
-    typeInto(host, "MenuMultiplayerServer/LevelWindowFrame/NickEdit", "Hoster");
-    ASSERT_TRUE(host.clickItem("MenuMultiplayerServer/LevelWindowFrame/LevelSelect", "Sunken Crossing"));
-    ASSERT_TRUE(host.click("MenuMultiplayerServer/LevelWindowFrame/ServerButton"));
-    ASSERT_TRUE(host.waitForMode(MODE_LOBBY)) << host.log();
+    ASSERT_NO_FATAL_FAILURE(
+        hostGame(host, "MasterServerHostButton", MODE_MASTER_HOST, "Hoster", "Sunken Crossing"));
     ASSERT_TRUE(host.waitClient([](const GameWindow::Client& c) { return lobbyShows(c, 1, "Hoster"); }));
     ASSERT_EQ(master.announced(), 1);
 

@@ -23,17 +23,6 @@ const std::string Waiting = "The game is paused: waiting for another player.";
 const std::string LobbyChat = "MenuConfigureSeats/ListPlayers/GameChatText";
 const std::string LobbyLaunch = "MenuConfigureSeats/ListPlayers/LaunchGameButton";
 
-//! The join screen: the address of this machine and a nickname, then into the lobby.
-void joinByAddress(GameWindow& guest, const std::string& nick)
-{
-    fromMainMenu(guest, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerJoinButton");
-    ASSERT_TRUE(guest.waitForMode(MODE_JOIN));
-    typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/IpEdit", "127.0.0.1");
-    typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/NickEdit", nick);
-    ASSERT_TRUE(guest.click("MenuMultiplayerClient/LevelWindowFrame/ClientButton"));
-    ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.log();
-}
-
 //! A screenshot of what the player sees in this window: it is raised first and drawn anew
 //! (while another program's window covered it, its pixels were the other's).
 void screenshot(GameWindow& game, const std::string& name)
@@ -95,12 +84,7 @@ TEST(LostConnectionTest, JoinerSeesTheHostPauseThenLeaveAndIsLedBackToTheMainMen
     ASSERT_GT(port, 0);
     GameWindow host({"--port", std::to_string(port)});
     ASSERT_TRUE(host.started()) << host.startFailure();
-    fromMainMenu(host, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerHostButton");
-    ASSERT_TRUE(host.waitForMode(MODE_HOST));
-    typeInto(host, "MenuMultiplayerServer/LevelWindowFrame/NickEdit", "Hoster");
-    ASSERT_TRUE(host.clickItem("MenuMultiplayerServer/LevelWindowFrame/LevelSelect", "Sunken Crossing"));
-    ASSERT_TRUE(host.click("MenuMultiplayerServer/LevelWindowFrame/ServerButton"));
-    ASSERT_TRUE(host.waitForMode(MODE_LOBBY)) << host.log();
+    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
 
     GameWindow guest({"--port", std::to_string(port)});
     ASSERT_TRUE(guest.started()) << guest.startFailure();

@@ -48,6 +48,31 @@ inline void typeInto(GameWindow& game, const std::string& path, const std::strin
         << path << ": '" << game.client().text(path) << "'";
 }
 
+//! From the main menu through a host menu (its button in the multiplayer sub-menu and its
+//! screen): the level hosted under the nickname, up to the seat lobby.
+inline void hostGame(GameWindow& host, const std::string& hostButton, int hostMode, const std::string& nick,
+    const std::string& level)
+{
+    fromMainMenu(host, "MultiplayerModeButton", "MultiplayerSubMenuWindow", hostButton);
+    ASSERT_TRUE(host.waitForMode(hostMode));
+    typeInto(host, "MenuMultiplayerServer/LevelWindowFrame/NickEdit", nick);
+    ASSERT_TRUE(host.clickItem("MenuMultiplayerServer/LevelWindowFrame/LevelSelect", level));
+    ASSERT_TRUE(host.click("MenuMultiplayerServer/LevelWindowFrame/ServerButton"));
+    ASSERT_TRUE(host.waitForMode(MODE_LOBBY)) << host.log();
+}
+
+//! From the main menu, joins the game hosted on this machine by its address, up to the seat
+//! lobby.
+inline void joinByAddress(GameWindow& guest, const std::string& nick)
+{
+    fromMainMenu(guest, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerJoinButton");
+    ASSERT_TRUE(guest.waitForMode(MODE_JOIN));
+    typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/IpEdit", "127.0.0.1");
+    typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/NickEdit", nick);
+    ASSERT_TRUE(guest.click("MenuMultiplayerClient/LevelWindowFrame/ClientButton"));
+    ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.log();
+}
+
 //! From the main menu into a skirmish on the level (the computer keeper on the other seat),
 //! until the game's turns run.
 inline void startSkirmish(GameWindow& game, const std::string& level)

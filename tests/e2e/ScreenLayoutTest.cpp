@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "GameWindow.h"
+#include "PlayerSteps.h"
 
 #include "modes/AbstractModeManager.h"
 
@@ -30,10 +31,6 @@ using std::chrono::seconds;
 using Client = GameWindow::Client;
 using Rect = GameWindow::Rect;
 
-const int MainMenu = static_cast<int>(ModeType::menuMain);
-const int Skirmish = static_cast<int>(ModeType::menuSkirmish);
-const int Lobby = static_cast<int>(ModeType::menuConfigureSeats);
-const int Game = static_cast<int>(ModeType::game);
 
 const std::string Tabs = "Root/MainTabControl/__auto_TabPane__Buttons/__auto_btn";
 
@@ -84,13 +81,13 @@ bool isStatisticsGreen(const std::array<int, 3>& p)
 //! another, all inside the lobby's frame.
 void startSkirmish(GameWindow& game, const ScreenSize& size)
 {
-    ASSERT_TRUE(game.waitForMode(MainMenu)) << game.log();
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
     ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
     ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/StartSkirmishButton"));
-    ASSERT_TRUE(game.waitForMode(Skirmish));
+    ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
     ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", "Twin Barrows"));
     ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(Lobby)) << game.log();
+    ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
     ASSERT_TRUE(game.waitClient([](const Client& c) {
         return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == "AI Normal";
     }));
@@ -123,7 +120,7 @@ void startSkirmish(GameWindow& game, const ScreenSize& size)
         }
     }
     ASSERT_TRUE(game.click(list + "LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(Game, seconds(90))) << game.log();
+    ASSERT_TRUE(game.waitForMode(MODE_GAME, seconds(90))) << game.log();
     ASSERT_TRUE(game.waitClient([](const Client& c) { return c.turn >= 3 && c.localSeat == 1; }, seconds(90)))
         << game.log();
 }
@@ -353,7 +350,7 @@ TEST(WindowSizeTest, TheWindowOpensAtTheAskedSizeOnAScreenOfAnotherSize)
         ASSERT_FALSE(display.name().empty()) << display.failure();
         GameWindow game({}, c.settings, { "DISPLAY=" + display.name() });
         ASSERT_TRUE(game.started()) << game.startFailure();
-        ASSERT_TRUE(game.waitForMode(MainMenu)) << game.log();
+        ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
         const Client menu = game.freshClient();
         EXPECT_EQ(c.window.width, menu.width);
         EXPECT_EQ(c.window.height, menu.height);
@@ -401,7 +398,7 @@ TEST_P(ScreenLayoutTest, TheLobbyAndTheGameScreenFitTheWindow)
     const ScreenSize size = GetParam();
     GameWindow game({}, videoSettings(std::to_string(size.width) + " x " + std::to_string(size.height)));
     ASSERT_TRUE(game.started()) << game.startFailure();
-    ASSERT_TRUE(game.waitForMode(MainMenu)) << game.log();
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
     const Client menu = game.freshClient();
     ASSERT_EQ(size.width, menu.width);
     ASSERT_EQ(size.height, menu.height);
@@ -469,14 +466,14 @@ TEST(SavedGameLightsTest, TheTemplesCandlesBurnInALoadedGameAsInTheFreshOne)
 
     game.key("Escape");
     ASSERT_TRUE(game.click("Root/ConfirmExit/YesOption"));
-    ASSERT_TRUE(game.waitForMode(MainMenu)) << game.log();
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
     ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
     ASSERT_TRUE(game.click("MenuMain/SkirmishSubMenuWindow/LoadSkirmishButton"));
     ASSERT_TRUE(game.clickItem("MenuLoad/LevelWindowFrame/SaveGameSelect", saved));
     ASSERT_TRUE(game.click("MenuLoad/LevelWindowFrame/LaunchButton"));
-    ASSERT_TRUE(game.waitForMode(Lobby)) << game.log();
+    ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
     ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(Game, seconds(90))) << game.log();
+    ASSERT_TRUE(game.waitForMode(MODE_GAME, seconds(90))) << game.log();
     ASSERT_TRUE(game.waitClient([](const Client& c) { return c.turn >= 3; }, seconds(90))) << game.log();
     game.moveTo(5, size.height / 2);
     EXPECT_TRUE(game.waitClient(allLit)) << "room furniture in sight drawn dark: " << value(game.client(), "decor");

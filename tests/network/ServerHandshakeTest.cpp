@@ -746,10 +746,7 @@ TEST_F(ServerFixture, TheEditorHasOneUser)
 
     RawClient second;
     ASSERT_TRUE(second.connect(mPort));
-    second.sendHello(RawClient::goodVersion());
-    ASSERT_TRUE(second.expectNext(ServerNotificationType::loadLevel, packet));
-    second.sendType(ClientNotificationType::levelOK);
-    ASSERT_TRUE(second.expectNext(ServerNotificationType::pickNick, packet));
+    ASSERT_NO_FATAL_FAILURE(second.handshakeUntilNick(ServerMode::editor));
 
     RawClient editor;
     ASSERT_TRUE(editor.connect(mPort));

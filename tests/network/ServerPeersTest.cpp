@@ -44,6 +44,16 @@ protected:
         ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
     }
 
+    //! A connection that says nothing, and one that stops after hello.
+    void openSilentConnections(RawClient& idle, RawClient& halfway)
+    {
+        ASSERT_TRUE(idle.connect(mPort));
+        ASSERT_TRUE(halfway.connect(mPort));
+        halfway.sendHello(RawClient::goodVersion());
+        BDPacket packet;
+        ASSERT_TRUE(halfway.expectNext(ServerNotificationType::loadLevel, packet));
+    }
+
     //! The clients dropped whose log line starts so.
     std::size_t dropped(const std::string& who)
     {
@@ -60,11 +70,8 @@ TEST_F(ServerPeersTest, OnlyThePlayersOfTheGameHoldTheTurns)
     BDPacket packet;
 
     RawClient idle;
-    ASSERT_TRUE(idle.connect(mPort));
     RawClient halfway;
-    ASSERT_TRUE(halfway.connect(mPort));
-    halfway.sendHello(RawClient::goodVersion());
-    ASSERT_TRUE(halfway.expectNext(ServerNotificationType::loadLevel, packet));
+    ASSERT_NO_FATAL_FAILURE(openSilentConnections(idle, halfway));
 
     RawClient alice;
     ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
@@ -93,17 +100,11 @@ TEST_F(ServerPeersTest, AHandshakeThatTakesTooLongIsDropped)
     BDPacket packet;
 
     RawClient idle;
-    ASSERT_TRUE(idle.connect(mPort));
     RawClient halfway;
-    ASSERT_TRUE(halfway.connect(mPort));
-    halfway.sendHello(RawClient::goodVersion());
-    ASSERT_TRUE(halfway.expectNext(ServerNotificationType::loadLevel, packet));
+    ASSERT_NO_FATAL_FAILURE(openSilentConnections(idle, halfway));
     RawClient dripping;
     ASSERT_TRUE(dripping.connect(mPort));
-    dripping.sendHello(RawClient::goodVersion());
-    ASSERT_TRUE(dripping.expectNext(ServerNotificationType::loadLevel, packet));
-    dripping.sendType(ClientNotificationType::levelOK);
-    ASSERT_TRUE(dripping.expectNext(ServerNotificationType::pickNick, packet));
+    ASSERT_NO_FATAL_FAILURE(dripping.handshakeUntilNick(ServerMode::multiPlayer));
     RawClient alice;
     ASSERT_TRUE(alice.connect(mPort));
     alice.handshake("alice", ServerMode::multiPlayer);

@@ -285,8 +285,8 @@ public:
         send(packet);
     }
 
-    //! hello, levelOK and the nickname: the client is then "ready".
-    void handshake(const std::string& nick, ServerMode expectedMode)
+    //! hello and levelOK: the server then asks for the nickname, naming its mode.
+    void handshakeUntilNick(ServerMode expectedMode)
     {
         BDPacket packet;
         sendHello(goodVersion());
@@ -296,6 +296,12 @@ public:
         ServerMode mode = ServerMode::none;
         packet >> mode;
         EXPECT_EQ(mode, expectedMode);
+    }
+
+    //! hello, levelOK and the nickname: the client is then "ready".
+    void handshake(const std::string& nick, ServerMode expectedMode)
+    {
+        ASSERT_NO_FATAL_FAILURE(handshakeUntilNick(expectedMode));
         sendNick(nick);
     }
 
