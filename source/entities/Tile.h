@@ -251,7 +251,7 @@ public:
     void importFromPacketForUpdate(BDPacket& is) override;
     void copyTileData(const Tile& other);
 
-    // ---- tests (Part of digging and claiming)
+    // ---- queries: fullness, claims, and what a seat may dig, claim or build on
     bool isFullTile() const;
     bool isClaimed() const;
     // isClaimed on the server's map, inline for the turn's passes over every tile.

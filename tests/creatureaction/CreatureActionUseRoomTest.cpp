@@ -17,8 +17,7 @@ protected:
     {
         Random::setSeed(3);
         mWorld = std::make_unique<JobTestWorld>(std::vector<std::string>{"......", "......", "......"});
-        if (!mWorld->actionStackWorks())
-            GTEST_SKIP() << "the creatures' action stack is not there yet";
+        ASSERT_TRUE(mWorld->actionStackWorks()) << "the creatures\' action stack must hold what is pushed on it";
         mClass = mWorld->addClass("Trainee", "TrainingHall 5 1.0");
         mRoom = mWorld->addRoom<StubRoom>(mWorld->seat(1), 0, 0, 2, 2, RoomType::trainingHall);
         mCreature = mWorld->addCreature(mClass, mWorld->seat(1), 1, 1);

@@ -165,8 +165,8 @@ public:
         return player;
     }
 
-    //! Whether the creatures' action stack holds what is pushed on it (the tests that need it
-    //! are skipped on a build where it is not there yet).
+    //! Whether the creatures' action stack holds what is pushed on it: the tests that build
+    //! on it check it first, so that a fault there is named as such.
     bool actionStackWorks()
     {
         if (mClasses.empty())

@@ -37,10 +37,8 @@ protected:
 
 TEST_F(CreatureBehaviourTest, AttackEnemyFightsWhatItSees)
 {
-    if (!tilesListCreatures())
-        GTEST_SKIP() << "the tiles do not list their creatures yet";
-    if (!ordersPushActions())
-        GTEST_SKIP() << "the creature orders do not push their actions yet";
+    ASSERT_TRUE(tilesListCreatures()) << "the tiles must list the creatures on them";
+    ASSERT_TRUE(ordersPushActions()) << "the creature\'s orders must push their actions";
     CreatureBehaviourAttackEnemy attack;
     see(mCreature);
     EXPECT_TRUE(attack.processBehaviour(*mCreature));
@@ -58,10 +56,8 @@ TEST_F(CreatureBehaviourTest, AttackEnemyFightsWhatItSees)
 
 TEST_F(CreatureBehaviourTest, AngryCreatureSometimesFlees)
 {
-    if (!tilesListCreatures())
-        GTEST_SKIP() << "the tiles do not list their creatures yet";
-    if (!ordersPushActions())
-        GTEST_SKIP() << "the creature orders do not push their actions yet";
+    ASSERT_TRUE(tilesListCreatures()) << "the tiles must list the creatures on them";
+    ASSERT_TRUE(ordersPushActions()) << "the creature\'s orders must push their actions";
     CreatureBehaviourAttackEnemy attack;
     spawn(mFighterClass, 2, 4, 6);
     see(mCreature);
@@ -82,8 +78,7 @@ TEST_F(CreatureBehaviourTest, AngryCreatureSometimesFlees)
 
 TEST_F(CreatureBehaviourTest, NaturalEnemiesOnlyWhenInABadMood)
 {
-    if (!ordersPushActions())
-        GTEST_SKIP() << "the creature orders do not push their actions yet";
+    ASSERT_TRUE(ordersPushActions()) << "the creature\'s orders must push their actions";
     CreatureBehaviourEngageNaturalEnemy engage;
     engage.mEnemyClassNames = {"Goblin"};
     CreatureDefinition* goblinClass = makeClass("Goblin", CreatureJob::Fighter);
@@ -114,8 +109,7 @@ TEST_F(CreatureBehaviourTest, NaturalEnemiesOnlyWhenInABadMood)
 
 TEST_F(CreatureBehaviourTest, WeakCreatureSleepsFirstThenMayFlee)
 {
-    if (!ordersPushActions())
-        GTEST_SKIP() << "the creature orders do not push their actions yet";
+    ASSERT_TRUE(ordersPushActions()) << "the creature\'s orders must push their actions";
     CreatureBehaviourFleeWhenWeak flee;
     flee.mWeakCoef = 0.3;
     see(mCreature);
@@ -148,10 +142,8 @@ TEST_F(CreatureBehaviourTest, WeakCreatureSleepsFirstThenMayFlee)
 
 TEST_F(CreatureBehaviourTest, WeakWorkerWithoutEnemiesDoesNothingAndEnemiesMakeTheWeakFlee)
 {
-    if (!tilesListCreatures())
-        GTEST_SKIP() << "the tiles do not list their creatures yet";
-    if (!ordersPushActions())
-        GTEST_SKIP() << "the creature orders do not push their actions yet";
+    ASSERT_TRUE(tilesListCreatures()) << "the tiles must list the creatures on them";
+    ASSERT_TRUE(ordersPushActions()) << "the creature\'s orders must push their actions";
     CreatureBehaviourFleeWhenWeak flee;
     flee.mWeakCoef = 0.5;
     Creature* worker = spawn(makeClass("Digger", CreatureJob::Worker), 1, 2, 2);

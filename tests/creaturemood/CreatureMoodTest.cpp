@@ -94,8 +94,7 @@ TEST_F(CreatureMoodTest, LargeValuesSaturateInsteadOfOverflowing)
 
 TEST_F(CreatureMoodTest, CreatureCountsOtherLivingAlliesOfTheClassInSight)
 {
-    if (!tilesListCreatures())
-        GTEST_SKIP() << "the tiles do not list their creatures yet";
+    ASSERT_TRUE(tilesListCreatures()) << "the tiles must list the creatures on them";
     CreatureMoodCreature company;
     company.mCreatureClass = "Troll";
     company.mMoodModifier = 30;

@@ -201,8 +201,7 @@ TEST_F(CreatureCombatTest, UseAttackStrikesAndReArmsTheSkill)
 
 TEST_F(CreatureCombatTest, SightFollowsTheClassRadius)
 {
-    if (!tilesListCreatures())
-        GTEST_SKIP() << "the tiles do not list their creatures yet";
+    ASSERT_TRUE(tilesListCreatures()) << "the tiles must list the creatures on them";
     Creature* creature = spawn(mFighter, 1, 4, 4);
     see(creature);
     // Radius 4 on an open 9 x 9 floor; nearest first.

@@ -100,7 +100,7 @@ protected:
     }
 
     //! Whether the tile queries list the creatures standing on a tile (the map's sight of
-    //! creatures builds on them); tests that need it are skipped while it is missing.
+    //! creatures builds on them); the tests that build on it check it first.
     bool tilesListCreatures()
     {
         CreatureDefinition* probeClass = makeClass("Probe", CreatureJob::Fighter);

@@ -16,8 +16,7 @@ protected:
     void SetUp() override
     {
         const std::string configPath = std::string(BD_DATA_DIR) + "config/";
-        if (!TestSupport::fileExists(configPath + "factions.cfg"))
-            GTEST_SKIP() << "no factions file in data/config yet";
+        ASSERT_TRUE(TestSupport::fileExists(configPath + "factions.cfg")) << "the game's factions file is missing";
         boost::filesystem::create_directories(mSounds.path() + "Relative/Default");
         mConfig = std::make_unique<ConfigManager>(configPath, std::string(), mSounds.path());
     }

@@ -391,7 +391,7 @@ TEST_F(ServerFixture, ConnectionsBeyondTheLobbysRoomAreRefused)
 TEST_F(ServerFixture, ConnectionsWithHighDescriptorsAreServed)
 {
     if (!allowDescriptors(1300))
-        GTEST_SKIP() << "cannot open 1300 descriptors here";
+        GTEST_SKIP() << "the machine's hard limit of open files is below 1300: the test needs that many descriptors";
     // Fill the descriptor table so that the next accepted socket lands past 1024.
     std::vector<int> filler;
     for (int i = 0; i < 1100; ++i)
@@ -595,7 +595,7 @@ TEST_F(ServerFixture, APortInUseMovesASkirmishAndIsNamedOtherwise)
 TEST_F(ServerFixture, TurnsGoOnWhileConnectionsPourIn)
 {
     if (!allowDescriptors(4000))
-        GTEST_SKIP() << "cannot open 4000 descriptors here";
+        GTEST_SKIP() << "the machine's hard limit of open files is below 4000: the test needs that many descriptors";
     start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")),
         ServerMode::multiPlayer);
     RawClient alice;

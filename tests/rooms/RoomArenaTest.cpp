@@ -25,8 +25,7 @@ protected:
         Random::setSeed(11);
         mWorld = std::make_unique<JobTestWorld>(ROWS, "ArenaMaxTrainingLevel 5");
         mFighterClass = mWorld->addClass("Brawler", "Arena 5 1.0");
-        if (!mWorld->actionStackWorks())
-            GTEST_SKIP() << "the creatures' action stack is not there yet";
+        ASSERT_TRUE(mWorld->actionStackWorks()) << "the creatures\' action stack must hold what is pushed on it";
         // x 0..4, y 0..2: the inner tiles are (1, 1), (2, 1) and (3, 1).
         mArena = mWorld->addRoom<RoomArena>(mWorld->seat(1), 0, 0, 4, 2);
         mArena->updateLayout();

@@ -89,8 +89,7 @@ TEST_F(RoomCasinoTest, TablesOnCentralSpotsAndBeerOnWalls)
 TEST_F(RoomCasinoTest, SeatsGoToWaitingPlayersFirstAndLonePartnersRegroup)
 {
     makeWorld("");
-    if (!mWorld->actionStackWorks())
-        GTEST_SKIP() << "the creatures' action stack is not there yet";
+    ASSERT_TRUE(mWorld->actionStackWorks()) << "the creatures\' action stack must hold what is pushed on it";
     RoomCasino* casino = addCasino(0, 0, 2, 5);
     Tile* first = mWorld->tile(1, 1);
     Tile* second = mWorld->tile(1, 3);
@@ -183,8 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Casino, RoomCasinoGameTest, ::testing::Values(
 TEST_F(RoomCasinoTest, BrokePlayerLeavesItsSeat)
 {
     makeWorld("");
-    if (!mWorld->actionStackWorks())
-        GTEST_SKIP() << "the creatures' action stack is not there yet";
+    ASSERT_TRUE(mWorld->actionStackWorks()) << "the creatures\' action stack must hold what is pushed on it";
     RoomCasino* casino = addCasino(0, 0, 2, 2);
     Creature* first = addPlayer(*casino, 1, 0, 0);
     Creature* second = addPlayer(*casino, 5, 0, 0);
@@ -203,8 +201,7 @@ TEST_F(RoomCasinoTest, BrokePlayerLeavesItsSeat)
 TEST_F(RoomCasinoTest, RemovedTableSendsItsPlayersAway)
 {
     makeWorld("");
-    if (!mWorld->actionStackWorks())
-        GTEST_SKIP() << "the creatures' action stack is not there yet";
+    ASSERT_TRUE(mWorld->actionStackWorks()) << "the creatures\' action stack must hold what is pushed on it";
     RoomCasino* casino = addCasino(0, 0, 2, 2);
     Creature* first = addPlayer(*casino, 5, 0, 0);
     Creature* second = addPlayer(*casino, 5, 0, 0);
@@ -220,8 +217,7 @@ TEST_F(RoomCasinoTest, RemovedTableSendsItsPlayersAway)
 TEST_F(RoomCasinoTest, MergedCasinosKeepEveryTable)
 {
     makeWorld("");
-    if (!mWorld->actionStackWorks())
-        GTEST_SKIP() << "the creatures' action stack is not there yet";
+    ASSERT_TRUE(mWorld->actionStackWorks()) << "the creatures\' action stack must hold what is pushed on it";
     RoomCasino* a = addCasino(0, 0, 2, 2);
     RoomCasino* b = addCasino(3, 0, 5, 2);
     Creature* player = addPlayer(*b, 5, 4, 1);

@@ -17,9 +17,9 @@ bool mapSeesCreatures(GameMap& map, Creature* creature, Seat* viewer)
     return !map.getVisibleCreatures({creature->getPositionTile()}, viewer, true).empty();
 }
 
+// A trap that does not fire proves nothing unless the map's queries see the creature at all.
 #define REQUIRE_CREATURE_QUERIES(map, creature, viewer)                                              \
-    if (!mapSeesCreatures(map, creature, viewer))                                                     \
-    GTEST_SKIP() << "GameMap::getVisibleCreatures finds no creature yet"
+    ASSERT_TRUE(mapSeesCreatures(map, creature, viewer)) << "the map's creature queries must see the creature"
 
 // Seat 1 owns the traps; seat 2 is the enemy; seat 3 is seat 1's ally. A wall stands at (4, 2).
 class TrapShootingTest : public ::testing::Test

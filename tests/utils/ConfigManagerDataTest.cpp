@@ -65,10 +65,7 @@ protected:
     void SetUp() override
     {
         for (const char* file : { "creatures.cfg", "equipment.cfg", "spawnconditions.cfg", "factions.cfg", "editor.cfg" })
-        {
-            if (!TestSupport::fileExists(CONFIG_PATH + file))
-                GTEST_SKIP() << "the definition file " << file << " is not in data/config yet";
-        }
+            ASSERT_TRUE(TestSupport::fileExists(CONFIG_PATH + file)) << "the game's definition file " << file << " is missing";
         boost::filesystem::create_directories(mSounds.path() + "Relative/Default");
         ScopedFatalHandler fatal;
         try
