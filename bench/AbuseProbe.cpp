@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -585,7 +586,12 @@ private:
             case ServerNotificationType::chatServer:
             {
                 std::string text;
-                if (packet >> text)
+                if (!(packet >> text))
+                    break;
+                // The game's notices about creatures (whose names end with a number) are not
+                // the server's word on the peers.
+                const std::string first = text.substr(0, text.find(' '));
+                if (!first.empty() && !std::isdigit(static_cast<unsigned char>(first.back())))
                 {
                     std::lock_guard<std::mutex> lock(mMutex);
                     ++mServerLineCount;
