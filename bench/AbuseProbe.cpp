@@ -1,0 +1,1555 @@
+// What one abusive peer costs the others on a real dedicated server: the server runs as its
+// own process (build/barrowdeep --server ...), an honest host plays over real sockets and acks
+// every turn at once, and one abuser at a time does its worst for a fixed time. Each case
+// reports the host's turn rate, whether an honest player of another address could join, who
+// honest was dropped, how fast the server's log grew, its CPU share and what became of the
+// abuser; the whole run ends with one markdown table.
+//
+// Run by hand (cmake -DBD_BUILD_BENCH=ON): ./build/bench/bench_abuse [--case NAME]...
+//   [--seconds N] [--list]. The sockets bind to 127.0.0.1 to 127.0.0.4 so that the abuser,
+// the honest host and the honest joiner come from different addresses.
+#include "BenchStats.h"
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
+#include "BDApplication.h"
+#include "network/BDPacket.h"
+#include "network/ClientNotification.h"
+#include "network/ServerNotification.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> gInterrupted{false};
+
+void onInterrupt(int)
+{
+    gInterrupted = true;
+}
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+//! Sleeps in short steps; false when the run was interrupted.
+bool sleepFor(double seconds)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(seconds));
+    while (Clock::now() < end)
+    {
+        if (gInterrupted)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !gInterrupted;
+}
+
+//! Waits until the condition holds, the time is over or the run is interrupted.
+bool waitFor(double seconds, const std::function<bool()>& condition)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(seconds));
+    while (!condition())
+    {
+        if (gInterrupted || Clock::now() >= end)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+    return text;
+}
+
+std::string byteRate(double bytesPerSecond)
+{
+    if (bytesPerSecond >= 1024.0 * 1024.0)
+        return fixed(bytesPerSecond / (1024.0 * 1024.0), 2) + " MB/s";
+    return fixed(bytesPerSecond / 1024.0, 1) + " KB/s";
+}
+
+// ---- One TCP connection, framed as the game frames its messages --------------------------
+
+//! A non-blocking connection from a chosen loopback address: messages go out as the game's
+//! framing has them (a big-endian uint32 size, then the body) and come back whole as packets.
+class Connection
+{
+public:
+    //! The largest message body taken from the server (as the game's own client takes).
+    static constexpr uint32_t MAX_MESSAGE = 32u * 1024u * 1024u;
+
+    Connection() = default;
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    //! Connects from localAddress to the loopback port within the time. A receive buffer
+    //! above 0 is set before the connection (it then bounds what the kernel holds for us).
+    bool open(const std::string& localAddress, uint16_t port, int receiveBuffer, int timeoutMs)
+    {
+        close();
+        mGone = false;
+        mError = 0;
+        mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (mFd < 0)
+            return fail(errno);
+        if (receiveBuffer > 0)
+            ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        const int one = 1;
+        ::setsockopt(mFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        // The local port is chosen at connect, where ports of closed connections may be
+        // taken again: a reconnect loop does not run out of them.
+        ::setsockopt(mFd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof(one));
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, localAddress.c_str(), &local.sin_addr) != 1
+            || ::bind(mFd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0)
+            return fail(errno);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(mFd, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0)
+        {
+            if (errno != EINPROGRESS)
+                return fail(errno);
+            pollfd wait{mFd, POLLOUT, 0};
+            if (::poll(&wait, 1, timeoutMs) != 1)
+                return fail(ETIMEDOUT);
+            int error = 0;
+            socklen_t length = sizeof(error);
+            ::getsockopt(mFd, SOL_SOCKET, SO_ERROR, &error, &length);
+            if (error != 0)
+                return fail(error);
+        }
+        return true;
+    }
+
+    void close()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = -1;
+        mOut.clear();
+        mOutOffset = 0;
+        mIn.clear();
+        mInOffset = 0;
+    }
+
+    int fd() const { return mFd; }
+    //! Open and not found closed or broken by the other side.
+    bool isUp() const { return mFd >= 0 && !mGone; }
+    //! The errno of the last failure (0 while none).
+    int error() const { return mError; }
+
+    void queue(const BDPacket& body)
+    {
+        const std::size_t size = body.getDataSize();
+        const char header[4] = {static_cast<char>((size >> 24) & 0xFF), static_cast<char>((size >> 16) & 0xFF),
+            static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)};
+        mOut.insert(mOut.end(), header, header + 4);
+        const char* data = static_cast<const char*>(body.getData());
+        if (size > 0)
+            mOut.insert(mOut.end(), data, data + size);
+    }
+    std::size_t queued() const { return mOut.size() - mOutOffset; }
+
+    //! Writes what the socket takes now.
+    void flush()
+    {
+        while (isUp() && mOutOffset < mOut.size())
+        {
+            const ssize_t sent = ::send(mFd, mOut.data() + mOutOffset, mOut.size() - mOutOffset, MSG_NOSIGNAL);
+            if (sent > 0)
+            {
+                mOutOffset += static_cast<std::size_t>(sent);
+                mBytesOut += static_cast<uint64_t>(sent);
+                continue;
+            }
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                break;
+            markGone(errno);
+        }
+        if (mOutOffset == mOut.size())
+        {
+            mOut.clear();
+            mOutOffset = 0;
+        }
+        else if (mOutOffset > (1u << 20) && mOutOffset * 2 > mOut.size())
+        {
+            mOut.erase(mOut.begin(), mOut.begin() + static_cast<std::ptrdiff_t>(mOutOffset));
+            mOutOffset = 0;
+        }
+    }
+
+    //! Reads what has arrived, at most maxBytes (0: all of it), and appends the whole
+    //! messages. A closed or broken connection is marked gone.
+    void receive(std::vector<BDPacket>& messages, std::size_t maxBytes)
+    {
+        std::size_t read = 0;
+        char chunk[65536];
+        while (isUp() && (maxBytes == 0 || read < maxBytes))
+        {
+            const std::size_t wanted = maxBytes == 0 ? sizeof(chunk) : std::min(sizeof(chunk), maxBytes - read);
+            const ssize_t got = ::recv(mFd, chunk, wanted, 0);
+            if (got > 0)
+            {
+                mIn.insert(mIn.end(), chunk, chunk + got);
+                read += static_cast<std::size_t>(got);
+                mBytesIn += static_cast<uint64_t>(got);
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                break;
+            markGone(got == 0 ? 0 : errno);
+        }
+        while (mIn.size() - mInOffset >= 4)
+        {
+            const unsigned char* head = reinterpret_cast<const unsigned char*>(mIn.data() + mInOffset);
+            const uint32_t size = (static_cast<uint32_t>(head[0]) << 24) | (static_cast<uint32_t>(head[1]) << 16)
+                | (static_cast<uint32_t>(head[2]) << 8) | static_cast<uint32_t>(head[3]);
+            if (size > MAX_MESSAGE)
+            {
+                markGone(EPROTO);
+                break;
+            }
+            if (mIn.size() - mInOffset < 4 + static_cast<std::size_t>(size))
+                break;
+            messages.emplace_back();
+            if (size > 0)
+                messages.back().append(mIn.data() + mInOffset + 4, size);
+            mInOffset += 4 + static_cast<std::size_t>(size);
+        }
+        if (mInOffset == mIn.size())
+        {
+            mIn.clear();
+            mInOffset = 0;
+        }
+        else if (mInOffset > (1u << 20))
+        {
+            mIn.erase(mIn.begin(), mIn.begin() + static_cast<std::ptrdiff_t>(mInOffset));
+            mInOffset = 0;
+        }
+    }
+
+    uint64_t bytesIn() const { return mBytesIn; }
+    uint64_t bytesOut() const { return mBytesOut; }
+
+private:
+    bool fail(int error)
+    {
+        mError = error;
+        close();
+        return false;
+    }
+    void markGone(int error)
+    {
+        mGone = true;
+        mError = error;
+    }
+
+    int mFd = -1;
+    bool mGone = false;
+    int mError = 0;
+    std::vector<char> mOut;
+    std::size_t mOutOffset = 0;
+    std::vector<char> mIn;
+    std::size_t mInOffset = 0;
+    // Read by the probe's main thread while the connection's own thread runs.
+    std::atomic<uint64_t> mBytesIn{0};
+    std::atomic<uint64_t> mBytesOut{0};
+};
+
+//! Waits up to waitMs for any of the connections to have something to read (or to take
+//! more when it has something queued).
+void waitOn(const std::vector<Connection*>& connections, int waitMs)
+{
+    std::vector<pollfd> waits;
+    for (Connection* connection : connections)
+    {
+        if (connection->isUp())
+            waits.push_back(pollfd{connection->fd(),
+                static_cast<short>(POLLIN | (connection->queued() > 0 ? POLLOUT : 0)), 0});
+    }
+    if (waits.empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    else
+        ::poll(waits.data(), waits.size(), waitMs);
+}
+
+ClientNotification message(ClientNotificationType type)
+{
+    return ClientNotification(type);
+}
+
+// ---- A player speaking the protocol as the game's own client does -------------------------
+
+enum class PeerState
+{
+    connecting,
+    handshake,
+    parked,
+    lobby,
+    game,
+    rejected,
+    gone
+};
+
+//! One seat's configuration as the lobby sends it: faction, player and team, each maybe set.
+struct SeatChoice
+{
+    int32_t mSeatId = 0;
+    bool mSet[3] = {false, false, false};
+    int32_t mValue[3] = {-1, -1, -1};
+};
+
+//! A player: hello, levelOK, setNick, readyForSeatConfiguration, then the lobby and the game,
+//! every turn acknowledged as soon as it is read. As host it configures the seats (the named
+//! humans on seats, computer keepers on the rest) and starts the game when asked. Runs on
+//! its own thread (run); the other threads read it through the atomics and snapshots.
+class Peer
+{
+public:
+    Peer(std::string nick, std::string address, uint16_t port) :
+        mNick(std::move(nick)), mAddress(std::move(address)), mPort(port)
+    {
+    }
+
+    //! Reads at most this many bytes a second, through a receive buffer of that many bytes
+    //! (a slow link): set before connect.
+    void limitReading(std::size_t bytesPerSecond, int receiveBuffer)
+    {
+        mReadRate = bytesPerSecond;
+        mReceiveBuffer = receiveBuffer;
+    }
+    //! Stops after its nickname: no lobby join (a parked connection).
+    void parkAfterNick() { mPark = true; }
+
+    //! Connects and says hello; false when the connection failed.
+    bool connect(int timeoutMs)
+    {
+        mStartedAt = Clock::now();
+        if (!mConnection.open(mAddress, mPort, mReceiveBuffer, timeoutMs))
+        {
+            setGone();
+            return false;
+        }
+        ClientNotification hello = message(ClientNotificationType::hello);
+        hello.mPacket << "Barrowdeep V " + BDApplication::version;
+        mConnection.queue(hello.mPacket);
+        mConnection.flush();
+        mState = PeerState::handshake;
+        mLastRead = Clock::now();
+        return true;
+    }
+
+    //! One pass: waits up to waitMs, writes, reads and answers.
+    void step(int waitMs)
+    {
+        if (!mConnection.isUp())
+            return;
+        // A slow reader waits for its link rather than for the socket.
+        if (mReadRate > 0 && mTokens < 4096.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs,
+                1 + static_cast<int>(1000.0 * (4096.0 - mTokens) / static_cast<double>(mReadRate)))));
+        else
+            waitOn({&mConnection}, waitMs);
+        mConnection.flush();
+        std::size_t budget = 0;
+        const Clock::time_point now = Clock::now();
+        if (mReadRate > 0)
+        {
+            mTokens = std::min(mTokens + secondsBetween(mLastRead, now) * static_cast<double>(mReadRate),
+                std::max(16384.0, static_cast<double>(mReadRate) / 10.0));
+            budget = static_cast<std::size_t>(mTokens);
+        }
+        mLastRead = now;
+        if (mReadRate == 0 || budget > 0)
+        {
+            std::vector<BDPacket> messages;
+            const uint64_t before = mConnection.bytesIn();
+            mConnection.receive(messages, budget);
+            if (mReadRate > 0)
+                mTokens -= static_cast<double>(mConnection.bytesIn() - before);
+            for (BDPacket& packet : messages)
+                handle(packet);
+        }
+        if (mAbuse && mAbuseOn && mConnection.isUp())
+            mAbuse(*this);
+        configureAndStart();
+        mConnection.flush();
+        if (!mConnection.isUp())
+            setGone();
+    }
+
+    //! Steps until stop is set or the connection is gone.
+    void run(const std::atomic<bool>& stop)
+    {
+        while (!stop && !gInterrupted && mConnection.isUp())
+            step(20);
+        if (!mConnection.isUp())
+            setGone();
+    }
+
+    //! As host: puts these players on seats (in seat order, the host's own seat kept),
+    //! computer keepers on the others, and starts the game once they are all in the lobby.
+    void startGameWith(const std::vector<std::string>& humans)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHumans = humans;
+        mStartWanted = true;
+    }
+
+    //! Something to do on every pass once the measured time began (the abuser's side of a
+    //! player).
+    void setAbuse(std::function<void(Peer&)> abuse) { mAbuse = std::move(abuse); }
+    //! The measured time begins: the abuse starts, the server's lines are counted anew.
+    void beginWindow()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mServerLines.clear();
+        mServerLineCount = 0;
+        mAbuseOn = true;
+    }
+
+    Connection& connection() { return mConnection; }
+    const Connection& connection() const { return mConnection; }
+    const std::string& nick() const { return mNick; }
+    PeerState state() const { return mState; }
+    bool isHost() const { return mIsHost; }
+    int64_t lastTurn() const { return mLastTurn; }
+    int32_t mapSizeX() const { return mMapSizeX; }
+    int32_t mapSizeY() const { return mMapSizeY; }
+    //! When it became gone (valid once state() is gone).
+    Clock::time_point goneAt() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mGoneAt;
+    }
+    Clock::time_point startedAt() const { return mStartedAt; }
+    std::vector<Clock::time_point> turnTimes() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mTurnTimes;
+    }
+    //! The server's first lines to this player (refusals, the game waiting) since the
+    //! abuse began, and how many came in all.
+    std::vector<std::string> serverLines(uint64_t& count) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        count = mServerLineCount;
+        return mServerLines;
+    }
+
+private:
+    void handle(BDPacket& packet)
+    {
+        ServerNotificationType type = ServerNotificationType::loadLevel;
+        if (!(packet >> type))
+            return;
+        switch (type)
+        {
+            case ServerNotificationType::loadLevel:
+            {
+                std::string version;
+                int32_t x = 0;
+                int32_t y = 0;
+                if (packet >> version >> x >> y)
+                {
+                    mMapSizeX = x;
+                    mMapSizeY = y;
+                }
+                send(message(ClientNotificationType::levelOK));
+                break;
+            }
+            case ServerNotificationType::pickNick:
+            {
+                ClientNotification nick = message(ClientNotificationType::setNick);
+                nick.mPacket << mNick;
+                send(nick);
+                if (mPark)
+                    mState = PeerState::parked;
+                else
+                    send(message(ClientNotificationType::readyForSeatConfiguration));
+                break;
+            }
+            case ServerNotificationType::playerConfigChange:
+                mIsHost = true;
+                break;
+            case ServerNotificationType::addPlayers:
+            {
+                uint32_t count = 0;
+                packet >> count;
+                for (uint32_t i = 0; i < count && packet; ++i)
+                {
+                    std::string nick;
+                    int32_t id = 0;
+                    if (packet >> nick >> id)
+                        mPlayers.emplace_back(nick, id);
+                }
+                break;
+            }
+            case ServerNotificationType::removePlayers:
+            {
+                uint32_t count = 0;
+                packet >> count;
+                for (uint32_t i = 0; i < count && packet; ++i)
+                {
+                    int32_t id = 0;
+                    if (packet >> id)
+                        mPlayers.erase(std::remove_if(mPlayers.begin(), mPlayers.end(),
+                                           [id](const std::pair<std::string, int32_t>& p) { return p.second == id; }),
+                            mPlayers.end());
+                }
+                break;
+            }
+            case ServerNotificationType::seatConfigurationRefresh:
+            {
+                std::vector<SeatChoice> seats;
+                while (!packet.getPacket().endOfPacket())
+                {
+                    SeatChoice seat;
+                    packet >> seat.mSeatId;
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        packet >> seat.mSet[i];
+                        if (seat.mSet[i])
+                            packet >> seat.mValue[i];
+                    }
+                    if (!packet)
+                        break;
+                    seats.push_back(seat);
+                }
+                mSeats = seats;
+                if (mState == PeerState::handshake)
+                    mState = PeerState::lobby;
+                break;
+            }
+            case ServerNotificationType::clientRejected:
+                mState = PeerState::rejected;
+                break;
+            case ServerNotificationType::startGameMode:
+                mState = PeerState::game;
+                break;
+            case ServerNotificationType::turnStarted:
+            {
+                int64_t turn = 0;
+                if (!(packet >> turn))
+                    break;
+                mLastTurn = turn;
+                {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    mTurnTimes.push_back(Clock::now());
+                }
+                ClientNotification ack = message(ClientNotificationType::ackNewTurn);
+                ack.mPacket << turn;
+                send(ack);
+                break;
+            }
+            case ServerNotificationType::chatServer:
+            {
+                std::string text;
+                if (!(packet >> text))
+                    break;
+                // The game's notices about creatures (whose names end with a number) are not
+                // the server's word on the peers.
+                const std::string first = text.substr(0, text.find(' '));
+                if (!first.empty() && !std::isdigit(static_cast<unsigned char>(first.back())))
+                {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    ++mServerLineCount;
+                    if (mServerLines.size() < 8)
+                        mServerLines.push_back(text);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void send(const ClientNotification& notification)
+    {
+        mConnection.queue(notification.mPacket);
+        mConnection.flush();
+    }
+
+    void configureAndStart()
+    {
+        std::vector<std::string> humans;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (!mStartWanted || mStartSent || !mIsHost || mState != PeerState::lobby || mSeats.empty())
+                return;
+            humans = mHumans;
+        }
+        // Every named player must be in the lobby first.
+        std::vector<int32_t> ids;
+        for (const std::string& human : humans)
+        {
+            auto found = std::find_if(mPlayers.begin(), mPlayers.end(),
+                [&](const std::pair<std::string, int32_t>& p) { return p.first == human; });
+            if (found == mPlayers.end())
+                return;
+            ids.push_back(found->second);
+        }
+        std::vector<SeatChoice> seats = mSeats;
+        std::vector<bool> placed(ids.size(), false);
+        std::vector<bool> taken(seats.size(), false);
+        // The host keeps the seat it was given; the others take the next free seats.
+        for (std::size_t s = 0; s < seats.size(); ++s)
+        {
+            if (!ids.empty() && seats[s].mSet[1] && seats[s].mValue[1] == ids.front())
+            {
+                placed[0] = true;
+                taken[s] = true;
+            }
+        }
+        for (std::size_t h = 0; h < ids.size(); ++h)
+        {
+            for (std::size_t s = 0; s < seats.size() && !placed[h]; ++s)
+            {
+                if (taken[s])
+                    continue;
+                seats[s].mSet[1] = true;
+                seats[s].mValue[1] = ids[h];
+                placed[h] = true;
+                taken[s] = true;
+            }
+        }
+        ClientNotification refresh = message(ClientNotificationType::seatConfigurationRefresh);
+        for (std::size_t s = 0; s < seats.size(); ++s)
+        {
+            SeatChoice& seat = seats[s];
+            if (!taken[s])
+            {
+                seat.mSet[1] = true;
+                seat.mValue[1] = 2; // a computer keeper of the normal kind
+            }
+            if (!seat.mSet[0])
+            {
+                seat.mSet[0] = true;
+                seat.mValue[0] = 0;
+            }
+            if (!seat.mSet[2])
+            {
+                seat.mSet[2] = true;
+                seat.mValue[2] = seat.mSeatId;
+            }
+            refresh.mPacket << seat.mSeatId;
+            for (int i = 0; i < 3; ++i)
+            {
+                refresh.mPacket << seat.mSet[i];
+                if (seat.mSet[i])
+                    refresh.mPacket << seat.mValue[i];
+            }
+        }
+        send(refresh);
+        send(message(ClientNotificationType::seatConfigurationSet));
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStartSent = true;
+    }
+
+    void setGone()
+    {
+        if (mState == PeerState::gone)
+            return;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mGoneAt = Clock::now();
+        mState = PeerState::gone;
+    }
+
+    std::string mNick;
+    std::string mAddress;
+    uint16_t mPort;
+    Connection mConnection;
+    std::size_t mReadRate = 0;
+    int mReceiveBuffer = 0;
+    double mTokens = 0.0;
+    Clock::time_point mLastRead;
+    bool mPark = false;
+    std::atomic<PeerState> mState{PeerState::connecting};
+    std::atomic<bool> mIsHost{false};
+    std::atomic<int64_t> mLastTurn{-1};
+    std::atomic<int32_t> mMapSizeX{0};
+    std::atomic<int32_t> mMapSizeY{0};
+    Clock::time_point mStartedAt = Clock::now();
+    std::vector<std::pair<std::string, int32_t>> mPlayers;
+    std::vector<SeatChoice> mSeats;
+    std::function<void(Peer&)> mAbuse;
+    std::atomic<bool> mAbuseOn{false};
+
+    mutable std::mutex mMutex;
+    Clock::time_point mGoneAt;
+    std::vector<Clock::time_point> mTurnTimes;
+    std::vector<std::string> mServerLines;
+    uint64_t mServerLineCount = 0;
+    std::vector<std::string> mHumans;
+    bool mStartWanted = false;
+    bool mStartSent = false;
+};
+
+// ---- The dedicated server ----------------------------------------------------------------
+
+//! The real dedicated server in a fresh user folder, killed when this goes whatever happened
+//! (and by the kernel should the probe itself die: setpriv's parent death signal).
+class Server
+{
+public:
+    //! levelFolder: "multiplayer" (served with --server) or "skirmish" (copied into the user
+    //! folder and served with --servercustom).
+    bool start(const std::string& level, const std::string& levelFolder, std::string& failure)
+    {
+        const int port = TestSupport::freePort();
+        if (port <= 0)
+        {
+            failure = "no free port";
+            return false;
+        }
+        mPort = static_cast<uint16_t>(port);
+        const std::string userFolder = mFolder.path() + "user/";
+        std::filesystem::create_directories(userFolder + "levels/multiplayer/");
+        std::vector<std::string> args = {"--appData", userFolder, "--port", std::to_string(port)};
+        if (levelFolder == "multiplayer")
+        {
+            args.insert(args.end(), {"--server", level});
+        }
+        else
+        {
+            std::error_code error;
+            std::filesystem::copy_file(std::string(TestSupport::dataDir()) + "levels/" + levelFolder + "/" + level,
+                userFolder + "levels/multiplayer/" + level, error);
+            if (error)
+            {
+                failure = "no level " + level + ": " + error.message();
+                return false;
+            }
+            args.insert(args.end(), {"--servercustom", level});
+        }
+        mLogPath = userFolder + "barrowdeep.log";
+        std::string program = TestSupport::barrowdeepExe();
+        if (::access("/usr/bin/setpriv", X_OK) == 0)
+        {
+            args.insert(args.begin(), {"--pdeathsig", "SIGKILL", "--", program});
+            program = "/usr/bin/setpriv";
+        }
+        mProcess = std::make_unique<ChildProcess>(program, args, mFolder.path());
+        const std::string listening = "Server listening on port " + std::to_string(port);
+        if (!waitFor(90.0, [&] { return !mProcess->running() || mProcess->out().find(listening) != std::string::npos; })
+            || !mProcess->running())
+        {
+            failure = "the server did not start: " + mProcess->err().substr(0, 300);
+            return false;
+        }
+        return true;
+    }
+
+    uint16_t port() const { return mPort; }
+    pid_t pid() const { return mProcess ? mProcess->pid() : -1; }
+    bool running() const { return mProcess && mProcess->running(); }
+    const std::string& logPath() const { return mLogPath; }
+
+    uint64_t logSize() const
+    {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(mLogPath, error);
+        return error ? 0 : static_cast<uint64_t>(size);
+    }
+
+    //! The CPU time the server used so far, in seconds.
+    double cpuSeconds() const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            return 0.0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        unsigned long long user = 0;
+        unsigned long long system = 0;
+        // After the name: state is field 3; utime and stime are fields 14 and 15.
+        for (int index = 3; index <= 15 && fields >> field; ++index)
+        {
+            if (index == 14)
+                user = std::strtoull(field.c_str(), nullptr, 10);
+            if (index == 15)
+                system = std::strtoull(field.c_str(), nullptr, 10);
+        }
+        return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
+    //! Asks it to stop (SIGTERM); the seconds it took, or -1 when it had to be killed.
+    double stop()
+    {
+        if (!mProcess || !mProcess->running())
+            return 0.0;
+        const Clock::time_point asked = Clock::now();
+        mProcess->signal(SIGTERM);
+        if (mProcess->waitForExit(std::chrono::seconds(15)))
+            return secondsBetween(asked, Clock::now());
+        mProcess.reset();
+        return -1.0;
+    }
+
+    //! The lines of the log written from that offset on that contain the text, at most max of
+    //! them (from the text on), and how many there were in all.
+    std::vector<std::string> linesSince(
+        uint64_t offset, const std::string& text, std::size_t max, uint64_t& count) const
+    {
+        std::vector<std::string> lines;
+        count = 0;
+        std::ifstream in(mLogPath, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset));
+        std::string line;
+        while (std::getline(in, line))
+        {
+            const std::size_t at = line.find(text);
+            if (at == std::string::npos)
+                continue;
+            ++count;
+            if (lines.size() < max)
+                lines.push_back(line.substr(at, 160));
+        }
+        return lines;
+    }
+
+private:
+    TestSupport::TempDir mFolder;
+    std::unique_ptr<ChildProcess> mProcess;
+    uint16_t mPort = 0;
+    std::string mLogPath;
+};
+
+// ---- Abusers that are no players ---------------------------------------------------------
+
+//! What an abuser of its own thread says of itself at the end.
+class Abuser
+{
+public:
+    virtual ~Abuser() = default;
+    virtual void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point start) = 0;
+    virtual std::string outcome(Clock::time_point start) const = 0;
+    //! Once its abuse is in place (the honest joiner comes then).
+    bool ready() const { return mReady; }
+
+protected:
+    std::atomic<bool> mReady{false};
+};
+
+//! Connections that say hello, levelOK and their nickname, then nothing more (they read what
+//! comes, as a client would).
+class ParkedConnections : public Abuser
+{
+public:
+    ParkedConnections(std::string address, int count) : mAddress(std::move(address)), mCount(count) {}
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        for (int i = 0; i < mCount && !stop && !gInterrupted; ++i)
+        {
+            mPeers.push_back(std::make_unique<Peer>("Parked" + std::to_string(i), mAddress, port));
+            mPeers.back()->parkAfterNick();
+            mPeers.back()->connect(2000);
+            // Each one parked before the next comes, as a patient stranger does.
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
+            while (Clock::now() < until && mPeers.back()->state() == PeerState::handshake)
+                mPeers.back()->step(10);
+        }
+        mReady = true;
+        while (!stop && !gInterrupted)
+        {
+            std::vector<Connection*> connections;
+            for (auto& peer : mPeers)
+                connections.push_back(&peer->connection());
+            waitOn(connections, 20);
+            for (auto& peer : mPeers)
+                peer->step(0);
+        }
+    }
+
+    std::string outcome(Clock::time_point start) const override
+    {
+        int parked = 0;
+        int refused = 0;
+        int dropped = 0;
+        double firstDrop = -1.0;
+        for (const auto& peer : mPeers)
+        {
+            if (peer->state() == PeerState::parked)
+                ++parked;
+            else if (peer->state() == PeerState::gone)
+            {
+                // Gone within two seconds of its connection: refused, not dropped later.
+                if (secondsBetween(peer->startedAt(), peer->goneAt()) < 2.0)
+                    ++refused;
+                else
+                {
+                    ++dropped;
+                    const double at = secondsBetween(start, peer->goneAt());
+                    if (firstDrop < 0.0 || at < firstDrop)
+                        firstDrop = at;
+                }
+            }
+        }
+        std::string text = std::to_string(mPeers.size()) + " opened: " + std::to_string(parked)
+            + " still parked at the end, " + std::to_string(refused) + " refused at once";
+        if (dropped > 0)
+            text += ", " + std::to_string(dropped) + " dropped (first at " + fixed(firstDrop, 1) + " s)";
+        return text;
+    }
+
+private:
+    std::string mAddress;
+    int mCount;
+    std::vector<std::unique_ptr<Peer>> mPeers;
+};
+
+//! A number of connections that send nothing, each opened again as soon as it is closed.
+class RenewedIdleConnections : public Abuser
+{
+public:
+    RenewedIdleConnections(std::string address, int count) : mAddress(std::move(address)), mSlots(count) {}
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        std::vector<char> sink(65536);
+        while (!stop && !gInterrupted)
+        {
+            const Clock::time_point now = Clock::now();
+            for (Slot& slot : mSlots)
+            {
+                if (slot.mConnection.isUp())
+                {
+                    std::vector<BDPacket> ignored;
+                    slot.mConnection.receive(ignored, 0);
+                    if (slot.mConnection.isUp())
+                        continue;
+                    const double held = secondsBetween(slot.mOpenedAt, now);
+                    if (held < 1.0)
+                        ++mRefused;
+                    else
+                    {
+                        ++mDropped;
+                        mLongestHeld = std::max(mLongestHeld, held);
+                    }
+                    slot.mConnection.close();
+                    slot.mRetryAt = now + (held < 1.0 ? std::chrono::milliseconds(50) : std::chrono::milliseconds(0));
+                }
+                if (now < slot.mRetryAt)
+                    continue;
+                if (slot.mConnection.open(mAddress, port, 0, 1000))
+                {
+                    ++mOpened;
+                    slot.mOpenedAt = Clock::now();
+                }
+                else
+                {
+                    slot.mRetryAt = now + std::chrono::milliseconds(50);
+                }
+            }
+            if (mOpened >= mSlots.size())
+                mReady = true;
+            std::vector<Connection*> connections;
+            for (Slot& slot : mSlots)
+                connections.push_back(&slot.mConnection);
+            waitOn(connections, 20);
+        }
+        const Clock::time_point end = Clock::now();
+        for (Slot& slot : mSlots)
+        {
+            if (slot.mConnection.isUp())
+                mLongestHeld = std::max(mLongestHeld, secondsBetween(slot.mOpenedAt, end));
+        }
+    }
+
+    std::string outcome(Clock::time_point) const override
+    {
+        return std::to_string(mOpened) + " connections in " + std::to_string(mSlots.size()) + " slots: "
+            + std::to_string(mDropped) + " dropped after a wait, " + std::to_string(mRefused)
+            + " closed at once; one held " + fixed(mLongestHeld, 0) + " s at most";
+    }
+
+private:
+    struct Slot
+    {
+        Connection mConnection;
+        Clock::time_point mOpenedAt;
+        Clock::time_point mRetryAt;
+    };
+    std::string mAddress;
+    std::vector<Slot> mSlots;
+    uint64_t mOpened = 0;
+    uint64_t mRefused = 0;
+    uint64_t mDropped = 0;
+    double mLongestHeld = 0.0;
+};
+
+//! Connect, close, again, as fast as the connections are made (bounded in count).
+class ReconnectLoop : public Abuser
+{
+public:
+    static constexpr uint64_t MAX_CONNECTIONS = 2000000;
+
+    explicit ReconnectLoop(std::string address) : mAddress(std::move(address)) {}
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        Connection connection;
+        while (!stop && !gInterrupted && mMade + mFailed < MAX_CONNECTIONS)
+        {
+            if (connection.open(mAddress, port, 0, 1000))
+            {
+                ++mMade;
+                mReady = true;
+            }
+            else
+            {
+                ++mFailed;
+                // Out of local ports, or refused: a short breath, not a busy loop.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            connection.close();
+        }
+    }
+
+    std::string outcome(Clock::time_point start) const override
+    {
+        const double seconds = std::max(1e-3, secondsBetween(start, Clock::now()));
+        return std::to_string(mMade) + " connections (" + fixed(static_cast<double>(mMade) / seconds, 0) + "/s), "
+            + std::to_string(mFailed) + " failed to connect";
+    }
+
+private:
+    std::string mAddress;
+    uint64_t mMade = 0;
+    uint64_t mFailed = 0;
+};
+
+// ---- The honest joiner -------------------------------------------------------------------
+
+//! An honest player of another address trying to join the lobby once a second until it is
+//! in (each try given a few seconds); it then stays.
+class Joiner
+{
+public:
+    Joiner(std::string address, uint16_t port) : mAddress(std::move(address)), mPort(port) {}
+
+    void run(const std::atomic<bool>& stop)
+    {
+        const Clock::time_point start = Clock::now();
+        while (!stop && !gInterrupted)
+        {
+            ++mTries;
+            const Clock::time_point tryStart = Clock::now();
+            mPeer = std::make_unique<Peer>("Joiner", mAddress, mPort);
+            if (mPeer->connect(2000))
+            {
+                while (!stop && !gInterrupted && mPeer->state() == PeerState::handshake
+                    && secondsBetween(tryStart, Clock::now()) < 5.0)
+                    mPeer->step(20);
+            }
+            if (mPeer->state() == PeerState::lobby)
+            {
+                mJoinedAfter = secondsBetween(start, Clock::now());
+                mPeer->run(stop);
+                if (mPeer->state() == PeerState::gone)
+                    mDroppedAfter = secondsBetween(start, mPeer->goneAt());
+                return;
+            }
+            mPeer.reset();
+            const Clock::time_point next = tryStart + std::chrono::seconds(1);
+            while (!stop && !gInterrupted && Clock::now() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::string outcome() const
+    {
+        if (mJoinedAfter < 0.0)
+            return "no: refused " + std::to_string(mTries) + " tries";
+        std::string text = "yes, after " + fixed(mJoinedAfter, 1) + " s (try " + std::to_string(mTries) + ")";
+        if (mDroppedAfter >= 0.0)
+            text += ", dropped at " + fixed(mDroppedAfter, 1) + " s";
+        return text;
+    }
+
+private:
+    std::string mAddress;
+    uint16_t mPort;
+    std::unique_ptr<Peer> mPeer;
+    int mTries = 0;
+    double mJoinedAfter = -1.0;
+    double mDroppedAfter = -1.0;
+};
+
+// ---- The cases ---------------------------------------------------------------------------
+
+const std::string HOST_ADDRESS = "127.0.0.1";
+const std::string JOINER_ADDRESS = "127.0.0.2";
+const std::string ABUSER_ADDRESS = "127.0.0.3";
+const std::string TWIN_ADDRESS = "127.0.0.4";
+
+enum class Phase
+{
+    lobby,
+    game
+};
+
+//! One abusive peer: where it runs, for how long, and what it does. A twin is the second
+//! player of the game (its abuse switched on when the window opens); an abuser is no player.
+struct Case
+{
+    std::string mName;
+    std::string mWhat;
+    std::string mLevel;
+    std::string mLevelFolder;
+    Phase mPhase;
+    double mSeconds;
+    bool mWithTwin;
+    bool mWithJoiner;
+    //! The host reads at this rate (bytes a second; 0: as fast as it comes).
+    std::size_t mHostReadRate = 0;
+    std::function<void(Peer&)> mTwinAbuse;
+    std::function<std::unique_ptr<Abuser>()> mAbuser;
+};
+
+struct Row
+{
+    std::string mWhat;
+    std::string mWhere;
+    std::string mTurns;
+    std::string mJoiner;
+    std::string mHonestDropped;
+    std::string mLog;
+    std::string mCpu;
+    std::string mAbuser;
+    std::string mStop;
+};
+
+//! Turns in [from, to) per second, and the longest wait between turns there (counting from
+//! the window's edges).
+void turnFigures(const std::vector<Clock::time_point>& turns, Clock::time_point from, Clock::time_point to,
+    double& perSecond, double& longestGap)
+{
+    uint64_t count = 0;
+    Clock::time_point previous = from;
+    longestGap = 0.0;
+    for (const Clock::time_point& t : turns)
+    {
+        if (t < from || t >= to)
+            continue;
+        ++count;
+        longestGap = std::max(longestGap, secondsBetween(previous, t));
+        previous = t;
+    }
+    longestGap = std::max(longestGap, secondsBetween(previous, to));
+    perSecond = static_cast<double>(count) / std::max(1e-3, secondsBetween(from, to));
+}
+
+//! The twin's abuses.
+//! perSecond 0: as fast as the server reads them (the socket is kept full; the twin's own
+//! acknowledgements then wait behind what the kernel holds of its flood).
+std::function<void(Peer&)> floodSettings(double perSecond)
+{
+    auto sent = std::make_shared<bool>(false);
+    auto count = std::make_shared<uint64_t>(0);
+    auto since = std::make_shared<Clock::time_point>();
+    return [sent, count, since, perSecond](Peer& twin) {
+        if (*since == Clock::time_point())
+            *since = Clock::now();
+        const double allowed = perSecond * secondsBetween(*since, Clock::now());
+        while (twin.connection().queued() < 256 * 1024 && (perSecond <= 0.0 || static_cast<double>(*count) < allowed))
+        {
+            ++*count;
+            ClientNotification request(ClientNotificationType::askSetPlayerSettings);
+            *sent = !*sent;
+            request.mPacket << *sent;
+            twin.connection().queue(request.mPacket);
+        }
+    };
+}
+
+std::function<void(Peer&)> floodChat(std::size_t lineBytes)
+{
+    const std::string line(lineBytes, 'x');
+    return [line](Peer& twin) {
+        while (twin.connection().queued() < 2 * line.size())
+        {
+            ClientNotification chat(ClientNotificationType::chat);
+            chat.mPacket << line;
+            twin.connection().queue(chat.mPacket);
+        }
+    };
+}
+
+std::function<void(Peer&)> subscribeEveryTile()
+{
+    auto next = std::make_shared<int64_t>(0);
+    return [next](Peer& twin) {
+        const int64_t sizeX = twin.mapSizeX();
+        const int64_t total = sizeX * twin.mapSizeY();
+        while (*next < total && twin.connection().queued() < 256 * 1024)
+        {
+            ClientNotification ask(ClientNotificationType::askTileInfos);
+            ask.mPacket << static_cast<int32_t>(*next % sizeX) << static_cast<int32_t>(*next / sizeX) << true;
+            twin.connection().queue(ask.mPacket);
+            ++*next;
+        }
+    };
+}
+
+std::function<void(Peer&)> ackFarTurn(int64_t turn)
+{
+    auto done = std::make_shared<bool>(false);
+    return [done, turn](Peer& twin) {
+        // Right after its acknowledgement of a real turn.
+        if (*done || twin.lastTurn() < 1)
+            return;
+        ClientNotification ack(ClientNotificationType::ackNewTurn);
+        ack.mPacket << turn;
+        twin.connection().queue(ack.mPacket);
+        *done = true;
+    };
+}
+
+std::vector<Case> allCases()
+{
+    const std::string four = "FourHollows.level";
+    const std::string deep = "TheGreatDeep.level";
+    std::vector<Case> cases;
+    auto add = [&](Case c) { cases.push_back(std::move(c)); };
+
+    add({"lobby", "none (lobby)", four, "multiplayer", Phase::lobby, 10, false, true, 0, nullptr, nullptr});
+    add({"parked", "12 connections parked after their nickname", four, "multiplayer", Phase::lobby, 40, false, true, 0,
+        nullptr, [] { return std::make_unique<ParkedConnections>(ABUSER_ADDRESS, 12); }});
+    add({"idle", "8 idle connections from one address, renewed when dropped", four, "multiplayer", Phase::lobby, 40,
+        false, true, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(ABUSER_ADDRESS, 8); }});
+    add({"reconnect-lobby", "reconnect loop (lobby)", four, "multiplayer", Phase::lobby, 25, false, true, 0, nullptr,
+        [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS); }});
+    add({"game", "none (game of two players)", four, "multiplayer", Phase::game, 25, true, false, 0, nullptr,
+        nullptr});
+
+    add({"flood-paced", "accepted-message flood, 10,000 askSetPlayerSettings a second", four, "multiplayer",
+        Phase::game, 25, true, false, 0, floodSettings(10000.0), nullptr});
+    add({"flood", "accepted-message flood, askSetPlayerSettings as fast as the server reads", four, "multiplayer",
+        Phase::game, 25, true, false, 0, floodSettings(0.0), nullptr});
+    add({"reconnect-game", "reconnect loop (game)", four, "multiplayer", Phase::game, 25, true, false, 0, nullptr,
+        [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS); }});
+    add({"chat", "chat flood, 64 KB lines, to a host reading 200 KB/s", four, "multiplayer", Phase::game, 25, true,
+        false, 200 * 1024, floodChat(64 * 1024), nullptr});
+    add({"far-ack", "ack of turn 2^62", four, "multiplayer", Phase::game, 40, true, false, 0,
+        ackFarTurn(int64_t(1) << 62), nullptr});
+    add({"negative-ack", "ack of turn -1", four, "multiplayer", Phase::game, 40, true, false, 0, ackFarTurn(-1),
+        nullptr});
+    add({"deep", "none (TheGreatDeep, two players)", deep, "skirmish", Phase::game, 25, true, false, 0, nullptr,
+        nullptr});
+    add({"subscribe", "every tile of TheGreatDeep subscribed", deep, "skirmish", Phase::game, 25, true, false, 0,
+        subscribeEveryTile(), nullptr});
+    return cases;
+}
+
+//! Appends a part to a cell's text, after a semicolon.
+void addPart(std::string& text, const std::string& part)
+{
+    text += (text.empty() ? "" : "; ") + part;
+}
+
+std::string describeGone(const Peer& peer, Clock::time_point start)
+{
+    if (peer.state() != PeerState::gone)
+        return "";
+    return peer.nick() + " at " + fixed(secondsBetween(start, peer.goneAt()), 1) + " s";
+}
+
+//! Runs one case; the server is stopped (or killed) at the end whatever happened.
+Row runCase(const Case& spec, double secondsOverride)
+{
+    Row row;
+    row.mWhat = spec.mWhat;
+    row.mWhere = spec.mLevel.substr(0, spec.mLevel.find('.')) + ", " + (spec.mPhase == Phase::lobby ? "lobby" : "game");
+    const double seconds = secondsOverride > 0.0 ? secondsOverride : spec.mSeconds;
+    std::cerr << "== " << spec.mName << ": " << spec.mWhat << " (" << seconds << " s)" << std::endl;
+
+    Server server;
+    std::string failure;
+    if (!server.start(spec.mLevel, spec.mLevelFolder, failure))
+    {
+        row.mAbuser = "not run: " + failure;
+        return row;
+    }
+
+    std::atomic<bool> stopPlayers{false};
+    std::atomic<bool> stopAbuse{false};
+    std::vector<std::thread> threads;
+    auto stopAll = [&] {
+        stopAbuse = true;
+        stopPlayers = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+    };
+
+    Peer host("Host", HOST_ADDRESS, server.port());
+    if (spec.mHostReadRate > 0)
+        host.limitReading(spec.mHostReadRate, static_cast<int>(spec.mHostReadRate / 4));
+    Peer twin("Twin", TWIN_ADDRESS, server.port());
+    if (spec.mTwinAbuse)
+        twin.setAbuse(spec.mTwinAbuse);
+
+    auto give = [&](const std::string& why) {
+        stopAll();
+        row.mAbuser = "not run: " + why;
+        server.stop();
+        return row;
+    };
+
+    if (!host.connect(5000))
+        return give("the host could not connect");
+    threads.emplace_back([&] { host.run(stopPlayers); });
+    if (!waitFor(20.0, [&] { return host.state() == PeerState::lobby && host.isHost(); }))
+        return give("the host reached no lobby");
+    if (spec.mWithTwin)
+    {
+        if (!twin.connect(5000))
+            return give("the twin could not connect");
+        threads.emplace_back([&] { twin.run(stopPlayers); });
+        if (!waitFor(20.0, [&] { return twin.state() == PeerState::lobby; }))
+            return give("the twin reached no lobby");
+    }
+    if (spec.mPhase == Phase::game)
+    {
+        std::vector<std::string> humans = {"Host"};
+        if (spec.mWithTwin)
+            humans.push_back("Twin");
+        host.startGameWith(humans);
+        if (!waitFor(60.0, [&] { return host.lastTurn() >= 1 && (!spec.mWithTwin || twin.lastTurn() >= 1); }))
+            return give("the game did not start");
+    }
+
+    // Before the abuse: the honest rate to compare with.
+    const double before = spec.mPhase == Phase::game ? 10.0 : 2.0;
+    const Clock::time_point beforeStart = Clock::now();
+    if (!sleepFor(before))
+        return give("interrupted");
+
+    const Clock::time_point start = Clock::now();
+    const uint64_t logAtStart = server.logSize();
+    const double cpuAtStart = server.cpuSeconds();
+    const uint64_t twinSentAtStart = twin.connection().bytesOut();
+    const uint64_t twinReceivedAtStart = twin.connection().bytesIn();
+    std::unique_ptr<Abuser> abuser = spec.mAbuser ? spec.mAbuser() : nullptr;
+    if (abuser)
+        threads.emplace_back([&] { abuser->run(server.port(), stopAbuse, start); });
+    twin.beginWindow();
+    host.beginWindow();
+    std::unique_ptr<Joiner> joiner;
+    if (spec.mWithJoiner)
+    {
+        joiner = std::make_unique<Joiner>(JOINER_ADDRESS, server.port());
+        // It comes once the abuse is in place (at most 15 s after it began).
+        threads.emplace_back([&] {
+            waitFor(15.0, [&] { return !abuser || abuser->ready() || stopPlayers; });
+            joiner->run(stopPlayers);
+        });
+    }
+    sleepFor(seconds);
+    const Clock::time_point end = Clock::now();
+    const uint64_t logAtEnd = server.logSize();
+    const double cpuAtEnd = server.cpuSeconds();
+    const bool serverRan = server.running();
+    stopAll();
+    const double window = secondsBetween(start, end);
+
+    if (spec.mPhase == Phase::game)
+    {
+        const std::vector<Clock::time_point> turns = host.turnTimes();
+        double rateBefore = 0.0;
+        double gapBefore = 0.0;
+        double rateDuring = 0.0;
+        double gapDuring = 0.0;
+        turnFigures(turns, beforeStart, start, rateBefore, gapBefore);
+        turnFigures(turns, start, end, rateDuring, gapDuring);
+        row.mTurns = fixed(rateBefore, 2) + " → " + fixed(rateDuring, 2) + " (longest wait " + fixed(gapDuring, 1)
+            + " s)";
+    }
+    else
+    {
+        row.mTurns = "— (lobby)";
+    }
+    row.mJoiner = joiner ? joiner->outcome() : "—";
+
+    std::vector<std::string> gone;
+    if (!describeGone(host, start).empty())
+        gone.push_back(describeGone(host, start));
+    if (!spec.mTwinAbuse && spec.mWithTwin && !describeGone(twin, start).empty())
+        gone.push_back(describeGone(twin, start));
+    row.mHonestDropped = gone.empty() ? "no" : "yes: ";
+    for (std::size_t i = 0; i < gone.size(); ++i)
+        row.mHonestDropped += (i > 0 ? ", " : "") + gone[i];
+
+    row.mLog = byteRate(static_cast<double>(logAtEnd - std::min(logAtStart, logAtEnd)) / window);
+    row.mCpu = fixed(100.0 * (cpuAtEnd - cpuAtStart) / window, 1) + " %";
+
+    std::string abuse;
+    if (abuser)
+        abuse = abuser->outcome(start);
+    if (spec.mTwinAbuse)
+    {
+        const double sent = static_cast<double>(twin.connection().bytesOut() - twinSentAtStart);
+        const double received = static_cast<double>(twin.connection().bytesIn() - twinReceivedAtStart);
+        abuse = "sent " + byteRate(sent / window) + ", read " + byteRate(received / window);
+        if (sent > 1024.0 * window)
+            abuse += ", " + fixed(static_cast<double>(logAtEnd - std::min(logAtStart, logAtEnd)) / sent, 1)
+                + " bytes of log per byte sent";
+        const std::string twinGone = describeGone(twin, start);
+        addPart(abuse, twinGone.empty() ? "still playing at the end" : "dropped: " + twinGone);
+    }
+    // What the server told the players while the abuse ran.
+    for (Peer* peer : {&twin, &host})
+    {
+        if (peer == &twin && !spec.mTwinAbuse)
+            continue;
+        uint64_t count = 0;
+        const std::vector<std::string> lines = peer->serverLines(count);
+        if (count > 0)
+            addPart(abuse, peer->nick() + " was told " + std::to_string(count) + " lines, first \"" + lines.front()
+                + "\"");
+    }
+    // Turns the server held for a late player (the abuser's own acknowledgements too).
+    uint64_t waits = 0;
+    const std::vector<std::string> waitLines = server.linesSince(logAtStart, " waits for ", 1, waits);
+    if (waits > 0)
+        addPart(abuse, "turns held for a late player: " + std::to_string(waits) + " (log \"Turn N" + waitLines.front()
+            + "\")");
+    // What the server said of the drops while the abuse ran.
+    uint64_t drops = 0;
+    const std::vector<std::string> dropLines = server.linesSince(logAtStart, "Dropp", 2, drops);
+    if (drops > 0)
+        addPart(abuse, "log: " + std::to_string(drops) + " drop lines, \"" + dropLines.front() + "\"");
+    row.mAbuser = abuse.empty() ? "—" : abuse;
+    const double stopped = server.stop();
+    if (!serverRan)
+        row.mStop = "it ended during the abuse";
+    else if (stopped < 0.0)
+        row.mStop = "not within 15 s (killed)";
+    else
+        row.mStop = fixed(stopped, 1) + " s";
+    return row;
+}
+
+std::string escapeCell(std::string text)
+{
+    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2))
+        text.replace(at, 1, "\\|");
+    return text;
+}
+
+void printTable(const std::vector<Row>& rows, std::ostream& out)
+{
+    out << "| abusive peer | level, phase | honest host's turns/s, before → during | honest joiner of another "
+           "address joins | honest player dropped | log growth | server CPU | the abuser | SIGTERM ends the server "
+           "in |\n";
+    out << "| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    for (const Row& row : rows)
+    {
+        out << "| " << escapeCell(row.mWhat) << " | " << escapeCell(row.mWhere) << " | " << escapeCell(row.mTurns)
+            << " | " << escapeCell(row.mJoiner) << " | " << escapeCell(row.mHonestDropped) << " | "
+            << escapeCell(row.mLog) << " | " << escapeCell(row.mCpu) << " | " << escapeCell(row.mAbuser) << " | "
+            << escapeCell(row.mStop) << " |\n";
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> wanted;
+    double seconds = 0.0;
+    const std::vector<Case> cases = allCases();
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--case" && i + 1 < argc)
+            wanted.push_back(argv[++i]);
+        else if (arg == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (arg == "--list")
+        {
+            for (const Case& c : cases)
+                std::cout << c.mName << "\t" << c.mWhat << "\n";
+            return 0;
+        }
+        else
+        {
+            std::cerr << "usage: " << argv[0] << " [--case NAME]... [--seconds N] [--list]\n";
+            return 2;
+        }
+    }
+    for (const std::string& name : wanted)
+    {
+        if (std::none_of(cases.begin(), cases.end(), [&](const Case& c) { return c.mName == name; }))
+        {
+            std::cerr << "no case " << name << " (see --list)\n";
+            return 2;
+        }
+    }
+
+    // The dedicated server needs no display.
+    ::unsetenv("DISPLAY");
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<Row> rows;
+    for (const Case& c : cases)
+    {
+        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.mName) == wanted.end())
+            continue;
+        if (gInterrupted)
+            break;
+        rows.push_back(runCase(c, seconds));
+        printTable({rows.back()}, std::cerr);
+    }
+
+    std::cout << "\nDedicated server " << TestSupport::barrowdeepExe() << ", default log level; load average "
+              << loadAverage() << "\n\n";
+    printTable(rows, std::cout);
+    return gInterrupted ? 1 : 0;
+}
