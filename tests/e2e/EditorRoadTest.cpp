@@ -3,7 +3,7 @@
 // lava painted with the brush, a temple, a treasury and a portal for seat 1 and a trap, a
 // creature put down, a region with its room copied and pasted elsewhere, the level saved
 // under a new name; back in the main menu the level is in the skirmish list beside its empty
-// first draft, which is not started, and a
+// first draft, whose line says it has nothing to play and which is not started, and a
 // skirmish on it starts and runs turns. Then the editor's own level files: a user level
 // opened from the editor-load menu, another loaded from the File menu (with the question
 // that guards an edit), the recently used levels, and a new level made from inside the
@@ -430,7 +430,8 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     ASSERT_TRUE(game.click(source + "/__auto_button__"));
     ASSERT_TRUE(game.clickItem(source + "/__auto_droplist__", "Custom Skirmish Levels"));
     const std::string list = "MenuSkirmish/LevelWindowFrame/LevelSelect";
-    ASSERT_TRUE(game.clickItem(list, "Road Cave (Draft.level)")) << game.log();
+    // The draft's line says it has nothing to play.
+    ASSERT_TRUE(game.clickItem(list, "Road Cave (Draft.level) (nothing to play)")) << game.log();
     ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
         return c.text("MenuSkirmish/LoadingText") == "Nothing to play here yet.";

@@ -209,16 +209,18 @@ TEST(LaunchMenuTable, LevelsOfOneTitleShowTheirFilesAndEmptyOnesAreMarked)
     EXPECT_EQ(listed, expected);
 }
 
-// The skirmish list says why an empty level cannot be played and does not start it; the
-// editor's list offers it for editing.
+// The skirmish list marks an empty level in its line, says why it cannot be played and does
+// not start it; the editor's list offers it for editing, unmarked.
 TEST_F(MenuTest, ALevelWithNothingToPlayIsNotStarted)
 {
     TestSupport::writeFile(s.mResources.getUserLevelPathSkirmish() + "Draft.level",
         emptied("skirmish/TwinBarrows.level"));
+    copyFile(shipped("skirmish/EmberRift.level"), s.mResources.getUserLevelPathSkirmish() + "EmberRift.level");
     auto* menu = s.open<MenuModeSkirmish>(ModeType::menuSkirmish);
     ASSERT_NE(menu, nullptr);
     s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), 2);
-    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows"));
+    EXPECT_EQ(asSet(s.listEntries(LEVEL_SELECT)), asSet({"Twin Barrows (nothing to play)", "Ember Rift"}));
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows" + LaunchMenu::NOTHING_TO_PLAY_MARK));
     s.mouseClick(LEVEL_SELECT);
     const std::string description = s.text(DESCRIPTION);
     ASSERT_GE(description.size(), LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION.size());
@@ -236,6 +238,7 @@ TEST_F(MenuTest, ALevelWithNothingToPlayIsNotStarted)
     s.frame();
     s.open<MenuModeEditorLoad>(ModeType::menuEditorLoad);
     s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), 2);
+    EXPECT_EQ(asSet(s.listEntries(LEVEL_SELECT)), asSet({"Twin Barrows", "Ember Rift"}));
     ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows"));
     s.mouseClick(LEVEL_SELECT);
     EXPECT_EQ(s.text(DESCRIPTION).find(LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION), std::string::npos);
