@@ -57,13 +57,18 @@ bool CreatureActionSearchFood::handleSearchFood(Creature& creature, bool forced)
     Seat* seat = creature.getSeat();
     Player* player = gameMap->getPlayerBySeat(seat);
 
-    // Free chickens first; those in hatcheries are reached through the room.
+    // Free chickens first; those in hatcheries are reached through the room. A chicken the
+    // creature cannot walk to is left alone: the eating would end on its empty path and the
+    // next search would choose the same chicken again.
+    const GameMap::Reach reach(*gameMap, &creature, myTile);
     for (Tile* tile : creature.getTilesWithinSightRadius())
     {
         if (tile->checkCoveringRoomType(RoomType::hatchery))
             continue;
         std::vector<GameEntity*> chickens;
         tile->fillWithEntities(chickens, SelectionEntityWanted::chicken, player);
+        if (chickens.empty() || !reach.to(tile))
+            continue;
         for (GameEntity* entity : chickens)
         {
             ChickenEntity* chicken = static_cast<ChickenEntity*>(entity);

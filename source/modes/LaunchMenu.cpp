@@ -48,6 +48,7 @@ std::string fileNameOf(const std::string& path)
 const std::string LaunchMenu::NOTHING_TO_PLAY = "Nothing to play here yet.";
 const std::string LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION
     = "Nothing to play here yet: no seat has a dungeon temple or a creature.";
+const std::string LaunchMenu::NOTHING_TO_PLAY_MARK = " (nothing to play)";
 
 LaunchMenu::LaunchMenu(ModeManager* modeManager, ModeType modeType, GuiSheet sheet)
     : AbstractApplicationMode(modeManager, modeType)
@@ -395,7 +396,10 @@ bool LevelListMenu::fillLevelLists(const CEGUI::EventArgs&)
                 + (listsLevelsToPlay() && !entries[i].mPlayable ? NOTHING_TO_PLAY_DESCRIPTION : std::string()));
             if (list == nullptr)
                 continue;
-            auto* item = new CEGUI::ListboxTextItem(reinterpret_cast<const CEGUI::utf8*>(entries[i].mText.c_str()),
+            // The mark stands in the level's line too: the description may hide it below its fold.
+            const std::string text = entries[i].mText
+                + (listsLevelsToPlay() && !entries[i].mPlayable ? NOTHING_TO_PLAY_MARK : std::string());
+            auto* item = new CEGUI::ListboxTextItem(reinterpret_cast<const CEGUI::utf8*>(text.c_str()),
                 static_cast<CEGUI::uint>(i));
             item->setSelectionBrushImage(SELECTION_BRUSH);
             // Only the cog mark is markup; a title is shown as the file has it.

@@ -65,10 +65,11 @@ public:
     //! file names after it. With a custom folder, a level whose file name also lies there
     //! gets the cog mark and a line saying so.
     static std::vector<LevelListEntry> listLevels(const std::string& folder, const std::string& customFolder);
-    //! Why a level with nothing to play is not started: the status line, and the line that
-    //! ends its description in the lists of levels to play.
+    //! Why a level with nothing to play is not started: the status line, the line that ends
+    //! its description in the lists of levels to play, and the mark after its list text there.
     static const std::string NOTHING_TO_PLAY;
     static const std::string NOTHING_TO_PLAY_DESCRIPTION;
+    static const std::string NOTHING_TO_PLAY_MARK;
 
     //! The client lost its server while this menu waited for it (a refused version, a
     //! server that stopped): the client is disconnected, a local server stopped, and the

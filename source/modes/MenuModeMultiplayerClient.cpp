@@ -5,6 +5,7 @@
 #include "modes/ModeManager.h"
 #include "network/BDServer.h"
 #include "render/Gui.h"
+#include "utils/Helper.h"
 
 #include <CEGUI/widgets/PushButton.h>
 
@@ -14,6 +15,29 @@ const ModeRegistration<MenuModeMultiplayerClient, ModeType::menuMultiplayerClien
 
 const std::string IP_EDIT = "LevelWindowFrame/IpEdit";
 const std::string NICK_EDIT = "LevelWindowFrame/NickEdit";
+}
+
+const std::string MenuModeMultiplayerClient::NO_ADDRESS = "Please enter a server IP.";
+// Short enough for the status line.
+const std::string MenuModeMultiplayerClient::BAD_PORT = "Port must be a number from 1 to 65535.";
+
+std::string MenuModeMultiplayerClient::parseAddress(const std::string& address, int32_t defaultPort,
+    std::string& host, int32_t& port)
+{
+    const std::string::size_type colon = address.find(':');
+    host = address.substr(0, colon);
+    if (host.empty())
+        return NO_ADDRESS;
+    if (colon == std::string::npos)
+    {
+        port = defaultPort;
+        return std::string();
+    }
+    uint16_t given = 0;
+    if (!Helper::toPort(address.substr(colon + 1), given))
+        return BAD_PORT;
+    port = given;
+    return std::string();
 }
 
 MenuModeMultiplayerClient::MenuModeMultiplayerClient(ModeManager* modeManager)
@@ -36,15 +60,18 @@ void MenuModeMultiplayerClient::activate()
 bool MenuModeMultiplayerClient::connectToServer(const CEGUI::EventArgs&)
 {
     const std::string address = getWidgetText(IP_EDIT);
-    if (address.empty())
+    std::string host;
+    int32_t port = 0;
+    const std::string problem = parseAddress(address, BDServer::getNetworkPort(), host, port);
+    if (!problem.empty())
     {
-        setStatus("Please enter a server IP.");
+        setStatus(problem);
         return true;
     }
     std::string nickname;
     if (!acceptNickname(NICK_EDIT, nickname))
         return true;
-    if (connectClient(address, BDServer::getNetworkPort()))
+    if (connectClient(host, port))
         setStatus("Loading...");
     else
         setStatus("Could not connect to: " + address);

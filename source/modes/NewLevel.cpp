@@ -98,6 +98,8 @@ std::string build(GameMap& map, const NewLevelForm& form, const NewLevelTarget& 
 
     Seat* seat = new Seat(&map);
     seat->mId = 1;
+    // The seat is offered to team 1 and is on it, as a level file's seat block says.
+    seat->mAvailableTeamIds.push_back(1);
     seat->setTeamId(1);
     seat->mPlayerType = "Human";
     const ConfigManager* config = ConfigManager::getSingletonPtr();
@@ -115,6 +117,10 @@ std::string build(GameMap& map, const NewLevelForm& form, const NewLevelTarget& 
         BD_LOG_WRN("Couldn't write new map before loading: " + target.mPath);
         return WRITE_FAILED;
     }
+    // The level is its file now. The client's map is rebuilt from the server's level
+    // message, which must find it empty: a seat left here would be a duplicate of the
+    // level's own.
+    map.clearAll();
     return std::string();
 }
 } // namespace NewLevel

@@ -35,9 +35,10 @@ namespace NewLevel
 //! name is trimmed and gets ".level" when it has another extension; an existing file is
 //! never overwritten; each side must be 1 to GameMap::MAX_MAP_SIZE tiles; a title is needed.
 std::string check(const NewLevelForm& form, NewLevelTarget& target);
-//! Empties the map and builds the level on it: full dirt, one human seat (id 1, team 1, the
-//! first faction of the configuration), the default music; then writes it. Empty on
-//! success, else the text to show (the failure is logged).
+//! Empties the map and builds the level on it: full dirt, one human seat (id 1, offered to
+//! and on team 1, the first faction of the configuration), the default music; then writes
+//! it and empties the map again for the server's level message. Empty on success, else the
+//! text to show (the failure is logged).
 std::string build(GameMap& map, const NewLevelForm& form, const NewLevelTarget& target);
 
 //! The user's level folder for a level type.

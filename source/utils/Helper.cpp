@@ -277,6 +277,23 @@ bool toBool(const std::string& text)
     return parsed<bool>(text);
 }
 
+bool toPort(const std::string& text, uint16_t& port)
+{
+    if (text.empty() || text.size() > 5)
+        return false;
+    uint32_t value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (value == 0 || value > 65535)
+        return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
 int32_t roundDouble(double x)
 {
     return truncateToInt32(x + 0.5);

@@ -88,6 +88,9 @@ float toFloat(const std::string& text);
 double toDouble(const std::string& text);
 //! Numeric form only: "1" true, "0" false; "true" gives false.
 bool toBool(const std::string& text);
+//! A network port that is the whole text: 1 to 5 decimal digits of a value from 1 to 65535.
+//! False for anything else (blanks and signs included); port is then untouched.
+bool toPort(const std::string& text, uint16_t& port);
 
 // Rounding: x + 0.5 truncated toward zero (-0.7 gives 0). Values beyond the int32
 // range are clamped to it, NaN gives 0.

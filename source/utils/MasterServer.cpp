@@ -53,19 +53,10 @@ bool parseServerUrl(const std::string& url, HttpTarget& target)
     std::string::size_type colon = rest.find(':');
     if (colon != std::string::npos)
     {
-        const std::string portText = rest.substr(colon + 1);
-        if (portText.empty() || portText.size() > 5)
+        uint16_t port = 0;
+        if (!Helper::toPort(rest.substr(colon + 1), port))
             return false;
-        unsigned long port = 0;
-        for (char c : portText)
-        {
-            if (!std::isdigit(static_cast<unsigned char>(c)))
-                return false;
-            port = port * 10 + static_cast<unsigned long>(c - '0');
-        }
-        if (port == 0 || port > 65535)
-            return false;
-        target.mPort = static_cast<unsigned short>(port);
+        target.mPort = port;
         rest.erase(colon);
     }
     if (rest.empty())

@@ -1,12 +1,13 @@
 // A level author's road through the map editor with real input in the real window: from the
-// main menu a new level of a chosen size, rock, gold and lava painted with the brush, a
-// temple, a treasury and a portal for seat 1 and a trap, a creature put down, a region with
-// its room copied and pasted elsewhere, the level saved under a new name; back in the main
-// menu the level is in the skirmish list beside its empty first draft, which is not
-// started, and a skirmish on it starts and runs turns. Then the editor's own level files:
-// a user level opened from the editor-load menu, another loaded from the File menu (with
-// the question that guards an edit), the recently used levels, and a new level made from
-// inside the editor. The outcomes are read from the server's map.
+// main menu a new level of a chosen size (opened without a CRITICAL line), rock, gold and
+// lava painted with the brush, a temple, a treasury and a portal for seat 1 and a trap, a
+// creature put down, a region with its room copied and pasted elsewhere, the level saved
+// under a new name; back in the main menu the level is in the skirmish list beside its empty
+// first draft, whose line says it has nothing to play and which is not started, and a
+// skirmish on it starts and runs turns. Then the editor's own level files: a user level
+// opened from the editor-load menu, another loaded from the File menu (with the question
+// that guards an edit), the recently used levels, and a new level made from inside the
+// editor. The outcomes are read from the server's map.
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,6 +207,20 @@ bool showRecentlyUsed(GameWindow& game, std::vector<std::pair<std::string, std::
     return false;
 }
 
+//! The game's CRITICAL log lines, from the given one on.
+std::vector<std::string> criticalLines(const GameWindow& game, std::size_t from = 0)
+{
+    std::vector<std::string> lines;
+    std::istringstream log(game.log());
+    std::string line;
+    while (std::getline(log, line))
+        if (line.find("[CRITICAL]") != std::string::npos)
+            lines.push_back(line);
+    if (from >= lines.size())
+        return {};
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+}
+
 std::string mapText(const GameWindow::Server& s)
 {
     std::string out;
@@ -235,6 +251,7 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     if (HasFatalFailure())
         return;
     game.screenshot("editor_new_level");
+    const std::size_t criticalBefore = criticalLines(game).size();
     ASSERT_TRUE(game.click(form + "LaunchEditorButton"));
     ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
     ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
@@ -250,6 +267,8 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
         view = c;
         return c.mapX == 20 && c.tilePixels.size() > 40;
     }, Long));
+    // The new level opened with its seat, and nothing was refused on the way.
+    EXPECT_EQ(std::vector<std::string>(), criticalLines(game, criticalBefore));
     view = game.freshClient();
     const std::set<std::pair<int, int>> onMap = tilesOnTheMap(view);
     const auto freeBlock = [&onMap](int x, int y, int w, int h) {
@@ -411,7 +430,8 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     ASSERT_TRUE(game.click(source + "/__auto_button__"));
     ASSERT_TRUE(game.clickItem(source + "/__auto_droplist__", "Custom Skirmish Levels"));
     const std::string list = "MenuSkirmish/LevelWindowFrame/LevelSelect";
-    ASSERT_TRUE(game.clickItem(list, "Road Cave (Draft.level)")) << game.log();
+    // The draft's line says it has nothing to play.
+    ASSERT_TRUE(game.clickItem(list, "Road Cave (Draft.level) (nothing to play)")) << game.log();
     ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
         return c.text("MenuSkirmish/LoadingText") == "Nothing to play here yet.";
@@ -635,6 +655,7 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
     typeInto(game, window + "LevelTitleEdit", "Made Hall");
     if (HasFatalFailure())
         return;
+    const std::size_t criticalBefore = criticalLines(game).size();
     ASSERT_TRUE(game.click(window + "LaunchNewLevel"));
     ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
         return s.mode == SERVER_EDITOR && s.mapX == 12 && s.mapY == 10 && s.tiles.size() == 10;
@@ -642,6 +663,7 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
     ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
         return c.mapX == 12 && c.text(window + "LevelTypeText") == "The level was created successfully.";
     }, Long)) << game.client().text(window + "LevelTypeText");
+    EXPECT_EQ(std::vector<std::string>(), criticalLines(game, criticalBefore));
     EXPECT_NE(TestSupport::readFile(levels + "Made.level").find("Name\tMade Hall"), std::string::npos);
     game.screenshot("editor_files_new_level");
 

@@ -2,7 +2,8 @@
 // window: a skirmish against a computer keeper through the seat lobby until turns run, saved,
 // left for the main menu, loaded again from the load screen and watched as a replay; and a
 // multiplayer game that one program hosts through the hosting menu and another joins by
-// address, both reaching the lobby and then the same turns.
+// address, both reaching the lobby and then the same turns; a dedicated server on a port of
+// its own joined by "address:port".
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -304,6 +306,42 @@ TEST(LaunchRoadsTest, OneProgramHostsAnotherJoinsByAddressAndBothPlayTheSameTurn
     ASSERT_NO_FATAL_FAILURE(joinByAddress(guest, "Joiner"));
 
     hostLaunchesAndBothPlayTheSameTurns(host, guest, "launch_address");
+}
+
+// A dedicated server listens on a port of its own; the player's program would use another
+// one. Typed as "address:port" the address reaches the server's lobby; a port that is no
+// number from 1 to 65535 is refused with a clear message, and no connection is tried.
+TEST(LaunchRoadsTest, ADedicatedServerOnAnotherPortIsJoinedByAddressAndPort)
+{
+    const int port = TestSupport::freePort();
+    ASSERT_GT(port, 0);
+    TestSupport::TempDir serverDir;
+    const std::unique_ptr<ChildProcess> server = startDedicatedServer(serverDir.path(), "FourHollows.level", port);
+    ASSERT_TRUE(server->running());
+
+    GameWindow guest;
+    ASSERT_TRUE(guest.started()) << guest.startFailure();
+    fromMainMenu(guest, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerJoinButton");
+    ASSERT_TRUE(guest.waitForMode(MODE_JOIN));
+    const std::string form = "MenuMultiplayerClient/LevelWindowFrame/";
+    typeInto(guest, form + "NickEdit", "Joiner");
+    typeInto(guest, form + "IpEdit", "127.0.0.1:99999");
+    ASSERT_TRUE(guest.click(form + "ClientButton"));
+    ASSERT_TRUE(guest.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuMultiplayerClient/LoadingText") == "Port must be a number from 1 to 65535.";
+    })) << guest.client().text("MenuMultiplayerClient/LoadingText");
+    guest.screenshot("launch_join_bad_port");
+    EXPECT_EQ(guest.client().mode, MODE_JOIN);
+    EXPECT_EQ(guest.log().find("Could not connect to distant server"), std::string::npos);
+
+    typeInto(guest, form + "IpEdit", "127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(guest.click(form + "ClientButton"));
+    ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.client().text("MenuMultiplayerClient/LoadingText");
+    ASSERT_TRUE(guest.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuConfigureSeats/ListPlayers") == "Please configure map : Four Hollows"
+            && lobbyShows(c, 1, "Joiner");
+    })) << lobbyTexts(guest.client());
+    guest.screenshot("launch_join_other_port_lobby");
 }
 
 TEST(LaunchRoadsTest, OneProgramHostsThroughTheMasterServerAnotherJoinsFromItsListAndBothPlayTheSameTurns)

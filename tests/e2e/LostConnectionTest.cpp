@@ -142,15 +142,9 @@ TEST(LostConnectionTest, DedicatedServerLobbyTellsWhyItCannotStartThenItsEndLead
     const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     TestSupport::TempDir serverDir;
-    ChildProcess server(BD_BARROWDEEP_EXE,
-        {"--appData", serverDir.path(), "--server", "FourHollows.level", "--port", std::to_string(port)},
-        serverDir.path());
-    ASSERT_TRUE(ChildProcess::waitUntil(seconds(60), [&] {
-        return !server.running()
-            || TestSupport::readFile(serverDir.path() + "barrowdeep.log").find("Server listening on port")
-            != std::string::npos;
-    }));
-    ASSERT_TRUE(server.running()) << server.err() << TestSupport::readFile(serverDir.path() + "barrowdeep.log");
+    const std::unique_ptr<ChildProcess> serverProcess = startDedicatedServer(serverDir.path(), "FourHollows.level", port);
+    ASSERT_TRUE(serverProcess->running());
+    ChildProcess& server = *serverProcess;
 
     GameWindow guest({"--port", std::to_string(port)});
     ASSERT_TRUE(guest.started()) << guest.startFailure();

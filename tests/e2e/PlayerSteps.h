@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 constexpr int MODE_MAIN = static_cast<int>(ModeType::menuMain);
 constexpr int MODE_SKIRMISH = static_cast<int>(ModeType::menuSkirmish);
@@ -61,16 +63,31 @@ inline void hostGame(GameWindow& host, const std::string& hostButton, int hostMo
     ASSERT_TRUE(host.waitForMode(MODE_LOBBY)) << host.log();
 }
 
-//! From the main menu, joins the game hosted on this machine by its address, up to the seat
-//! lobby.
-inline void joinByAddress(GameWindow& guest, const std::string& nick)
+//! From the main menu, joins the game hosted on this machine by its address (the program's
+//! own port unless the address names one), up to the seat lobby.
+inline void joinByAddress(GameWindow& guest, const std::string& nick, const std::string& address = "127.0.0.1")
 {
     fromMainMenu(guest, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerJoinButton");
     ASSERT_TRUE(guest.waitForMode(MODE_JOIN));
-    typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/IpEdit", "127.0.0.1");
+    typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/IpEdit", address);
     typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/NickEdit", nick);
     ASSERT_TRUE(guest.click("MenuMultiplayerClient/LevelWindowFrame/ClientButton"));
     ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.log();
+}
+
+//! A dedicated server (the program without a window) on a multiplayer level and a port, with
+//! its own user folder, once it listens; a failure says why it did not come up.
+inline std::unique_ptr<ChildProcess> startDedicatedServer(const std::string& userDir, const std::string& level,
+    int port)
+{
+    auto server = std::make_unique<ChildProcess>(BD_BARROWDEEP_EXE,
+        std::vector<std::string>{"--appData", userDir, "--server", level, "--port", std::to_string(port)}, userDir);
+    const bool listening = ChildProcess::waitUntil(std::chrono::seconds(60), [&] {
+        return !server->running()
+            || TestSupport::readFile(userDir + "barrowdeep.log").find("Server listening on port") != std::string::npos;
+    });
+    EXPECT_TRUE(listening && server->running()) << server->err() << TestSupport::readFile(userDir + "barrowdeep.log");
+    return server;
 }
 
 //! From the main menu into a skirmish on the level (the computer keeper on the other seat),

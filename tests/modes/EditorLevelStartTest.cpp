@@ -1,15 +1,19 @@
 // The editor opens levels by starting the local server on them and joining it. When the
 // server started but the client could not join, the editor stops that server again, as the
 // launch menus do: a server left running would refuse every later start, and the editor
-// could open no level any more.
+// could open no level any more. A new level opens with the seat its file holds.
 
 #include "MenuTestStack.h"
 
+#include "game/Seat.h"
 #include "modes/EditorMode.h"
+#include "modes/MenuModeEditorNew.h"
 #include "modes/MenuModeSkirmish.h"
 #include "render/Gui.h"
 
 #include <OgreMaterialManager.h>
+#include <OgrePass.h>
+#include <OgreTechnique.h>
 #include <OgreResourceGroupManager.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +57,13 @@ protected:
         for (int bit = 0; bit < 10; ++bit)
             Ogre::MaterialManager::getSingleton().create(
                 "CreatureOverlayStatus_" + std::to_string(1u << bit), "Graphics");
+        // The clouds over a level: a pass with a texture unit for the clouds' texture.
+        Ogre::MaterialPtr fog = Ogre::MaterialManager::getSingleton().create("Fog", "Graphics");
+        if (fog->getNumTechniques() == 0)
+            fog->createTechnique();
+        if (fog->getTechnique(0)->getNumPasses() == 0)
+            fog->getTechnique(0)->createPass();
+        fog->getTechnique(0)->getPass(0)->createTextureUnitState();
     }
 
     RefusingClient& client() { return static_cast<RefusingClient&>(s.mClient); }
@@ -112,4 +123,51 @@ TEST_F(EditorLevelStartTest, AServerTheEditorCouldNotJoinIsStoppedAgain)
             << c.what << ": " << s.clientMap().getLevelName();
         EXPECT_EQ(s.current<EditorMode>(), editor);
     }
+}
+
+// A new level, made from the new-level menu and from the editor's own window, opens with the
+// one seat its file holds, offered to team 1, and logs no CRITICAL line. (The seat made for
+// the file stayed on the client's map without a team list, and the level's own seat was
+// refused there as a duplicate.)
+TEST_F(EditorLevelStartTest, ANewLevelOpensWithItsOneSeatAndNoCriticalLine)
+{
+    ASSERT_NE(s.open<MenuModeEditorNew>(ModeType::menuEditorNew), nullptr);
+    // The CRITICAL lines logged since the menu opened.
+    const std::size_t before = s.mLog.startingWith(LogLevel::critical, "").size();
+    const auto critical = [&] {
+        const std::vector<std::string> lines = s.mLog.startingWith(LogLevel::critical, "");
+        return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+    };
+    const auto fill = [](CEGUI::Window* root, const std::string& name, const std::string& width) {
+        root->getChild("LevelWindowFrame/LevelFilenameEdit")->setText(name);
+        root->getChild("LevelWindowFrame/LevelWidthEdit")->setText(width);
+        root->getChild("LevelWindowFrame/LevelHeightEdit")->setText("10");
+        root->getChild("LevelWindowFrame/LevelTitleEdit")->setText(name + " Cave");
+    };
+    const auto opened = [this](int32_t width) {
+        if (!s.framesUntil([&] { return s.current<EditorMode>() != nullptr && s.clientMap().getMapSizeX() == width; }))
+            return testing::AssertionFailure() << "no level of width " << width << s.mLog.problems();
+        std::vector<int32_t> ids;
+        for (const Seat* seat : s.clientMap().getSeats())
+            ids.push_back(seat->getId());
+        const Seat* seat = s.clientMap().getSeatById(1);
+        if (ids != std::vector<int32_t>{0, 1} || seat == nullptr || seat->getAvailableTeamIds() != std::vector<int32_t>{1})
+            return testing::AssertionFailure() << "seats " << ids.size() << ", seat 1 teams "
+                                               << (seat != nullptr ? seat->getAvailableTeamIds().size() : 0u);
+        return testing::AssertionSuccess();
+    };
+
+    // Map editor > New level.
+    fill(s.current<MenuModeEditorNew>()->getRootWindow(), "Fresh", "12");
+    s.click("LevelWindowFrame/LaunchEditorButton");
+    EXPECT_TRUE(opened(12));
+    EXPECT_EQ(std::vector<std::string>(), critical());
+
+    // File > New in the editor.
+    EditorMode* editor = s.current<EditorMode>();
+    ASSERT_NE(editor, nullptr);
+    fill(editor->getRootWindow(), "Second", "14");
+    editor->createNewLevel();
+    EXPECT_TRUE(opened(14));
+    EXPECT_EQ(std::vector<std::string>(), critical());
 }

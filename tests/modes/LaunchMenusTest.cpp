@@ -81,6 +81,48 @@ TEST(LaunchMenuTable, NicknameCheck)
         EXPECT_EQ(LaunchMenu::checkNickname(c.nickname), c.problem) << "'" << c.nickname << "'";
 }
 
+// The address typed to join: "host" on the program's own port, or "host:port"; a port that is
+// no number from 1 to 65535 is refused before anything is tried.
+TEST(LaunchMenuTable, JoinAddressTakesAPortAfterItsColon)
+{
+    const std::string& bad = MenuModeMultiplayerClient::BAD_PORT;
+    const struct
+    {
+        std::string address;
+        std::string problem;
+        std::string host;
+        int32_t port;
+    } cases[] = {
+        {"127.0.0.1", "", "127.0.0.1", 32222},
+        {"127.0.0.1:32290", "", "127.0.0.1", 32290},
+        {"localhost:1", "", "localhost", 1},
+        {"lair-host:65535", "", "lair-host", 65535},
+        {"127.0.0.1:00080", "", "127.0.0.1", 80},
+        {"", MenuModeMultiplayerClient::NO_ADDRESS, "", 0},
+        {":32290", MenuModeMultiplayerClient::NO_ADDRESS, "", 0},
+        {"127.0.0.1:", bad, "", 0},
+        {"127.0.0.1:0", bad, "", 0},
+        {"127.0.0.1:65536", bad, "", 0},
+        {"127.0.0.1:999999", bad, "", 0},
+        {"127.0.0.1:port", bad, "", 0},
+        {"127.0.0.1:-80", bad, "", 0},
+        {"127.0.0.1:+80", bad, "", 0},
+        {"127.0.0.1: 80", bad, "", 0},
+        {"127.0.0.1:80 ", bad, "", 0},
+        {"127.0.0.1:80:81", bad, "", 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::string host;
+        int32_t port = 0;
+        EXPECT_EQ(MenuModeMultiplayerClient::parseAddress(c.address, 32222, host, port), c.problem) << c.address;
+        if (!c.problem.empty())
+            continue;
+        EXPECT_EQ(host, c.host) << c.address;
+        EXPECT_EQ(port, c.port) << c.address;
+    }
+}
+
 TEST(LaunchMenuTable, LevelListsTakeExactExtensionsAndReadEachHead)
 {
     servertest::SharedLog log;
@@ -167,16 +209,18 @@ TEST(LaunchMenuTable, LevelsOfOneTitleShowTheirFilesAndEmptyOnesAreMarked)
     EXPECT_EQ(listed, expected);
 }
 
-// The skirmish list says why an empty level cannot be played and does not start it; the
-// editor's list offers it for editing.
+// The skirmish list marks an empty level in its line, says why it cannot be played and does
+// not start it; the editor's list offers it for editing, unmarked.
 TEST_F(MenuTest, ALevelWithNothingToPlayIsNotStarted)
 {
     TestSupport::writeFile(s.mResources.getUserLevelPathSkirmish() + "Draft.level",
         emptied("skirmish/TwinBarrows.level"));
+    copyFile(shipped("skirmish/EmberRift.level"), s.mResources.getUserLevelPathSkirmish() + "EmberRift.level");
     auto* menu = s.open<MenuModeSkirmish>(ModeType::menuSkirmish);
     ASSERT_NE(menu, nullptr);
     s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), 2);
-    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows"));
+    EXPECT_EQ(asSet(s.listEntries(LEVEL_SELECT)), asSet({"Twin Barrows (nothing to play)", "Ember Rift"}));
+    ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows" + LaunchMenu::NOTHING_TO_PLAY_MARK));
     s.mouseClick(LEVEL_SELECT);
     const std::string description = s.text(DESCRIPTION);
     ASSERT_GE(description.size(), LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION.size());
@@ -194,6 +238,7 @@ TEST_F(MenuTest, ALevelWithNothingToPlayIsNotStarted)
     s.frame();
     s.open<MenuModeEditorLoad>(ModeType::menuEditorLoad);
     s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), 2);
+    EXPECT_EQ(asSet(s.listEntries(LEVEL_SELECT)), asSet({"Twin Barrows", "Ember Rift"}));
     ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Twin Barrows"));
     s.mouseClick(LEVEL_SELECT);
     EXPECT_EQ(s.text(DESCRIPTION).find(LaunchMenu::NOTHING_TO_PLAY_DESCRIPTION), std::string::npos);
@@ -318,6 +363,13 @@ TEST_F(MenuTest, JoinByAddressChecksItsFieldsAndReportsAFailedConnection)
     setText("LevelWindowFrame/NickEdit", "Joiner");
     s.click("LevelWindowFrame/ClientButton");
     EXPECT_EQ(s.status(), "Could not connect to: 127.0.0.1");
+    EXPECT_FALSE(s.mClient.isConnected());
+
+    // A port out of range is refused before the nickname is even read.
+    setText("LevelWindowFrame/IpEdit", "127.0.0.1:70000");
+    setText("LevelWindowFrame/NickEdit", "");
+    s.click("LevelWindowFrame/ClientButton");
+    EXPECT_EQ(s.status(), MenuModeMultiplayerClient::BAD_PORT);
     EXPECT_FALSE(s.mClient.isConnected());
 }
 

@@ -1,6 +1,8 @@
 // A new level as the new-level screen and the editor make it: the form's checks in their
 // order (nothing is written while one fails), the file it writes into the user's folder of
-// its kind, and that the written level reads back equal (write, read, write: same bytes).
+// its kind, that the written level reads back equal (write, read, write: same bytes), and
+// that making it logs no CRITICAL line and leaves the client's map empty for the server's
+// level message (a seat left there was refused as a duplicate of the level's own).
 
 #include "modes/NewLevel.h"
 
@@ -11,6 +13,7 @@
 #include "utils/LevelFolders.h"
 #include "utils/ResourceManager.h"
 
+#include "../utils/ConfigManagerTestSupport.h"
 #include "TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -55,6 +58,7 @@ protected:
 
     std::string skirmishFolder() const { return mResources.getUserLevelPathSkirmish(); }
 
+    ConfigTest::ScopedLog mLog;
     TestSupport::TempDir mDir;
     ResourceManager mResources;
     ConfigManager mConfig;
@@ -134,14 +138,14 @@ TEST_F(NewLevelTest, WrittenLevelHasOneSeatAndReadsBackEqual)
     NewLevelTarget target;
     ASSERT_EQ("", NewLevel::check(mForm, target));
     GameMap clientMap(false, GameMapType::gameMap);
+    mLog.clear();
     ASSERT_EQ("", NewLevel::build(clientMap, mForm, target));
     ASSERT_TRUE(fs::exists(target.mPath));
+    EXPECT_EQ(std::vector<std::string>(), mLog.messages(LogLevel::critical));
 
-    // The client map holds the new level.
-    EXPECT_EQ(12, clientMap.getMapSizeX());
-    EXPECT_EQ(9, clientMap.getMapSizeY());
-    EXPECT_EQ(target.mPath, clientMap.getLevelFileName());
-    ASSERT_EQ(1u, clientMap.getSeats().size());
+    // The client map is left empty: the server's level message fills it.
+    EXPECT_TRUE(clientMap.getSeats().empty());
+    EXPECT_EQ(0, clientMap.getMapSizeX());
 
     const std::string written = TestSupport::readFile(target.mPath);
     const std::vector<std::string> lines = TestSupport::splitLines(written);
@@ -163,6 +167,11 @@ TEST_F(NewLevelTest, WrittenLevelHasOneSeatAndReadsBackEqual)
     ASSERT_TRUE(serverMap.loadLevel(target.mPath));
     EXPECT_EQ(12, serverMap.getMapSizeX());
     EXPECT_EQ(9, serverMap.getMapSizeY());
+    // The rogue seat and the level's one seat, offered to team 1.
+    ASSERT_EQ(2u, serverMap.getSeats().size());
+    const Seat* seat = serverMap.getSeatById(1);
+    ASSERT_NE(nullptr, seat);
+    EXPECT_EQ(std::vector<int32_t>{1}, seat->getAvailableTeamIds());
     const std::string again = mDir.path() + "again.level";
     ASSERT_TRUE(MapHandler::writeGameMapToFile(again, serverMap));
     EXPECT_EQ(written, TestSupport::readFile(again));
