@@ -5,7 +5,10 @@
 
 #include <boost/filesystem.hpp>
 
+#include <chrono>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -124,9 +127,25 @@ std::string writeConfigFolder(const std::string& folder, const std::string& game
 
 int freePort()
 {
-    sf::TcpListener listener;
-    if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done)
-        return -1;
-    return static_cast<int>(listener.getLocalPort());
+    // A port the system hands out for a listener on port 0 lies in the range it also takes
+    // the local ports of outgoing connections from: a test that opens many connections
+    // could take it before the server binds it. Ports below that range are drawn at random
+    // instead (tests run in parallel processes), each one checked free on every address.
+    static std::mt19937 draw(static_cast<uint32_t>(::getpid()) * 2654435761u
+        ^ static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::set<int> handedOut;
+    std::uniform_int_distribution<int> range(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        const int port = range(draw);
+        if (handedOut.count(port) != 0)
+            continue;
+        sf::TcpListener listener;
+        if (listener.listen(static_cast<unsigned short>(port)) != sf::Socket::Done)
+            continue;
+        handedOut.insert(port);
+        return port;
+    }
+    return -1;
 }
 }

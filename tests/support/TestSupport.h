@@ -40,8 +40,8 @@ std::vector<std::string> splitLines(const std::string& text);
 //! folder.
 std::string writeConfigFolder(const std::string& folder, const std::string& gameConstants);
 
-//! A port the system gives out now on the loopback host (the listener is closed again at
-//! once); -1 when none is given.
+//! A port free now on every address, below the range of the system's outgoing local ports
+//! and not handed out before by this process; -1 when none is found.
 int freePort();
 
 //! Result of running a program: its exit status (or -signal) and what it printed.
