@@ -142,15 +142,16 @@ TEST(LostConnectionTest, JoinerSeesTheGameWaitThenTheHostLeaveAndIsLedBackToTheM
     leaveThroughServerLostWindow(guest, "lost_guest_game_server_gone");
 }
 
-// The host, then the joiner, keeps "Leave the game?" open for three times as long as the
-// host's server waits for a late player (with its grace): the game goes on behind the question
-// for both, nobody is dropped, and after "No" both play on. The host is never told that the
-// server closed the game.
+// The host, then the joiner, keeps "Leave the game?" open for twice as long as the host's
+// server waits for a late player (with its grace): the game goes on behind the question for
+// both, nobody is dropped, and after "No" both play on. The host is never told that the server
+// closed the game. (The bound is short, yet long enough for a busy machine to bring the
+// joiner's game screen up: that took 5 s on one.)
 TEST(LostConnectionTest, HostAndJoinerReadTheLeaveQuestionLongerThanTheServerWaitsAndBothPlayOn)
 {
     const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
-    GameWindow host({"--port", std::to_string(port)}, std::string(), {}, "ClientAnswerTimeout\t3000\n");
+    GameWindow host({"--port", std::to_string(port)}, std::string(), {}, "ClientAnswerTimeout\t8000\n");
     GameWindow guest({"--port", std::to_string(port)});
     ASSERT_NO_FATAL_FAILURE(hostAndJoinerPlay(host, guest));
 
@@ -160,9 +161,8 @@ TEST(LostConnectionTest, HostAndJoinerReadTheLeaveQuestionLongerThanTheServerWai
         GameWindow* other;
         const char* shot;
     };
-    // Turns of 1/1.4 s: 16 of them outlast the bound of 3 s and its grace of 1 s almost three
-    // times.
-    const int64_t turnsBehindQuestion = 16;
+    // Turns of 1/1.4 s: 26 of them outlast the bound of 8 s and its grace of 1 s twice.
+    const int64_t turnsBehindQuestion = 26;
     for (const Reader& r : {Reader{&host, &guest, "leave_question_host"}, Reader{&guest, &host, "leave_question_joiner"}})
     {
         r.reader->key("Escape");
