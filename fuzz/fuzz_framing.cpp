@@ -1,7 +1,7 @@
 // The socket framing (a big-endian uint32 size, then the body) as a connection reads it, the
 // input arriving in pieces of a size the first byte gives, under the bound on a message the
-// same byte picks (a peer in its hand-shake, a player, a server's message); then each whole
-// message's fields read as every kind the packets carry.
+// same byte picks (a peer in its hand-shake, a player, the client of the server's own process,
+// a server's message); then each whole message's fields read as every kind the packets carry.
 
 #include "FuzzSupport.h"
 
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     const std::size_t piece = 1 + data[0];
     static const uint32_t bounds[] = {BDSocketClient::MAX_PACKET_SIZE, BDServer::MAX_HANDSHAKE_MESSAGE_SIZE,
-        BDServer::MAX_PLAYER_MESSAGE_SIZE};
-    const uint32_t bound = bounds[data[0] % 3];
+        BDServer::MAX_PLAYER_MESSAGE_SIZE, BDServer::MAX_OWN_CLIENT_MESSAGE_SIZE};
+    const uint32_t bound = bounds[data[0] % 4];
     ++data;
     --size;
 

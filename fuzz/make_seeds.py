@@ -232,10 +232,11 @@ def main():
 
     write(out, "client_messages", "session", records(SERVER_SESSION))
     write(out, "replay", "session.bdr", replay(SERVER_SESSION))
-    write(out, "framing", "session", b"\x07" + framed(SERVER_SESSION[:4] + GAME_REQUESTS[:4]))
+    write(out, "framing", "session", b"\x09" + framed(SERVER_SESSION[:4] + GAME_REQUESTS[:4]))
     write(out, "framing", "one_byte_pieces", b"\x00" + framed(GAME_REQUESTS[:3]))
     write(out, "framing", "handshake_bound", b"\x01" + framed([i32(HELLO) + string(VERSION)]) + u32(5000) + b"h" * 64)
     write(out, "framing", "player_bound", b"\x02" + framed([i32(CHAT) + string("x" * 3000)]) + u32(2 << 20))
+    write(out, "framing", "own_client_bound", b"\x03" + framed([i32(CHAT) + string("x" * 3000)]) + u32((16 << 20) + 1))
 
     # Send queue steps: 0 queue, 1 write out, 2 the peer reads, 3 the peer closes, 4 read.
     write(out, "send_queue", "read_as_sent",

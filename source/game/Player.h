@@ -59,6 +59,11 @@ public:
     static constexpr uint32_t NB_CREATURE_ACTION_TYPES = 24;
     //! Game speed, the same on server and client.
     static constexpr double TURNS_PER_SECOND = 1.4;
+    //! The server numbers human players from here on; the ids below are the seat lobby's
+    //! "no player" and its computer keepers, whose players have id 0.
+    static constexpr int32_t FIRST_HUMAN_ID = 3;
+    //! Whether a player of that id is a human (what a client knows of the others).
+    static bool isHumanId(int32_t id) { return id >= FIRST_HUMAN_ID; }
 
     Player(GameMap* gameMap, int32_t id);
     ~Player();

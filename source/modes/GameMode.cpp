@@ -176,6 +176,7 @@ GameMode::GameMode(ModeManager* modeManager)
     , mWaitTurn(-1)
     , mWaitSinceMs(0)
     , mWaitingShown(false)
+    , mConfirmExitShown(false)
     , mConfigManager(ConfigManager::getSingletonPtr())
 {
     getInputManager().mMouseDownOnCEGUIWindow = false;
@@ -318,7 +319,7 @@ void GameMode::activate()
     if (mGameMap->getTurnNumber() == -1)
         mGameMap->setGamePaused(false);
     else
-        showConfirmExit(mGameMap->getGamePaused());
+        showConfirmExit(mConfirmExitShown);
 
     refreshSkillTree(true);
     refreshKoCheckbox();
@@ -406,7 +407,7 @@ bool GameMode::keyPressedNormal(const OIS::KeyEvent& arg)
     {
     case OIS::KC_ESCAPE:
         if (mGameMap != nullptr)
-            showConfirmExit(!mGameMap->getGamePaused());
+            showConfirmExit(!mConfirmExitShown);
         break;
     case OIS::KC_1:
     case OIS::KC_2:
@@ -852,9 +853,25 @@ void GameMode::setObjectivesText(const std::string& text)
 
 void GameMode::showConfirmExit(bool show)
 {
+    mConfirmExitShown = show;
     setWidgetVisible(ConfirmExitWindow, show);
     if (mGameMap != nullptr)
-        mGameMap->setGamePaused(show);
+        mGameMap->setGamePaused(show && confirmExitPauses());
+}
+
+bool GameMode::confirmExitPauses() const
+{
+    const BDClient* client = BDClient::getSingletonPtr();
+    if (mGameMap == nullptr || client == nullptr || client->getSource() != SocketClientSource::socket
+        || client->isServerLost())
+        return true;
+    const Player* local = mGameMap->getLocalPlayer();
+    for (const Player* player : mGameMap->getPlayers())
+    {
+        if (player != local && Player::isHumanId(player->getId()))
+            return false;
+    }
+    return true;
 }
 
 void GameMode::showServerLost(const std::string& text)

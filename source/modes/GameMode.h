@@ -63,8 +63,13 @@ public:
     void refreshResourceTexts();
     //! The objectives window's text (the goals string of the server).
     void setObjectivesText(const std::string& text);
-    //! Shows the quit confirmation and pauses the game, or hides it and resumes.
+    //! Shows the quit confirmation, or hides it. It pauses the game while it shows, unless
+    //! other humans play it through the server (confirmExitPauses).
     void showConfirmExit(bool show);
+    //! False in a game that other humans play through the server: their turns would wait
+    //! for this player while it reads the question, so the game goes on behind it. A
+    //! skirmish, a game of one human and a replay pause.
+    bool confirmExitPauses() const;
     //! The server is gone: a window says so, with its button to the main menu.
     void showServerLost(const std::string& text);
     bool isConfirmExitVisible() const;
@@ -152,6 +157,8 @@ private:
     int64_t mWaitTurn;
     int32_t mWaitSinceMs;
     bool mWaitingShown;
+    //! The quit confirmation is open (kept while the console is shown instead of this screen).
+    bool mConfirmExitShown;
     ConfigManager* mConfigManager;
 };
 

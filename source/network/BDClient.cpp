@@ -321,7 +321,7 @@ void BDClient::handleServerDisconnect()
         return;
     mServerLost = true;
     mSelector.remove(mSocket);
-    mSocket.disconnect();
+    closeSocket();
 
     const std::string& text = mLevelReceived ? ServerClosedGameText : ServerClosedConnectionText;
     BD_LOG_WRN("Lost the server: " + text);

@@ -592,8 +592,12 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
     // wait, what arrived is kept and the rest is read when it comes. Until its hand-shake is
     // done a peer needs only a few small messages, so it may not make the server hold more.
     BDPacket packetReceived;
-    clientSocket->setMaxMessageSize(
-        isInHandshake(*clientSocket) ? MAX_HANDSHAKE_MESSAGE_SIZE : MAX_PLAYER_MESSAGE_SIZE);
+    uint32_t maxSize = MAX_PLAYER_MESSAGE_SIZE;
+    if (isInHandshake(*clientSocket))
+        maxSize = MAX_HANDSHAKE_MESSAGE_SIZE;
+    else if (isOwnClient(clientSocket))
+        maxSize = MAX_OWN_CLIENT_MESSAGE_SIZE;
+    clientSocket->setMaxMessageSize(maxSize);
     SocketClientStatus status = clientSocket->receive(packetReceived);
     if (status == SocketClientStatus::notReady)
         return true;
@@ -764,7 +768,7 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
         return false;
     }
 
-    int32_t playerId = mPlayerCounter + 3;
+    int32_t playerId = mPlayerCounter + Player::FIRST_HUMAN_ID;
     ++mPlayerCounter;
     Player* player = new Player(mGameMap, playerId);
     player->setNickname(clientNick);
@@ -1725,7 +1729,9 @@ void BDServer::checkPeers()
                     tellOthers(client, "The game is paused: waiting for " + nick + ".");
                 }
             }
-            if (record.mHeldMs + pendingMs > static_cast<double>(timeoutMs))
+            // Its own server never drops the player of this process: the host, or the one
+            // human of a skirmish, who may be reading a dialog.
+            if (record.mHeldMs + pendingMs > static_cast<double>(timeoutMs) && !isOwnClient(client))
                 drops.emplace_back(client, "the other players waited "
                     + Helper::toString(static_cast<int64_t>(record.mHeldMs + pendingMs)) + " ms for its turns");
         }

@@ -89,6 +89,10 @@ public:
     //! text, a nickname), and after it (a player's request).
     static constexpr uint32_t MAX_HANDSHAKE_MESSAGE_SIZE = 4096;
     static constexpr uint32_t MAX_PLAYER_MESSAGE_SIZE = 1024u * 1024u;
+    //! The client of this process (the host, the skirmish player, the editor's user) may send
+    //! more once it is a player: the editor's room or trap tile list of a whole level of the
+    //! largest size (8 bytes a tile) fits.
+    static constexpr uint32_t MAX_OWN_CLIENT_MESSAGE_SIZE = 16u * 1024u * 1024u;
     //! Connections still in their hand-shake that the lobby holds at once; the lobby takes
     //! as many more as the level has seats for players.
     static constexpr std::size_t MAX_CONNECTIONS_IN_HANDSHAKE = 8;
@@ -334,6 +338,10 @@ protected:
     //! Whether this process's own client is connected (a game hosted here): only then is a
     //! map saved.
     virtual bool isOwnClientConnected() const;
+    //! Whether the connection is the one this process's own client made: its two ends are
+    //! those of the client's socket, seen from the other side. A peer cannot claim it, and
+    //! no other connection of this machine has the same ends while that one is open.
+    bool isOwnClient(const BDSocketClient* client) const;
 
 private:
     //! True when the chained read succeeded; otherwise the chain's text is a refusal.

@@ -632,6 +632,13 @@ bool BDServer::isOwnClientConnected() const
     return client != nullptr && client->isConnected();
 }
 
+bool BDServer::isOwnClient(const BDSocketClient* client) const
+{
+    const BDClient* own = BDClient::getSingletonPtr();
+    return client != nullptr && own != nullptr
+        && client->getConnectionEnds().isOtherEndOf(own->getConnectionEnds());
+}
+
 // ---- editor requests --------------------------------------------------------------------------
 
 bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotificationType type,

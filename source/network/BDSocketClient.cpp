@@ -95,9 +95,10 @@ bool BDSocketClient::connect(const std::string& host, int32_t port, int32_t time
     if (status != sf::Socket::Done)
     {
         BD_LOG_ERR("Could not connect to distant server status=" + Helper::toString(static_cast<int32_t>(status)));
-        mSocket.disconnect();
+        closeSocket();
         return false;
     }
+    recordConnectionEnds();
 
     mSelector.add(mSocket);
     resetReceiveState();
@@ -149,7 +150,7 @@ void BDSocketClient::disconnect(bool keepReplay)
     }
 
     mSelector.clear();
-    mSocket.disconnect();
+    closeSocket();
     resetReceiveState();
     std::vector<char>().swap(mSendQueue);
     mSendQueueOffset = 0;
@@ -377,6 +378,28 @@ SocketClientStatus BDSocketClient::send(const BDPacket& packet)
         return SocketClientStatus::failed;
     }
     return SocketClientStatus::done;
+}
+
+Platform::ConnectionEnds BDSocketClient::getConnectionEnds() const
+{
+    std::lock_guard<std::mutex> lock(mConnectionEndsLock);
+    return mConnectionEnds;
+}
+
+void BDSocketClient::recordConnectionEnds()
+{
+    const Platform::ConnectionEnds ends = Platform::connectionEnds(mSocket);
+    std::lock_guard<std::mutex> lock(mConnectionEndsLock);
+    mConnectionEnds = ends;
+}
+
+void BDSocketClient::closeSocket()
+{
+    {
+        std::lock_guard<std::mutex> lock(mConnectionEndsLock);
+        mConnectionEnds = Platform::ConnectionEnds();
+    }
+    mSocket.disconnect();
 }
 
 void BDSocketClient::enableSendQueue(std::size_t limitBytes, const std::string& peerName)

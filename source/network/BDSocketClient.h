@@ -3,6 +3,7 @@
 
 #include "network/BDPacket.h"
 #include "network/ServerNotificationType.h"
+#include "platform/Sockets.h"
 
 #include <SFML/Network/SocketSelector.hpp>
 #include <SFML/Network/TcpSocket.hpp>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -116,11 +118,21 @@ public:
     //! The peer's name in log lines: its nickname when it has one, and its address.
     std::string getPeerName() const;
 
+    //! The ends of the connection that connect() made or that a server accepted into this
+    //! socket (recordConnectionEnds); unset while there is none. Any thread may ask.
+    Platform::ConnectionEnds getConnectionEnds() const;
+    //! Keeps the ends of the socket's connection (a server, on accepting it).
+    void recordConnectionEnds();
+
 protected:
     //! Applies one message; true lets the caller handle the next one. Here: false.
     virtual bool processMessage(ServerNotificationType type, BDPacket& packet);
     //! A receive failed. Here: nothing.
     virtual void handleServerDisconnect();
+
+    //! Closes the socket; the ends of its connection are forgotten with it (the system may
+    //! give them to another connection).
+    void closeSocket();
 
     //! Restarts the game clock from zero, running.
     void restartGameClock();
@@ -166,6 +178,10 @@ private:
     std::size_t mSendQueueLimit;
     bool mPeerGone;
     std::string mPeerAddress;
+
+    //! Read by the server thread about the client of its own process.
+    mutable std::mutex mConnectionEndsLock;
+    Platform::ConnectionEnds mConnectionEnds;
 };
 
 #endif // BD_BDSOCKETCLIENT_H

@@ -69,6 +69,7 @@ void BDSocketServer::prepareAcceptedClient(BDSocketClient& client) const
 {
     sf::TcpSocket& socket = client.getSocket();
     client.setSource(SocketClientSource::socket);
+    client.recordConnectionEnds();
     client.enableSendQueue(mSendQueueLimit,
         socket.getRemoteAddress().toString() + ":" + Helper::toString(static_cast<int32_t>(socket.getRemotePort())));
 }

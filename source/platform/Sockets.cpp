@@ -38,6 +38,27 @@ int socketHandle(const sf::Socket& socket)
     return static_cast<int>(SocketAccess::handleOf(socket));
 }
 
+ConnectionEnds connectionEnds(const sf::Socket& socket)
+{
+    ConnectionEnds ends;
+    const int handle = socketHandle(socket);
+    if (handle < 0)
+        return ends;
+    sockaddr_in local {};
+    sockaddr_in remote {};
+    socklen_t localSize = sizeof(local);
+    socklen_t remoteSize = sizeof(remote);
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+        || ::getpeername(handle, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0
+        || local.sin_family != AF_INET || remote.sin_family != AF_INET)
+        return ends;
+    ends.mLocalAddress = ntohl(local.sin_addr.s_addr);
+    ends.mLocalPort = ntohs(local.sin_port);
+    ends.mRemoteAddress = ntohl(remote.sin_addr.s_addr);
+    ends.mRemotePort = ntohs(remote.sin_port);
+    return ends;
+}
+
 ListenResult listenReusable(sf::TcpListener& listener, uint16_t port, bool loopbackOnly)
 {
     // SFML binds in the same call that makes the socket, with no room for the option: the

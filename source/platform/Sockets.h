@@ -33,6 +33,27 @@ enum class ListenResult
 //! still wait out their close binds at once, a port another listener holds does not.
 ListenResult listenReusable(sf::TcpListener& listener, uint16_t port, bool loopbackOnly);
 
+//! The two ends of a TCP connection, as the system numbers them (IPv4 address and port,
+//! host order). No two open connections have the same four: a connection is known by them.
+struct ConnectionEnds
+{
+    uint32_t mLocalAddress = 0;
+    uint16_t mLocalPort = 0;
+    uint32_t mRemoteAddress = 0;
+    uint16_t mRemotePort = 0;
+
+    bool isSet() const { return mLocalPort != 0 && mRemotePort != 0; }
+    //! Whether the other is this connection seen from its other end.
+    bool isOtherEndOf(const ConnectionEnds& other) const
+    {
+        return isSet() && mLocalAddress == other.mRemoteAddress && mLocalPort == other.mRemotePort
+            && mRemoteAddress == other.mLocalAddress && mRemotePort == other.mLocalPort;
+    }
+};
+
+//! The ends of the socket's connection; unset (all zero) when it has none.
+ConnectionEnds connectionEnds(const sf::Socket& socket);
+
 //! One socket of a wait: what is asked, and what the wait found.
 struct SocketWait
 {

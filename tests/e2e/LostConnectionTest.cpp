@@ -1,9 +1,11 @@
 // What a joining player sees of a server that goes quiet or goes away, with two real programs:
-// one program hosts a game and another joins it by address; the host opens its "Leave the
-// game?" question (which pauses the turns for everyone) and the joiner is told the game is
-// paused; the host then leaves, and the joiner is told once that the server closed the game and
-// is led back to the main menu. And a dedicated server whose lobby refuses a start with a seat
-// left empty tells the joining host why, then stops, and the lobby says so and leads out.
+// one program hosts a game and another joins it by address; the host's program stops for a
+// while and the joiner is told the game waits; the host then leaves, and the joiner is told
+// once that the server closed the game and is led back to the main menu. Neither the host nor
+// the joiner loses its place by reading the "Leave the game?" question for longer than the
+// server waits for a late player: the game goes on behind it. And a dedicated server whose
+// lobby refuses a start with a seat left empty tells the joining host why, then stops, and the
+// lobby says so and leads out.
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
@@ -76,21 +78,15 @@ void leaveThroughServerLostWindow(GameWindow& guest, const std::string& shot)
     ASSERT_TRUE(guest.click(button));
     ASSERT_TRUE(guest.waitForMode(MODE_MAIN)) << guest.log();
 }
-}
 
-TEST(LostConnectionTest, JoinerSeesTheHostPauseThenLeaveAndIsLedBackToTheMainMenu)
+//! The host (its game constants given at its start) and a joiner by address, in a game of
+//! Sunken Crossing whose turns run.
+void hostAndJoinerPlay(GameWindow& host, GameWindow& guest)
 {
-    const int port = TestSupport::freePort();
-    ASSERT_GT(port, 0);
-    GameWindow host({"--port", std::to_string(port)});
     ASSERT_TRUE(host.started()) << host.startFailure();
     ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
-
-    GameWindow guest({"--port", std::to_string(port)});
     ASSERT_TRUE(guest.started()) << guest.startFailure();
-    joinByAddress(guest, "Joiner");
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE(joinByAddress(guest, "Joiner"));
     ASSERT_TRUE(host.waitClient([](const Client& c) {
         return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == "Joiner";
     }));
@@ -98,22 +94,31 @@ TEST(LostConnectionTest, JoinerSeesTheHostPauseThenLeaveAndIsLedBackToTheMainMen
     for (GameWindow* game : {&host, &guest})
         ASSERT_TRUE(game->waitClient([](const Client& c) { return c.mode == MODE_GAME && c.turn >= 3; }, seconds(90)))
             << game->log();
+}
+}
+
+TEST(LostConnectionTest, JoinerSeesTheGameWaitThenTheHostLeaveAndIsLedBackToTheMainMenu)
+{
+    const int port = TestSupport::freePort();
+    ASSERT_GT(port, 0);
+    GameWindow host({"--port", std::to_string(port)});
+    GameWindow guest({"--port", std::to_string(port)});
+    ASSERT_NO_FATAL_FAILURE(hostAndJoinerPlay(host, guest));
     EXPECT_EQ(shownText(guest.client(), "WaitingText"), "");
 
-    // The host asks itself whether to leave: its turns stop, and so do everyone's. The joiner
-    // is told, while its own game is not paused.
-    host.key("Escape");
-    std::string no;
-    ASSERT_TRUE(host.waitClient([&](const Client& c) { return c.paused && c.find("ConfirmExit/NoOption", &no); }));
-    ASSERT_TRUE(guest.waitClient([](const Client& c) { return shownText(c, "WaitingText") == Waiting; }, seconds(30)))
-        << guest.log();
+    // The host's program stops (as a stalled machine does): the turns stop for everyone. The
+    // joiner is told, while its own game is not paused.
+    host.process().signal(SIGSTOP);
+    const bool told = guest.waitClient([](const Client& c) { return shownText(c, "WaitingText") == Waiting; },
+        seconds(30));
     const Client waiting = guest.client();
+    if (told)
+        screenshot(guest, "lost_guest_sees_wait");
+    host.process().signal(SIGCONT);
+    ASSERT_TRUE(told) << guest.log();
     EXPECT_FALSE(waiting.paused);
-    screenshot(guest, "lost_guest_sees_pause");
-    screenshot(host, "lost_host_pauses");
 
-    // The host stays: the turns come again and the notice goes.
-    ASSERT_TRUE(host.click(no));
+    // The host's program goes on: the turns come again and the notice goes.
     ASSERT_TRUE(guest.waitClient([&](const Client& c) {
         return c.turn > waiting.turn + 1 && shownText(c, "WaitingText").empty();
     }, seconds(60))) << guest.log();
@@ -135,6 +140,68 @@ TEST(LostConnectionTest, JoinerSeesTheHostPauseThenLeaveAndIsLedBackToTheMainMen
     EXPECT_EQ(shownText(guest.client(), "WaitingText"), "");
     expectReportedOnce(guest, "Root/GameEventText");
     leaveThroughServerLostWindow(guest, "lost_guest_game_server_gone");
+}
+
+// The host, then the joiner, keeps "Leave the game?" open for twice as long as the host's
+// server waits for a late player (with its grace): the game goes on behind the question for
+// both, nobody is dropped, and after "No" both play on. The host is never told that the server
+// closed the game. (The bound is short, yet long enough for a busy machine to bring the
+// joiner's game screen up: that took 5 s on one.)
+TEST(LostConnectionTest, HostAndJoinerReadTheLeaveQuestionLongerThanTheServerWaitsAndBothPlayOn)
+{
+    const int port = TestSupport::freePort();
+    ASSERT_GT(port, 0);
+    GameWindow host({"--port", std::to_string(port)}, std::string(), {}, "ClientAnswerTimeout\t8000\n");
+    GameWindow guest({"--port", std::to_string(port)});
+    ASSERT_NO_FATAL_FAILURE(hostAndJoinerPlay(host, guest));
+
+    struct Reader
+    {
+        GameWindow* reader;
+        GameWindow* other;
+        const char* shot;
+    };
+    // Turns of 1/1.4 s: 26 of them outlast the bound of 8 s and its grace of 1 s twice.
+    const int64_t turnsBehindQuestion = 26;
+    for (const Reader& r : {Reader{&host, &guest, "leave_question_host"}, Reader{&guest, &host, "leave_question_joiner"}})
+    {
+        r.reader->key("Escape");
+        std::string no;
+        ASSERT_TRUE(r.reader->waitClient([&](const Client& c) { return c.find("ConfirmExit/NoOption", &no) != nullptr; }))
+            << r.shot;
+        const Client asked = r.reader->client();
+        const int64_t otherTurn = r.other->client().turn;
+        EXPECT_FALSE(asked.paused) << r.shot;
+
+        // Both programs' turns go on behind the question.
+        ASSERT_TRUE(r.other->waitClient([&](const Client& c) { return c.turn >= otherTurn + turnsBehindQuestion; },
+            seconds(90))) << r.shot << "\n" << r.other->log();
+        ASSERT_TRUE(r.reader->waitClient([&](const Client& c) {
+            return c.turn >= asked.turn + turnsBehindQuestion && c.has(no);
+        }, seconds(30))) << r.shot << "\n" << r.reader->log();
+        screenshot(*r.reader, r.shot);
+
+        // No: the question goes, the player plays on.
+        ASSERT_TRUE(r.reader->click(no)) << r.shot;
+        const int64_t answered = r.reader->client().turn;
+        ASSERT_TRUE(r.reader->waitClient([&](const Client& c) {
+            return !c.has(no) && !c.paused && c.turn >= answered + 3;
+        }, seconds(30))) << r.shot << "\n" << r.reader->log();
+        EXPECT_TRUE(r.other->waitClient([&](const Client& c) { return c.turn >= answered + 3; }, seconds(30)))
+            << r.shot;
+    }
+    screenshot(host, "leave_question_host_plays_on");
+    screenshot(guest, "leave_question_joiner_plays_on");
+
+    // The host's server dropped nobody, and nobody was told the server closed the game.
+    const std::string hostLog = host.log();
+    EXPECT_EQ(occurrences(hostLog, "Dropping client"), 0u) << hostLog;
+    for (GameWindow* game : {&host, &guest})
+    {
+        EXPECT_EQ(occurrences(game->log(), "Lost the server"), 0u);
+        EXPECT_EQ(shownText(game->client(), "ServerLostWindow/ServerLostText"), "");
+        EXPECT_EQ(occurrences(shownText(game->client(), "Root/GameEventText"), ClosedGame), 0u);
+    }
 }
 
 TEST(LostConnectionTest, DedicatedServerLobbyTellsWhyItCannotStartThenItsEndLeadsToTheMainMenu)

@@ -1,11 +1,12 @@
 // The in-game screen's keys: the camera keys, the window keys, the quit confirmation with its
-// pause, the chat box, the console, the bookmarks and the keys that only act with a local
-// server.
+// pause (none where other humans wait), the chat box, the console, the bookmarks and the keys
+// that only act with a local server.
 
 #include "GameScreenFixture.h"
 
 #include "camera/CameraManager.h"
 #include "game/Player.h"
+#include "game/Seat.h"
 #include "modes/GameEditorModeConsole.h"
 #include "modes/InputManager.h"
 #include "modes/ModeManager.h"
@@ -191,6 +192,41 @@ TEST_F(GameModeKeysTest, WindowKeysToggleTheirWindows)
     pressKey(sf::Keyboard::F11);
     EXPECT_FALSE(mListener->getShowDebugInfo());
     EXPECT_TRUE(requests().empty());
+}
+
+// The quit confirmation pauses the game only where no other human waits on this player's
+// turns: in a game that others play through the server, the game goes on behind it.
+TEST_F(GameModeKeysTest, TheQuitConfirmationPausesOnlyWhereNoOtherHumanWaits)
+{
+    Player* other = new Player(&map(), 0);
+    other->setNickname("Other");
+    map().addPlayer(other);
+    map().getSeatById(2)->setPlayer(other);
+
+    struct Case
+    {
+        const char* what;
+        int32_t otherId;
+        SocketClientSource source;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {"a computer keeper on the other seat", 0, SocketClientSource::socket, true},
+        {"another human through the server", Player::FIRST_HUMAN_ID + 1, SocketClientSource::socket, false},
+        {"another human in a replay", Player::FIRST_HUMAN_ID + 1, SocketClientSource::replay, true},
+    };
+    for (const Case& c : cases)
+    {
+        other->setId(c.otherId);
+        mClient->setSource(c.source);
+        pressKey(sf::Keyboard::Escape);
+        EXPECT_TRUE(isVisible(GameMode::ConfirmExitWindow)) << c.what;
+        EXPECT_EQ(map().getGamePaused(), c.pauses) << c.what;
+        pressKey(sf::Keyboard::Escape);
+        EXPECT_FALSE(isVisible(GameMode::ConfirmExitWindow)) << c.what;
+        EXPECT_FALSE(map().getGamePaused()) << c.what;
+    }
+    mClient->setSource(SocketClientSource::socket);
 }
 
 TEST_F(GameModeKeysTest, ChatBoxSendsItsLineAndClosesOnEscape)

@@ -1,12 +1,15 @@
 // What one connection may cost the others, on a real server through real sockets: only the
 // players of the game hold a turn, a connection that never becomes a player is dropped, a
-// player the others wait for is announced and dropped once the waiting adds up, and a peer
-// that sends only refused messages fills no log and is dropped.
+// player the others wait for is announced and dropped once the waiting adds up (never the
+// client of the server's own process), and a peer that sends only refused messages fills no
+// log and is dropped.
+#include "ClientTestSupport.h"
 #include "ServerTestSupport.h"
 
 #include "gamemap/GameMap.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using servertest::RawClient;
@@ -14,6 +17,57 @@ using servertest::ServerFixture;
 
 namespace
 {
+//! The client of the server's own process, as the host's program has it: a real BDClient,
+//! whose network step (reading, acknowledging turns, sending) runs only when the test runs it.
+class OwnClient
+{
+public:
+    OwnClient()
+    {
+        mMap.setLocalPlayerNick("Hoster");
+        mClient.setGameMap(&mMap);
+    }
+
+    ~OwnClient()
+    {
+        mClient.disconnect(false);
+        mMap.clearAll();
+    }
+
+    //! Runs the network step until the condition holds or the limit passes.
+    bool runUntil(const std::function<bool()>& condition, int32_t limitMs = servertest::WAIT_LIMIT_MS)
+    {
+        sf::Clock clock;
+        while (!condition() && !mClient.isServerLost() && clock.getElapsedTime().asMilliseconds() < limitMs)
+        {
+            mClient.processClientSocketMessages(5);
+            mClient.sendClientNotifications();
+        }
+        return condition();
+    }
+
+    bool handled(ServerNotificationType type) const
+    {
+        return std::find(mClient.mHandled.begin(), mClient.mHandled.end(), type) != mClient.mHandled.end();
+    }
+
+    //! Connects, goes through the hand-shake of a multiplayer game and joins the seat lobby
+    //! (as the first one in, it is the host).
+    void joinLobby(uint16_t port)
+    {
+        ASSERT_TRUE(mClient.connect("127.0.0.1", port, servertest::WAIT_LIMIT_MS, ""));
+        ASSERT_TRUE(runUntil([&] { return handled(ServerNotificationType::pickNick); }));
+        mClient.mMode = BDClient::MODE_CONFIGURE_SEATS;
+        mClient.queueClientNotification(ClientNotificationType::readyForSeatConfiguration);
+        ASSERT_TRUE(runUntil([&] { return handled(ServerNotificationType::seatConfigurationRefresh); }));
+    }
+
+    int64_t turn() const { return mMap.getTurnNumber(); }
+
+    GameMap mMap{false, GameMapType::gameMap};
+    clienttest::TestClient mClient;
+};
+
 class ServerPeersTest : public ServerFixture
 {
 protected:
@@ -28,6 +82,19 @@ protected:
         ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
         alice.sendType(ClientNotificationType::seatConfigurationSet);
         ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
+        ASSERT_EQ(bob.nextTurn(), 0);
+    }
+
+    //! The own client (the host) and bob take the two human seats and the game starts.
+    void startWithOwnClient(OwnClient& host, RawClient& bob)
+    {
+        start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+            ServerMode::multiPlayer);
+        ASSERT_NO_FATAL_FAILURE(host.joinLobby(mPort));
+        BDPacket packet;
+        ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+        host.mClient.queueClientNotification(ClientNotificationType::seatConfigurationSet);
+        ASSERT_TRUE(host.runUntil([&] { return host.turn() >= 0; })) << mLog.problems();
         ASSERT_EQ(bob.nextTurn(), 0);
     }
 
@@ -303,4 +370,81 @@ TEST_F(ServerPeersTest, AStrangersFloodOfRefusedMessagesIsCountedAndEndsItsConne
     // The lobby goes on.
     alice.sendType(ClientNotificationType::seatConfigurationSet);
     EXPECT_EQ(alice.nextTurn(), 0) << mLog.problems();
+}
+
+// The host's own program is never dropped by its server, however long the others wait for it
+// (its player may be reading a dialog): they are told, and the game goes on when it answers.
+// A stranger's player that holds the host as long is dropped.
+TEST_F(ServerPeersTest, TheOwnClientIsNeverDroppedForLateTurnsAStrangersPlayerIs)
+{
+    setClientAnswerTimeout(1000);
+    OwnClient host;
+    RawClient bob;
+    ASSERT_NO_FATAL_FAILURE(startWithOwnClient(host, bob));
+    bob.sendAck(0);
+    ASSERT_EQ(bob.nextTurn(), 1) << mLog.problems();
+
+    // The host does not answer turn 1 for more than twice the grace and the bound together.
+    bob.sendAck(1);
+    ASSERT_TRUE(bob.expectChat("The game is paused: waiting for Hoster.")) << mLog.problems();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    EXPECT_EQ(dropped("Hoster"), 0u) << mLog.problems();
+    ASSERT_TRUE(host.runUntil([&] { return host.turn() >= 1; })) << mLog.problems();
+    EXPECT_FALSE(host.mClient.isServerLost());
+    ASSERT_TRUE(bob.expectChat("Hoster is back: the game goes on.")) << mLog.problems();
+    ASSERT_EQ(bob.nextTurn(), 2);
+
+    // Now bob is the late one, while the host answers every turn.
+    ASSERT_TRUE(host.runUntil([&] { return dropped("bob") > 0; }, 4 * servertest::WAIT_LIMIT_MS))
+        << mLog.problems();
+    EXPECT_EQ(dropped("bob: the other players waited "), 1u) << mLog.problems();
+    EXPECT_TRUE(bob.waitForClose());
+    const int64_t turn = host.turn();
+    EXPECT_TRUE(host.runUntil([&] { return host.turn() >= turn + 2; })) << mLog.problems();
+    EXPECT_EQ(dropped("Hoster"), 0u);
+}
+
+// The own client may send more than a player's bound, up to a bound of its own (the editor's
+// tile lists of a whole level): such a message is read and served. A stranger's player that
+// announces the same size is closed at its header; so is the own client past its own bound.
+TEST_F(ServerPeersTest, TheOwnClientsLargeMessagesAreTakenAStrangersAreNot)
+{
+    OwnClient host;
+    RawClient bob;
+    ASSERT_NO_FATAL_FAILURE(startWithOwnClient(host, bob));
+    bob.sendAck(0);
+
+    // Room tiles to sell that hold no room: nothing is sold, and nothing logged for them.
+    const uint32_t tiles = 140000;
+    auto* sell = new ClientNotification(ClientNotificationType::askSellRoomTiles);
+    sell->mPacket << tiles;
+    for (uint32_t i = 0; i < tiles; ++i)
+        sell->mPacket << int32_t(1) << int32_t(1);
+    const uint32_t size = static_cast<uint32_t>(sell->mPacket.getDataSize());
+    ASSERT_GT(size, BDServer::MAX_PLAYER_MESSAGE_SIZE);
+    host.mClient.queueClientNotification(sell);
+    host.mClient.sendClientNotifications();
+    EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "processClientNotifications type=askSellRoomTiles"))
+        << mLog.problems();
+    ASSERT_TRUE(host.runUntil([&] { return host.turn() >= 1; })) << mLog.problems();
+    EXPECT_FALSE(mLog.contains(LogLevel::critical, "Refused a message of " + std::to_string(size) + " bytes"));
+
+    // Of the others, the server reads only the header that announces the size.
+    auto header = [](uint32_t announced) {
+        return std::vector<char>{static_cast<char>(announced >> 24), static_cast<char>(announced >> 16),
+            static_cast<char>(announced >> 8), static_cast<char>(announced)};
+    };
+    const std::vector<char> bobsHeader = header(size);
+    bob.sendRaw(bobsHeader.data(), bobsHeader.size());
+    EXPECT_TRUE(bob.waitForClose());
+    EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "Refused a message of " + std::to_string(size) + " bytes"))
+        << mLog.problems();
+
+    const uint32_t tooLarge = BDServer::MAX_OWN_CLIENT_MESSAGE_SIZE + 1;
+    const std::vector<char> ownHeader = header(tooLarge);
+    std::size_t sent = 0;
+    ASSERT_EQ(host.mClient.getSocket().send(ownHeader.data(), ownHeader.size(), sent), sf::Socket::Done);
+    EXPECT_TRUE(host.runUntil([&] { return host.mClient.isServerLost(); }));
+    EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "Refused a message of " + std::to_string(tooLarge) + " bytes"))
+        << mLog.problems();
 }

@@ -117,10 +117,25 @@ std::string writeConfigFolder(const std::string& folder, const std::string& game
         boost::filesystem::copy_file(it->path(), folder + it->path().filename().string(),
             boost::filesystem::copy_option::overwrite_if_exists);
     std::string global = readFile(folder + "global.cfg");
+    std::string added;
+    for (const std::string& line : splitLines(gameConstants))
+    {
+        const std::string key = line.substr(0, line.find_first_of(" \t"));
+        std::string::size_type at = key.empty() ? std::string::npos : global.find("\n" + key);
+        while (at != std::string::npos && global.find_first_of(" \t", at + 1) != at + 1 + key.size())
+            at = global.find("\n" + key, at + 1);
+        if (at == std::string::npos)
+        {
+            added += line + "\n";
+            continue;
+        }
+        const std::string::size_type end = global.find('\n', at + 1);
+        global.replace(at + 1, (end == std::string::npos ? global.size() : end) - at - 1, line);
+    }
     const std::string tag = "[GameConfig]\n";
     const std::string::size_type at = global.find(tag);
     if (at != std::string::npos)
-        global.insert(at + tag.size(), gameConstants);
+        global.insert(at + tag.size(), added);
     writeFile(folder + "global.cfg", global);
     return folder;
 }

@@ -36,8 +36,8 @@ bool fileExists(const std::string& path);
 std::vector<std::string> splitLines(const std::string& text);
 
 //! Writes a configuration folder like the game's (data/config/) into the folder, with the
-//! lines added at the head of global.cfg's game constants ("[GameConfig]"); returns the
-//! folder.
+//! lines in global.cfg's game constants ("[GameConfig]"): a line whose key the file has takes
+//! the place of that key's line, the others go at the head; returns the folder.
 std::string writeConfigFolder(const std::string& folder, const std::string& gameConstants);
 
 //! A port free now on every address, below the range of the system's outgoing local ports
