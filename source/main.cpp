@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     }
     catch (const Ogre::Exception& e)
     {
-        Platform::messageBox("An exception has occurred!", e.what(), true);
+        Platform::messageBox("An exception has occurred!", BDApplication::ogreErrorText(e), true);
     }
     catch (const std::exception& e)
     {
