@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -234,50 +235,70 @@ TEST_F(PythonConsoleTest, AnEndlessTextNeitherHoldsTheCallerNorTheEnd)
 
 TEST_F(PythonConsoleTest, TheEndLeavesBehindWhatWillNotStop)
 {
-    taken(mPrinted);
-    // A text that swallows every interruption (for a few seconds, printing all along) and an
-    // event script that sleeps for ever: neither stops when asked.
-    mConsole->sendText("import time\nleft = 1\nstop = time.monotonic() + 4\nwhile time.monotonic() < stop:\n"
-                       "    try:\n        time.sleep(0.05)\n        print('still')\n    except BaseException:\n"
-                       "        pass");
-    mConsole->queueEventScript("import time\ntime.sleep(10**7)");
-    for (int i = 0; i < 1000 && taken(mPrinted).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(mConsole->isBusy());
-    ASSERT_TRUE(mConsole->isRunningEventScripts());
+    // A text and an event script that do not stop when asked; each says first that it runs.
+    struct Case
+    {
+        std::string text;
+        std::string script;
+    };
+    const Case cases[] = {
+        // Swallows every interruption for a few seconds, printing all along; sleeps for ever.
+        {"import time\nleft = 1\nstop = time.monotonic() + 4\nwhile time.monotonic() < stop:\n    try:\n"
+         "        time.sleep(0.05)\n        print('text')\n    except BaseException:\n        pass",
+            "import time\nprint('script')\ntime.sleep(10**7)"},
+        // Blocks in a read that nothing answers; swallows every interruption while it sleeps.
+        {"import os\nleft = 1\nr, w = os.pipe()\nprint('text')\nos.read(r, 1)",
+            "import time\nprint('script')\nwhile True:\n    try:\n        time.sleep(10**7)\n"
+            "    except BaseException:\n        pass"},
+    };
+    for (const Case& c : cases)
+    {
+        taken(mPrinted);
+        mConsole->sendText(c.text);
+        mConsole->queueEventScript(c.script);
+        auto both = [&]() {
+            std::lock_guard<std::mutex> lock(mMutex);
+            return std::count(mPrinted.begin(), mPrinted.end(), "text") > 0
+                && std::count(mPrinted.begin(), mPrinted.end(), "script") > 0;
+        };
+        for (int i = 0; i < 1000 && !both(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(both()) << c.text;
 
-    // The end waits a bounded time, then leaves them to their threads.
-    const auto start = std::chrono::steady_clock::now();
-    mConsole.reset();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, PythonConsole::StopWait);
-    EXPECT_LT(took, PythonConsole::StopWait + std::chrono::seconds(2));
-    EXPECT_TRUE(PythonConsole::isWorkerLeftBehind());
+        // The end waits a bounded time, then leaves them to their threads.
+        const auto start = std::chrono::steady_clock::now();
+        mConsole.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, PythonConsole::StopWait);
+        EXPECT_LT(took, PythonConsole::StopWait + std::chrono::seconds(2));
+        EXPECT_TRUE(PythonConsole::isWorkerLeftBehind());
 
-    // What the text prints after the end (and its end, for the history) reaches nobody.
-    taken(mPrinted);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_EQ(taken(mPrinted), Items{});
-    EXPECT_EQ(taken(mRan), Items{});
+        // What they print after the end (and the text's end, for the history) reaches nobody.
+        taken(mPrinted);
+        taken(mRan);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(taken(mPrinted), Items{}) << c.text;
+        EXPECT_EQ(taken(mRan), Items{}) << c.text;
 
-    // The next console takes the interpreter over, with nothing typed before.
-    PythonConsole::Callbacks callbacks;
-    callbacks.mPrint = [this](const std::string& text) { add(mPrinted, text); };
-    callbacks.mRanText = [this](const std::string& text) { add(mRan, text); };
-    callbacks.mCommand = [this](const std::string& text) { add(mCommands, text); };
-    mConsole = std::make_unique<PythonConsole>(std::move(callbacks));
-    EXPECT_EQ(taken(mPrinted).size(), 1u); // the welcome text
-    const Items fresh = run("left");
-    ASSERT_EQ(fresh.size(), 1u);
-    EXPECT_EQ(fresh[0].rfind("[Python exception] NameError", 0), 0u) << fresh[0];
-    EXPECT_EQ(run("1+2"), Items{"3\n"});
-    EXPECT_EQ(run("cheats.fps(30)"), Items{});
-    EXPECT_EQ(taken(mCommands), Items{"fps 30"});
-    mConsole->queueEventScript("print('event')");
-    for (int i = 0; i < 1000 && mConsole->isRunningEventScripts(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(taken(mPrinted), (Items{"event", "\n"}));
-    // Its own end is quick: the sleeping script stays on its thread.
+        // The next console takes the interpreter over, with nothing typed before.
+        PythonConsole::Callbacks callbacks;
+        callbacks.mPrint = [this](const std::string& text) { add(mPrinted, text); };
+        callbacks.mRanText = [this](const std::string& text) { add(mRan, text); };
+        callbacks.mCommand = [this](const std::string& text) { add(mCommands, text); };
+        mConsole = std::make_unique<PythonConsole>(std::move(callbacks));
+        EXPECT_EQ(taken(mPrinted).size(), 1u); // the welcome text
+        const Items fresh = run("left");
+        ASSERT_EQ(fresh.size(), 1u);
+        EXPECT_EQ(fresh[0].rfind("[Python exception] NameError", 0), 0u) << fresh[0];
+        EXPECT_EQ(run("1+2"), Items{"3\n"});
+        EXPECT_EQ(run("cheats.fps(30)"), Items{});
+        EXPECT_EQ(taken(mCommands), Items{"fps 30"});
+        mConsole->queueEventScript("print('event')");
+        for (int i = 0; i < 1000 && mConsole->isRunningEventScripts(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(taken(mPrinted), (Items{"event", "\n"}));
+    }
+    // An end with nothing running is quick, also with threads left behind in the interpreter.
     const auto again = std::chrono::steady_clock::now();
     mConsole.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - again, PythonConsole::StopWait);
