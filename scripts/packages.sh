@@ -4,7 +4,7 @@
 bd_packages=(
   g++ cmake pkg-config ccache
   libogre-1.12-dev ogre-1.12-tools libcegui-mk2-dev libcegui-mk2-data
-  libois-dev libsfml-dev pybind11-dev python3-dev
+  libois-dev libsfml-dev pybind11-dev python3-dev libx11-dev libgl-dev
   libboost-program-options-dev libboost-filesystem-dev libboost-system-dev
   libboost-thread-dev libboost-date-time-dev libboost-graph-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -14,6 +14,7 @@
 #include "sound/SoundEffectsManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/ExitSignal.h"
+#include "utils/Fatal.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/StateProbe.h"
@@ -119,6 +120,19 @@ void logMainLoopException()
         BD_LOG_ERR("an unkown exception" + end);
     }
 }
+
+//! Ends the start-up when the game window cannot open on the display, with one line that
+//! says why.
+[[noreturn]] void windowCannotOpen(const std::string& display, const std::string& reason)
+{
+    BD_LOG_ERR("The game window cannot open on display " + display + ": " + reason);
+    Fatal::exitProcess(1);
+}
+}
+
+std::string BDApplication::ogreErrorText(const Ogre::Exception& error)
+{
+    return error.getDescription() + " (" + error.getSource() + ")";
 }
 
 int BDApplication::run(const boost::program_options::variables_map& options)
@@ -297,11 +311,25 @@ int BDApplication::runClient()
     ogreLog->createLog(resources.getUserDataPath() + "Ogre.log", true, false, false);
 
     BD_LOG_INF("Creating OGRE::Root instance; Plugins path: " + resources.getPluginsPath());
-    auto root = std::make_unique<Ogre::Root>(resources.getPluginsPath(), "", "");
+    // The render system opens the display as its plug-in loads.
+    std::unique_ptr<Ogre::Root> root;
+    try
+    {
+        root = std::make_unique<Ogre::Root>(resources.getPluginsPath(), "", "");
+    }
+    catch (const Ogre::Exception& e)
+    {
+        windowCannotOpen(display, ogreErrorText(e));
+    }
     auto configManager
         = std::make_unique<ConfigManager>(resources.getConfigPath(), resources.getUserCfgFile(), resources.getSoundPath());
     if (!configManager->setupRenderSystem(*root))
         return 1;
+
+    // The window library does not survive a display that cannot give it a GL window.
+    const std::string displayProblem = Platform::displayProblem(display);
+    if (!displayProblem.empty())
+        windowCannotOpen(display, displayProblem);
 
     auto overlaySystem = std::make_unique<Ogre::OverlaySystem>();
     const std::string title = "Barrowdeep " + version;
@@ -332,8 +360,16 @@ int BDApplication::runClient()
     window->setMouseCursorVisible(false);
     StateProbe::setWindowHandle(static_cast<uint64_t>(window->getSystemHandle()));
 
-    root->initialise(false, "OGRE Render Window");
-    Ogre::RenderWindow* renderWindow = createRenderWindow(*window, *root, title, size.first, size.second, fullScreen);
+    Ogre::RenderWindow* renderWindow = nullptr;
+    try
+    {
+        root->initialise(false, "OGRE Render Window");
+        renderWindow = createRenderWindow(*window, *root, title, size.first, size.second, fullScreen);
+    }
+    catch (const Ogre::Exception& e)
+    {
+        windowCannotOpen(display, ogreErrorText(e));
+    }
     ScopeExit renderTarget([&] { root->destroyRenderTarget(renderWindow); });
     renderWindow->setVisible(true);
 

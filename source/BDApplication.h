@@ -10,6 +10,7 @@
 
 namespace Ogre
 {
+class Exception;
 class RenderWindow;
 class Root;
 }
@@ -51,6 +52,12 @@ public:
     //! closest to the asked size; a display that lists none gets a window.
     static WindowPlan planWindow(std::pair<uint32_t, uint32_t> asked, const std::string& fullScreenSetting,
         std::pair<uint32_t, uint32_t> screen, const std::vector<std::pair<uint32_t, uint32_t>>& fullScreenModes);
+
+    //! What an Ogre error says, read only from the texts it owns: an error raised by a
+    //! render system plug-in points at the plug-in's own strings for its type and file,
+    //! which are gone once the engine unloaded the plug-in (a failed Root does so while
+    //! the error travels), and Ogre's full description reads them.
+    static std::string ogreErrorText(const Ogre::Exception& error);
 
 private:
     int runDedicatedServer();

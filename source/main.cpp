@@ -1,4 +1,5 @@
 #include "BDApplication.h"
+#include "modes/PythonConsole.h"
 #include "platform/Platform.h"
 #include "utils/ResourceManager.h"
 #include "utils/StackTracePrint.h"
@@ -8,6 +9,8 @@
 
 #include <boost/program_options.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -75,7 +78,17 @@ int main(int argc, char** argv)
         }
 
         BDApplication app;
-        return app.run(options);
+        const int status = app.run(options);
+        // The game has shut down. A console text or script that would not stop still runs
+        // on its thread: the process ends without destroying the static objects it may use.
+        if (PythonConsole::isWorkerLeftBehind())
+        {
+            std::cout.flush();
+            std::cerr.flush();
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
+        return status;
     }
     catch (const CEGUI::Exception& e)
     {
@@ -83,7 +96,7 @@ int main(int argc, char** argv)
     }
     catch (const Ogre::Exception& e)
     {
-        Platform::messageBox("An exception has occurred!", e.what(), true);
+        Platform::messageBox("An exception has occurred!", BDApplication::ogreErrorText(e), true);
     }
     catch (const std::exception& e)
     {

@@ -84,8 +84,8 @@ GameEditorModeConsole::GameEditorModeConsole(ModeManager* modeManager) :
 
 GameEditorModeConsole::~GameEditorModeConsole()
 {
-    // The workers end first (a text or script that never ends is interrupted), then nothing
-    // reaches this console any more.
+    // The workers end first (a text or script that never ends is interrupted, or left behind
+    // after a bounded wait), then nothing reaches this console any more.
     mPython.reset();
     // The game or the editor ends with its console: its level's scripts go with it, so that
     // no later game runs them.

@@ -7,25 +7,279 @@
 #include <pybind11/embed.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <queue>
 #include <stdexcept>
 
 namespace py = pybind11;
 
 PythonConsole* PythonConsole::msInstance = nullptr;
 
+//! A thread that runs queued texts one at a time.
+struct PythonConsoleWorker
+{
+    mutable std::mutex mMutex;
+    std::condition_variable mCondition;
+    std::queue<std::string> mQueue;
+    std::atomic<bool> mRunningText{false};
+    std::atomic<unsigned long> mThreadId{0};
+};
+
+struct PythonConsole::Shared : std::enable_shared_from_this<Shared>
+{
+    explicit Shared(Callbacks callbacks) :
+        mCallbacks(std::move(callbacks))
+    {
+    }
+
+    //! The callbacks, emptied when the console goes.
+    std::mutex mCallbacksMutex;
+    Callbacks mCallbacks;
+
+    std::atomic<bool> mRunning{false};
+    //! The player's texts, and the level's event scripts.
+    PythonConsoleWorker mTexts;
+    PythonConsoleWorker mScripts;
+
+    std::mutex mInputMutex;
+    std::condition_variable mInputCondition;
+    std::queue<std::string> mInputQueue;
+    //! Texts waiting in input().
+    std::atomic<int> mInputWaiters{0};
+
+    void call(TextCallback Callbacks::*callback, const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mCallbacksMutex);
+        if (mCallbacks.*callback)
+            (mCallbacks.*callback)(text);
+    }
+    void print(const std::string& text) { call(&Callbacks::mPrint, text); }
+    void command(const std::string& text) { call(&Callbacks::mCommand, text); }
+    void printError(const std::string& what) { print("[Python exception] " + what + "\n"); }
+    bool workersRunTexts() const { return mTexts.mRunningText || mScripts.mRunningText; }
+
+    //! Wakes every thread that waits for a text or an answer.
+    void stop()
+    {
+        mRunning = false;
+        // A thread between its look at mRunning and its wait holds the wait's mutex: taking
+        // each here makes sure the wake-ups below are not lost.
+        for (PythonConsoleWorker* worker : {&mTexts, &mScripts})
+        {
+            {
+                std::lock_guard<std::mutex> lock(worker->mMutex);
+            }
+            worker->mCondition.notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mInputMutex);
+        }
+        mInputCondition.notify_all();
+    }
+
+    std::string readLine();
+};
+
 namespace
 {
+//! The state and worker of the thread, when it is a console's worker.
+thread_local PythonConsole::Shared* tShared = nullptr;
+thread_local const PythonConsoleWorker* tWorker = nullptr;
+
+//! The console that the threads Python starts itself write to. Never destroyed: a thread
+//! left behind may still look at it while the process ends.
+std::mutex& currentMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+std::weak_ptr<PythonConsole::Shared>& current()
+{
+    static auto* shared = new std::weak_ptr<PythonConsole::Shared>;
+    return *shared;
+}
+
+//! Whom the calling thread's Python speaks to; null when no console is there for it.
+std::shared_ptr<PythonConsole::Shared> owner()
+{
+    if (tShared != nullptr)
+        return tShared->shared_from_this();
+    std::lock_guard<std::mutex> lock(currentMutex());
+    return current().lock();
+}
+
+//! The main thread's interpreter state of an interpreter that a console left running (a
+//! worker would not stop), for the next console; null when there is none.
+PyThreadState* gKeptMainThreadState = nullptr;
+//! Set once a worker was left behind: the interpreter is never finalized after that.
+bool gInterpreterKept = false;
+
 //! The object that stands for the three standard streams.
 struct ConsoleStream
 {
 };
 
-PythonConsole& console()
+void print(const std::string& text)
 {
-    PythonConsole* instance = PythonConsole::getSingletonPtr();
-    if (instance == nullptr)
-        throw std::runtime_error("The console is gone");
-    return *instance;
+    if (std::shared_ptr<PythonConsole::Shared> shared = owner())
+        shared->print(text);
+}
+
+void queueText(PythonConsoleWorker& worker, const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(worker.mMutex);
+        worker.mQueue.push(text);
+    }
+    worker.mCondition.notify_one();
+}
+
+bool hasWork(const PythonConsoleWorker& worker)
+{
+    std::lock_guard<std::mutex> lock(worker.mMutex);
+    return worker.mRunningText || !worker.mQueue.empty();
+}
+
+std::string readLine()
+{
+    std::shared_ptr<PythonConsole::Shared> shared = owner();
+    return shared != nullptr ? shared->readLine() : std::string();
+}
+
+//! Runs the text as an expression (its value displayed) or else as statements.
+void executeLine(const std::string& text)
+{
+    py::object globals = py::module_::import("__main__").attr("__dict__");
+    py::object builtins = py::module_::import("builtins");
+    py::object code;
+    try
+    {
+        code = builtins.attr("compile")(text, "<input>", "eval");
+    }
+    catch (const py::error_already_set& e)
+    {
+        // Not one expression: run it as statements. Only a failed compile falls back, so
+        // that an expression that raised is never run a second time.
+        if (!e.matches(PyExc_SyntaxError))
+            throw;
+        py::exec(text, globals);
+        return;
+    }
+    py::object result = builtins.attr("eval")(code, globals);
+    if (!result.is_none())
+        py::module_::import("sys").attr("displayhook")(result);
+}
+
+//! The body of a worker; the texts' worker reports the texts that ran for the history. The
+//! thread keeps the shared state alive for as long as it runs.
+void runWorker(std::shared_ptr<PythonConsole::Shared> shared, PythonConsoleWorker& worker, bool reportRanTexts)
+{
+    tShared = shared.get();
+    tWorker = &worker;
+    while (true)
+    {
+        std::string text;
+        {
+            std::unique_lock<std::mutex> lock(worker.mMutex);
+            worker.mCondition.wait(lock, [&shared, &worker]() { return !worker.mQueue.empty() || !shared->mRunning; });
+            if (!shared->mRunning)
+                return;
+            text = worker.mQueue.front();
+            worker.mQueue.pop();
+            worker.mRunningText = true;
+        }
+
+        bool ran = false;
+        {
+            py::gil_scoped_acquire lock;
+            worker.mThreadId = PyThread_get_thread_ident();
+            try
+            {
+                executeLine(text);
+                ran = true;
+            }
+            catch (const py::error_already_set& e)
+            {
+                shared->printError(e.what());
+            }
+            catch (const std::exception& e)
+            {
+                shared->printError(e.what());
+            }
+            // An interruption that came too late for the text must not hit the next one.
+            PyThreadState_SetAsyncExc(worker.mThreadId, nullptr);
+        }
+        if (ran && reportRanTexts)
+            shared->call(&PythonConsole::Callbacks::mRanText, text);
+        worker.mRunningText = false;
+    }
+}
+
+//! Asks the running texts and scripts to stop, again while they swallow the interruption,
+//! until none runs or stopping is true. It may wait long for the interpreter lock (a long
+//! computation holds it), so it has a thread of its own that the console's end need not
+//! wait for.
+void interruptWorkers(std::shared_ptr<PythonConsole::Shared> shared, std::shared_ptr<std::atomic<bool>> stopping)
+{
+    while (!*stopping && shared->workersRunTexts())
+    {
+        {
+            py::gil_scoped_acquire lock;
+            if (*stopping)
+                return;
+            for (PythonConsoleWorker* worker : {&shared->mTexts, &shared->mScripts})
+            {
+                const unsigned long threadId = worker->mThreadId;
+                if (worker->mRunningText && threadId != 0)
+                    PyThreadState_SetAsyncExc(threadId, PyExc_KeyboardInterrupt);
+            }
+        }
+        for (int i = 0; i < 20 && !*stopping && shared->workersRunTexts(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+//! True while a thread that Python's own threading started (and that the end of the
+//! interpreter would wait for) runs. Needs the interpreter lock.
+bool pythonThreadsRun()
+{
+    try
+    {
+        if (!py::module_::import("sys").attr("modules").contains("threading"))
+            return false;
+        py::module_ threading = py::module_::import("threading");
+        py::object mainThread = threading.attr("main_thread")();
+        for (const py::handle thread : threading.attr("enumerate")())
+        {
+            if (!thread.is(mainThread) && !thread.attr("daemon").cast<bool>() && thread.attr("is_alive")().cast<bool>())
+                return true;
+        }
+        return false;
+    }
+    catch (const std::exception&)
+    {
+        // The player's texts may have broken the module: better keep the interpreter.
+        return true;
+    }
+}
+
+//! Empties the main namespace of what earlier texts and scripts bound (a console that takes
+//! over a kept interpreter starts like a fresh one).
+void emptyMainNamespace()
+{
+    py::dict globals = py::module_::import("__main__").attr("__dict__");
+    py::list names;
+    for (const auto& item : globals)
+    {
+        const std::string name = py::str(item.first);
+        if (name.rfind("__", 0) != 0)
+            names.append(item.first);
+    }
+    for (const auto& name : names)
+        PyDict_DelItem(globals.ptr(), name.ptr());
+    py::module_::import("builtins").attr("__dict__").attr("pop")("_", py::none());
 }
 
 std::string realText(float value)
@@ -41,7 +295,8 @@ std::string realText(double value)
 //! Sends "name " + the arguments' text as a console command line.
 void sendCommand(const char* name, const std::string& arguments)
 {
-    console().command(std::string(name) + " " + arguments);
+    if (std::shared_ptr<PythonConsole::Shared> shared = owner())
+        shared->command(std::string(name) + " " + arguments);
 }
 
 //! The docstring of a function: the console's description of the command.
@@ -80,10 +335,10 @@ PYBIND11_EMBEDDED_MODULE(my_sys, m)
 {
     py::class_<ConsoleStream>(m, "my_stream")
         .def(py::init<>())
-        .def("write", [](ConsoleStream&, const std::string& text) { console().print(text); })
+        .def("write", [](ConsoleStream&, const std::string& text) { print(text); })
         .def("flush", [](ConsoleStream&) {})
-        .def("readline", [](ConsoleStream&) { return console().readLine(); })
-        .def("read", [](ConsoleStream&) { return console().readLine(); })
+        .def("readline", [](ConsoleStream&) { return readLine(); })
+        .def("read", [](ConsoleStream&) { return readLine(); })
         .def("isatty", [](ConsoleStream&) { return true; });
 
     m.def("hook_streams", []() {
@@ -98,7 +353,7 @@ PYBIND11_EMBEDDED_MODULE(my_sys, m)
                 if (obj.is_none())
                     return;
                 py::module_::import("builtins").attr("_") = obj;
-                console().print(py::repr(obj).cast<std::string>() + "\n");
+                print(py::repr(obj).cast<std::string>() + "\n");
             },
             py::arg("obj"));
     });
@@ -180,220 +435,12 @@ PYBIND11_EMBEDDED_MODULE(cheats, m)
     defineNone(m, "unlockskills");
 }
 
-PythonConsole::PythonConsole(Callbacks callbacks) :
-    mCallbacks(std::move(callbacks))
+
+std::string PythonConsole::Shared::readLine()
 {
-    if (msInstance != nullptr || Py_IsInitialized())
-        throw std::runtime_error("The interpreter is already running");
-    msInstance = this;
-    try
-    {
-        // The game keeps its own Ctrl+C handling: the interpreter installs no signal handler.
-        py::initialize_interpreter(false);
-        mInterpreterStarted = true;
-        py::module_::import("my_sys").attr("hook_streams")();
-        // The streams say they are a terminal: help() would pipe its text through an outside
-        // pager program and wait for it. The console shows the text itself.
-        py::module_ pydoc = py::module_::import("pydoc");
-        pydoc.attr("pager") = pydoc.attr("plainpager");
-        py::exec("import cheats", py::module_::import("__main__").attr("__dict__"));
-    }
-    catch (...)
-    {
-        if (mInterpreterStarted)
-            py::finalize_interpreter();
-        mInterpreterStarted = false;
-        msInstance = nullptr;
-        throw;
-    }
-    print("The up to now console commands are in the package cheats. \n For example to call command fps with "
-          "argument 30 type cheats.fps(30) \n For more type help('cheats') ");
-
-    // The main thread lets go of the interpreter for the console's life.
-    mMainThreadState = PyEval_SaveThread();
-    mRunning = true;
-    try
-    {
-        mTexts.mThread = std::thread(&PythonConsole::runWorker, this, std::ref(mTexts), true);
-        mScripts.mThread = std::thread(&PythonConsole::runWorker, this, std::ref(mScripts), false);
-    }
-    catch (...)
-    {
-        mRunning = false;
-        {
-            std::lock_guard<std::mutex> lock(mTexts.mMutex);
-        }
-        mTexts.mCondition.notify_all();
-        if (mTexts.mThread.joinable())
-            mTexts.mThread.join();
-        PyEval_RestoreThread(static_cast<PyThreadState*>(mMainThreadState));
-        py::finalize_interpreter();
-        msInstance = nullptr;
-        throw;
-    }
-}
-
-PythonConsole::~PythonConsole()
-{
-    if (mRunning)
-    {
-        mRunning = false;
-        // A thread between its look at mRunning and its wait holds the wait's mutex: taking
-        // each here makes sure the wake-ups below are not lost.
-        for (Worker* worker : {&mTexts, &mScripts})
-        {
-            std::lock_guard<std::mutex> lock(worker->mMutex);
-        }
-        {
-            std::lock_guard<std::mutex> lock(mInputMutex);
-        }
-        mTexts.mCondition.notify_all();
-        mScripts.mCondition.notify_all();
-        mInputCondition.notify_all();
-    }
-
-    // A text or script that never ends must not hold the exit: it is interrupted (again
-    // while it swallows the interruption) until its worker is done.
-    while (mTexts.mRunningText || mScripts.mRunningText)
-    {
-        for (Worker* worker : {&mTexts, &mScripts})
-        {
-            const unsigned long threadId = worker->mThreadId;
-            if (worker->mRunningText && threadId != 0)
-            {
-                py::gil_scoped_acquire lock;
-                PyThreadState_SetAsyncExc(threadId, PyExc_KeyboardInterrupt);
-            }
-        }
-        for (int i = 0; i < 20 && (mTexts.mRunningText || mScripts.mRunningText); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    for (Worker* worker : {&mTexts, &mScripts})
-    {
-        if (worker->mThread.joinable())
-            worker->mThread.join();
-    }
-
-    PyEval_RestoreThread(static_cast<PyThreadState*>(mMainThreadState));
-    py::finalize_interpreter();
-    msInstance = nullptr;
-}
-
-void PythonConsole::queueText(Worker& worker, const std::string& text)
-{
-    {
-        std::lock_guard<std::mutex> lock(worker.mMutex);
-        worker.mQueue.push(text);
-    }
-    worker.mCondition.notify_one();
-}
-
-bool PythonConsole::isBusy(const Worker& worker)
-{
-    std::lock_guard<std::mutex> lock(worker.mMutex);
-    return worker.mRunningText || !worker.mQueue.empty();
-}
-
-void PythonConsole::sendText(const std::string& text)
-{
-    if (mInputWaiters > 0)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mInputMutex);
-            mInputQueue.push(text);
-        }
-        mInputCondition.notify_one();
-        return;
-    }
-    queueText(mTexts, text);
-}
-
-bool PythonConsole::isBusy() const
-{
-    return isBusy(mTexts);
-}
-
-void PythonConsole::queueEventScript(const std::string& script)
-{
-    queueText(mScripts, script);
-}
-
-bool PythonConsole::isRunningEventScripts() const
-{
-    return isBusy(mScripts);
-}
-
-void PythonConsole::runWorker(Worker& worker, bool reportRanTexts)
-{
-    while (true)
-    {
-        std::string text;
-        {
-            std::unique_lock<std::mutex> lock(worker.mMutex);
-            worker.mCondition.wait(lock, [this, &worker]() { return !worker.mQueue.empty() || !mRunning; });
-            if (!mRunning)
-                return;
-            text = worker.mQueue.front();
-            worker.mQueue.pop();
-            worker.mRunningText = true;
-        }
-
-        bool ran = false;
-        {
-            py::gil_scoped_acquire lock;
-            worker.mThreadId = PyThread_get_thread_ident();
-            try
-            {
-                executeLine(text);
-                ran = true;
-            }
-            catch (const py::error_already_set& e)
-            {
-                printError(e.what());
-            }
-            catch (const std::exception& e)
-            {
-                printError(e.what());
-            }
-            // An interruption that came too late for the text must not hit the next one.
-            PyThreadState_SetAsyncExc(worker.mThreadId, nullptr);
-        }
-        if (ran && reportRanTexts)
-            mCallbacks.mRanText(text);
-        worker.mRunningText = false;
-    }
-}
-
-void PythonConsole::executeLine(const std::string& text)
-{
-    py::object globals = py::module_::import("__main__").attr("__dict__");
-    py::object builtins = py::module_::import("builtins");
-    py::object code;
-    try
-    {
-        code = builtins.attr("compile")(text, "<input>", "eval");
-    }
-    catch (const py::error_already_set& e)
-    {
-        // Not one expression: run it as statements. Only a failed compile falls back, so
-        // that an expression that raised is never run a second time.
-        if (!e.matches(PyExc_SyntaxError))
-            throw;
-        py::exec(text, globals);
-        return;
-    }
-    py::object result = builtins.attr("eval")(code, globals);
-    if (!result.is_none())
-        py::module_::import("sys").attr("displayhook")(result);
-}
-
-void PythonConsole::printError(const std::string& what)
-{
-    print("[Python exception] " + what + "\n");
-}
-
-std::string PythonConsole::readLine()
-{
+    // An event script has no console input: the player's lines are for the texts.
+    if (tWorker == &mScripts)
+        return std::string();
     std::string text;
     {
         py::gil_scoped_release release;
@@ -407,6 +454,196 @@ std::string PythonConsole::readLine()
             mInputQueue.pop();
         }
     }
+    // "" is an end of file for input().
     return text.empty() ? std::string() : text + "\n";
 }
 
+PythonConsole::PythonConsole(Callbacks callbacks) :
+    mShared(std::make_shared<Shared>(std::move(callbacks)))
+{
+    if (msInstance != nullptr || (Py_IsInitialized() && gKeptMainThreadState == nullptr))
+        throw std::runtime_error("The interpreter is already running");
+    msInstance = this;
+    const bool takenOver = gKeptMainThreadState != nullptr;
+    bool locked = false;
+    try
+    {
+        if (takenOver)
+        {
+            PyEval_RestoreThread(gKeptMainThreadState);
+            gKeptMainThreadState = nullptr;
+            locked = true;
+            emptyMainNamespace();
+        }
+        else
+        {
+            // The game keeps its own Ctrl+C handling: the interpreter installs no signal handler.
+            py::initialize_interpreter(false);
+            locked = true;
+        }
+        py::module_::import("my_sys").attr("hook_streams")();
+        // The streams say they are a terminal: help() would pipe its text through an outside
+        // pager program and wait for it. The console shows the text itself.
+        py::module_ pydoc = py::module_::import("pydoc");
+        pydoc.attr("pager") = pydoc.attr("plainpager");
+        py::exec("import cheats", py::module_::import("__main__").attr("__dict__"));
+    }
+    catch (...)
+    {
+        if (locked && gInterpreterKept)
+            gKeptMainThreadState = PyEval_SaveThread();
+        else if (locked)
+            py::finalize_interpreter();
+        msInstance = nullptr;
+        throw;
+    }
+    mShared->print("The up to now console commands are in the package cheats. \n For example to call command fps with "
+                   "argument 30 type cheats.fps(30) \n For more type help('cheats') ");
+
+    // The main thread lets go of the interpreter for the console's life.
+    mMainThreadState = PyEval_SaveThread();
+    mShared->mRunning = true;
+    {
+        std::lock_guard<std::mutex> lock(currentMutex());
+        current() = mShared;
+    }
+    try
+    {
+        mTextsThread = std::thread(&runWorker, mShared, std::ref(mShared->mTexts), true);
+        mScriptsThread = std::thread(&runWorker, mShared, std::ref(mShared->mScripts), false);
+    }
+    catch (...)
+    {
+        mShared->stop();
+        if (mTextsThread.joinable())
+            mTextsThread.join();
+        {
+            std::lock_guard<std::mutex> lock(currentMutex());
+            current().reset();
+        }
+        if (gInterpreterKept)
+            gKeptMainThreadState = static_cast<PyThreadState*>(mMainThreadState);
+        else
+        {
+            PyEval_RestoreThread(static_cast<PyThreadState*>(mMainThreadState));
+            py::finalize_interpreter();
+        }
+        msInstance = nullptr;
+        throw;
+    }
+}
+
+PythonConsole::~PythonConsole()
+{
+    Shared& shared = *mShared;
+    shared.stop();
+
+    // A text or script that runs is interrupted, for a bounded time: Python cannot stop one
+    // that blocks or swallows every interruption.
+    bool leftBehind = false;
+    const auto end = std::chrono::steady_clock::now() + StopWait;
+    if (shared.workersRunTexts())
+    {
+        auto stopping = std::make_shared<std::atomic<bool>>(false);
+        auto interrupterDone = std::make_shared<std::atomic<bool>>(false);
+        std::thread interrupter([shared = mShared, stopping, interrupterDone]() {
+            interruptWorkers(shared, stopping);
+            *interrupterDone = true;
+        });
+        while (shared.workersRunTexts() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        *stopping = true;
+        // It may wait for the interpreter lock that a stuck text holds.
+        for (int i = 0; i < 100 && !*interrupterDone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (*interrupterDone)
+            interrupter.join();
+        else
+        {
+            interrupter.detach();
+            leftBehind = true;
+        }
+    }
+
+    // From here on nothing reaches the owner.
+    {
+        std::lock_guard<std::mutex> lock(shared.mCallbacksMutex);
+        shared.mCallbacks = Callbacks();
+    }
+    {
+        std::lock_guard<std::mutex> lock(currentMutex());
+        current().reset();
+    }
+    msInstance = nullptr;
+
+    for (auto worker : {std::make_pair(&mTextsThread, &shared.mTexts), std::make_pair(&mScriptsThread, &shared.mScripts)})
+    {
+        if (!worker.second->mRunningText)
+            worker.first->join();
+        else
+        {
+            // It keeps the shared state alive and ends on its own, if ever.
+            worker.first->detach();
+            leftBehind = true;
+        }
+    }
+    if (!leftBehind && !gInterpreterKept)
+    {
+        PyEval_RestoreThread(static_cast<PyThreadState*>(mMainThreadState));
+        // Finalizing waits for the threads that Python started itself.
+        if (!pythonThreadsRun())
+        {
+            py::finalize_interpreter();
+            return;
+        }
+        mMainThreadState = PyEval_SaveThread();
+        leftBehind = true;
+    }
+    if (leftBehind)
+    {
+        BD_LOG_WRN("The console's Python did not stop within "
+            + Helper::toString(static_cast<int32_t>(StopWait.count())) + " ms: it is left running on its own");
+        gInterpreterKept = true;
+    }
+    gKeptMainThreadState = static_cast<PyThreadState*>(mMainThreadState);
+}
+
+bool PythonConsole::isWorkerLeftBehind()
+{
+    return gInterpreterKept;
+}
+
+void PythonConsole::sendText(const std::string& text)
+{
+    Shared& shared = *mShared;
+    if (shared.mInputWaiters > 0)
+    {
+        {
+            std::lock_guard<std::mutex> lock(shared.mInputMutex);
+            shared.mInputQueue.push(text);
+        }
+        shared.mInputCondition.notify_one();
+        return;
+    }
+    queueText(shared.mTexts, text);
+}
+
+bool PythonConsole::isWaitingForInput() const
+{
+    return mShared->mInputWaiters > 0;
+}
+
+bool PythonConsole::isBusy() const
+{
+    return hasWork(mShared->mTexts);
+}
+
+void PythonConsole::queueEventScript(const std::string& script)
+{
+    queueText(mShared->mScripts, script);
+}
+
+bool PythonConsole::isRunningEventScripts() const
+{
+    return hasWork(mShared->mScripts);
+}

@@ -1,12 +1,9 @@
 #ifndef BD_PYTHONCONSOLE_H
 #define BD_PYTHONCONSOLE_H
 
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <queue>
 #include <string>
 #include <thread>
 
@@ -17,6 +14,11 @@
 //! the module "cheats" turns its calls into console command lines for the command
 //! callback. The callbacks are called on the worker thread or the main thread; the owner
 //! hands them over to its main-thread objects. At most one exists (one interpreter).
+//!
+//! Python cannot stop a thread that will not stop (a blocking call, a loop that swallows
+//! every interruption): the end waits a bounded time, then leaves such a worker behind with
+//! the state it uses and keeps the interpreter (never finalized while it may run); the
+//! next console takes that interpreter over with an emptied main namespace.
 class PythonConsole
 {
 public:
@@ -32,74 +34,54 @@ public:
         TextCallback mCommand;
     };
 
-    //! Starts the interpreter (throws std::runtime_error when one runs already), hooks the
-    //! standard streams, imports "cheats" into the main namespace, releases the interpreter
-    //! lock and starts the worker.
+    //! How long the end waits for a running text or script to stop.
+    static constexpr std::chrono::milliseconds StopWait{2000};
+
+    //! Starts the interpreter, or takes over the one a console left behind (throws
+    //! std::runtime_error when one runs already), hooks the standard streams, imports
+    //! "cheats" into the main namespace, releases the interpreter lock and starts the
+    //! workers.
     explicit PythonConsole(Callbacks callbacks);
     //! Stops both workers (a running text or script is interrupted, a waiting input() gets
-    //! an end of file; what still waits is dropped), then finalizes the interpreter.
+    //! an end of file; what still waits is dropped) and finalizes the interpreter; a worker
+    //! still running after StopWait is left behind (see above). No callback is called once
+    //! it returned.
     ~PythonConsole();
 
     PythonConsole(const PythonConsole&) = delete;
     PythonConsole& operator=(const PythonConsole&) = delete;
 
     static PythonConsole* getSingletonPtr() { return msInstance; }
+    //! True once a console left a worker behind: a thread may still run Python, so the
+    //! process should end without destroying its static objects.
+    static bool isWorkerLeftBehind();
 
-    //! A text from the input box: the answer of a waiting input(), else a new text to run
-    //! after those already sent.
+    //! A text from the input box: the answer of a text waiting in input(), else a new text
+    //! to run after those already sent.
     void sendText(const std::string& text);
-    bool isWaitingForInput() const { return mInputWaiters > 0; }
+    bool isWaitingForInput() const;
     //! True while the worker runs a text or texts wait.
     bool isBusy() const;
 
     //! Queues an event script to run in the main namespace after the scripts queued before
     //! it, beside the sent texts; returns at once. An error is printed like a sent text's.
+    //! A script has no console input: its input() meets an end of file at once.
     void queueEventScript(const std::string& script);
     //! True while an event script runs or scripts wait.
     bool isRunningEventScripts() const;
 
-    // For the embedded modules.
-    void print(const std::string& text) { mCallbacks.mPrint(text); }
-    void command(const std::string& text) { mCallbacks.mCommand(text); }
-    //! Waits (without the interpreter lock) for the answer of input(); "" when stopping.
-    std::string readLine();
+    //! What the workers and the embedded modules use; it outlives a console whose worker
+    //! would not stop.
+    struct Shared;
 
 private:
-    //! A thread that runs queued texts one at a time.
-    struct Worker
-    {
-        std::thread mThread;
-        mutable std::mutex mMutex;
-        std::condition_variable mCondition;
-        std::queue<std::string> mQueue;
-        std::atomic<bool> mRunningText{false};
-        std::atomic<unsigned long> mThreadId{0};
-    };
-
-    //! The body of a worker; the texts' worker reports the texts that ran for the history.
-    void runWorker(Worker& worker, bool reportRanTexts);
-    static void queueText(Worker& worker, const std::string& text);
-    static bool isBusy(const Worker& worker);
-    //! Runs the text as an expression (its value displayed) or else as statements.
-    static void executeLine(const std::string& text);
-    void printError(const std::string& what);
-
     static PythonConsole* msInstance;
 
-    Callbacks mCallbacks;
-    bool mInterpreterStarted = false;
+    std::shared_ptr<Shared> mShared;
     //! The main thread's interpreter state while it does not hold the interpreter lock.
     void* mMainThreadState = nullptr;
-    std::atomic<bool> mRunning{false};
-    //! The player's texts, and the level's event scripts.
-    Worker mTexts;
-    Worker mScripts;
-
-    std::mutex mInputMutex;
-    std::condition_variable mInputCondition;
-    std::queue<std::string> mInputQueue;
-    //! Texts or scripts waiting in input().
-    std::atomic<int> mInputWaiters{0};
+    std::thread mTextsThread;
+    std::thread mScriptsThread;
 };
 
 #endif // BD_PYTHONCONSOLE_H

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <thread>
 
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,6 +44,18 @@ void keepFreedMemoryForReuse()
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 #endif
+}
+
+std::string displayProblem(const std::string& display)
+{
+    ::Display* connection = ::XOpenDisplay(display.c_str());
+    if (connection == nullptr)
+        return "no X server answers there";
+    int errorBase = 0;
+    int eventBase = 0;
+    const bool glx = ::glXQueryExtension(connection, &errorBase, &eventBase);
+    ::XCloseDisplay(connection);
+    return glx ? std::string() : "the X server offers no OpenGL (no GLX extension)";
 }
 
 void messageBox(const std::string& caption, const std::string& text, bool isError)

@@ -26,6 +26,11 @@ void attachParentConsole();
 //! thread, which took most of the main thread's time in a frame.
 void keepFreedMemoryForReuse();
 
+//! Why the game window cannot open on the X display (its name as DISPLAY gives it): ""
+//! when an X server answers there and offers OpenGL windows (GLX), else the reason. The
+//! window library ends the process without a word on a display without GLX.
+std::string displayProblem(const std::string& display);
+
 //! Shows a text to the user without blocking: information goes to the standard output
 //! stream, errors to the standard error stream under their caption.
 void messageBox(const std::string& caption, const std::string& text, bool isError);

@@ -1,7 +1,9 @@
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 
 #include <stdlib.h>
@@ -15,6 +17,18 @@ const std::string EXE = BD_BARROWDEEP_EXE;
 std::string collapseBlanks(const std::string& text)
 {
     return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+}
+
+//! A display name that no X server of this machine holds.
+std::string unheldDisplay()
+{
+    for (int number = 471; number < 999; ++number)
+    {
+        const std::string n = std::to_string(number);
+        if (!TestSupport::fileExists("/tmp/.X11-unix/X" + n) && !TestSupport::fileExists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+    return std::string();
 }
 }
 
@@ -108,4 +122,50 @@ TEST(ProgramEntryTest, RunsRotateTheLogAndWriteTheLineFormat)
     for (const std::string& line : lines)
         sawWarning |= std::regex_match(line, std::regex(R"(\(\d\d:\d\d:\d\d\) \(BDApplication\) \[WARNING\] \(BDApplication\.cpp:\d+\) .+)"));
     EXPECT_TRUE(sawWarning);
+}
+
+// A display that cannot give the game its window: no X server at that number (the stale
+// display of a remote shell), or a server without OpenGL windows. The program says in one
+// line why (the display, and what the render system or the display check found), logs it
+// and ends with status 1; it crashed inside the engine's text of the error, or in the window
+// library.
+TEST(ProgramEntryTest, AWindowThatCannotOpenEndsWithOneLineThatSaysWhy)
+{
+    // An X server of its own without the GLX extension, on a display number it picks.
+    ChildProcess noGl("/usr/bin/Xvfb", { "-displayfd", "1", "-extension", "GLX", "-nolisten", "tcp", "-screen", "0",
+        "1024x768x24" }, std::string());
+    ASSERT_TRUE(ChildProcess::waitUntil(std::chrono::seconds(20), [&] { return noGl.out().find('\n') != std::string::npos; }))
+        << noGl.err();
+    const std::string noGlDisplay = ":" + noGl.out().substr(0, noGl.out().find('\n'));
+    const std::string unheld = unheldDisplay();
+    ASSERT_FALSE(unheld.empty());
+
+    struct Case
+    {
+        std::string display;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { unheld, "Couldn`t open X display " + unheld },
+        { noGlDisplay, "the X server offers no OpenGL (no GLX extension)" },
+    };
+    for (const Case& c : cases)
+    {
+        TestSupport::TempDir dir;
+        const std::string ud = dir.path() + "user/";
+        ::setenv("DISPLAY", c.display.c_str(), 1);
+        const TestSupport::RunResult r = runProgram(EXE, { "--appData", ud }, dir.path());
+        EXPECT_EQ(1, r.status) << c.display << "\n" << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("Fatal signal")) << r.err;
+        const std::string line = "The game window cannot open on display " + c.display + ": ";
+        std::vector<std::string> said;
+        for (const std::string& text : TestSupport::splitLines(r.err))
+            if (text.find(line) != std::string::npos)
+                said.push_back(text);
+        ASSERT_EQ(1u, said.size()) << r.err;
+        EXPECT_NE(std::string::npos, said[0].find(line + c.reason)) << said[0];
+        EXPECT_NE(std::string::npos, said[0].find("[CRITICAL]")) << said[0];
+        EXPECT_NE(std::string::npos, TestSupport::readFile(ud + "barrowdeep.log").find(said[0])) << said[0];
+    }
+    ::unsetenv("DISPLAY");
 }

@@ -1,6 +1,6 @@
 // The scripts a level binds to game events, run by the console without a window: the event
 // that fires a script returns at once, so a script that waits or never ends does not hold
-// the frame (and the console's end still stops it); the scripts belong to the level that
+// the frame (and the console's end still stops it), and a script has no console input; the scripts belong to the level that
 // this program's own server read and end with the game that played it, so a later game on
 // another server (or after a lobby left) runs none of them.
 #include "gamemap/MapHandler.h"
@@ -73,15 +73,19 @@ TEST_F(LevelScriptsTest, AnEventScriptThatWaitsOrNeverEndsDoesNotHoldTheFrame)
     LocalServer server;
     GameEditorModeConsole console(nullptr);
 
-    // The clock's tick comes back while its script waits for an answer.
+    // The clock's tick comes back at once. The script has no console input: its input()
+    // meets an end of file, and the player's next text runs as the player's own.
     std::future<void> tick = std::async(std::launch::async, [&]() { clockTick(console, 0, 5); });
-    const bool returned = tick.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-    // The script waits in input(); the player's next text answers it.
-    ASSERT_TRUE(waitFor([&]() { return console.getPython().isWaitingForInput(); }));
-    console.getPython().sendText("go");
+    ASSERT_TRUE(tick.wait_for(std::chrono::seconds(10)) == std::future_status::ready) << "the event waited for its script";
     tick.get();
-    ASSERT_TRUE(returned) << "the event waited for its script";
-    EXPECT_EQ(outputAfterScripts(console), std::vector<std::string>({"clock go", ""}));
+    const std::vector<std::string> output = outputAfterScripts(console);
+    ASSERT_EQ(output.size(), 1u);
+    EXPECT_EQ(output[0].rfind("[Python exception] EOFError: EOF when reading a line", 0), 0u) << output[0];
+    EXPECT_FALSE(console.getPython().isWaitingForInput());
+    console.getPython().sendText("'go'");
+    ASSERT_TRUE(waitFor([&]() { return !console.getPython().isBusy(); }));
+    console.update();
+    EXPECT_EQ(console.getOutputItems().back(), "'go'");
 
     // A script that never ends: the tick returns, the player's texts still run beside it.
     clockTick(console, 0, 6);

@@ -2,11 +2,13 @@
 // worker thread as expressions or statements, with their output, values and errors as
 // items; input() is answered by the next sent text; the functions of "cheats" become the
 // console command lines; event scripts run in order beside the sent texts, even while a
-// sent text loops for ever, and the console's end stops such a text.
+// sent text loops for ever, and have no input of their own; the console's end stops such a
+// text, and leaves behind in a bounded time one that will not stop.
 #include "modes/PythonConsole.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -166,6 +168,19 @@ TEST_F(PythonConsoleTest, InputIsAnsweredByTheNextSentText)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(mConsole->isWaitingForInput());
     EXPECT_EQ(taken(mPrinted), Items{"Name? "});
+    // An event script has no console input: its reads meet an end of file at once, also
+    // while a sent text waits for its answer.
+    mConsole->queueEventScript("import sys\nprint(repr(sys.stdin.readline()))\ninput('Script? ')");
+    for (int i = 0; i < 1000 && mConsole->isRunningEventScripts(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(mConsole->isRunningEventScripts());
+    const Items script = taken(mPrinted);
+    ASSERT_EQ(script.size(), 4u) << ::testing::PrintToString(script);
+    EXPECT_EQ(script[0], "''");
+    EXPECT_EQ(script[2], "Script? ");
+    EXPECT_EQ(script[3].rfind("[Python exception] EOFError: EOF when reading a line", 0), 0u) << script[3];
+    EXPECT_TRUE(mConsole->isWaitingForInput());
+
     mConsole->sendText("Bob");
     waitIdle();
     EXPECT_EQ(run("name"), Items{"'Bob'\n"});
@@ -216,4 +231,85 @@ TEST_F(PythonConsoleTest, AnEndlessTextNeitherHoldsTheCallerNorTheEnd)
     const Items fresh = run("spins");
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh[0].rfind("[Python exception] NameError", 0), 0u);
+}
+
+TEST_F(PythonConsoleTest, TheEndLeavesBehindWhatWillNotStop)
+{
+    // A text and an event script that do not stop when asked; each says first that it runs.
+    struct Case
+    {
+        std::string text;
+        std::string script;
+    };
+    const Case cases[] = {
+        // Swallows every interruption for a few seconds, printing all along; sleeps for ever.
+        {"import time\nleft = 1\nstop = time.monotonic() + 4\nwhile time.monotonic() < stop:\n    try:\n"
+         "        time.sleep(0.05)\n        print('text')\n    except BaseException:\n        pass",
+            "import time\nprint('script')\ntime.sleep(10**7)"},
+        // Blocks in a read that nothing answers; swallows every interruption while it sleeps.
+        {"import os\nleft = 1\nr, w = os.pipe()\nprint('text')\nos.read(r, 1)",
+            "import time\nprint('script')\nwhile True:\n    try:\n        time.sleep(10**7)\n"
+            "    except BaseException:\n        pass"},
+    };
+    for (const Case& c : cases)
+    {
+        taken(mPrinted);
+        mConsole->sendText(c.text);
+        mConsole->queueEventScript(c.script);
+        auto both = [&]() {
+            std::lock_guard<std::mutex> lock(mMutex);
+            return std::count(mPrinted.begin(), mPrinted.end(), "text") > 0
+                && std::count(mPrinted.begin(), mPrinted.end(), "script") > 0;
+        };
+        for (int i = 0; i < 1000 && !both(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(both()) << c.text;
+
+        // The end waits a bounded time, then leaves them to their threads.
+        const auto start = std::chrono::steady_clock::now();
+        mConsole.reset();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, PythonConsole::StopWait);
+        EXPECT_LT(took, PythonConsole::StopWait + std::chrono::seconds(2));
+        EXPECT_TRUE(PythonConsole::isWorkerLeftBehind());
+
+        // What they print after the end (and the text's end, for the history) reaches nobody.
+        taken(mPrinted);
+        taken(mRan);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        EXPECT_EQ(taken(mPrinted), Items{}) << c.text;
+        EXPECT_EQ(taken(mRan), Items{}) << c.text;
+
+        // The next console takes the interpreter over, with nothing typed before.
+        PythonConsole::Callbacks callbacks;
+        callbacks.mPrint = [this](const std::string& text) { add(mPrinted, text); };
+        callbacks.mRanText = [this](const std::string& text) { add(mRan, text); };
+        callbacks.mCommand = [this](const std::string& text) { add(mCommands, text); };
+        mConsole = std::make_unique<PythonConsole>(std::move(callbacks));
+        EXPECT_EQ(taken(mPrinted).size(), 1u); // the welcome text
+        const Items fresh = run("left");
+        ASSERT_EQ(fresh.size(), 1u);
+        EXPECT_EQ(fresh[0].rfind("[Python exception] NameError", 0), 0u) << fresh[0];
+        EXPECT_EQ(run("1+2"), Items{"3\n"});
+        EXPECT_EQ(run("cheats.fps(30)"), Items{});
+        EXPECT_EQ(taken(mCommands), Items{"fps 30"});
+        mConsole->queueEventScript("print('event')");
+        for (int i = 0; i < 1000 && mConsole->isRunningEventScripts(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(taken(mPrinted), (Items{"event", "\n"}));
+    }
+    // An end with nothing running is quick, also with threads left behind in the interpreter.
+    const auto again = std::chrono::steady_clock::now();
+    mConsole.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - again, PythonConsole::StopWait);
+}
+
+TEST_F(PythonConsoleTest, AThreadThatPythonStartedDoesNotHoldTheEnd)
+{
+    // The interpreter's end would wait for the thread: the console leaves it running.
+    EXPECT_EQ(run("import threading, time\nthreading.Thread(target=time.sleep, args=(10**7,)).start()"), Items{});
+    const auto start = std::chrono::steady_clock::now();
+    mConsole.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, PythonConsole::StopWait);
+    EXPECT_TRUE(PythonConsole::isWorkerLeftBehind());
 }
