@@ -4,7 +4,8 @@
 // lists (a level's title and description, a saved game's and a replay's file name, a game
 // the master server lists), the seat lobby (the level's name, the nicknames in the seat
 // boxes, chat and event lines) and the game screen (its chat and event panes, the objectives,
-// a creature's stats window) are filled with such texts; the screen still draws, and each
+// a creature's stats window) and the editor (its file dialog and event pane) are filled
+// with such texts; the screen still draws, and each
 // widget shows the text as typed.
 
 #include "GameScreenFixture.h"
@@ -12,6 +13,7 @@
 #include "MenuTestStack.h"
 
 #include "BDApplication.h"
+#include "modes/EditorMode.h"
 #include "modes/MenuModeConfigureSeats.h"
 #include "modes/MenuModeLoad.h"
 #include "modes/MenuModeMasterServerJoin.h"
@@ -263,8 +265,40 @@ TEST(MarkupAsTextTest, LaunchListsAndTheSeatLobbyShowOthersTextsAsTyped)
 
 namespace
 {
-class MarkupAsTextGameTest : public gamescreen::GameScreenTest
+class MarkupAsTextScreenTest : public gamescreen::GameScreenTest
 {
+protected:
+    explicit MarkupAsTextScreenTest(ModeType screenType) : GameScreenTest(screenType) {}
+
+    //! Draws the GUI as a frame does: a text the GUI cannot draw throws here (and a frame's
+    //! guard logs it).
+    void expectDrawn(const std::string& screenshot)
+    {
+        frame(0.05f);
+        try
+        {
+            CEGUI::System::getSingleton().renderAllGUIContexts();
+        }
+        catch (const CEGUI::Exception& e)
+        {
+            ADD_FAILURE() << e.what();
+        }
+        for (const std::string& line : mLog.lines())
+            EXPECT_EQ(line.find("a CEGUI exception"), std::string::npos) << line;
+        mStack.screenshot(screenshot);
+    }
+};
+
+class MarkupAsTextGameTest : public MarkupAsTextScreenTest
+{
+protected:
+    MarkupAsTextGameTest() : MarkupAsTextScreenTest(ModeType::game) {}
+};
+
+class MarkupAsTextEditorTest : public MarkupAsTextScreenTest
+{
+protected:
+    MarkupAsTextEditorTest() : MarkupAsTextScreenTest(ModeType::editor) {}
 };
 }
 
@@ -301,16 +335,38 @@ TEST_F(MarkupAsTextGameTest, TheGameScreensPanesAndWindowsShowOthersTextsAsTyped
 
     for (const std::string& path : {GameMode::ObjectivesWindow, std::string("GameChatWindow")})
         mode().getRootWindow()->getChild(path)->show();
-    frame(0.05f);
-    try
-    {
-        CEGUI::System::getSingleton().renderAllGUIContexts();
-    }
-    catch (const CEGUI::Exception& e)
-    {
-        ADD_FAILURE() << e.what();
-    }
-    for (const std::string& line : mLog.lines())
-        EXPECT_EQ(line.find("a CEGUI exception"), std::string::npos) << line;
-    mStack.screenshot("markup_game");
+    expectDrawn("markup_game");
+}
+
+TEST_F(MarkupAsTextEditorTest, TheEditorsFileDialogAndEventPaneShowOthersTextsAsTyped)
+{
+    const std::string typed = allSamples();
+    auto& editor = static_cast<EditorMode&>(screen());
+    CEGUI::Window* root = screen().getRootWindow();
+
+    // A level file so named, with such a description, in the load dialog's folder.
+    const std::string folder = mDir.path() + "levels/";
+    const std::string fileName = Samples[0] + " (" + Samples[1] + ").level";
+    boost::filesystem::create_directories(folder);
+    TestSupport::writeFile(
+        folder + fileName, levelTitled("skirmish/TwinBarrows.level", "Twin Barrows", Samples[0], typed));
+    editor.showLoadDialog();
+    root->getChild("MenuEditorLoad/LevelWindowFrame/FilePath")->setText(Gui::toGuiString(folder));
+    editor.refreshLoadList();
+    auto* list = static_cast<CEGUI::Listbox*>(root->getChild("MenuEditorLoad/LevelWindowFrame/LevelSelect"));
+    const std::vector<std::string> listed = shownItems(list);
+    ASSERT_TRUE(contains(listed, fileName)) << ::testing::PrintToString(listed);
+    const auto row = std::find(listed.begin(), listed.end(), fileName) - listed.begin();
+    list->setItemSelectState(static_cast<std::size_t>(row), true);
+    editor.onLoadListClicked();
+    const std::string description = shown(root->getChild("MenuEditorLoad/LevelWindowFrame/MapDescriptionText"));
+    EXPECT_NE(description.find(typed), std::string::npos) << description;
+
+    // A line of the server in the event pane.
+    BDPacket event;
+    event << typed << EventMessageType::help;
+    mClient->handle(ServerNotificationType::chatServer, event);
+    EXPECT_EQ(shown(root->getChild("GameEventText")), " " + typed + "\n");
+
+    expectDrawn("markup_editor");
 }
