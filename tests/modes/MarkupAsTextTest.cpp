@@ -101,22 +101,30 @@ bool contains(const std::vector<std::string>& items, const std::string& text)
     return std::find(items.begin(), items.end(), text) != items.end();
 }
 
-//! The current screen drawn as a frame draws it: a text the GUI cannot draw throws here.
-::testing::AssertionResult draws(MenuStack& s, const std::string& what)
+//! The GUI drawn as a frame draws it: a text the GUI cannot draw throws here.
+::testing::AssertionResult guiDraws()
 {
-    s.frame();
     try
     {
         CEGUI::System::getSingleton().renderAllGUIContexts();
     }
     catch (const CEGUI::Exception& e)
     {
-        s.mStack.screenshot("markup_" + what);
-        return ::testing::AssertionFailure() << what << ": " << e.what();
+        return ::testing::AssertionFailure() << e.what();
     }
+    return ::testing::AssertionSuccess();
+}
+
+//! The current menu drew in its frames (whose guard logs a fault) and draws now.
+::testing::AssertionResult draws(MenuStack& s, const std::string& what)
+{
+    s.frame();
+    const ::testing::AssertionResult drawn = guiDraws();
+    s.mStack.screenshot("markup_" + what);
+    if (!drawn)
+        return ::testing::AssertionFailure() << what << ": " << drawn.message();
     if (s.mLog.contains(LogLevel::critical, "a CEGUI exception"))
         return ::testing::AssertionFailure() << what << ": " << s.mLog.problems();
-    s.mStack.screenshot("markup_" + what);
     return ::testing::AssertionSuccess();
 }
 
@@ -270,19 +278,11 @@ class MarkupAsTextScreenTest : public gamescreen::GameScreenTest
 protected:
     explicit MarkupAsTextScreenTest(ModeType screenType) : GameScreenTest(screenType) {}
 
-    //! Draws the GUI as a frame does: a text the GUI cannot draw throws here (and a frame's
-    //! guard logs it).
+    //! The screen drew in its frame (whose guard logs a fault) and draws now.
     void expectDrawn(const std::string& screenshot)
     {
         frame(0.05f);
-        try
-        {
-            CEGUI::System::getSingleton().renderAllGUIContexts();
-        }
-        catch (const CEGUI::Exception& e)
-        {
-            ADD_FAILURE() << e.what();
-        }
+        EXPECT_TRUE(guiDraws());
         for (const std::string& line : mLog.lines())
             EXPECT_EQ(line.find("a CEGUI exception"), std::string::npos) << line;
         mStack.screenshot(screenshot);
