@@ -118,9 +118,13 @@ TEST(LobbyStartTest, StartClickedTwiceStartsTheGameOnceQuietly)
     ASSERT_TRUE(game.waitForMode(MODE_LOBBY)) << game.log();
     ASSERT_TRUE(game.waitClient([](const Client& c) { return c.text(Lobby + "ComboPlayerSeat2") == "AI Normal"; }));
 
+    // What the lobby's chat and then the game's event pane show, from the clicks on.
+    std::string lines;
     ASSERT_TRUE(game.doubleClick(Lobby + "LaunchGameButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_GAME, seconds(60))) << game.log();
-    ASSERT_TRUE(game.waitClient([](const Client& c) { return c.turn >= 3; }, seconds(90))) << game.log();
+    ASSERT_TRUE(game.waitClient([&](const Client& c) {
+        lines += c.text(Lobby + "GameChatText") + "\n" + c.text("Root/GameEventText") + "\n";
+        return c.mode == MODE_GAME && c.turn >= 3;
+    }, seconds(90))) << game.log();
 
     // Both clicks reached the server; the second was the repeat, noted and not answered.
     EXPECT_TRUE(ChildProcess::waitUntil(seconds(10), [&] {
@@ -128,9 +132,7 @@ TEST(LobbyStartTest, StartClickedTwiceStartsTheGameOnceQuietly)
     })) << game.log();
     EXPECT_TRUE(logLines(game.log(), "CRITICAL", "Wrong server state").empty()) << game.log();
     for (int i = 0; i < 3; ++i)
-        game.freshClient();
-    const Client c = game.client();
-    EXPECT_EQ(c.text("Root/GameEventText").find("Game start refused"), std::string::npos)
-        << c.text("Root/GameEventText");
+        lines += game.freshClient().text("Root/GameEventText") + "\n";
+    EXPECT_EQ(lines.find("Game start refused"), std::string::npos) << lines;
     game.screenshot("lobby_start_twice_game");
 }
