@@ -1049,8 +1049,11 @@ bool BDServer::admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotifi
     else if (start && player == mHostPlayer && mServerState == ServerState::inGame)
     {
         // The host's start after the game started (Start clicked twice, or again while the
-        // first was on its way) is a harmless repeat: nothing to answer.
-        BD_LOG_INF("Game start repeated by the host " + player->getNickname() + ": the game has already started");
+        // first was on its way) is a harmless repeat: noted at the bounded rate of refusals,
+        // not answered.
+        logRefusal(LogLevel::normal,
+            "Game start repeated by the host " + player->getNickname() + ": the game has already started",
+            Refusal::declined);
         return false;
     }
     else if (mServerState != ServerState::seatConfiguration)
