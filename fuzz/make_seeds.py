@@ -103,6 +103,7 @@ GAME_REQUESTS = [
     i32(SAVE_MAP) + string("fuzz.level") + boolean(False),
     i32(CONSOLE) + u32(2) + string("help") + string("list"),
     i32(ACK_TURN) + i64(2),
+    i32(SEATS_SET),  # the host's start again in the game: a repeat
 ]
 
 EDITOR_REQUESTS = [

@@ -137,7 +137,7 @@ void Creature::createStatsWindow()
     window->subscribeEvent(CEGUI::FrameWindow::EventCloseClicked,
         CEGUI::Event::Subscriber(&Creature::closeStatsWindow, this));
     const std::string className = mDefinition != nullptr ? mDefinition->getClassName() : mDefinitionString;
-    window->setText(Gui::toGuiString(Helper::escapeGuiMarkup(getName() + " (" + className + ")")));
+    window->setText(Gui::toGuiText(getName() + " (" + className + ")"));
     window->addChild(textWindow);
     if (rootWindow != nullptr)
         rootWindow->addChild(window);

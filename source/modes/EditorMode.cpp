@@ -217,8 +217,7 @@ EditorMode::EditorMode(ModeManager* modeManager)
             const CreatureDefinition* definition = mGameMap->getCreatureDefinition(static_cast<int32_t>(i));
             CEGUI::Window* item = CEGUI::WindowManager::getSingleton().createWindow("BD/MenuItem");
             // Class names come from the level: text, never markup.
-            item->setText(Gui::toGuiString(
-                Helper::escapeGuiMarkup(definition != nullptr ? definition->getClassName() : std::string("?"))));
+            item->setText(Gui::toGuiText(definition != nullptr ? definition->getClassName() : std::string("?")));
             menu->addChild(item);
             const int32_t index = static_cast<int32_t>(i);
             // The item goes with the screen, and its connection with it.
@@ -279,7 +278,7 @@ EditorMode::EditorMode(ModeManager* modeManager)
     // The status and the dialogs quote file names and level texts: never markup.
     for (const std::string& path : {NewLevelStatus, save + "StatusText", load + "MapDescriptionText"})
         if (CEGUI::Window* window = findWidget(path))
-            window->setTextParsingEnabled(false);
+            Gui::showTextAsItStands(*window);
 
     refreshSeatIcon();
     setupTabTooltips(Gui::editorMainTabControl);
@@ -874,8 +873,7 @@ void EditorMode::refreshStatusText()
     const CreatureDefinition* definition =
         mGameMap != nullptr ? mGameMap->getCreatureDefinition(mCurrentCreatureIndex) : nullptr;
     if (CEGUI::Window* window = findWidget(Gui::editorCreatureSpawnDisplay))
-        window->setText(Gui::toGuiString(
-            "Creature (C): " + Helper::escapeGuiMarkup(definition != nullptr ? definition->getClassName() : "?")));
+        window->setText("Creature (C): " + Gui::toGuiText(definition != nullptr ? definition->getClassName() : "?"));
 }
 
 void EditorMode::refreshSeatIcon()

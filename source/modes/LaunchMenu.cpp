@@ -61,7 +61,7 @@ LaunchMenu::LaunchMenu(ModeManager* modeManager, ModeType modeType, GuiSheet she
         BD_LOG_ERR("rootWin != nullptr");
     // The status line may quote what the player typed or a server sent: never markup.
     else if (mRootWindow->isChild(LOADING_TEXT))
-        mRootWindow->getChild(LOADING_TEXT)->setTextParsingEnabled(false);
+        Gui::showTextAsItStands(*mRootWindow->getChild(LOADING_TEXT));
 }
 
 CEGUI::Window* LaunchMenu::getWidget(const std::string& path) const
@@ -218,7 +218,7 @@ void LaunchMenu::setStatus(const std::string& text)
     CEGUI::Window* status = getWidget(LOADING_TEXT);
     if (status == nullptr)
         return;
-    status->setText(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
+    status->setText(Gui::toGuiString(text));
     status->setVisible(!text.empty());
 }
 
@@ -235,13 +235,13 @@ void LaunchMenu::showServerLost(const std::string& text)
 void LaunchMenu::setWidgetText(const std::string& path, const std::string& text)
 {
     if (CEGUI::Window* window = getWidget(path))
-        window->setText(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
+        window->setText(Gui::toGuiString(text));
 }
 
 void LaunchMenu::disableMarkup(const std::string& path)
 {
     if (CEGUI::Window* window = getWidget(path))
-        window->setTextParsingEnabled(false);
+        Gui::showTextAsItStands(*window);
 }
 
 std::string LaunchMenu::getWidgetText(const std::string& path) const

@@ -48,14 +48,9 @@ const std::string PLAYER_TYPE_AI = "AI";
 const std::string PLAYER_TYPE_CHOICE = "Choice";
 const std::string FACTION_CHOICE = "Choice";
 
-CEGUI::String guiText(const std::string& text)
-{
-    return CEGUI::String(reinterpret_cast<const CEGUI::utf8*>(text.c_str()));
-}
-
 void addComboItem(CEGUI::Combobox& combo, const std::string& text, int32_t id)
 {
-    auto* item = new CEGUI::ListboxTextItem(guiText(text), static_cast<CEGUI::uint>(id));
+    auto* item = new CEGUI::ListboxTextItem(Gui::toGuiString(text), static_cast<CEGUI::uint>(id));
     item->setSelectionBrushImage(SELECTION_BRUSH);
     // Nicknames come from other players: shown as they stand.
     item->setTextParsingEnabled(false);
@@ -205,10 +200,8 @@ void MenuModeConfigureSeats::activate()
     if (CEGUI::Window* frame = getWidget(LIST_PLAYERS))
     {
         // The level's name is text, never markup: its frame's title bar draws it.
-        frame->setTextParsingEnabled(false);
-        if (frame->isChild("__auto_titlebar__"))
-            frame->getChild("__auto_titlebar__")->setTextParsingEnabled(false);
-        frame->setText(guiText("Configure map : " + levelName));
+        Gui::showTextAsItStands(*frame);
+        frame->setText(Gui::toGuiString("Configure map : " + levelName));
     }
     setWidgetText(CHAT_TEXT, std::string());
     setWidgetText(CHAT_EDIT, std::string());
@@ -260,7 +253,7 @@ void MenuModeConfigureSeats::addSeatRow(const Seat& seat, float rowOffset)
     CEGUI::Window* text = windows.createWindow("BD/StaticText", TEXT_SEAT + idText);
     listPlayers->addChild(text);
     text->setArea(seatX, CEGUI::UDim(0.0f, 65.0f + rowOffset), seatWidth, CEGUI::UDim(0.0f, 30.0f));
-    text->setText(guiText(seatColourMarkup(seat) + "Seat " + idText));
+    text->setText(Gui::toGuiString(seatColourMarkup(seat) + "Seat " + idText));
     text->setProperty("FrameEnabled", "False");
     text->setProperty("BackgroundEnabled", "False");
 
@@ -271,6 +264,8 @@ void MenuModeConfigureSeats::addSeatRow(const Seat& seat, float rowOffset)
         combo->setReadOnly(true);
         combo->setSortingEnabled(true);
         combo->setEnabled(false);
+        // A player's nickname is text: the combo takes it from the item it shows.
+        Gui::showTextAsItStands(*combo);
         addEventConnection(combo->subscribeEvent(CEGUI::Combobox::EventListSelectionAccepted,
             CEGUI::Event::Subscriber(&MenuModeConfigureSeats::comboChanged, this)));
         return combo;
@@ -335,7 +330,8 @@ void MenuModeConfigureSeats::activatePlayerConfig()
     mCanConfigure = true;
     const GameMap* gameMap = getClientGameMap();
     if (CEGUI::Window* frame = getWidget(LIST_PLAYERS))
-        frame->setText(guiText("Please configure map : " + (gameMap != nullptr ? gameMap->getLevelName() : "")));
+        frame->setText(
+            Gui::toGuiString("Please configure map : " + (gameMap != nullptr ? gameMap->getLevelName() : "")));
     for (int32_t id : mSeatIds)
     {
         const Seat* seat = getSeat(id);
@@ -472,7 +468,7 @@ void MenuModeConfigureSeats::appendChatLine(const std::string& formattedLine)
     CEGUI::Window* chat = getWidget(CHAT_TEXT);
     if (chat == nullptr)
         return;
-    chat->appendText(guiText(formattedLine));
+    chat->appendText(Gui::toGuiString(formattedLine));
     if (chat->isChild("__auto_vscrollbar__"))
         if (auto* scrollbar = dynamic_cast<CEGUI::Scrollbar*>(chat->getChild("__auto_vscrollbar__")))
             scrollbar->setScrollPosition(scrollbar->getDocumentSize());

@@ -45,8 +45,7 @@ void fillFileList(CEGUI::Listbox* list, const std::string& folder, const std::st
     for (std::size_t i = 0; i < paths.size(); ++i)
     {
         const std::string name = boost::filesystem::path(paths[i]).filename().string();
-        auto* item = new CEGUI::ListboxTextItem(reinterpret_cast<const CEGUI::utf8*>(name.c_str()),
-            static_cast<CEGUI::uint>(i));
+        auto* item = new CEGUI::ListboxTextItem(Gui::toGuiString(name), static_cast<CEGUI::uint>(i));
         item->setSelectionBrushImage(SELECTION_BRUSH);
         item->setTextParsingEnabled(false);
         list->addItem(item);

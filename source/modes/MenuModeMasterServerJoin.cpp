@@ -34,8 +34,7 @@ std::string indexTooHigh(int32_t index, std::size_t size)
 
 CEGUI::ListboxTextItem* newCell(const std::string& text, std::size_t gameIndex)
 {
-    auto* item = new CEGUI::ListboxTextItem(reinterpret_cast<const CEGUI::utf8*>(text.c_str()),
-        static_cast<CEGUI::uint>(gameIndex));
+    auto* item = new CEGUI::ListboxTextItem(Gui::toGuiString(text), static_cast<CEGUI::uint>(gameIndex));
     item->setSelectionBrushImage(SELECTION_BRUSH);
     // What another host announced is shown as it stands, never read as markup.
     item->setTextParsingEnabled(false);

@@ -1050,6 +1050,16 @@ bool BDServer::admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotifi
         logText = what + peerName(clientSocket) + " is not a player of this game";
         answer = what + "you are not a player of this game";
     }
+    else if (start && player == mHostPlayer && mServerState == ServerState::inGame)
+    {
+        // The host's start after the game started (Start clicked twice, or again while the
+        // first was on its way) is a harmless repeat: noted at the bounded rate of refusals,
+        // not answered.
+        logRefusal(LogLevel::normal,
+            "Game start repeated by the host " + player->getNickname() + ": the game has already started",
+            Refusal::declined);
+        return false;
+    }
     else if (mServerState != ServerState::seatConfiguration)
     {
         level = LogLevel::critical;

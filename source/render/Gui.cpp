@@ -245,6 +245,19 @@ CEGUI::String Gui::toGuiMarkup(const std::string& text)
     return toGuiString(GuiMarkup::filter(text, [&fonts](const std::string& font) { return fonts.isDefined(font); }));
 }
 
+CEGUI::String Gui::toGuiText(const std::string& text)
+{
+    return toGuiString(Helper::escapeGuiMarkup(text));
+}
+
+void Gui::showTextAsItStands(CEGUI::Window& window)
+{
+    window.setTextParsingEnabled(false);
+    for (const CEGUI::String& part : {CEGUI::FrameWindow::TitlebarName, CEGUI::Combobox::EditboxName})
+        if (window.isChild(part))
+            window.getChild(part)->setTextParsingEnabled(false);
+}
+
 std::string Gui::fromGuiString(const CEGUI::String& text)
 {
     return std::string(text.c_str());

@@ -76,6 +76,13 @@ public:
     //! them, however spaced) go, and so does any markup but colours and fonts. Escaped
     //! brackets stay as they are.
     static CEGUI::String toGuiMarkup(const std::string& text);
+    //! Text from a player, a level or a server, placed in marked-up text or in a window
+    //! that reads markup: shown as it stands ("[" and "\\" escaped, malformed UTF-8 as "?").
+    static CEGUI::String toGuiText(const std::string& text);
+    //! A window that shows only such text reads none of it as markup, nor does what draws
+    //! or copies its text: a frame window's title bar, a combo box's edit box (a combo box
+    //! takes the text of the item it shows, and reads it when drawn).
+    static void showTextAsItStands(CEGUI::Window& window);
 
     //! Shared handler of every push button: plays the interface click. Returns true.
     bool playButtonClickSound(const CEGUI::EventArgs& e);

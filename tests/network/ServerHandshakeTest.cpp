@@ -594,7 +594,8 @@ std::string chatText(BDPacket& packet)
 
 // Only the host configures the seats and starts the game. A stranger that never said hello,
 // a player that did not join the lobby and a guest are each answered with a refusal line,
-// and the seats stay as they were; then the host starts the game with them.
+// and the seats stay as they were; then the host starts the game with them. The host's
+// start again after that (Start clicked twice) is a repeat: no answer, no critical line.
 TEST_F(ServerFixture, LobbyMessagesAreTheHostsAlone)
 {
     start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
@@ -662,6 +663,13 @@ TEST_F(ServerFixture, LobbyMessagesAreTheHostsAlone)
     packet >> seatId;
     EXPECT_EQ(seatId, 2);
     EXPECT_TRUE(carol.expect(ServerNotificationType::clientRejected, packet));
+
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Game start repeated by the host alice: the game has already started"));
+    EXPECT_FALSE(alice.expectChat("Game start refused: the game has already started", 1000));
+    EXPECT_FALSE(mLog.contains(LogLevel::critical, "Wrong server state=2")) << mLog.problems();
+    EXPECT_EQ(mServer->getServerState(), ServerState::inGame);
 }
 
 // The host decides the start; a seat it left without a player, a team or a faction is named

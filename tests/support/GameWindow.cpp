@@ -486,6 +486,18 @@ bool GameWindow::click(const std::string& path, int button)
     return true;
 }
 
+bool GameWindow::doubleClick(const std::string& path, int button)
+{
+    if (!waitForWidget(path))
+        return false;
+    const Rect rect = client().widgets[path];
+    raise();
+    moveTo(rect.cx(), rect.cy());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    xdotool({ "click", "--repeat", "2", "--delay", "40", std::to_string(button) });
+    return true;
+}
+
 bool GameWindow::clickItem(const std::string& listPath, const std::string& text)
 {
     ListItem found;

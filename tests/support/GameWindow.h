@@ -243,6 +243,9 @@ public:
     //! Waits for the widget to be visible and enabled, then clicks its centre. False when
     //! it never showed.
     bool click(const std::string& path, int button = 1);
+    //! Waits for the widget as click does, then double-clicks its centre (two clicks 40 ms
+    //! apart, as one xdotool command sends them).
+    bool doubleClick(const std::string& path, int button = 1);
     //! Clicks the row of the list whose text is exactly the given text.
     bool clickItem(const std::string& listPath, const std::string& text);
     //! Window coordinates.
