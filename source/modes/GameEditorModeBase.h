@@ -164,7 +164,7 @@ public:
 
     //! Whether the map lies under the pointer: no window of the GUI is there but the sheet's
     //! root or a window that lets the pointer through to the map (letsPointerThrough). Only
-    //! there does the map take presses, show its hover and the hover text, and the hand.
+    //! there does the map take presses and show its hover and the hover text.
     bool isPointerOverMap() const;
     //! Over any other window the hand hides, and over any window that draws something (also
     //! the chat and event lines that let presses through).

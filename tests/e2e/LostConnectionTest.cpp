@@ -88,16 +88,7 @@ TEST(LostConnectionTest, JoinerSeesTheHostPauseThenLeaveAndIsLedBackToTheMainMen
 
     GameWindow guest({"--port", std::to_string(port)});
     ASSERT_TRUE(guest.started()) << guest.startFailure();
-    joinByAddress(guest, "Joiner");
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(host.waitClient([](const Client& c) {
-        return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == "Joiner";
-    }));
-    ASSERT_TRUE(host.click(LobbyLaunch));
-    for (GameWindow* game : {&host, &guest})
-        ASSERT_TRUE(game->waitClient([](const Client& c) { return c.mode == MODE_GAME && c.turn >= 3; }, seconds(90)))
-            << game->log();
+    ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
     EXPECT_EQ(shownText(guest.client(), "WaitingText"), "");
 
     // The host asks itself whether to leave: its turns stop, and so do everyone's. The joiner
