@@ -8,6 +8,7 @@
 
 #include <CEGUI/GUIContext.h>
 #include <CEGUI/System.h>
+#include <CEGUI/Window.h>
 
 namespace
 {
@@ -32,6 +33,14 @@ AbstractApplicationMode::~AbstractApplicationMode()
     for (CEGUI::Event::Connection& connection : mEventConnections)
         connection->disconnect();
     mEventConnections.clear();
+}
+
+bool AbstractApplicationMode::isPointerOverGui() const
+{
+    // The sheet's root and the plain containers on it hold no picture of their own.
+    const CEGUI::GUIContext* context = defaultContext();
+    const CEGUI::Window* window = context != nullptr ? context->getWindowContainingMouse() : nullptr;
+    return window != nullptr && window != context->getRootWindow() && window->getType() != "DefaultWindow";
 }
 
 bool AbstractApplicationMode::mouseMoved(const OIS::MouseEvent& arg)

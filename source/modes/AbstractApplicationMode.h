@@ -56,6 +56,9 @@ public:
     virtual bool goBack();
     //! Shows a chat line; nothing by default.
     virtual void addChatMessage(const ChatMessage& message);
+    //! Whether the GUI's pointer is over a window of the GUI (the keeper hand then hides). By
+    //! default a window that draws something: not the sheet's root, not a plain container.
+    virtual bool isPointerOverGui() const;
 
     //! Injects the character, then the key-down; true.
     bool keyPressed(const OIS::KeyEvent& arg) override;

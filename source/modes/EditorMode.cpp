@@ -57,7 +57,6 @@ namespace
 {
 const ModeRegistration<EditorMode, ModeType::editor> registration;
 
-const std::string RootName = "EDITORGUI";
 const std::string SelectionBrush = "BarrowdeepSkin/SelectionBrush";
 const std::string CreaturesMenu = "Menubar/Creatures/PopupMenu4";
 const std::string SeatsMenu = "Menubar/Seats/PopupMenu5";
@@ -290,8 +289,12 @@ EditorMode::~EditorMode()
         config->saveEditorSettings();
     if (BDClient* client = BDClient::getSingletonPtr())
         client->deleteEditorContainer();
+    // The selection box leaves the scene with the editor (the drawer stays for the next screens).
     if (DebugDrawer* drawer = DebugDrawer::getSingletonPtr())
+    {
         drawer->clear();
+        drawer->build();
+    }
     clearSeatsMenu();
     clearRecentlyUsedMenu();
     // The creatures menu is made anew by the next editor screen.
@@ -349,15 +352,16 @@ void EditorMode::activate()
 
 void EditorMode::onFrameStarted(const Ogre::FrameEvent& evt)
 {
-    if (mSelectionBoxShown)
+    // Built every frame: a hidden box leaves the scene.
+    if (DebugDrawer* drawer = DebugDrawer::getSingletonPtr())
     {
-        if (DebugDrawer* drawer = DebugDrawer::getSingletonPtr())
+        if (mSelectionBoxShown)
         {
             Ogre::ColourValue colour;
             colour.setAsRGBA(0x77333300);
             drawer->drawCuboid(mSelectionBox.getAllCorners(), colour, true);
-            drawer->build();
         }
+        drawer->build();
     }
     GameEditorModeBase::onFrameStarted(evt);
     if (mGameMap == nullptr)
@@ -533,7 +537,10 @@ bool EditorMode::mouseMoved(const OIS::MouseEvent& arg)
         }
     }
 
-    // The action follows the tile found now (over no tile: the last one).
+    // The action follows the tile found now (over no tile: the last one). Over a GUI window
+    // the map has no hover.
+    if (!followPointer())
+        return true;
     updateTileUnderMouse(arg);
     applyActionToSelection();
     return true;
@@ -551,8 +558,7 @@ void EditorMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
             ground.x, ground.y)))
         RenderManager::rrTemporaryDisplayCreatureOverlay(creature, 0.5f);
 
-    input.mXPos = tile->getX();
-    input.mYPos = tile->getY();
+    input.setTileUnderMouse(tile->getX(), tile->getY());
     if (input.mXPos != mCursorX || input.mYPos != mCursorY)
     {
         mCursorX = input.mXPos;
@@ -572,8 +578,7 @@ bool EditorMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
         return true;
 
     InputManager& input = getInputManager();
-    const CEGUI::Window* window = context != nullptr ? context->getWindowContainingMouse() : nullptr;
-    if (!pressReachesMap(arg, !(window != nullptr && window->getName() != RootName)))
+    if (!pressReachesMap(arg))
         return true;
     Player* player = mGameMap->getLocalPlayer();
     BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();
@@ -725,7 +730,10 @@ void EditorMode::applyActionToSelection()
             selectTileRectangle(input.mXPos, input.mYPos, input.mLStartDragX, input.mLStartDragY);
             return;
         case InputCommandState::validated:
+            // The selection was the press's own: it ends with the release, so that the next
+            // right click drops what the hand holds instead of only ending it.
             clearTileSelection();
+            mPlayerSelection.setCurrentAction(SelectedAction::none);
             return;
         }
         return;
@@ -741,11 +749,11 @@ void EditorMode::applyTileBrush()
     {
     case InputCommandState::infoOnly:
         selectTileRectangle(input.mXPos, input.mYPos, input.mXPos, input.mYPos);
-        showText(Ogre::ColourValue::White, tileVisualToString(mBrushVisual));
+        showText(Ogre::ColourValue::White, EditorTools::brushName(mBrushVisual));
         return;
     case InputCommandState::building:
         selectTileRectangle(input.mXPos, input.mYPos, input.mLStartDragX, input.mLStartDragY);
-        showText(Ogre::ColourValue::White, tileVisualToString(mBrushVisual));
+        showText(Ogre::ColourValue::White, EditorTools::brushName(mBrushVisual));
         return;
     case InputCommandState::validated:
     {

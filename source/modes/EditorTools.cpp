@@ -12,36 +12,54 @@
 
 namespace EditorTools
 {
+namespace
+{
+//! One row of the brush table.
+struct BrushRow
+{
+    TileVisual visual;
+    TileType type;
+    //! Water and lava are always ground.
+    bool empty;
+    bool claimed;
+    //! What the player reads beside the pointer.
+    const char* name;
+};
+const BrushRow BrushRows[] = {
+    {TileVisual::dirtGround, TileType::dirt, false, false, "Dirt"},
+    {TileVisual::goldGround, TileType::gold, false, false, "Gold"},
+    {TileVisual::rockGround, TileType::rock, false, false, "Rock"},
+    {TileVisual::waterGround, TileType::water, true, false, "Water"},
+    {TileVisual::lavaGround, TileType::lava, true, false, "Lava"},
+    {TileVisual::claimedGround, TileType::dirt, false, true, "Claimed ground"},
+    {TileVisual::claimedFull, TileType::dirt, false, true, "Claimed wall"},
+    {TileVisual::gemGround, TileType::gem, false, false, "Gem"},
+};
+
+const BrushRow* findBrush(TileVisual visual)
+{
+    for (const BrushRow& row : BrushRows)
+        if (row.visual == visual)
+            return &row;
+    return nullptr;
+}
+} // namespace
+
 bool brushRequest(TileVisual visual, double brushFullness, int32_t editorSeatId, BrushRequest& request)
 {
-    struct Row
-    {
-        TileVisual visual;
-        TileType type;
-        //! Water and lava are always ground.
-        bool empty;
-        bool claimed;
-    };
-    static const Row rows[] = {
-        {TileVisual::dirtGround, TileType::dirt, false, false},
-        {TileVisual::goldGround, TileType::gold, false, false},
-        {TileVisual::rockGround, TileType::rock, false, false},
-        {TileVisual::waterGround, TileType::water, true, false},
-        {TileVisual::lavaGround, TileType::lava, true, false},
-        {TileVisual::claimedGround, TileType::dirt, false, true},
-        {TileVisual::claimedFull, TileType::dirt, false, true},
-        {TileVisual::gemGround, TileType::gem, false, false},
-    };
-    for (const Row& row : rows)
-    {
-        if (row.visual != visual)
-            continue;
-        request.mType = row.type;
-        request.mFullness = row.empty ? 0.0 : brushFullness;
-        request.mSeatId = row.claimed ? editorSeatId : -1;
-        return true;
-    }
-    return false;
+    const BrushRow* row = findBrush(visual);
+    if (row == nullptr)
+        return false;
+    request.mType = row->type;
+    request.mFullness = row->empty ? 0.0 : brushFullness;
+    request.mSeatId = row->claimed ? editorSeatId : -1;
+    return true;
+}
+
+std::string brushName(TileVisual visual)
+{
+    const BrushRow* row = findBrush(visual);
+    return row != nullptr ? row->name : std::string();
 }
 
 ClientNotification* makeChangeTilesRequest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const BrushRequest& request)

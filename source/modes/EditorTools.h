@@ -31,6 +31,9 @@ struct BrushRequest
 //! The brush table: the request of a brush visual at the brush fullness for the editor's
 //! seat. False for a visual that is no brush.
 bool brushRequest(TileVisual visual, double brushFullness, int32_t editorSeatId, BrushRequest& request);
+//! The brush's name as the player reads it beside the pointer ("Claimed ground"); empty for
+//! a visual that is no brush.
+std::string brushName(TileVisual visual);
 //! editorAskChangeTiles over the rectangle between (x1, y1) and (x2, y2).
 ClientNotification* makeChangeTilesRequest(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const BrushRequest& request);
 //! The brush fullness after the fullness key: full ground becomes empty and back.

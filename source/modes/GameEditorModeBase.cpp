@@ -154,10 +154,14 @@ GameEditorModeBase::~GameEditorModeBase()
     BDServer* server = BDServer::getSingletonPtr();
     if (server != nullptr && server->isConnected())
         server->stopServer();
-    // The hovered creature goes with the map. (At shut-down the mode manager destroys the
-    // input manager before the screen.)
+    // The hovered creature goes with the map, and nothing is under the pointer until the next
+    // screen's map is. (At shut-down the mode manager destroys the input manager before the
+    // screen.)
     if (InputManager* inputManager = InputManager::getSingletonPtr())
+    {
         inputManager->mEntityHovered = nullptr;
+        inputManager->leaveMap();
+    }
     if (mGameMap != nullptr)
         mGameMap->clearAll();
     mConsole.reset();
@@ -218,6 +222,7 @@ void GameEditorModeBase::deactivate()
 
 void GameEditorModeBase::onFrameStarted(const Ogre::FrameEvent& evt)
 {
+    followPointer();
     refreshEventTexts(evt.timeSinceLastFrame);
     Ogre::Camera* camera = updateViewCorners();
     if (mCullingManager != nullptr && camera != nullptr)
@@ -380,8 +385,40 @@ InputManager& GameEditorModeBase::getInputManager() const
     return mModeManager->getInputManager();
 }
 
-bool GameEditorModeBase::pressReachesMap(const OIS::MouseEvent& arg, bool overMap)
+bool GameEditorModeBase::letsPointerThrough(const CEGUI::Window&) const
 {
+    return false;
+}
+
+bool GameEditorModeBase::isPointerOverMap() const
+{
+    const CEGUI::System* system = CEGUI::System::getSingletonPtr();
+    const CEGUI::Window* window = system != nullptr ? system->getDefaultGUIContext().getWindowContainingMouse() : nullptr;
+    return window == nullptr || window == mRootWindow || letsPointerThrough(*window);
+}
+
+bool GameEditorModeBase::isPointerOverGui() const
+{
+    return !isPointerOverMap() || AbstractApplicationMode::isPointerOverGui();
+}
+
+bool GameEditorModeBase::followPointer()
+{
+    if (isPointerOverMap())
+        return true;
+    InputManager& input = getInputManager();
+    if (!input.isPointerOnMap())
+        return false;
+    input.leaveMap();
+    showText(Ogre::ColourValue::White, "");
+    if (!input.mLMouseDown && !input.mContainerDragged)
+        clearTileSelection();
+    return false;
+}
+
+bool GameEditorModeBase::pressReachesMap(const OIS::MouseEvent& arg)
+{
+    const bool overMap = isPointerOverMap();
     InputManager& input = getInputManager();
     input.mMouseDownOnCEGUIWindow = !overMap;
     if (!overMap)

@@ -162,6 +162,14 @@ public:
     //! Gives every tab button of the tab control at path its page's tooltip.
     void setupTabTooltips(const std::string& path);
 
+    //! Whether the map lies under the pointer: no window of the GUI is there but the sheet's
+    //! root or a window that lets the pointer through to the map (letsPointerThrough). Only
+    //! there does the map take presses and show its hover and the hover text.
+    bool isPointerOverMap() const;
+    //! Over any other window the hand hides, and over any window that draws something (also
+    //! the chat and event lines that let presses through).
+    bool isPointerOverGui() const override;
+
     // InputCommand: the local player's selected tiles and the pointer text.
     void selectTileRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
     void selectTileList(const std::vector<Tile*>& tiles) override;
@@ -196,10 +204,18 @@ protected:
     //! Shows or hides the widget at path; nothing when it is missing.
     void setWidgetVisible(const std::string& path, bool visible) const;
     InputManager& getInputManager() const;
-    //! Whether a mouse press goes on to the map: over the map (overMap: no other window under
-    //! the pointer), with a local player, and not on the window's very border (the cursor left
-    //! the window). Notes in the input manager whether the press went to a window instead.
-    bool pressReachesMap(const OIS::MouseEvent& arg, bool overMap);
+    //! The windows besides the sheet's root through which the pointer reaches the map; none
+    //! by default.
+    virtual bool letsPointerThrough(const CEGUI::Window& window) const;
+    //! Whether the pointer is over the map (isPointerOverMap); when it is not, the map's hover
+    //! goes at once: no creature is highlighted, the hover text is emptied and, unless a drag
+    //! begun on the map holds it, the tiles selected under the pointer are let go. Run on every
+    //! mouse move and every frame (a window may open under a still pointer).
+    bool followPointer();
+    //! Whether a mouse press goes on to the map: over the map (isPointerOverMap), with a local
+    //! player, and not on the window's very border (the cursor left the window). Notes in the
+    //! input manager whether the press went to a window instead.
+    bool pressReachesMap(const OIS::MouseEvent& arg);
     //! Finds the map surface under the pointer: keeps it in the input manager, moves the mouse
     //! light there and gives its tile; null (nothing kept) over no surface or outside the map.
     Tile* findTileUnderMouse(const OIS::MouseEvent& arg);

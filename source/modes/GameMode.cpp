@@ -41,15 +41,6 @@ namespace
 {
 const ModeRegistration<GameMode, ModeType::game> registration;
 
-//! The windows that the pointer may be over while the press still goes to the map.
-bool isMapWindow(const CEGUI::Window* window)
-{
-    if (window == nullptr)
-        return true;
-    const CEGUI::String& name = window->getName();
-    return name == "Root" || name == "GameChatWindow" || name == "GameChatText" || name == "GameEventText";
-}
-
 CEGUI::GUIContext* guiContext()
 {
     CEGUI::System* system = CEGUI::System::getSingletonPtr();
@@ -587,6 +578,7 @@ bool GameMode::mouseMoved(const OIS::MouseEvent& arg)
     if (TextRenderer* textRenderer = TextRenderer::getSingletonPtr())
         textRenderer->moveText(BDApplication::pointerInfoBox, static_cast<float>(mMouseX + 30),
             static_cast<float>(mMouseY));
+    const bool overMap = followPointer();
 
     // The wheel zooms, or turns what the hand holds with Ctrl, over the map only.
     if (arg.state.Z.rel != 0)
@@ -605,9 +597,19 @@ bool GameMode::mouseMoved(const OIS::MouseEvent& arg)
     }
 
     // The selection follows the tile under the mouse found now (over no tile: the last one).
+    // Over a GUI window the map has no hover.
+    if (!overMap)
+        return true;
     updateTileUnderMouse(arg);
     applyActionToSelection();
     return true;
+}
+
+bool GameMode::letsPointerThrough(const CEGUI::Window& window) const
+{
+    // The chat and the event lines lie over the map without taking its clicks.
+    const CEGUI::String& name = window.getName();
+    return name == "GameChatWindow" || name == "GameChatText" || name == "GameEventText";
 }
 
 void GameMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
@@ -617,9 +619,8 @@ void GameMode::updateTileUnderMouse(const OIS::MouseEvent& arg)
     if (tile == nullptr)
         return;
 
+    input.setTileUnderMouse(tile->getX(), tile->getY());
     input.hoverTile(tile);
-    input.mXPos = tile->getX();
-    input.mYPos = tile->getY();
     if (!input.mLMouseDown)
     {
         input.mLStartDragX = input.mXPos;
@@ -636,8 +637,7 @@ bool GameMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
         return true;
 
     InputManager& input = getInputManager();
-    const CEGUI::Window* window = context != nullptr ? context->getWindowContainingMouse() : nullptr;
-    if (!pressReachesMap(arg, !(!isMapWindow(window))))
+    if (!pressReachesMap(arg))
         return true;
     Player* player = mGameMap->getLocalPlayer();
     BDFrameListener* frameListener = BDFrameListener::getSingletonPtr();

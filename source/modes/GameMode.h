@@ -11,6 +11,7 @@
 namespace CEGUI
 {
 class ProgressBar;
+class Window;
 }
 
 class ConfigManager;
@@ -111,6 +112,10 @@ public:
     //! How long no turn may come, in game time (the local player's own pauses left out),
     //! before the waiting notice shows: at least this, and four turns.
     static constexpr int32_t WAITING_NOTICE_MIN_MS = 3000;
+
+protected:
+    //! The chat and event lines let the pointer through to the map.
+    bool letsPointerThrough(const CEGUI::Window& window) const override;
 
 private:
     void moveCamera(int32_t direction, double amount = 0.0) const;

@@ -30,6 +30,7 @@ InputManager::InputManager(Ogre::RenderWindow* renderWindow)
     , mCommandState(InputCommandState::infoOnly)
     , mEntityHovered(nullptr)
     , mHoverKind(static_cast<SelectionEntityWanted>(7))
+    , mPointerOnMap(false)
     , mCurrentListener(nullptr)
 {
     unsigned int width = 0;
@@ -131,6 +132,19 @@ Creature* InputManager::nearestUnderMouse(const Tile& tile) const
     return dynamic_cast<Creature*>(tile.getClosestEntity(mHoverKind, mMouseGroundPosition.x, mMouseGroundPosition.y));
 }
 
+void InputManager::setTileUnderMouse(int32_t x, int32_t y)
+{
+    mXPos = x;
+    mYPos = y;
+    mPointerOnMap = true;
+}
+
+void InputManager::leaveMap()
+{
+    mPointerOnMap = false;
+    setHovered(nullptr);
+}
+
 void InputManager::notifyCreatureMoved(Creature* creature)
 {
     // Only the client's world lies under the mouse (not the editor's copy of a region).
@@ -138,7 +152,7 @@ void InputManager::notifyCreatureMoved(Creature* creature)
     if (map == nullptr || map->isServerGameMap() || map->getGameMapType() != GameMapType::gameMap)
         return;
     const Tile* tile = creature->getPositionTile();
-    if (tile != nullptr && tile->getX() == mXPos && tile->getY() == mYPos)
+    if (mPointerOnMap && tile != nullptr && tile->getX() == mXPos && tile->getY() == mYPos)
     {
         if (Creature* nearest = nearestUnderMouse(*tile))
             setHovered(nearest);

@@ -71,6 +71,14 @@ public:
     //! A creature leaves the client's map (out of sight, dead and gone, the map cleared): it
     //! is hovered no more, so that nothing uses it once it is deleted.
     void notifyCreatureRemoved(const Creature* creature);
+    //! The pointer is over the map, above the tile: the tile under the mouse from now on.
+    void setTileUnderMouse(int32_t x, int32_t y);
+    //! The pointer went from the map onto a window of the GUI: no creature is hovered, and none
+    //! lights up under it, until it is over a tile of the map again. (The tile under the mouse
+    //! stays the last one: a drag begun on the map ends there.)
+    void leaveMap();
+    //! Whether the pointer is over a tile of the map (not a GUI window) since its last move there.
+    bool isPointerOnMap() const { return mPointerOnMap; }
 
     // The state below is read and written directly by the screens.
     bool mBookmarkSet[NB_BOOKMARKS];
@@ -116,6 +124,7 @@ private:
     Creature* nearestUnderMouse(const Tile& tile) const;
 
     std::unique_ptr<KeyboardHandle> mKeyboard;
+    bool mPointerOnMap;
     AbstractApplicationMode* mCurrentListener;
     std::unique_ptr<SFMLToOISListener> mListener;
 };

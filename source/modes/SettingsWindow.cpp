@@ -1,6 +1,7 @@
 #include "modes/SettingsWindow.h"
 
 #include "render/BDFrameListener.h"
+#include "render/MiniMap.h"
 #include "render/RenderManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
@@ -91,9 +92,11 @@ Widget* as(CEGUI::Window* window)
     return dynamic_cast<Widget*>(window);
 }
 
-//! Empties the combo and adds one text item per value (id = its index); the item equal to
-//! the current value is selected and shown. A current value that is not listed shows nothing.
-void fillCombo(CEGUI::Combobox* combo, const std::vector<std::string>& values, const std::string& current)
+//! Empties the combo and adds one text item per value (id = its index), showing the value
+//! or, when labels are given, the label of the same index; the item of the current value
+//! is selected and shown. A current value that is not listed shows nothing.
+void fillCombo(CEGUI::Combobox* combo, const std::vector<std::string>& values, const std::string& current,
+    const std::vector<std::string>& labels = {})
 {
     if (combo == nullptr)
         return;
@@ -102,7 +105,8 @@ void fillCombo(CEGUI::Combobox* combo, const std::vector<std::string>& values, c
     CEGUI::ListboxItem* selected = nullptr;
     for (std::size_t i = 0; i < values.size(); ++i)
     {
-        auto* item = new CEGUI::ListboxTextItem(values[i], static_cast<CEGUI::uint>(i));
+        const std::string& shown = i < labels.size() ? labels[i] : values[i];
+        auto* item = new CEGUI::ListboxTextItem(shown, static_cast<CEGUI::uint>(i));
         item->setSelectionBrushImage(SelectionBrush);
         combo->addItem(item);
         if (selected == nullptr && values[i] == current)
@@ -122,6 +126,16 @@ std::string selectedText(CEGUI::Window* window)
         return std::string();
     CEGUI::ListboxItem* item = combo->getSelectedItem();
     return item == nullptr ? std::string() : toStd(item->getText());
+}
+
+//! The value behind the selected item of a combo filled with labels ("" when none).
+std::string selectedValue(CEGUI::Window* window, const std::vector<std::string>& values)
+{
+    CEGUI::Combobox* combo = as<CEGUI::Combobox>(window);
+    const CEGUI::ListboxItem* item = combo != nullptr ? combo->getSelectedItem() : nullptr;
+    if (item == nullptr || item->getID() >= values.size())
+        return std::string();
+    return values[item->getID()];
 }
 
 bool isTicked(CEGUI::Window* window)
@@ -225,8 +239,13 @@ void storeVideoOption(ConfigManager& config, const std::string& name, const std:
 
 const std::vector<std::string>& SettingsWindow::getMiniMapTypes()
 {
-    static const std::vector<std::string> types = { "MiniMapCamera", "MiniMapDrawn", "MiniMapDrawnFull" };
-    return types;
+    return MiniMap::getMiniMapTypes();
+}
+
+const std::vector<std::string>& SettingsWindow::getMiniMapTypeNames()
+{
+    static const std::vector<std::string> names = { "Camera view", "Drawn around the camera", "Drawn, whole map" };
+    return names;
 }
 
 std::vector<std::string> SettingsWindow::offeredValues(const Ogre::ConfigOption& option)
@@ -353,7 +372,7 @@ void SettingsWindow::loadSettings()
     fillCombo(as<CEGUI::Combobox>(getWidget(KeeperVoiceCombo)), config == nullptr ? noVoices : config->getKeeperVoices(),
         setting(UserConfig::game, UserConfig::KEEPER_VOICE, "Default"));
     fillCombo(as<CEGUI::Combobox>(getWidget(MiniMapTypeCombo)), getMiniMapTypes(),
-        setting(UserConfig::game, UserConfig::MINIMAP_TYPE, "MiniMapCamera"));
+        setting(UserConfig::game, UserConfig::MINIMAP_TYPE, "MiniMapCamera"), getMiniMapTypeNames());
 
     setAmbientLightValue(Helper::toFloat(setting(UserConfig::game, UserConfig::LIGHT_FACTOR, "")));
 
@@ -496,7 +515,7 @@ void SettingsWindow::applySettings()
     CEGUI::Window* nickname = getWidget(NicknameEdit);
     config->setUserSetting(UserConfig::game, UserConfig::NICKNAME, nickname == nullptr ? "" : toStd(nickname->getText()));
     config->setUserSetting(UserConfig::game, UserConfig::KEEPER_VOICE, selectedText(getWidget(KeeperVoiceCombo)));
-    config->setUserSetting(UserConfig::game, UserConfig::MINIMAP_TYPE, selectedText(getWidget(MiniMapTypeCombo)));
+    config->setUserSetting(UserConfig::game, UserConfig::MINIMAP_TYPE, selectedValue(getWidget(MiniMapTypeCombo), getMiniMapTypes()));
     config->setUserSetting(UserConfig::game, UserConfig::LIGHT_FACTOR, Helper::toString(sliderValue(getWidget(LightSlider))));
 
     config->setUserSetting(UserConfig::input, UserConfig::KEYBOARD_GRAB, yesNo(isTicked(getWidget(KeyboardGrabBox))));

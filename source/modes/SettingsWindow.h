@@ -72,8 +72,10 @@ public:
     //! The dialog's widget at a path below the dialog's root ("MainTabControl/...").
     CEGUI::Window* getWidget(const std::string& path) const;
 
-    //! The minimap kinds offered on the Game tab, in this order.
+    //! The minimap kinds offered on the Game tab, in this order, as stored in the settings.
     static const std::vector<std::string>& getMiniMapTypes();
+    //! What the Game tab shows for each of them, in the same order.
+    static const std::vector<std::string>& getMiniMapTypeNames();
 
     //! The values of a render-system option that the Video tab offers: its possible values
     //! without "N/A" (what a driver lists when it cannot tell, as the display frequency

@@ -45,14 +45,6 @@ const char* const DebugTextBox = "DebugMessages";
 //! The room the frame statistics take on the screen, in pixels.
 const float DebugTextWidth = 200.0f;
 
-//! Whether the GUI pointer is over a window of the GUI. The sheet's root and the plain
-//! containers on it hold no picture of their own: there the pointer is over the map.
-bool isPointerOverGuiWindow(const CEGUI::GUIContext& context)
-{
-    const CEGUI::Window* window = context.getWindowContainingMouse();
-    return window != nullptr && window != context.getRootWindow() && window->getType() != "DefaultWindow";
-}
-
 //! Milliseconds per frame for reading the server's messages.
 const int32_t NetworkBudgetMs = 5;
 
@@ -170,13 +162,16 @@ bool BDFrameListener::frameStarted(const Ogre::FrameEvent& evt)
 
 bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
 {
-    // The keeper hand follows the GUI cursor; over a GUI window only the GUI's pointer shows.
+    // The keeper hand follows the GUI cursor; over a GUI window (as the screen tells) only the
+    // GUI's pointer shows.
     CEGUI::System* gui = CEGUI::System::getSingletonPtr();
     if (mRenderManager != nullptr && gui != nullptr)
     {
         const CEGUI::Vector2f cursor = gui->getDefaultGUIContext().getMouseCursor().getDisplayIndependantPosition();
         mRenderManager->moveCursor(cursor.d_x, cursor.d_y);
-        mRenderManager->setHandOverGui(isPointerOverGuiWindow(gui->getDefaultGUIContext()));
+        const AbstractApplicationMode* mode = mModeManager != nullptr ? mModeManager->getCurrentMode() : nullptr;
+        if (mode != nullptr)
+            mRenderManager->setHandOverGui(mode->isPointerOverGui());
     }
 
     if (mRenderWindow->isClosed())

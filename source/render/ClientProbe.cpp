@@ -1,5 +1,7 @@
 #include "render/BDFrameListener.h"
 
+#include "BDApplication.h"
+#include "entities/Creature.h"
 #include "entities/Tile.h"
 #include "game/Player.h"
 #include "game/Seat.h"
@@ -8,6 +10,7 @@
 #include "modes/InputManager.h"
 #include "modes/ModeManager.h"
 #include "network/BDClient.h"
+#include "render/DebugDrawer.h"
 #include "render/RenderManager.h"
 #include "render/TextRenderer.h"
 #include "utils/StateProbe.h"
@@ -17,6 +20,7 @@
 #include <OgreCamera.h>
 #include <OgreRenderWindow.h>
 #include <OgreEntity.h>
+#include <OgreManualObject.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
@@ -88,9 +92,8 @@ FrameTimes& frameTimes()
     return times;
 }
 
-std::string oneLine(const CEGUI::String& text)
+std::string oneLine(const std::string& line)
 {
-    std::string line(text.c_str());
     std::string escaped;
     for (char c : line)
     {
@@ -100,6 +103,11 @@ std::string oneLine(const CEGUI::String& text)
             escaped += c;
     }
     return escaped;
+}
+
+std::string oneLine(const CEGUI::String& text)
+{
+    return oneLine(std::string(text.c_str()));
 }
 
 void writeRect(std::ostringstream& out, const CEGUI::Rectf& rect)
@@ -298,7 +306,23 @@ void BDFrameListener::writeStateProbe()
     if (mModeManager->getCurrentModeType() == ModeType::game || mModeManager->getCurrentModeType() == ModeType::editor)
     {
         if (const InputManager* input = InputManager::getSingletonPtr())
-            out << "hover " << input->mXPos << " " << input->mYPos << "\n";
+        {
+            // The tile under the pointer and the creature lit up there; none over a GUI window.
+            if (input->isPointerOnMap())
+                out << "hover " << input->mXPos << " " << input->mYPos << "\n";
+            else
+                out << "hover -1 -1\n";
+            out << "hovered " << (input->mEntityHovered != nullptr ? input->mEntityHovered->getName() : "-") << "\n";
+        }
+        // How many line corners of the editor's selection box the scene holds.
+        if (const DebugDrawer* drawer = DebugDrawer::getSingletonPtr())
+        {
+            const Ogre::ManualObject* mesh = drawer->getManualObject();
+            const Ogre::VertexData* lines = mesh != nullptr && !mesh->getSections().empty()
+                ? mesh->getSections()[0]->getRenderOperation()->vertexData
+                : nullptr;
+            out << "debugdraw " << (lines != nullptr ? lines->vertexCount : 0) << "\n";
+        }
         if (const Ogre::Camera* camera = getActiveCamera())
         {
             writeTilePixels(out, *mGameMap, *camera, static_cast<int>(mRenderWindow->getWidth()),
@@ -321,6 +345,10 @@ void BDFrameListener::writeStateProbe()
     {
         // Where the frame statistics stand and how many lines they hold.
         const Ogre::OverlayContainer::ChildMap& boxes = textRenderer->getPanel()->getChildren();
+        // The hover text beside the pointer.
+        auto pointerText = boxes.find(BDApplication::pointerInfoBox);
+        if (pointerText != boxes.end())
+            out << "pointertext " << oneLine(pointerText->second->getCaption().asUTF8()) << "\n";
         auto box = boxes.find("DebugMessages");
         if (box != boxes.end())
         {

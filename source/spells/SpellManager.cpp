@@ -50,7 +50,7 @@ void SpellManager::checkSpellCast(GameMap* gameMap, SpellType type, const Action
     const float cooldown = player != nullptr ? player->getSpellCooldownSmoothTime(type) : 0.0f;
     if (cooldown > 0.0f)
     {
-        result.showText(factory->getName() + " (" + Helper::toStringWithPrecision(cooldown, 2) + " s)", true);
+        result.showText(factory->getNameReadable() + " (" + Helper::toStringWithPrecision(cooldown, 2) + " s)", true);
         return;
     }
     factory->checkSpellCast(gameMap, input, result);

@@ -139,8 +139,16 @@ TEST_F(SettingsWindowTest, ShowsTheStoredSettingsAndTheRenderSystemsOptions)
 
     EXPECT_EQ("Tester", text("MainTabControl/Game/GameSP/NicknameEdit"));
     EXPECT_EQ("Default", text("MainTabControl/Game/GameSP/KeeperVoice"));
-    EXPECT_EQ("MiniMapDrawnFull", text("MainTabControl/Game/GameSP/MiniMapType"));
-    EXPECT_EQ(3u, combo("MainTabControl/Game/GameSP/MiniMapType")->getItemCount());
+    // The stored kind "MiniMapDrawnFull", in words; every kind has its words.
+    EXPECT_EQ("Drawn, whole map", text("MainTabControl/Game/GameSP/MiniMapType"));
+    CEGUI::Combobox* miniMaps = combo("MainTabControl/Game/GameSP/MiniMapType");
+    ASSERT_EQ(3u, miniMaps->getItemCount());
+    for (size_t i = 0; i < miniMaps->getItemCount(); ++i)
+    {
+        const std::string shown = miniMaps->getListboxItemFromIndex(i)->getText().c_str();
+        EXPECT_EQ(std::string::npos, shown.find("MiniMap")) << shown;
+        EXPECT_NE(std::string::npos, shown.find(' ')) << shown;
+    }
     // 37.9 shows as 37; the scene's light factor is 1.379.
     EXPECT_EQ("Ambient Light: +37%", text("MainTabControl/Game/GameSP/LightText"));
     EXPECT_NEAR(1.379f, lightFactor(), 1e-4f);
@@ -257,7 +265,7 @@ TEST_F(SettingsWindowTest, ApplyStoresEverySettingWritesTheFileAndKeepsRunning)
     build();
     mWindow->show();
     mWindow->getWidget("MainTabControl/Game/GameSP/NicknameEdit")->setText("Hero");
-    select("MainTabControl/Game/GameSP/MiniMapType", "MiniMapCamera");
+    select("MainTabControl/Game/GameSP/MiniMapType", "Camera view");
     slider("MainTabControl/Game/GameSP/LightSlider")->setCurrentValue(62.5f);
     box("MainTabControl/Input/InputSP/KeyboardGrabCheckbox")->setSelected(false);
     slider("MainTabControl/Audio/AudioSP/MusicSlider")->setCurrentValue(20.0f);

@@ -239,20 +239,10 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     ASSERT_TRUE(game.started()) << game.startFailure();
 
     // Main menu -> Map editor -> New level: a 20 x 16 skirmish level.
-    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
-    ASSERT_TRUE(game.click("MenuMain/MapEditorButton"));
-    ASSERT_TRUE(game.click("MenuMain/EditorSubMenuWindow/EditorNewButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_EDITOR_NEW));
-    const std::string form = "MenuEditorNew/LevelWindowFrame/";
-    typeInto(game, form + "LevelFilenameEdit", "Draft");
-    typeInto(game, form + "LevelWidthEdit", "20");
-    typeInto(game, form + "LevelHeightEdit", "16");
-    typeInto(game, form + "LevelTitleEdit", "Road Cave");
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Draft", 20, 16, "Road Cave"));
     game.screenshot("editor_new_level");
     const std::size_t criticalBefore = criticalLines(game).size();
-    ASSERT_TRUE(game.click(form + "LaunchEditorButton"));
+    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
     ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
     ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
         return s.mode == SERVER_EDITOR && s.mapX == 20 && s.mapY == 16 && s.tiles.size() == 16;

@@ -86,14 +86,7 @@ void hostAndJoinerPlay(GameWindow& host, GameWindow& guest)
     ASSERT_TRUE(host.started()) << host.startFailure();
     ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
     ASSERT_TRUE(guest.started()) << guest.startFailure();
-    ASSERT_NO_FATAL_FAILURE(joinByAddress(guest, "Joiner"));
-    ASSERT_TRUE(host.waitClient([](const Client& c) {
-        return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == "Joiner";
-    }));
-    ASSERT_TRUE(host.click(LobbyLaunch));
-    for (GameWindow* game : {&host, &guest})
-        ASSERT_TRUE(game->waitClient([](const Client& c) { return c.mode == MODE_GAME && c.turn >= 3; }, seconds(90)))
-            << game->log();
+    ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
 }
 }
 

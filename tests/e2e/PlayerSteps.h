@@ -90,6 +90,36 @@ inline std::unique_ptr<ChildProcess> startDedicatedServer(const std::string& use
     return server;
 }
 
+//! The joiner takes the hosted game's second seat by the host's address; the host, in its
+//! seat lobby, starts the game once the joiner is listed, and both play until the turns run.
+inline void joinAndStartGame(GameWindow& host, GameWindow& guest, const std::string& nick)
+{
+    ASSERT_NO_FATAL_FAILURE(joinByAddress(guest, nick));
+    ASSERT_TRUE(host.waitClient([&](const GameWindow::Client& c) {
+        return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == nick;
+    }));
+    ASSERT_TRUE(host.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
+    for (GameWindow* game : {&host, &guest})
+        ASSERT_TRUE(game->waitClient([](const GameWindow::Client& c) { return c.mode == MODE_GAME && c.turn >= 3; },
+            std::chrono::seconds(90)))
+            << game->log();
+}
+
+//! From the main menu to the map editor's new-level form, filled in with the file name, the
+//! size and the title (not launched yet).
+inline void fillNewLevelForm(GameWindow& game, const std::string& file, int width, int height, const std::string& title)
+{
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
+    ASSERT_TRUE(game.click("MenuMain/MapEditorButton"));
+    ASSERT_TRUE(game.click("MenuMain/EditorSubMenuWindow/EditorNewButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR_NEW));
+    const std::string form = "MenuEditorNew/LevelWindowFrame/";
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, form + "LevelFilenameEdit", file));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, form + "LevelWidthEdit", std::to_string(width)));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, form + "LevelHeightEdit", std::to_string(height)));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, form + "LevelTitleEdit", title));
+}
+
 //! From the main menu into a skirmish on the level (the computer keeper on the other seat),
 //! until the game's turns run.
 inline void startSkirmish(GameWindow& game, const std::string& level)

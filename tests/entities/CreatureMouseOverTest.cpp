@@ -71,9 +71,8 @@ protected:
         mInput.mMouseGroundPosition = Ogre::Vector3(x, y, 0.0f);
         const Tile* tile = mClientMap.getTile(static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)));
         ASSERT_NE(tile, nullptr);
+        mInput.setTileUnderMouse(tile->getX(), tile->getY());
         mInput.hoverTile(tile);
-        mInput.mXPos = tile->getX();
-        mInput.mYPos = tile->getY();
     }
 
     //! The server's removeEntity message for the creature (the creature is gone out of sight

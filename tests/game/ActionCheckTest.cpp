@@ -358,7 +358,8 @@ TEST_F(ActionCheckTest, SpellsCoolingDownShowTheTimeLeftAndDoNothingElse)
     {
         ActionCheckResult result;
         SpellManager::checkSpellCast(mWorld.mapPtr(), SpellType::callToWar, input(3, 1, 3, 1, command), result);
-        EXPECT_EQ("callToWar (0.42 s)", result.mText);
+        // The spell as the player knows it, not its code name.
+        EXPECT_EQ("Call to war (0.42 s)", result.mText);
         EXPECT_TRUE(result.mTextRed);
         EXPECT_EQ(Select::none, result.mSelect);
         EXPECT_EQ(nullptr, result.mRequest);

@@ -10,19 +10,26 @@
 #include "entities/CreatureDefinition.h"
 #include "entities/GameEntityType.h"
 #include "entities/TileVisual.h"
+#include "game/Player.h"
 #include "game/Seat.h"
 #include "modes/EditorMode.h"
+#include "modes/ModeManager.h"
 #include "modes/InputManager.h"
 #include "network/ClientNotification.h"
 #include "game/PlayerSelection.h"
 #include "rooms/RoomType.h"
 #include "network/ServerNotificationType.h"
 #include "network/EventMessage.h"
+#include "render/BDFrameListener.h"
+#include "render/DebugDrawer.h"
 #include "render/Gui.h"
 #include "utils/LevelFolders.h"
 #include "utils/ResourceManager.h"
 
 #include <CEGUI/CEGUI.h>
+
+#include <OgreFrameListener.h>
+#include <OgreManualObject.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/program_options/variables_map.hpp>
@@ -104,18 +111,19 @@ TEST_F(EditorModeTest, BrushButtonsAndDragsSendTheBrushTable)
         const char* button;
         bool toggleFullness;
         const char* expected; // x1 y1 x2 y2 type fullness seat
+        const char* pointerWords; // what the player reads beside the pointer
     };
     // A drag from (2, 3) released over (5, 1): the tile under the mouse first.
     const Case cases[] = {
-        {"MainTabControl/Tiles/RockButton", false, "5 1 2 3 3 100 -1"},
-        {"MainTabControl/Tiles/GoldButton", false, "5 1 2 3 2 100 -1"},
-        {"MainTabControl/Tiles/DirtButton", true, "5 1 2 3 1 0 -1"},
+        {"MainTabControl/Tiles/RockButton", false, "5 1 2 3 3 100 -1", "Rock"},
+        {"MainTabControl/Tiles/GoldButton", false, "5 1 2 3 2 100 -1", "Gold"},
+        {"MainTabControl/Tiles/DirtButton", true, "5 1 2 3 1 0 -1", "Dirt"},
         // Lava and water are always ground.
-        {"MainTabControl/Tiles/LavaButton", false, "5 1 2 3 5 0 -1"},
-        {"MainTabControl/Tiles/WaterButton", false, "5 1 2 3 4 0 -1"},
-        {"MainTabControl/Tiles/GemButton", false, "5 1 2 3 6 100 -1"},
+        {"MainTabControl/Tiles/LavaButton", false, "5 1 2 3 5 0 -1", "Lava"},
+        {"MainTabControl/Tiles/WaterButton", false, "5 1 2 3 4 0 -1", "Water"},
+        {"MainTabControl/Tiles/GemButton", false, "5 1 2 3 6 100 -1", "Gem"},
         // Claimed ground for the editor's seat.
-        {"MainTabControl/Tiles/ClaimedButton", true, "5 1 2 3 1 0 1"},
+        {"MainTabControl/Tiles/ClaimedButton", true, "5 1 2 3 1 0 1", "Claimed ground"},
     };
     for (const Case& c : cases)
     {
@@ -124,6 +132,8 @@ TEST_F(EditorModeTest, BrushButtonsAndDragsSendTheBrushTable)
         clickWidget(c.button);
         EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::changeTile) << c.button;
         clearRequests();
+        moveToTile(2, 3);
+        EXPECT_EQ(pointerText(), c.pointerWords) << c.button;
         drag(2, 3, 5, 1);
         const std::vector<Request> sent = requests();
         ASSERT_EQ(sent.size(), 1u) << c.button;
@@ -141,7 +151,7 @@ TEST_F(EditorModeTest, BrushButtonsAndDragsSendTheBrushTable)
     pressButton(sf::Mouse::Left);
     moveToTile(3, 2);
     EXPECT_EQ(selectedTiles(), (std::vector<std::string>{"2,2", "3,2", "2,3", "3,3"}));
-    EXPECT_EQ(pointerText(), "rockGround");
+    EXPECT_EQ(pointerText(), "Rock");
     releaseButton(sf::Mouse::Left);
 
     // A right click drops the brush: a drag then only selects.
@@ -287,12 +297,95 @@ TEST_F(EditorModeTest, LeftClickPicksUpTheNearestCreatureOrStartsASelection)
         EXPECT_EQ(editor().getSelectionBox().getMinimum(), Ogre::Vector3(2.5f, 2.5f, 0.0f));
     }
 
+    // The selection lasts as long as the press: the release ends it (a right click then acts
+    // as without it).
     clearRequests();
-    clickTile(4, 4);
-    EXPECT_TRUE(requests().empty());
+    moveToTile(4, 4);
+    pressButton(sf::Mouse::Left);
     EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::selectTile);
+    releaseButton(sf::Mouse::Left);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(editor().getPlayerSelection().getCurrentAction(), SelectedAction::none);
     EXPECT_EQ(editor().getSelectionBox().getMinimum(), Ogre::Vector3(3.5f, 3.5f, 0.0f));
     EXPECT_EQ(editor().getSelectionBox().getMaximum(), Ogre::Vector3(4.5f, 4.5f, 2.0f));
+}
+
+// With a creature in the hand, one right click puts it down, also right after a left click
+// or a drag on the map (the selection those began is over with their release).
+TEST_F(EditorModeTest, ARightClickDropsTheHandAfterALeftClickOrADrag)
+{
+    map().setClientEditorMode(true);
+    Creature* worker = creature("Delver1");
+    ASSERT_NE(worker, nullptr);
+    struct Case
+    {
+        const char* what;
+        int fromX;
+        int fromY;
+        int toX;
+        int toY;
+    };
+    const Case cases[] = {
+        {"a click", 4, 4, 4, 4},
+        {"a drag", 2, 2, 5, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        localPlayer().pickUpEntity(worker);
+        drag(c.fromX, c.fromY, c.toX, c.toY);
+        clearRequests();
+        clickTile(5, 2, sf::Mouse::Right);
+        ASSERT_EQ(requests().size(), 1u);
+        EXPECT_EQ(describeInts(requests()[0], 2, false), "askHandDrop 5 2");
+        localPlayer().dropHand(map().getTile(3, 3), 0);
+    }
+}
+
+namespace
+{
+//! How many line corners of debug geometry (the selection box) the scene holds.
+size_t debugLineVertices()
+{
+    const Ogre::ManualObject* mesh = DebugDrawer::getSingleton().getManualObject();
+    return mesh->getSections().at(0)->getRenderOperation()->vertexData->vertexCount;
+}
+}
+
+// The red selection box is drawn while it is shown: a right click takes it out of the scene,
+// and so does leaving the editor (the next screens share the scene's debug drawer).
+TEST_F(EditorModeTest, TheSelectionBoxIsDrawnOnlyWhileShownAndNotAfterTheEditor)
+{
+    drag(2, 2, 4, 3);
+    frame(0.02f);
+    ASSERT_TRUE(editor().isSelectionBoxShown());
+    EXPECT_GE(debugLineVertices(), 8u);
+    clickTile(5, 2, sf::Mouse::Right);
+    ASSERT_FALSE(editor().isSelectionBoxShown());
+    frame(0.02f);
+    EXPECT_LT(debugLineVertices(), 8u);
+
+    drag(2, 2, 4, 3);
+    frame(0.02f);
+    ASSERT_GE(debugLineVertices(), 8u);
+    mListener->getModeManager()->requestMode(ModeType::menuMain, false);
+    mListener->getModeManager()->update(Ogre::FrameEvent{0.0f, 0.0f});
+    ASSERT_EQ(mListener->getModeManager()->getCurrentModeType(), ModeType::menuMain);
+    mScreen = nullptr;
+    EXPECT_LT(debugLineVertices(), 8u);
+}
+
+// The Options button stays clickable after a menu of the menu bar was opened (an opened menu
+// brings the bar to the front).
+TEST_F(EditorModeTest, TheOptionsButtonWorksAfterAMenuWasOpened)
+{
+    clickWidget("Menubar/File");
+    clickWidget("Menubar/File");
+    clickWidget("OptionsButton");
+    EXPECT_TRUE(isVisible("EditorOptionsWindow"));
+    const CEGUI::Rectf bar = editor().getRootWindow()->getChild("Menubar")->getOuterRectClipper();
+    const CEGUI::Rectf options = editor().getRootWindow()->getChild("OptionsButton")->getOuterRectClipper();
+    EXPECT_LE(bar.right(), options.left()) << "the menu bar reaches under the Options button";
 }
 
 TEST_F(EditorModeTest, HudButtonsCreateForTheEditorSeat)

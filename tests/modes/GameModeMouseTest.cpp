@@ -213,6 +213,111 @@ TEST_F(GameScreenTest, PressesOnTheGuiAndOnAPausedMapDoNothingOnTheMap)
     EXPECT_TRUE(requests().empty());
 }
 
+// Over any window of the GUI the map has no hover: the creature lit up under the pointer goes
+// dark and none lights up on the last tile, the tiles picked out under the pointer and the
+// hover text go (it would cover the buttons' tooltips), and the keeper hand hides. Back over
+// the map all of it returns. Also when a window opens under a pointer that stays still.
+TEST_F(GameScreenTest, OverAnyGuiWindowTheMapHasNoHoverNoHoverTextAndNoHand)
+{
+    Creature* worker = creature("Delver1");
+    ASSERT_NE(worker, nullptr);
+    const Ogre::Vector3 home = worker->getPosition();
+    CEGUI::GUIContext& gui = CEGUI::System::getSingleton().getDefaultGUIContext();
+    CEGUI::Window* notice = mode().getRootWindow()->getChild(GameMode::WaitingText);
+    CEGUI::Window* objectives = mode().getRootWindow()->getChild(GameMode::ObjectivesWindow);
+    const CEGUI::Rectf tabArea = mode().getRootWindow()->getChild("MainTabControl")->getOuterRectClipper();
+    const sf::Vector2i emptyPanel(static_cast<int>(tabArea.right()) - 12, static_cast<int>(tabArea.bottom()) - 12);
+    moveMouse(emptyPanel.x, emptyPanel.y);
+    ASSERT_EQ(gui.getWindowContainingMouse()->getType(), "DefaultWindow") << "not the panel's empty part";
+
+    struct Place
+    {
+        const char* what;
+        sf::Vector2i pixel;
+        //! Shown for the place only (it lies over the tiles used).
+        CEGUI::Window* window;
+    };
+    const Place places[] = {
+        {"the top bar", pixelOfWidget("HorizontalPipe"), nullptr},
+        {"the build panel's empty part", emptyPanel, nullptr},
+        {"a button of the build panel", pixelOfWidget("MainTabControl/Creatures/WorkerButton"), nullptr},
+        {"the Options button", pixelOfWidget("OptionsButton"), nullptr},
+        {"the pause notice", pixelOfWidget(GameMode::WaitingText), notice},
+        {"a window", pixelOfWidget(GameMode::ObjectivesWindow), objectives},
+    };
+    for (const Place& place : places)
+    {
+        SCOPED_TRACE(place.what);
+        if (place.window != nullptr)
+            place.window->hide();
+        // The worker under the pointer lights up.
+        mode().getPlayerSelection().setCurrentAction(SelectedAction::none);
+        moveToTile(3, 3);
+        ASSERT_EQ(input().mEntityHovered, worker);
+        ASSERT_FALSE(mode().isPointerOverGui());
+        if (place.window != nullptr)
+            place.window->show();
+        moveMouse(place.pixel.x, place.pixel.y);
+        EXPECT_EQ(input().mEntityHovered, nullptr);
+        EXPECT_FALSE(input().isPointerOnMap());
+        EXPECT_TRUE(mode().isPointerOverGui()) << "the hand shows";
+        // It walks off the tile and back under where the pointer was: it stays dark.
+        worker->setPosition(Ogre::Vector3(4.0f, 3.0f, home.z));
+        worker->setPosition(home);
+        EXPECT_EQ(input().mEntityHovered, nullptr);
+
+        // A room to build: its tile and price follow the pointer over the map only.
+        if (place.window != nullptr)
+            place.window->hide();
+        mode().getPlayerSelection().setCurrentAction(SelectedAction::buildRoom);
+        mode().getPlayerSelection().setNewRoomType(RoomType::dormitory);
+        moveToTile(4, 2);
+        ASSERT_EQ(pointerText().rfind("Build ", 0), 0u) << pointerText();
+        ASSERT_FALSE(selectedTiles().empty());
+        if (place.window != nullptr)
+            place.window->show();
+        moveMouse(place.pixel.x, place.pixel.y);
+        EXPECT_EQ(pointerText(), "");
+        EXPECT_TRUE(selectedTiles().empty());
+        // Moves over the window leave the map alone.
+        moveMouse(place.pixel.x + 1, place.pixel.y);
+        EXPECT_EQ(pointerText(), "");
+        EXPECT_TRUE(selectedTiles().empty());
+
+        // Back over the map.
+        if (place.window != nullptr)
+            place.window->hide();
+        moveToTile(4, 2);
+        EXPECT_EQ(pointerText().rfind("Build ", 0), 0u) << pointerText();
+        EXPECT_FALSE(selectedTiles().empty());
+        EXPECT_FALSE(mode().isPointerOverGui());
+        EXPECT_TRUE(input().isPointerOnMap());
+    }
+    worker->setPosition(home);
+
+    // The pause notice comes up under a pointer that stays on the worker.
+    mode().getPlayerSelection().setCurrentAction(SelectedAction::none);
+    const sf::Vector2i noticePixel = pixelOfWidget(GameMode::WaitingText);
+    worker->setPosition(Ogre::Vector3(6.0f, 3.0f, home.z));
+    moveMouse(noticePixel.x, noticePixel.y);
+    ASSERT_TRUE(input().isPointerOnMap()) << "no tile under the notice";
+    const int32_t x = input().mXPos;
+    const int32_t y = input().mYPos;
+    worker->setPosition(Ogre::Vector3(static_cast<float>(x), static_cast<float>(y), home.z));
+    ASSERT_EQ(input().mEntityHovered, worker);
+    notice->show();
+    frame(0.02f);
+    EXPECT_EQ(input().mEntityHovered, nullptr);
+    EXPECT_TRUE(mode().isPointerOverGui());
+    worker->setPosition(Ogre::Vector3(static_cast<float>(x) + 0.1f, static_cast<float>(y), home.z));
+    EXPECT_EQ(input().mEntityHovered, nullptr);
+    // A click on the notice goes to it, not to the tile behind.
+    pressButton(sf::Mouse::Left);
+    releaseButton(sf::Mouse::Left);
+    EXPECT_TRUE(requests().empty());
+    worker->setPosition(home);
+}
+
 TEST_F(GameScreenTest, HudButtonsAndARoomBuiltThroughItsCheck)
 {
     // The creature buttons put a creature of the kind into the hand (on the server).

@@ -359,6 +359,8 @@ void GameScreenTest::frame(float seconds)
     const Ogre::FrameEvent event{seconds, seconds};
     mScreen->onFrameStarted(event);
     mListener->getModeManager()->update(event);
+    if (AbstractApplicationMode* current = mListener->getModeManager()->getCurrentMode())
+        current->onFrameEnded(event);
 }
 
 sf::Vector2i GameScreenTest::pixelOfTile(int x, int y) const

@@ -84,7 +84,7 @@ protected:
     void pressKey(sf::Keyboard::Key key);
     void releaseKey(sf::Keyboard::Key key);
     void typeText(const std::string& text);
-    //! Runs one frame of the screen (both onFrameStarted calls of a frame).
+    //! Runs one frame of the screen (both onFrameStarted calls of a frame, then onFrameEnded).
     void frame(float seconds);
     //! The window pixel over the tile's centre (at the height the screen picks at).
     sf::Vector2i pixelOfTile(int x, int y) const;

@@ -520,14 +520,15 @@ bool GameWindow::clickItem(const std::string& listPath, const std::string& text)
 
 void GameWindow::moveTo(int x, int y)
 {
+    // With two games on one display, the pointer's events go to the one on top.
+    raise();
     xdotool({ "mousemove", "--window", mWindowId, std::to_string(x), std::to_string(y) });
 }
 
 void GameWindow::clickAt(int x, int y, int button)
 {
     // The pointer's events go to the topmost window: with two games on one display, the one
-    // clicked comes up first.
-    raise();
+    // clicked comes up first (moveTo raises it).
     moveTo(x, y);
     // Let a frame see the pointer over the target before the button goes down.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -248,7 +248,7 @@ public:
     bool doubleClick(const std::string& path, int button = 1);
     //! Clicks the row of the list whose text is exactly the given text.
     bool clickItem(const std::string& listPath, const std::string& text);
-    //! Window coordinates.
+    //! Window coordinates; the window comes up above the others first.
     void moveTo(int x, int y);
     void clickAt(int x, int y, int button = 1);
     void press(int button = 1);
