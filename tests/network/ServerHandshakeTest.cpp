@@ -400,7 +400,10 @@ TEST_F(ServerFixture, StartRefusals)
     EXPECT_EQ(mServer->getServerState(), ServerState::stopped);
     EXPECT_FALSE(mServer->isConnected());
     EXPECT_TRUE(mLog.contains(LogLevel::critical, "Server could not create server socket!"));
-    EXPECT_EQ(mLog.startingWith(LogLevel::critical, "Could not listen to server port status=").size(), 1u);
+    EXPECT_TRUE(mLog.contains(LogLevel::critical, "Network port " + std::to_string(blocker.getLocalPort()) + " is in use."));
+    // The port in use is the server's to judge: the socket's own line is no fault.
+    EXPECT_EQ(mLog.startingWith(LogLevel::normal, "Could not listen to server port status=").size(), 1u);
+    EXPECT_TRUE(mLog.startingWith(LogLevel::critical, "Could not listen to server port status=").empty());
 
     mServer->mListenPort = 0;
     start(level("small.level"), ServerMode::multiPlayer);
@@ -469,7 +472,7 @@ TEST_F(ServerFixture, TurnsWaitForEveryClientUntilItLeaves)
     // Only alice acknowledges: turn 1 waits for bob. When bob leaves, alice hears of it,
     // and only then does turn 1 come (a turn run before would have arrived first).
     alice.sendAck(0);
-    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "processClientNotifications type=ackNewTurn"));
+    ASSERT_TRUE(mLog.waitFor(LogLevel::trivial, "processClientNotifications type=ackNewTurn"));
     bob.close();
     ServerNotificationType type;
     bool sawChat = false;

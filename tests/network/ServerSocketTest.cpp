@@ -43,18 +43,11 @@ public:
 
     ~SilentPeer() { close(); }
 
-    bool connect(uint16_t port)
+    //! Connects from 127.0.0.1, or from another local address when named.
+    bool connect(uint16_t port, const std::string& from = "127.0.0.1")
     {
-        mFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        mFd = servertest::connectFrom(port, from, 4096);
         if (mFd < 0)
-            return false;
-        const int small = 4096;
-        ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             return false;
         ::fcntl(mFd, F_SETFL, ::fcntl(mFd, F_GETFL) | O_NONBLOCK);
         return true;
@@ -94,8 +87,9 @@ public:
         return Sent::done;
     }
 
-    //! hello, levelOK, the nickname and the lobby's join, without waiting for any answer.
-    void blindHandshake(const std::string& nick)
+    //! hello, levelOK, the nickname and, unless told not to, the lobby's join, without
+    //! waiting for any answer.
+    void blindHandshake(const std::string& nick, bool joinLobby = true)
     {
         BDPacket hello;
         hello << ClientNotificationType::hello << RawClient::goodVersion();
@@ -106,6 +100,8 @@ public:
         BDPacket setNick;
         setNick << ClientNotificationType::setNick << nick;
         send(setNick);
+        if (!joinLobby)
+            return;
         BDPacket ready;
         ready << ClientNotificationType::readyForSeatConfiguration;
         send(ready);
@@ -335,34 +331,62 @@ TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
     EXPECT_TRUE(stopsInTime(*mServer, mallory));
 }
 
-// The lobby holds the players its seats can take and a few connections in their hand-shake;
-// more are closed at once with a log line, and when those leave a player joins and plays.
+namespace
+{
+//! The refused connections the log names: those in full and those only counted (the count
+//! is written once a minute, and when the server stops).
+std::size_t loggedRefusals(const servertest::SharedLog& log)
+{
+    std::size_t refused = log.startingWith(LogLevel::warning, "Refused a connection from ").size();
+    for (const std::string& line : log.startingWith(LogLevel::warning, ""))
+    {
+        const std::string suffix = " more connections refused in the last minute";
+        if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            refused += std::stoul(line.substr(0, line.size() - suffix.size()));
+    }
+    return refused;
+}
+}
+
+// The lobby holds the players its seats can take and a few connections in their hand-shake,
+// a few from each address; more are closed at once with a log line (past a few lines a
+// minute, a count), and when those leave a player joins and plays.
 TEST_F(ServerFixture, ConnectionsBeyondTheLobbysRoomAreRefused)
 {
     start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")),
         ServerMode::multiPlayer);
 
+    // Four addresses in turn: each holds two places of the eight.
     const std::size_t kept = BDServer::MAX_CONNECTIONS_IN_HANDSHAKE;
     const std::size_t tried = kept + 20;
     std::vector<std::unique_ptr<SilentPeer>> crowd;
     for (std::size_t i = 0; i < tried; ++i)
     {
         crowd.push_back(std::make_unique<SilentPeer>());
-        ASSERT_TRUE(crowd.back()->connect(mPort)) << i;
+        ASSERT_TRUE(crowd.back()->connect(mPort, "127.0.0." + std::to_string(2 + i % 4))) << i;
     }
-    auto refusals = [&]() { return mLog.startingWith(LogLevel::warning, "Refused a connection from 127.0.0.1:").size(); };
-    sf::Clock clock;
-    while (refusals() < tried - kept && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(refusals(), tried - kept) << mLog.problems();
     // The refused ones are closed; the others stay open.
     std::size_t closed = 0;
-    for (std::unique_ptr<SilentPeer>& peer : crowd)
+    sf::Clock clock;
+    std::vector<bool> isClosed(tried, false);
+    while (closed < tried - kept && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
     {
-        if (peer->closedByServer(100))
+        for (std::size_t i = 0; i < tried; ++i)
+        {
+            if (!isClosed[i] && crowd[i]->closedByServer(10))
+            {
+                isClosed[i] = true;
+                ++closed;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < tried; ++i)
+    {
+        if (!isClosed[i] && crowd[i]->closedByServer(100))
             ++closed;
     }
-    EXPECT_EQ(closed, tried - kept);
+    EXPECT_EQ(closed, tried - kept) << mLog.problems();
+    EXPECT_GE(mLog.startingWith(LogLevel::warning, "Refused a connection from 127.0.0.").size(), 1u);
 
     crowd.clear();
     clock.restart();
@@ -384,6 +408,10 @@ TEST_F(ServerFixture, ConnectionsBeyondTheLobbysRoomAreRefused)
     int64_t turn = -1;
     packet >> turn;
     EXPECT_EQ(turn, 1);
+
+    // Every refusal is in the log, in full or counted.
+    mServer->stopServer();
+    EXPECT_EQ(loggedRefusals(mLog), tried - kept) << mLog.problems();
 }
 
 // A connection whose descriptor number is past 1024 (what a select-based wait can watch) is
@@ -446,7 +474,7 @@ TEST_F(ServerFixture, MessageSizesAreBoundedBeforeAndAfterTheHandshake)
         // Each case starts once the server has let the one before go (a lobby member's
         // leave is told to every connection).
         sf::Clock clock;
-        while (mLog.startingWith(LogLevel::normal, removed).size() < static_cast<std::size_t>(&c - cases)
+        while (mLog.startingWith(LogLevel::trivial, removed).size() < static_cast<std::size_t>(&c - cases)
             && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         RawClient client;
