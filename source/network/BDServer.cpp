@@ -754,6 +754,12 @@ const BDPacket& BDServer::levelMessage()
     auto packet = std::make_unique<BDPacket>();
     buildLevelMessage(*packet);
     mLevelMessage = std::move(packet);
+    {
+        // The server's own line, whichever peer's hello asked for it.
+        ScopedLogGate ungated(nullptr);
+        BD_LOG_INF("Level message built: " + Helper::toString(static_cast<uint64_t>(mLevelMessage->getDataSize()))
+            + " bytes");
+    }
     return *mLevelMessage;
 }
 

@@ -767,3 +767,32 @@ TEST_F(ServerFixture, TheEditorHasOneUser)
     editor.sendAck(0);
     EXPECT_TRUE(editor.expect(ServerNotificationType::turnStarted, packet)) << mLog.problems();
 }
+
+// The level message is built once for the level and served to every joiner, the same bytes
+// to each; a server started again builds it for its new level.
+TEST_F(ServerFixture, TheLevelMessageIsBuiltOnceAndServedToEveryJoiner)
+{
+    const std::string built = "Level message built: ";
+    for (const std::string& path : {level("small.level"), fourSeats()})
+    {
+        start(path, ServerMode::multiPlayer);
+        std::vector<std::string> received;
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            // Each from its own address: one address holds only a few places on the way.
+            RawClient client;
+            ASSERT_TRUE(client.connect(mPort, "127.0.0." + std::to_string(2 + i)));
+            client.sendHello(RawClient::goodVersion());
+            BDPacket packet;
+            ASSERT_TRUE(client.expectNext(ServerNotificationType::loadLevel, packet)) << mLog.problems();
+            received.emplace_back(static_cast<const char*>(packet.getData()), packet.getDataSize());
+        }
+        for (const std::string& bytes : received)
+            EXPECT_EQ(bytes, received.front()) << path;
+        const std::vector<std::string> lines = mLog.startingWith(LogLevel::normal, built);
+        ASSERT_FALSE(lines.empty()) << path;
+        EXPECT_EQ(lines.back(), built + std::to_string(received.front().size()) + " bytes") << path;
+        mServer->stopServer();
+    }
+    EXPECT_EQ(mLog.startingWith(LogLevel::normal, built).size(), 2u);
+}
