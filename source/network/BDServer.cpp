@@ -1308,6 +1308,8 @@ void BDServer::startEditorForPlayer(BDSocketClient* clientSocket)
         ServerNotification change(ServerNotificationType::playerConfigChange, player);
         clientSocket->send(change.mPacket);
     }
+    // The editor's one user is logged whatever came before it.
+    peerRecord(clientSocket).mQuiet = false;
 
     // The rogue seat comes first: loading a level creates it before the level's seats.
     Seat* seat = seats.front();
@@ -1760,8 +1762,8 @@ void BDServer::summariseConnections(bool force)
     if (mConnectionLog.mRefused > 0)
         BD_LOG_WRN(Helper::toString(mConnectionLog.mRefused) + " more connections refused in the last minute");
     if (mConnectionLog.mQuiet > 0 || mConnectionLog.mLines > 0)
-        BD_LOG_INF(Helper::toString(mConnectionLog.mQuiet) + " more connections in the last minute, not logged: "
-            + Helper::toString(mConnectionLog.mLines) + " lines about them held back");
+        BD_LOG_INF("Connections not logged in the last minute: " + Helper::toString(mConnectionLog.mQuiet)
+            + " more accepted, " + Helper::toString(mConnectionLog.mLines) + " lines about them held back");
     mConnectionLog = ConnectionLog();
     mConnectionLog.mSince = now;
 }
