@@ -6,6 +6,7 @@
 #include "gamemap/GameMap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <sys/socket.h>
@@ -70,7 +71,7 @@ void FuzzServer::stop()
     mConnections.clear();
 }
 
-std::size_t FuzzServer::connect()
+std::size_t FuzzServer::connect(bool quiet)
 {
     int fds[2];
     auto connection = std::make_unique<Connection>();
@@ -83,6 +84,7 @@ std::size_t FuzzServer::connect()
         client->enableSendQueue(DEFAULT_SEND_QUEUE_LIMIT, "fuzz connection " + std::to_string(mConnections.size()));
         client->setState(STATE_CONNECTED);
         mClients.push_back(client);
+        peerRecord(client).mQuiet = quiet;
         connection->mClient = client;
         connection->mPeer = fds[1];
         const int peer = fds[1];
@@ -137,7 +139,20 @@ void FuzzServer::serve(Connection& connection)
     // As the socket server does: a connection the server gives up is closed and forgotten.
     if (!notifyClientMessage(connection.mClient))
         closeConnection(connection);
+    finishPass();
+}
 
+void FuzzServer::outlastStep(std::size_t index)
+{
+    if (index >= mConnections.size() || mConnections[index]->mClient == nullptr)
+        return;
+    PeerRecord& record = peerRecord(mConnections[index]->mClient);
+    record.mStepSince -= std::chrono::milliseconds(static_cast<int64_t>(mHandshakeTimeoutMs) + 1);
+    finishPass();
+}
+
+void FuzzServer::finishPass()
+{
     // The loop's look at every peer (time-outs, players the game waits for); the server
     // deletes a connection it drops there itself.
     checkPeers();

@@ -31,8 +31,9 @@ public:
     //! Stops the server (every connection closed) and ends the drain threads.
     void stop();
 
-    //! A new connection accepted in the lobby; its index.
-    std::size_t connect();
+    //! A new connection accepted in the lobby; its index. A quiet one came past the
+    //! connections the server logs in full: its lines are only counted.
+    std::size_t connect(bool quiet = false);
     std::size_t connectionCount() const { return mConnections.size(); }
 
     //! Sends one message body on the connection (ignored when it was dropped) and handles it.
@@ -43,6 +44,10 @@ public:
 
     //! hello, levelOK and the nickname on the connection, then the lobby's join.
     void handshake(std::size_t connection, const std::string& nick);
+
+    //! The connection's current step on its way to the lobby has taken longer than the server
+    //! allows, then the rest of a pass of the server loop (the server's look at its peers).
+    void outlastStep(std::size_t connection);
 
 protected:
     // No port, no thread: the harness is the server loop.
@@ -60,6 +65,8 @@ private:
 
     //! The server reads what arrived, then one pass of its loop.
     void serve(Connection& connection);
+    //! What a pass of the server loop does after the reads.
+    void finishPass();
     void closeConnection(Connection& connection);
 
     std::vector<std::unique_ptr<Connection>> mConnections;

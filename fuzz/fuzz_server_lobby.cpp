@@ -4,9 +4,11 @@
 // is the host), so that the lobby hears from its host, a guest and strangers alike.
 //
 // Input: a mode byte, a connection byte (its low two bits: the count, 1 + value % 3; the next
-// two: how many join the lobby first, at most the count), then records
-// (FuzzSupport::RecordReader): the first byte of a record names the connection (its high bit:
-// the rest goes out raw, outside the framing), the rest is the message.
+// two: how many join the lobby first, at most the count; the next: the last connection came
+// past the connections the server logs in full), then records (FuzzSupport::RecordReader):
+// the first byte of a record names the connection (its high bit: the rest goes out raw,
+// outside the framing; else the next bit: the connection's current step on its way to the
+// lobby takes too long, the rest is unused), the rest is the message.
 
 #include "FuzzSupport.h"
 #include "ServerHarness.h"
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const ServerMode mode = modes[data[0] % 4];
     const std::size_t connections = 1 + (data[1] & 3) % 3;
     const std::size_t joined = std::min<std::size_t>((data[1] >> 2) & 3, connections);
+    const bool lastQuiet = (data[1] & 0x10) != 0;
 
     FuzzSupport::FuzzServer server;
     const std::string level = mode == ServerMode::loadedGame ? FuzzSupport::fixturesDir() + "saves/valid.level"
@@ -32,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (!server.start(level, mode))
         return 0;
     for (std::size_t i = 0; i < connections; ++i)
-        server.connect();
+        server.connect(lastQuiet && i + 1 == connections);
     static const char* const nicks[] = {"Host", "Guest", "Third"};
     for (std::size_t i = 0; i < joined; ++i)
         server.handshake(i, nicks[i]);
@@ -44,9 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     {
         if (recordSize == 0)
             continue;
-        const std::size_t connection = (record[0] & 0x7f) % connections;
+        const std::size_t connection = (record[0] & 0x3f) % connections;
         if ((record[0] & 0x80) != 0)
             server.deliverRaw(connection, record + 1, recordSize - 1);
+        else if ((record[0] & 0x40) != 0)
+            server.outlastStep(connection);
         else
             server.deliver(connection, record + 1, recordSize - 1);
     }

@@ -122,6 +122,11 @@ def lobby_record(connection, body, raw=False):
     return bytes([connection | (0x80 if raw else 0)]) + body
 
 
+def outlast_record(connection):
+    """The connection's current step on its way to the lobby takes longer than the server allows."""
+    return bytes([connection | 0x40])
+
+
 # ---- server messages (type numbers of ServerNotificationType) ----
 LOAD_LEVEL, PICK_NICK, ADD_PLAYERS, REMOVE_PLAYERS, START_GAME = 0, 1, 2, 3, 4
 CLIENT_ACCEPTED, CLIENT_REJECTED, SEATS_REFRESH_S, PLAYER_CONFIG = 7, 8, 9, 10
@@ -225,11 +230,24 @@ def main():
     write(out, "server_lobby", "guest_and_host", bytes([1, 1 | (2 << 2)]) + records(
         [lobby_record(1, m) for m in (guest_on_host_seat, i32(SEATS_SET))]
         + [lobby_record(0, i32(HELLO) + string(VERSION)), lobby_record(1, i32(SEATS_SET))]))
+    # The host in the lobby, a connection parked after its nickname and one after hello: each
+    # step's time runs out (the host's too, who is past them); the host then starts.
+    parked = [lobby_record(1, m) for m in handshake("Parked")[:3]] + [lobby_record(2, handshake("Halfway")[0])]
+    parked += [outlast_record(c) for c in (1, 2, 0)] + [lobby_record(0, i32(SEATS_SET))]
+    write(out, "server_lobby", "parked_timed_out", bytes([1, 3 | (1 << 2)]) + records(parked))
+    # The last connection came past the connections logged in full: its hand-shake, refused
+    # messages and join are only counted.
+    quiet = [lobby_record(2, m) for m in (i32(MARK_TILES) + i32(1, 1, 2, 2) + boolean(True), i32(SEATS_SET))]
+    quiet += [lobby_record(2, m) for m in handshake("Quiet")] + [outlast_record(2), lobby_record(0, i32(SEATS_SET))]
+    write(out, "server_lobby", "quiet_connection", bytes([1, 3 | (1 << 2) | 0x10]) + records(quiet))
 
     write(out, "server_game", "skirmish", b"\x00" + records(GAME_REQUESTS))
     for n, request in enumerate(GAME_REQUESTS):
         write(out, "server_game", "request%02d" % n, b"\x00" + records([i32(ACK_TURN) + i64(0), request]))
     write(out, "server_game", "editor", b"\x01" + records(EDITOR_REQUESTS))
+    # Acknowledgements of turns never sent, then of the one sent.
+    write(out, "server_game", "other_turns", b"\x00" + records(
+        [i32(ACK_TURN) + i64(v) for v in (1 << 62, -1, -(1 << 63), 5, 0)]))
 
     write(out, "client_messages", "session", records(SERVER_SESSION))
     write(out, "replay", "session.bdr", replay(SERVER_SESSION))

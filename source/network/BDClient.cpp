@@ -350,7 +350,9 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
     if (mGameMap == nullptr)
         return false;
 
-    BD_LOG_INF("processMessage type=" + ServerNotification::typeToString(type));
+    // A trace per message: at the default level the log must not grow with what the server
+    // (or another player, through it) sends.
+    BD_LOG_TRIVIAL("processMessage type=" + ServerNotification::typeToString(type));
 
     switch (type)
     {
@@ -694,7 +696,7 @@ bool BDClient::handleTurnStarted(BDPacket& packet)
     readField(packet, turnNum, "packetReceived >> turnNum");
 
     const std::string nick = (mPlayer != nullptr) ? mPlayer->getNickname() : mGameMap->getLocalPlayerNick();
-    BD_LOG_INF("Client (" + nick + ") received turnStarted=" + Helper::toString(turnNum));
+    BD_LOG_TRIVIAL("Client (" + nick + ") received turnStarted=" + Helper::toString(turnNum));
 
     mGameMap->setTurnNumber(turnNum);
 

@@ -128,18 +128,23 @@ void BDServer::processServerNotifications()
             continue;
         }
 
-        BD_LOG_INF("processServerNotifications type=" + ServerNotification::typeToString(event->mType));
+        // One line per message would make the log grow with what peers ask for: these are
+        // traces for whoever turns them on.
+        BD_LOG_TRIVIAL("processServerNotifications type=" + ServerNotification::typeToString(event->mType));
 
         switch (event->mType)
         {
             case ServerNotificationType::turnStarted:
             {
+                LogManager* logManager = LogManager::getSingletonPtr();
+                if (logManager == nullptr || !logManager->passes(LogLevel::trivial, __FILE__))
+                    break;
                 // The turn number follows the type in the message.
                 BDPacket copy(event->mPacket);
                 ServerNotificationType type;
                 int64_t turn = 0;
                 copy >> type >> turn;
-                BD_LOG_INF("Server sends newturn=" + Helper::toString(turn));
+                BD_LOG_TRIVIAL("Server sends newturn=" + Helper::toString(turn));
                 break;
             }
             case ServerNotificationType::entityPickedUp:
@@ -263,6 +268,9 @@ int64_t millisecondsBetween(std::chrono::steady_clock::time_point from, std::chr
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
+//! The period of the count of connections not logged (ms).
+constexpr int64_t CONNECTION_LOG_PERIOD_MS = 60000;
+
 //! The kinds of lines logged at a bounded rate per peer, as their count lines name them.
 const std::string REFUSED_MESSAGES = "refused messages";
 const std::string GAME_LINES = "lines about messages";
@@ -332,9 +340,14 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     mServerState = ServerState::seatConfiguration;
     mPlayerCounter = 0;
     mPeers.clear();
+    mConnectionLog = ConnectionLog();
+    mLevelMessage.reset();
     mLastPeerCheck = PeerClock::time_point();
     if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+    {
         mClientAnswerTimeoutMs = config->getClientAnswerTimeout();
+        mHandshakeTimeoutMs = config->getHandshakeTimeout();
+    }
 
     if (!mGameMap->loadLevel(levelFilename))
     {
@@ -418,6 +431,8 @@ void BDServer::stopServer()
     mCreatureInfoSubscriptions.clear();
     mTileInfoSubscriptions.clear();
     mPeers.clear();
+    summariseConnections(true);
+    mLevelMessage.reset();
     clearNotificationQueue();
     delete mEditorContainer;
     mEditorContainer = nullptr;
@@ -459,6 +474,15 @@ bool BDServer::isInHandshake(const BDSocketClient& client)
     return state != STATE_READY && state != STATE_REJECTED;
 }
 
+bool BDServer::isBeforeLobby(BDSocketClient* client)
+{
+    if (isInHandshake(*client))
+        return true;
+    // A nickname given, the lobby not joined: the place is held all the same.
+    return mServerState == ServerState::seatConfiguration && client->getState() == STATE_READY
+        && !peerRecord(client).mJoinedLobby;
+}
+
 std::size_t BDServer::getMaxPlayerConnections() const
 {
     // Every seat but the rogue one may hold a human.
@@ -480,6 +504,10 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
         return nullptr;
     }
 
+    const sf::TcpSocket& socket = client->getSocket();
+    const uint32_t address = socket.getRemoteAddress().toInteger();
+    const std::string from = socket.getRemoteAddress().toString() + ":"
+        + Helper::toString(static_cast<int32_t>(socket.getRemotePort()));
     switch (mServerState)
     {
         case ServerState::stopped:
@@ -487,30 +515,44 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
             break;
         case ServerState::seatConfiguration:
         {
-            // The players the seats can take, and a few more still in their hand-shake;
-            // anything beyond is closed at once.
-            std::size_t inHandshake = 0;
-            for (const BDSocketClient* other : mClients)
+            // The players the seats can take, and a few more on their way to the lobby, of
+            // which one address holds only some; anything beyond is closed at once.
+            std::size_t beforeLobby = 0;
+            std::size_t fromAddress = 0;
+            for (BDSocketClient* other : mClients)
             {
-                if (isInHandshake(*other))
-                    ++inHandshake;
+                if (!isBeforeLobby(other))
+                    continue;
+                ++beforeLobby;
+                if (peerRecord(other).mAddress == address)
+                    ++fromAddress;
             }
-            if (inHandshake >= MAX_CONNECTIONS_IN_HANDSHAKE
+            std::string refusal;
+            if (fromAddress >= MAX_HANDSHAKES_PER_ADDRESS)
+                refusal = Helper::toString(static_cast<uint64_t>(fromAddress))
+                    + " connections of that address are in their hand-shake";
+            else if (beforeLobby >= MAX_CONNECTIONS_IN_HANDSHAKE
                 || mClients.size() >= getMaxPlayerConnections() + MAX_CONNECTIONS_IN_HANDSHAKE)
+                refusal = Helper::toString(static_cast<uint64_t>(mClients.size())) + " connections are open, "
+                    + Helper::toString(static_cast<uint64_t>(beforeLobby)) + " of them in their hand-shake";
+            if (!refusal.empty())
             {
-                BD_LOG_WRN("Refused a connection from " + client->getSocket().getRemoteAddress().toString() + ":"
-                    + Helper::toString(static_cast<int32_t>(client->getSocket().getRemotePort())) + ": "
-                    + Helper::toString(static_cast<uint64_t>(mClients.size())) + " connections are open, "
-                    + Helper::toString(static_cast<uint64_t>(inHandshake)) + " of them in their hand-shake");
+                if (admitConnection(true))
+                    BD_LOG_WRN("Refused a connection from " + from + ": " + refusal);
                 break;
             }
             client->setState(STATE_CONNECTED);
             // A new socket may have the address of one that went: nothing of that one stays.
-            mPeers[client] = PeerRecord();
+            PeerRecord& record = mPeers[client] = PeerRecord();
+            record.mAddress = address;
+            record.mQuiet = !admitConnection(false);
+            if (!record.mQuiet)
+                BD_LOG_INF("New client connected.");
             return client;
         }
         case ServerState::inGame:
-            BD_LOG_WRN("Received a reconnexion from a client while in game state");
+            if (admitConnection(true))
+                BD_LOG_WRN("Received a reconnexion from a client while in game state");
             break;
         default:
             BD_LOG_ERR("Unexpected server state=" + stateToString(mServerState));
@@ -531,6 +573,7 @@ bool BDServer::notifyClientMessage(BDSocketClient* clientSocket)
 
 void BDServer::forgetClient(BDSocketClient* clientSocket)
 {
+    PeerScope scope(*this, clientSocket, false);
     // Whatever removes a lobby player, the others learn it and the host passes on.
     if (mServerState == ServerState::seatConfiguration && clientSocket->getState() == STATE_READY)
         lobbyLeave(clientSocket);
@@ -576,7 +619,10 @@ void BDServer::forgetClient(BDSocketClient* clientSocket)
 
 void BDServer::dropClient(BDSocketClient* client, const std::string& reason)
 {
-    BD_LOG_WRN("Dropping client " + peerName(client) + ": " + reason);
+    {
+        PeerScope scope(*this, client, false);
+        BD_LOG_WRN("Dropping client " + peerName(client) + ": " + reason);
+    }
     forgetClient(client);
     removeClient(client);
 }
@@ -587,6 +633,9 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
 {
     if (clientSocket == nullptr)
         return false;
+
+    // What the read logs (the peer gone, a message too large) is a line of its connection.
+    PeerScope scope(*this, clientSocket, false);
 
     // A peer that sends half a message must not hold the server thread: the read does not
     // wait, what arrived is kept and the rest is read when it comes. Until its hand-shake is
@@ -605,14 +654,17 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         return false;
 
     PeerRecord& record = peerRecord(clientSocket);
-    mCurrentPeer = clientSocket;
+    const std::string stateBefore = clientSocket->getState();
+    const bool joinedBefore = record.mJoinedLobby;
     mCurrentRefused = false;
     bool keep = false;
     {
-        ScopedLogGate gate(&mPeerLogGate);
+        PeerScope handling(*this, clientSocket, true);
         keep = handleClientMessage(clientSocket, packetReceived);
     }
-    mCurrentPeer = nullptr;
+    // Each step of the hand-shake has its own time.
+    if (clientSocket->getState() != stateBefore || record.mJoinedLobby != joinedBefore)
+        record.mStepSince = PeerClock::now();
 
     // A peer that sends nothing the server may serve is given up.
     if (!mCurrentRefused)
@@ -642,13 +694,10 @@ bool BDServer::handleClientMessage(BDSocketClient* clientSocket, BDPacket& packe
         return true;
     }
 
-    // Every message is logged, unless the peer is sending refused ones faster than they
-    // are worth logging.
-    if (logsInFull(peerRecord(clientSocket).mRefusals, PeerClock::now()))
-    {
-        BD_LOG_INF("bool BDServer::notifyClientMessage(BDSocketClient *clientSocket)");
-        BD_LOG_INF("processClientNotifications type=" + ClientNotification::typeToString(clientCommand));
-    }
+    // A trace of every message, for whoever turns traces on: at the default level the log
+    // must not grow with what a peer sends.
+    BD_LOG_TRIVIAL("bool BDServer::notifyClientMessage(BDSocketClient *clientSocket)");
+    BD_LOG_TRIVIAL("processClientNotifications type=" + ClientNotification::typeToString(clientCommand));
 
     switch (clientCommand)
     {
@@ -695,10 +744,35 @@ bool BDServer::handleHello(BDSocketClient* clientSocket, BDPacket& packetReceive
 
     BD_LOG_INF("Level sent to client: " + mGameMap->getLevelName());
     clientSocket->setState(STATE_LOAD_LEVEL);
+    clientSocket->send(levelMessage());
+    return true;
+}
 
-    ServerNotification notification(ServerNotificationType::loadLevel, clientSocket->getPlayer());
-    BDPacket& packet = notification.mPacket;
-    packet << version << mGameMap->getMapSizeX() << mGameMap->getMapSizeY();
+const BDPacket& BDServer::levelMessage()
+{
+    // The level changes only once the game runs (the editor): then it is built afresh.
+    if (mServerState != ServerState::seatConfiguration)
+        mLevelMessage.reset();
+    else if (mLevelMessage)
+        return *mLevelMessage;
+    auto packet = std::make_unique<BDPacket>();
+    buildLevelMessage(*packet);
+    mLevelMessage = std::move(packet);
+    {
+        // The server's own line, whichever peer's hello asked for it.
+        ScopedLogGate ungated(nullptr);
+        BD_LOG_INF("Level message built: " + Helper::toString(static_cast<uint64_t>(mLevelMessage->getDataSize()))
+            + " bytes");
+    }
+    return *mLevelMessage;
+}
+
+void BDServer::buildLevelMessage(BDPacket& packet) const
+{
+    // The version field holds the client's version text, which the hand-shake found equal to
+    // the server's own.
+    packet << ServerNotificationType::loadLevel << ("Barrowdeep V " + BDApplication::version);
+    packet << mGameMap->getMapSizeX() << mGameMap->getMapSizeY();
     packet << mGameMap->getLevelName() << mGameMap->getLevelDescription() << mGameMap->getLevelMusicFile()
            << mGameMap->getLevelFightMusicFile() << mGameMap->getTileSetName();
 
@@ -735,9 +809,6 @@ bool BDServer::handleHello(BDSocketClient* clientSocket, BDPacket& packetReceive
         for (const Tile* tile : tiles)
             mGameMap->tileToPacket(packet, tile);
     }
-
-    clientSocket->send(packet);
-    return true;
 }
 
 bool BDServer::handleLevelOK(BDSocketClient* clientSocket)
@@ -1156,6 +1227,9 @@ void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
                 Player* player = client->getPlayer();
                 seat->setPlayer(player);
                 mGameMap->addPlayer(player);
+                // The players of the game are few: whatever they do is logged at their own
+                // bounded rate, even when they came while connections poured in.
+                peerRecord(client).mQuiet = false;
             }
         }
         else if (configPlayerId == 1 || configPlayerId == 2)
@@ -1248,6 +1322,8 @@ void BDServer::startEditorForPlayer(BDSocketClient* clientSocket)
         ServerNotification change(ServerNotificationType::playerConfigChange, player);
         clientSocket->send(change.mPacket);
     }
+    // The editor's one user is logged whatever came before it.
+    peerRecord(clientSocket).mQuiet = false;
 
     // The rogue seat comes first: loading a level creates it before the level's seats.
     Seat* seat = seats.front();
@@ -1580,6 +1656,11 @@ bool BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
     PeerRecord& record = peerRecord(mCurrentPeer);
     if (kind == Refusal::forbidden)
         ++record.mForbiddenInARow;
+    if (record.mQuiet)
+    {
+        ++mConnectionLog.mLines;
+        return false;
+    }
     const bool inFull = admitLine(record.mRefusals, REFUSED_MESSAGES);
     if (inFull)
     {
@@ -1631,16 +1712,74 @@ void BDServer::noteLineWritten(LineRate& rate, const std::string& what)
     }
 }
 
-bool BDServer::PeerLogGate::admit(int32_t /*level*/)
+bool BDServer::PeerLogGate::admit(int32_t level)
 {
-    if (mServer.mCurrentPeer == nullptr)
+    // Traces are off by default: whoever turns them on asks for every one.
+    if (mServer.mCurrentPeer == nullptr || level < static_cast<int32_t>(LogLevel::normal))
         return true;
-    LineRate& rate = mServer.peerRecord(mServer.mCurrentPeer).mGameLines;
+    auto record = mServer.mPeers.find(mServer.mCurrentPeer);
+    if (record == mServer.mPeers.end())
+        return true;
+    if (record->second.mQuiet)
+    {
+        ++mServer.mConnectionLog.mLines;
+        return false;
+    }
+    if (!mServer.mHandlingMessage || level < static_cast<int32_t>(LogLevel::warning))
+        return true;
+    LineRate& rate = record->second.mGameLines;
     if (!mServer.admitLine(rate, GAME_LINES))
         return false;
     // Counted before the line itself is written (the gate is asked first).
     mServer.noteLineWritten(rate, GAME_LINES);
     return true;
+}
+
+BDServer::PeerScope::PeerScope(BDServer& server, BDSocketClient* peer, bool handlingMessage) :
+    mServer(server),
+    mPreviousPeer(server.mCurrentPeer),
+    mPreviousHandling(server.mHandlingMessage),
+    mGate(&server.mPeerLogGate)
+{
+    server.mCurrentPeer = peer;
+    server.mHandlingMessage = handlingMessage;
+}
+
+BDServer::PeerScope::~PeerScope()
+{
+    mServer.mCurrentPeer = mPreviousPeer;
+    mServer.mHandlingMessage = mPreviousHandling;
+}
+
+bool BDServer::admitConnection(bool refused)
+{
+    summariseConnections(false);
+    if (mConnectionLog.mLogged < CONNECTIONS_LOGGED_PER_MINUTE)
+    {
+        ++mConnectionLog.mLogged;
+        return true;
+    }
+    if (refused)
+        ++mConnectionLog.mRefused;
+    else
+        ++mConnectionLog.mQuiet;
+    return false;
+}
+
+void BDServer::summariseConnections(bool force)
+{
+    const PeerClock::time_point now = PeerClock::now();
+    if (!force && millisecondsBetween(mConnectionLog.mSince, now) < CONNECTION_LOG_PERIOD_MS)
+        return;
+    // The count lines are no peer's own.
+    ScopedLogGate ungated(nullptr);
+    if (mConnectionLog.mRefused > 0)
+        BD_LOG_WRN(Helper::toString(mConnectionLog.mRefused) + " more connections refused in the last minute");
+    if (mConnectionLog.mQuiet > 0 || mConnectionLog.mLines > 0)
+        BD_LOG_INF("Connections not logged in the last minute: " + Helper::toString(mConnectionLog.mQuiet)
+            + " more accepted, " + Helper::toString(mConnectionLog.mLines) + " lines about them held back");
+    mConnectionLog = ConnectionLog();
+    mConnectionLog.mSince = now;
 }
 
 void BDServer::checkPeers()
@@ -1659,17 +1798,18 @@ void BDServer::checkPeers()
             ++it;
     }
 
+    summariseConnections(false);
+
     std::vector<std::pair<BDSocketClient*, std::string>> drops;
     const int64_t timeoutMs = static_cast<int64_t>(mClientAnswerTimeoutMs);
 
-    // A connection has this long to become a player.
+    // Each step of a connection's way to the lobby (hello, levelOK, its nickname, its join)
+    // has this long: a connection parked on the way holds no place for long.
+    const int64_t handshakeMs = static_cast<int64_t>(mHandshakeTimeoutMs);
     for (BDSocketClient* client : mClients)
     {
-        const std::string& state = client->getState();
-        if (state != STATE_CONNECTED && state != STATE_LOAD_LEVEL && state != STATE_NICK)
-            continue;
-        if (millisecondsBetween(peerRecord(client).mConnectedAt, now) > timeoutMs)
-            drops.emplace_back(client, "no hand-shake within " + Helper::toString(timeoutMs) + " ms");
+        if (isBeforeLobby(client) && millisecondsBetween(peerRecord(client).mStepSince, now) > handshakeMs)
+            drops.emplace_back(client, "no hand-shake step within " + Helper::toString(handshakeMs) + " ms");
     }
 
     // A player the others wait for: they are told after a while, and when the waiting adds

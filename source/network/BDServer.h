@@ -93,9 +93,14 @@ public:
     //! more once it is a player: the editor's room or trap tile list of a whole level of the
     //! largest size (8 bytes a tile) fits.
     static constexpr uint32_t MAX_OWN_CLIENT_MESSAGE_SIZE = 16u * 1024u * 1024u;
-    //! Connections still in their hand-shake that the lobby holds at once; the lobby takes
-    //! as many more as the level has seats for players.
+    //! Connections still in their hand-shake (not yet in the lobby) that the lobby holds at
+    //! once; the lobby takes as many more as the level has seats for players.
     static constexpr std::size_t MAX_CONNECTIONS_IN_HANDSHAKE = 8;
+    //! Of those, the ones that come from one remote address: no address takes every place.
+    static constexpr std::size_t MAX_HANDSHAKES_PER_ADDRESS = 3;
+    //! Connections, accepted or refused, whose lines are logged in full in one minute; the
+    //! lines of any more are counted, and a count is logged once a minute.
+    static constexpr uint32_t CONNECTIONS_LOGGED_PER_MINUTE = 20;
     //! Stops the thread, closes every socket, empties the queue and clears the map. Never
     //! on the server thread.
     void stopServer() override;
@@ -160,10 +165,17 @@ protected:
     bool processClientNotifications(BDSocketClient* clientSocket);
     //! Whether the client has not yet sent its nickname (it holds no player).
     static bool isInHandshake(const BDSocketClient& client);
+    //! Whether the client is on its way to the lobby: in its hand-shake, or with a nickname
+    //! but not yet in the lobby, while the lobby is open.
+    bool isBeforeLobby(BDSocketClient* client);
     //! The players the lobby can seat: every seat of the level but the rogue one.
     std::size_t getMaxPlayerConnections() const;
     //! Applies one message read whole (its type not read yet); false drops the client.
     bool handleClientMessage(BDSocketClient* clientSocket, BDPacket& packetReceived);
+    //! The loadLevel message of the server's level, built once while the lobby is open (the
+    //! level does not change before the game) and served to every joiner.
+    const BDPacket& levelMessage();
+    void buildLevelMessage(BDPacket& packet) const;
 
     //! Sends one packet to the client of the player (every client for null). Without a
     //! socket for that player nothing is sent.
@@ -275,7 +287,9 @@ protected:
     //! What the server keeps of one connection beyond its socket.
     struct PeerRecord
     {
-        PeerClock::time_point mConnectedAt = PeerClock::now();
+        //! When it entered its current step on the way to the lobby (connected, hello
+        //! answered, nickname asked, nickname given).
+        PeerClock::time_point mStepSince = PeerClock::now();
         //! The server's refusals of its messages, and the WARNING and CRITICAL lines the
         //! game writes while it handles them: each kind logged at its own bounded rate.
         LineRate mRefusals;
@@ -283,6 +297,10 @@ protected:
         //! Forbidden or unreadable messages since the last one served.
         uint32_t mForbiddenInARow = 0;
         bool mJoinedLobby = false;
+        //! Its remote address (IPv4, as an integer).
+        uint32_t mAddress = 0;
+        //! Beyond the connections logged in full: its lines are only counted.
+        bool mQuiet = false;
         //! Milliseconds the other players waited for this one's turn acknowledgements
         //! (slowly forgiven while it keeps up), and whether they were told it is awaited.
         double mHeldMs = 0.0;
@@ -303,7 +321,8 @@ protected:
     void logUnlogged(LineRate& rate, const std::string& what, BDSocketClient* peer);
     //! After a line admitted was written: the last one in full says that more are counted.
     void noteLineWritten(LineRate& rate, const std::string& what);
-    //! Set on the server thread while a peer's message is handled: the WARNING and CRITICAL
+    //! Set on the server thread while the server deals with one peer: the lines of a quiet
+    //! peer are only counted; while a peer's message is handled, the WARNING and CRITICAL
     //! lines that the game writes for it (a request it declines deep in a room, a trap, a
     //! spell) are held to the same rate as the server's own refusals.
     class PeerLogGate : public LogGate
@@ -316,13 +335,52 @@ protected:
         BDServer& mServer;
     };
     PeerLogGate mPeerLogGate{*this};
+    //! For its life, the lines written are the peer's (its message handled, or its
+    //! connection's life: accepted, read, dropped, gone).
+    class PeerScope
+    {
+    public:
+        PeerScope(BDServer& server, BDSocketClient* peer, bool handlingMessage);
+        ~PeerScope();
+        PeerScope(const PeerScope&) = delete;
+        PeerScope& operator=(const PeerScope&) = delete;
+
+    private:
+        BDServer& mServer;
+        BDSocketClient* mPreviousPeer;
+        bool mPreviousHandling;
+        ScopedLogGate mGate;
+    };
+
+    //! The connections of the current minute, across all peers: how many were logged in
+    //! full, and what was only counted of the others.
+    struct ConnectionLog
+    {
+        PeerClock::time_point mSince = PeerClock::now();
+        uint32_t mLogged = 0;
+        uint64_t mRefused = 0;
+        uint64_t mQuiet = 0;
+        uint64_t mLines = 0;
+    };
+    ConnectionLog mConnectionLog;
+    //! One more connection, accepted or refused: true when it is logged in full.
+    bool admitConnection(bool refused);
+    //! Logs what the minute only counted once it is over (or at once when forced) and starts
+    //! a new one.
+    void summariseConnections(bool force);
 
     std::map<BDSocketClient*, PeerRecord> mPeers;
-    //! The client whose message is being handled (server thread), and whether it was refused.
+    //! The client whose message is being handled or whose connection changes (server
+    //! thread), whether a message is being handled, and whether it was refused.
     BDSocketClient* mCurrentPeer = nullptr;
+    bool mHandlingMessage = false;
     bool mCurrentRefused = false;
-    //! ClientAnswerTimeout of the game constants, read when the server starts.
+    //! ClientAnswerTimeout and HandshakeTimeout of the game constants, read when the server
+    //! starts.
     uint32_t mClientAnswerTimeoutMs = 30000;
+    uint32_t mHandshakeTimeoutMs = 10000;
+    //! The level message while the lobby is open (null until the first hello).
+    std::unique_ptr<BDPacket> mLevelMessage;
     PeerClock::time_point mTurnSentAt;
     PeerClock::time_point mLastPeerCheck;
 

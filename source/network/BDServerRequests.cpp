@@ -341,6 +341,16 @@ void BDServer::requestAckNewTurn(BDSocketClient* clientSocket, BDPacket& packetR
         return;
     if (clientSocket == nullptr)
         return;
+    // Turns are sent one at a time, each once every player acknowledged the one before: the
+    // last turn sent is the only one a player can acknowledge. Another number would make the
+    // game wait for an acknowledgement of a turn it already has.
+    const int64_t sent = mGameMap->getTurnNumber();
+    if (turn < 0 || turn != sent)
+    {
+        logRefusal(LogLevel::warning, "Turn acknowledgement refused: " + peerName(clientSocket) + " acknowledged turn "
+            + Helper::toString(turn) + ", the last turn sent is " + Helper::toString(sent));
+        return;
+    }
     clientSocket->setLastTurnAck(turn);
     // When it came tells how long the other players waited for it.
     if (clientSocket == mCurrentPeer)

@@ -35,7 +35,9 @@ bool BDSocketServer::startListening(int32_t port)
     if (result != Platform::ListenResult::done)
     {
         mListenFailure = result == Platform::ListenResult::addressInUse ? ListenFailure::portInUse : ListenFailure::other;
-        BD_LOG_ERR("Could not listen to server port status=" + Helper::toString(static_cast<int32_t>(sf::Socket::Error)));
+        // A port in use is no fault here: the caller may take another, or says which it was.
+        BD_LOG(mListenFailure == ListenFailure::portInUse ? LogLevel::normal : LogLevel::critical,
+            "Could not listen to server port status=" + Helper::toString(static_cast<int32_t>(sf::Socket::Error)));
         return false;
     }
     // A connection given up between the wait and the accept must not hold the thread.
@@ -114,10 +116,10 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
 
         if (mWaits[0].mReadable)
         {
+            // The server logs what it accepts and refuses, at a rate it bounds.
             BDSocketClient* client = handleNewConnection(*mListener);
             if (client != nullptr)
             {
-                BD_LOG_INF("New client connected.");
                 prepareAcceptedClient(*client);
                 mClients.push_back(client);
             }
@@ -137,7 +139,8 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
                 ++i;
                 continue;
             }
-            BD_LOG_INF("The server wants to remove the client");
+            // The server logs the client's end itself.
+            BD_LOG_TRIVIAL("The server wants to remove the client");
             removeClientAt(i);
         }
     }

@@ -403,6 +403,7 @@ bool ConfigManager::loadGameConfig(std::istream& is)
         { "NetworkPort", &ConfigManager::mNetworkPort },
         { "ClientConnectionTimeout", &ConfigManager::mClientConnectionTimeout },
         { "ClientAnswerTimeout", &ConfigManager::mClientAnswerTimeout },
+        { "HandshakeTimeout", &ConfigManager::mHandshakeTimeout },
         { "CreatureDeathCounter", &ConfigManager::mCreatureDeathCounter },
         { "MaxCreaturesPerSeatAbsolute", &ConfigManager::mMaxCreaturesPerSeatAbsolute },
         { "MaxCreaturesPerSeatDefault", &ConfigManager::mMaxCreaturesPerSeatDefault },
@@ -1129,7 +1130,8 @@ void ConfigManager::loadUserConfig(const std::string& fileName)
             continue;
         }
         mUserConfig[category][name] = value;
-        BD_LOG_WRN("Parameter set in " + Helper::toString(static_cast<uint64_t>(category)) + " KNOWN category. "
+        // A valid setting read: no fault.
+        BD_LOG_INF("Parameter set in " + Helper::toString(static_cast<uint64_t>(category)) + " KNOWN category. "
             + name + ": " + value);
     }
 }

@@ -77,8 +77,12 @@ public:
     // Game constants ("[GameConfig]" of "global.cfg")
     uint32_t getNetworkPort() const { return mNetworkPort; }
     uint32_t getClientConnectionTimeout() const { return mClientConnectionTimeout; }
-    //! How long (ms) the server waits for a client: its hand-shake, and the turns it holds.
+    //! How long (ms) the other players of a game wait for one player's turns in all before
+    //! the server drops it.
     uint32_t getClientAnswerTimeout() const { return mClientAnswerTimeout; }
+    //! How long (ms) a connection may stay in one step of its hand-shake, up to its join of
+    //! the lobby, before the server drops it.
+    uint32_t getHandshakeTimeout() const { return mHandshakeTimeout; }
     uint32_t getCreatureDeathCounter() const { return mCreatureDeathCounter; }
     uint32_t getMaxCreaturesPerSeatAbsolute() const { return mMaxCreaturesPerSeatAbsolute; }
     uint32_t getMaxCreaturesPerSeatDefault() const { return mMaxCreaturesPerSeatDefault; }
@@ -245,6 +249,7 @@ private:
     uint32_t mNetworkPort = 0;
     uint32_t mClientConnectionTimeout = 5000;
     uint32_t mClientAnswerTimeout = 30000;
+    uint32_t mHandshakeTimeout = 10000;
     uint32_t mCreatureDeathCounter = 10;
     uint32_t mMaxCreaturesPerSeatAbsolute = 30;
     uint32_t mMaxCreaturesPerSeatDefault = 10;

@@ -172,7 +172,7 @@ ScopedLogGate::~ScopedLogGate()
 
 void LogManager::logMessage(int32_t level, const char* sourcePath, int32_t line, const std::string& message)
 {
-    if (tThreadGate != nullptr && level >= static_cast<int32_t>(LogLevel::warning))
+    if (tThreadGate != nullptr)
     {
         // What the gate logs itself passes.
         LogGate* gate = tThreadGate;

@@ -56,9 +56,9 @@ private:
     std::unique_ptr<Impl> mImpl;
 };
 
-//! Decides, on the thread that set it, whether a WARNING or CRITICAL line is written: the
-//! server holds back what one peer's messages make it log beyond a bounded rate, wherever in
-//! the game the line comes from.
+//! Decides, on the thread that set it, whether a line that passed the level filter is
+//! written: the server holds back what one peer makes it log beyond a bounded rate, wherever
+//! in the game the line comes from.
 class LogGate
 {
 public:

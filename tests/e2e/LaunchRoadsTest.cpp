@@ -9,15 +9,28 @@
 #include "PlayerSteps.h"
 #include "MasterServerStub.h"
 
+#include "BDApplication.h"
+#include "network/BDPacket.h"
+#include "network/ClientNotificationType.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -342,6 +355,133 @@ TEST(LaunchRoadsTest, ADedicatedServerOnAnotherPortIsJoinedByAddressAndPort)
             && lobbyShows(c, 1, "Joiner");
     })) << lobbyTexts(guest.client());
     guest.screenshot("launch_join_other_port_lobby");
+}
+
+namespace
+{
+//! A stranger at 127.0.0.2 that holds a dozen connections to the host's port and opens a new
+//! one whenever the server closes one: half say nothing, half stop after their nickname.
+class ConnectionHolder
+{
+public:
+    explicit ConnectionHolder(int port) : mThread([this, port]() { run(port); }) {}
+    ~ConnectionHolder()
+    {
+        mOver = true;
+        mThread.join();
+    }
+    int opened() const { return mOpened; }
+
+private:
+    static int connectFromStranger(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local {};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(0x7f000002);
+        sockaddr_in server {};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0
+            || ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0)
+        {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return fd;
+    }
+
+    static void sendFramed(int fd, const BDPacket& packet)
+    {
+        const uint32_t size = static_cast<uint32_t>(packet.getDataSize());
+        std::string bytes = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+            static_cast<char>(size >> 8), static_cast<char>(size)};
+        bytes.append(static_cast<const char*>(packet.getData()), size);
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+
+    //! Whether the server closed it (what it sent is read and dropped).
+    static bool closedByServer(int fd)
+    {
+        char buffer[4096];
+        while (true)
+        {
+            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (got > 0)
+                continue;
+            return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+
+    void run(int port)
+    {
+        std::vector<int> fds(12, -1);
+        for (std::size_t round = 0; !mOver; ++round)
+        {
+            for (std::size_t i = 0; i < fds.size(); ++i)
+            {
+                if (fds[i] >= 0 && !closedByServer(fds[i]))
+                    continue;
+                if (fds[i] >= 0)
+                    ::close(fds[i]);
+                fds[i] = connectFromStranger(port);
+                if (fds[i] < 0)
+                    continue;
+                ++mOpened;
+                if (i % 2 == 0)
+                    continue;
+                BDPacket hello;
+                hello << ClientNotificationType::hello << ("Barrowdeep V " + BDApplication::version);
+                sendFramed(fds[i], hello);
+                BDPacket levelOK;
+                levelOK << ClientNotificationType::levelOK;
+                sendFramed(fds[i], levelOK);
+                BDPacket nick;
+                nick << ClientNotificationType::setNick << ("stranger" + std::to_string(round));
+                sendFramed(fds[i], nick);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (int fd : fds)
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    std::atomic<bool> mOver{false};
+    std::atomic<int> mOpened{0};
+    std::thread mThread;
+};
+}
+
+// A stranger's address holds as many connections to the hosted game as it can and renews
+// each one the server closes, some idle, some parked after their nickname: the guest, typing
+// the address and nickname in the join menu, reaches the lobby all the same, and both
+// programs play the same turns. (Such a stranger used to take every place on the way to the
+// lobby.)
+TEST(LaunchRoadsTest, AGuestJoinsWhileAStrangersAddressHoldsConnectionsOpen)
+{
+    const int port = TestSupport::freePort();
+    ASSERT_GT(port, 0);
+    GameWindow host({"--port", std::to_string(port)});
+    ASSERT_TRUE(host.started()) << host.startFailure();
+    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
+    ASSERT_TRUE(host.waitClient([](const GameWindow::Client& c) { return lobbyShows(c, 1, "Hoster"); }));
+
+    auto stranger = std::make_unique<ConnectionHolder>(port);
+    for (int waited = 0; stranger->opened() < 24 && waited < 500; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(stranger->opened(), 24);
+
+    GameWindow guest({"--port", std::to_string(port)});
+    ASSERT_TRUE(guest.started()) << guest.startFailure();
+    ASSERT_NO_FATAL_FAILURE(joinByAddress(guest, "Joiner"));
+    hostLaunchesAndBothPlayTheSameTurns(host, guest, "launch_stranger");
+    stranger.reset();
 }
 
 TEST(LaunchRoadsTest, OneProgramHostsThroughTheMasterServerAnotherJoinsFromItsListAndBothPlayTheSameTurns)

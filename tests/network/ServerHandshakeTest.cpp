@@ -400,7 +400,10 @@ TEST_F(ServerFixture, StartRefusals)
     EXPECT_EQ(mServer->getServerState(), ServerState::stopped);
     EXPECT_FALSE(mServer->isConnected());
     EXPECT_TRUE(mLog.contains(LogLevel::critical, "Server could not create server socket!"));
-    EXPECT_EQ(mLog.startingWith(LogLevel::critical, "Could not listen to server port status=").size(), 1u);
+    EXPECT_TRUE(mLog.contains(LogLevel::critical, "Network port " + std::to_string(blocker.getLocalPort()) + " is in use."));
+    // The port in use is the server's to judge: the socket's own line is no fault.
+    EXPECT_EQ(mLog.startingWith(LogLevel::normal, "Could not listen to server port status=").size(), 1u);
+    EXPECT_TRUE(mLog.startingWith(LogLevel::critical, "Could not listen to server port status=").empty());
 
     mServer->mListenPort = 0;
     start(level("small.level"), ServerMode::multiPlayer);
@@ -469,7 +472,7 @@ TEST_F(ServerFixture, TurnsWaitForEveryClientUntilItLeaves)
     // Only alice acknowledges: turn 1 waits for bob. When bob leaves, alice hears of it,
     // and only then does turn 1 come (a turn run before would have arrived first).
     alice.sendAck(0);
-    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "processClientNotifications type=ackNewTurn"));
+    ASSERT_TRUE(mLog.waitFor(LogLevel::trivial, "processClientNotifications type=ackNewTurn"));
     bob.close();
     ServerNotificationType type;
     bool sawChat = false;
@@ -771,4 +774,33 @@ TEST_F(ServerFixture, TheEditorHasOneUser)
     // The editor's user goes on.
     editor.sendAck(0);
     EXPECT_TRUE(editor.expect(ServerNotificationType::turnStarted, packet)) << mLog.problems();
+}
+
+// The level message is built once for the level and served to every joiner, the same bytes
+// to each; a server started again builds it for its new level.
+TEST_F(ServerFixture, TheLevelMessageIsBuiltOnceAndServedToEveryJoiner)
+{
+    const std::string built = "Level message built: ";
+    for (const std::string& path : {level("small.level"), fourSeats()})
+    {
+        start(path, ServerMode::multiPlayer);
+        std::vector<std::string> received;
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            // Each from its own address: one address holds only a few places on the way.
+            RawClient client;
+            ASSERT_TRUE(client.connect(mPort, "127.0.0." + std::to_string(2 + i)));
+            client.sendHello(RawClient::goodVersion());
+            BDPacket packet;
+            ASSERT_TRUE(client.expectNext(ServerNotificationType::loadLevel, packet)) << mLog.problems();
+            received.emplace_back(static_cast<const char*>(packet.getData()), packet.getDataSize());
+        }
+        for (const std::string& bytes : received)
+            EXPECT_EQ(bytes, received.front()) << path;
+        const std::vector<std::string> lines = mLog.startingWith(LogLevel::normal, built);
+        ASSERT_FALSE(lines.empty()) << path;
+        EXPECT_EQ(lines.back(), built + std::to_string(received.front().size()) + " bytes") << path;
+        mServer->stopServer();
+    }
+    EXPECT_EQ(mLog.startingWith(LogLevel::normal, built).size(), 2u);
 }

@@ -157,24 +157,28 @@ TEST_F(ServerPeersTest, OnlyThePlayersOfTheGameHoldTheTurns)
     EXPECT_EQ(dropped(""), 0u) << mLog.problems();
 }
 
-// A connection that does not become a player within the time the server gives is dropped:
-// one that says nothing, one that stops after hello, one that sends its nickname byte by
-// byte. A player that took as long is kept.
+// A connection that does not reach the lobby, each step of its way within the time the
+// server gives, is dropped: one that says nothing, one that stops after hello, one that
+// sends its nickname byte by byte, one parked after its nickname. A player that joined the
+// lobby in time is kept however long it stays.
 TEST_F(ServerPeersTest, AHandshakeThatTakesTooLongIsDropped)
 {
-    setClientAnswerTimeout(1500);
+    setHandshakeTimeout(1500);
     start(level("small.level"), ServerMode::multiPlayer);
     BDPacket packet;
 
+    RawClient alice;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
     RawClient idle;
     RawClient halfway;
     ASSERT_NO_FATAL_FAILURE(openSilentConnections(idle, halfway));
     RawClient dripping;
     ASSERT_TRUE(dripping.connect(mPort));
     ASSERT_NO_FATAL_FAILURE(dripping.handshakeUntilNick(ServerMode::multiPlayer));
-    RawClient alice;
-    ASSERT_TRUE(alice.connect(mPort));
-    alice.handshake("alice", ServerMode::multiPlayer);
+    // One address holds only a few places on the way to the lobby: this one comes from another.
+    RawClient parked;
+    ASSERT_TRUE(parked.connect(mPort, "127.0.0.2"));
+    parked.handshake("parked", ServerMode::multiPlayer);
 
     BDPacket nick;
     nick << ClientNotificationType::setNick << std::string("eve");
@@ -191,12 +195,14 @@ TEST_F(ServerPeersTest, AHandshakeThatTakesTooLongIsDropped)
     EXPECT_TRUE(idle.waitForClose());
     EXPECT_TRUE(halfway.waitForClose());
     EXPECT_TRUE(dripping.waitForClose());
+    EXPECT_TRUE(parked.waitForClose());
     EXPECT_EQ(dropped("127.0.0.1:"), 3u) << mLog.problems();
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropping client 127.0.0.1:").size(), 3u);
+    EXPECT_EQ(dropped("parked: no hand-shake step within 1500 ms"), 1u) << mLog.problems();
 
-    // alice, long a player, still joins the lobby and is its host.
-    alice.sendType(ClientNotificationType::readyForSeatConfiguration);
-    EXPECT_TRUE(alice.expectNext(ServerNotificationType::playerConfigChange, packet));
+    // alice, in the lobby all along, is still its host: she starts the game.
+    EXPECT_EQ(dropped("alice"), 0u);
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    EXPECT_EQ(alice.nextTurn(), 0) << mLog.problems();
 }
 
 // A player the others wait for: they are told who holds the game and when it goes on; one
@@ -337,6 +343,8 @@ TEST_F(ServerPeersTest, LinesTheGameWritesForAPlayersDeclinedRequestsAreBounded)
 // In the lobby a stranger that never said hello sends a flood of small requests.
 TEST_F(ServerPeersTest, AStrangersFloodOfRefusedMessagesIsCountedAndEndsItsConnection)
 {
+    // The log at the game's default level: traces of every message are off.
+    mLog.setLevel(LogLevel::normal);
     start(level("small.level"), ServerMode::multiPlayer);
     RawClient alice;
     ASSERT_TRUE(alice.connect(mPort));
@@ -424,7 +432,7 @@ TEST_F(ServerPeersTest, TheOwnClientsLargeMessagesAreTakenAStrangersAreNot)
     ASSERT_GT(size, BDServer::MAX_PLAYER_MESSAGE_SIZE);
     host.mClient.queueClientNotification(sell);
     host.mClient.sendClientNotifications();
-    EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "processClientNotifications type=askSellRoomTiles"))
+    EXPECT_TRUE(mLog.waitFor(LogLevel::trivial, "processClientNotifications type=askSellRoomTiles"))
         << mLog.problems();
     ASSERT_TRUE(host.runUntil([&] { return host.turn() >= 1; })) << mLog.problems();
     EXPECT_FALSE(mLog.contains(LogLevel::critical, "Refused a message of " + std::to_string(size) + " bytes"));
@@ -447,4 +455,38 @@ TEST_F(ServerPeersTest, TheOwnClientsLargeMessagesAreTakenAStrangersAreNot)
     EXPECT_TRUE(host.runUntil([&] { return host.mClient.isServerLost(); }));
     EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "Refused a message of " + std::to_string(tooLarge) + " bytes"))
         << mLog.problems();
+}
+
+// A player's acknowledgement counts only for the turn the server sent last: an
+// acknowledgement of a turn far ahead, of -1, of an earlier or of the next turn is refused,
+// and the game goes on as soon as both players acknowledged the real one.
+TEST_F(ServerPeersTest, AnAcknowledgementOfAnotherTurnIsRefusedAndTheGameGoesOn)
+{
+    RawClient alice;
+    RawClient bob;
+    startTwoPlayers(alice, bob);
+
+    // Case by case, at turns 0, 1, 2 and 3: the number bob acknowledges after the real one.
+    const std::vector<std::function<int64_t(int64_t)>> others = {
+        [](int64_t) { return int64_t(1) << 62; },
+        [](int64_t) { return int64_t(-1); },
+        [](int64_t turn) { return turn - 1; },
+        [](int64_t turn) { return turn + 1; },
+    };
+    int64_t turn = 0;
+    for (const auto& otherOf : others)
+    {
+        const int64_t other = otherOf(turn);
+        bob.sendAck(turn);
+        bob.sendAck(other);
+        // The turn waits for alice until both of bob's were read.
+        EXPECT_TRUE(mLog.waitFor(LogLevel::warning, "Turn acknowledgement refused: bob acknowledged turn "
+            + std::to_string(other) + ", the last turn sent is " + std::to_string(turn)))
+            << mLog.problems();
+        alice.sendAck(turn);
+        ASSERT_EQ(alice.nextTurn(), turn + 1) << "after bob's acknowledgement of " << other << "\n" << mLog.problems();
+        ASSERT_EQ(bob.nextTurn(), turn + 1);
+        ++turn;
+    }
+    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
 }

@@ -479,8 +479,9 @@ TEST_F(ServerRequestsTest, ResearchSettingsChatAndSubscriptions)
     EXPECT_EQ("hello", text);
     EXPECT_EQ(2, seatId);
 
-    request(mSocket1, ClientNotificationType::ackNewTurn, Body() << static_cast<int64_t>(41));
-    EXPECT_EQ(41, mSocket1.getLastTurnAck());
+    // The turn sent last is acknowledged.
+    request(mSocket1, ClientNotificationType::ackNewTurn, Body() << map().getTurnNumber());
+    EXPECT_EQ(1, mSocket1.getLastTurnAck());
 
     // One entry per creature however often asked; names of no creature are never kept.
     const std::string name = firstCreatureOf(1, true)->getName();

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <thread>
@@ -43,18 +44,11 @@ public:
 
     ~SilentPeer() { close(); }
 
-    bool connect(uint16_t port)
+    //! Connects from 127.0.0.1, or from another local address when named.
+    bool connect(uint16_t port, const std::string& from = "127.0.0.1")
     {
-        mFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        mFd = servertest::connectFrom(port, from, 4096);
         if (mFd < 0)
-            return false;
-        const int small = 4096;
-        ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
             return false;
         ::fcntl(mFd, F_SETFL, ::fcntl(mFd, F_GETFL) | O_NONBLOCK);
         return true;
@@ -94,8 +88,9 @@ public:
         return Sent::done;
     }
 
-    //! hello, levelOK, the nickname and the lobby's join, without waiting for any answer.
-    void blindHandshake(const std::string& nick)
+    //! hello, levelOK, the nickname and, unless told not to, the lobby's join, without
+    //! waiting for any answer.
+    void blindHandshake(const std::string& nick, bool joinLobby = true)
     {
         BDPacket hello;
         hello << ClientNotificationType::hello << RawClient::goodVersion();
@@ -106,6 +101,8 @@ public:
         BDPacket setNick;
         setNick << ClientNotificationType::setNick << nick;
         send(setNick);
+        if (!joinLobby)
+            return;
         BDPacket ready;
         ready << ClientNotificationType::readyForSeatConfiguration;
         send(ready);
@@ -155,12 +152,34 @@ public:
         return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
+    //! True when the server closed the connection within the limit; what it sent before is
+    //! read and dropped.
+    bool readUntilClosed(int32_t limitMs)
+    {
+        sf::Clock clock;
+        char buffer[4096];
+        while (true)
+        {
+            const int32_t left = limitMs - clock.getElapsedTime().asMilliseconds();
+            pollfd fd {};
+            fd.fd = mFd;
+            fd.events = POLLIN;
+            if (left <= 0 || ::poll(&fd, 1, left) <= 0)
+                return false;
+            const ssize_t got = ::recv(mFd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                return true;
+        }
+    }
+
     void close()
     {
         if (mFd >= 0)
             ::close(mFd);
         mFd = -1;
     }
+
+    int handle() const { return mFd; }
 
 private:
     int mFd = -1;
@@ -335,34 +354,62 @@ TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
     EXPECT_TRUE(stopsInTime(*mServer, mallory));
 }
 
-// The lobby holds the players its seats can take and a few connections in their hand-shake;
-// more are closed at once with a log line, and when those leave a player joins and plays.
+namespace
+{
+//! The refused connections the log names: those in full and those only counted (the count
+//! is written once a minute, and when the server stops).
+std::size_t loggedRefusals(const servertest::SharedLog& log)
+{
+    std::size_t refused = log.startingWith(LogLevel::warning, "Refused a connection from ").size();
+    for (const std::string& line : log.startingWith(LogLevel::warning, ""))
+    {
+        const std::string suffix = " more connections refused in the last minute";
+        if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            refused += std::stoul(line.substr(0, line.size() - suffix.size()));
+    }
+    return refused;
+}
+}
+
+// The lobby holds the players its seats can take and a few connections in their hand-shake,
+// a few from each address; more are closed at once with a log line (past a few lines a
+// minute, a count), and when those leave a player joins and plays.
 TEST_F(ServerFixture, ConnectionsBeyondTheLobbysRoomAreRefused)
 {
     start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")),
         ServerMode::multiPlayer);
 
+    // Four addresses in turn: each holds two places of the eight.
     const std::size_t kept = BDServer::MAX_CONNECTIONS_IN_HANDSHAKE;
     const std::size_t tried = kept + 20;
     std::vector<std::unique_ptr<SilentPeer>> crowd;
     for (std::size_t i = 0; i < tried; ++i)
     {
         crowd.push_back(std::make_unique<SilentPeer>());
-        ASSERT_TRUE(crowd.back()->connect(mPort)) << i;
+        ASSERT_TRUE(crowd.back()->connect(mPort, "127.0.0." + std::to_string(2 + i % 4))) << i;
     }
-    auto refusals = [&]() { return mLog.startingWith(LogLevel::warning, "Refused a connection from 127.0.0.1:").size(); };
-    sf::Clock clock;
-    while (refusals() < tried - kept && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(refusals(), tried - kept) << mLog.problems();
     // The refused ones are closed; the others stay open.
     std::size_t closed = 0;
-    for (std::unique_ptr<SilentPeer>& peer : crowd)
+    sf::Clock clock;
+    std::vector<bool> isClosed(tried, false);
+    while (closed < tried - kept && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
     {
-        if (peer->closedByServer(100))
+        for (std::size_t i = 0; i < tried; ++i)
+        {
+            if (!isClosed[i] && crowd[i]->closedByServer(10))
+            {
+                isClosed[i] = true;
+                ++closed;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < tried; ++i)
+    {
+        if (!isClosed[i] && crowd[i]->closedByServer(100))
             ++closed;
     }
-    EXPECT_EQ(closed, tried - kept);
+    EXPECT_EQ(closed, tried - kept) << mLog.problems();
+    EXPECT_GE(mLog.startingWith(LogLevel::warning, "Refused a connection from 127.0.0.").size(), 1u);
 
     crowd.clear();
     clock.restart();
@@ -384,6 +431,10 @@ TEST_F(ServerFixture, ConnectionsBeyondTheLobbysRoomAreRefused)
     int64_t turn = -1;
     packet >> turn;
     EXPECT_EQ(turn, 1);
+
+    // Every refusal is in the log, in full or counted.
+    mServer->stopServer();
+    EXPECT_EQ(loggedRefusals(mLog), tried - kept) << mLog.problems();
 }
 
 // A connection whose descriptor number is past 1024 (what a select-based wait can watch) is
@@ -446,7 +497,7 @@ TEST_F(ServerFixture, MessageSizesAreBoundedBeforeAndAfterTheHandshake)
         // Each case starts once the server has let the one before go (a lobby member's
         // leave is told to every connection).
         sf::Clock clock;
-        while (mLog.startingWith(LogLevel::normal, removed).size() < static_cast<std::size_t>(&c - cases)
+        while (mLog.startingWith(LogLevel::trivial, removed).size() < static_cast<std::size_t>(&c - cases)
             && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         RawClient client;
@@ -643,4 +694,382 @@ TEST_F(ServerFixture, TurnsGoOnWhileConnectionsPourIn)
               << static_cast<float>(turns) / seconds << " turns/s) while " << opened.load()
               << " connections were opened and held" << std::endl;
     EXPECT_GT(opened.load(), 100);
+}
+
+namespace
+{
+//! hello, levelOK, the nickname and the lobby's join without asserting: false as soon as the
+//! server closes the connection or does not answer.
+bool tryJoinLobby(RawClient& client, uint16_t port, const std::string& nick)
+{
+    BDPacket packet;
+    if (!client.connect(port))
+        return false;
+    client.sendHello(RawClient::goodVersion());
+    if (!client.expectNext(ServerNotificationType::loadLevel, packet))
+        return false;
+    client.sendType(ClientNotificationType::levelOK);
+    if (!client.expectNext(ServerNotificationType::pickNick, packet))
+        return false;
+    client.sendNick(nick);
+    client.sendType(ClientNotificationType::readyForSeatConfiguration);
+    return client.expect(ServerNotificationType::seatConfigurationRefresh, packet);
+}
+
+//! The addresses of the abusive peers: 127.0.0.2 and on, in turn.
+std::string abuserAddress(std::size_t index, std::size_t addresses)
+{
+    return "127.0.0." + std::to_string(2 + index % addresses);
+}
+}
+
+// Connections parked after their nickname (hello, levelOK, the nickname, then nothing), from
+// four addresses, take every place on the way to the lobby: an honest player is refused
+// until each is dropped at its step's time-out, then joins and plays. (They used to hold
+// their places for good.)
+TEST_F(ServerFixture, ParkedConnectionsAreDroppedAndAnHonestPlayerJoins)
+{
+    setHandshakeTimeout(1000);
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+
+    // One after the other, each once the server took its nickname or refused it.
+    std::vector<std::unique_ptr<SilentPeer>> parked;
+    std::size_t nicknamed = 0;
+    for (std::size_t i = 0; i < 12; ++i)
+    {
+        const std::size_t refusedBefore = mLog.startingWith(LogLevel::warning, "Refused a connection from ").size();
+        parked.push_back(std::make_unique<SilentPeer>());
+        ASSERT_TRUE(parked.back()->connect(mPort, abuserAddress(i, 4))) << i;
+        const std::string nick = "parked" + std::to_string(i);
+        parked.back()->blindHandshake(nick, false);
+        const std::string taken = "Player id: " + std::to_string(3 + nicknamed) + " nickname is: " + nick;
+        sf::Clock clock;
+        while (!mLog.contains(LogLevel::normal, taken)
+            && mLog.startingWith(LogLevel::warning, "Refused a connection from ").size() == refusedBefore
+            && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (mLog.contains(LogLevel::normal, taken))
+            ++nicknamed;
+    }
+    EXPECT_EQ(nicknamed, BDServer::MAX_CONNECTIONS_IN_HANDSHAKE) << mLog.problems();
+
+    RawClient alice;
+    sf::Clock clock;
+    int32_t tries = 0;
+    bool joined = false;
+    while (!joined && clock.getElapsedTime().asMilliseconds() < 3 * servertest::WAIT_LIMIT_MS)
+    {
+        ++tries;
+        auto attempt = std::make_unique<RawClient>();
+        joined = tryJoinLobby(*attempt, mPort, "alice");
+        if (joined)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(joined) << "refused for " << clock.getElapsedTime().asSeconds() << " s\n" << mLog.problems();
+    std::cout << "[ measure  ] honest player: joined after " << clock.getElapsedTime().asSeconds() << " s and " << tries
+              << " tries while parked connections held the places" << std::endl;
+
+    std::size_t closed = 0;
+    for (std::unique_ptr<SilentPeer>& peer : parked)
+    {
+        if (peer->readUntilClosed(servertest::WAIT_LIMIT_MS))
+            ++closed;
+    }
+    EXPECT_EQ(closed, parked.size());
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropping client parked").size(),
+        BDServer::MAX_CONNECTIONS_IN_HANDSHAKE)
+        << mLog.problems();
+}
+
+// One address opens idle connections and renews each as soon as the server closes it: it
+// holds a few places on the way to the lobby, never all of them, so that a player of another
+// address joins at once and plays. (Eight of them used to keep everyone out for half a minute.)
+TEST_F(ServerFixture, OneAddressRenewingIdleConnectionsCannotKeepAnotherOut)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")),
+        ServerMode::multiPlayer);
+
+    std::atomic<bool> over(false);
+    std::atomic<int32_t> opened(0);
+    std::thread renewer([&]() {
+        std::vector<std::unique_ptr<SilentPeer>> peers(12);
+        while (!over.load())
+        {
+            for (std::unique_ptr<SilentPeer>& peer : peers)
+            {
+                if (peer && !peer->closedByServer(0))
+                    continue;
+                peer = std::make_unique<SilentPeer>();
+                if (peer->connect(mPort, "127.0.0.2"))
+                    ++opened;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    sf::Clock clock;
+    while (opened.load() < 24 && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    RawClient alice;
+    BDPacket packet;
+    clock.restart();
+    const bool joined = tryJoinLobby(alice, mPort, "alice");
+    const float joinSeconds = clock.getElapsedTime().asSeconds();
+    bool played = false;
+    if (joined)
+    {
+        alice.sendType(ClientNotificationType::seatConfigurationSet);
+        played = alice.nextTurn() == 0;
+        alice.sendAck(0);
+        played = played && alice.nextTurn() == 1;
+    }
+    over.store(true);
+    renewer.join();
+    ASSERT_TRUE(joined) << mLog.problems();
+    EXPECT_TRUE(played) << mLog.problems();
+    std::cout << "[ measure  ] honest player: joined in " << joinSeconds << " s at the first try while one address opened "
+              << opened.load() << " connections" << std::endl;
+    EXPECT_GT(opened.load(), 24);
+}
+
+namespace
+{
+//! What an abusive peer of the log test is given: the port, mallory (a player of the game or
+//! a lobby member, for the kinds that need one), the last turn the game sent, and the flag
+//! that ends the abuse.
+struct AbuseContext
+{
+    uint16_t mPort = 0;
+    RawClient* mMallory = nullptr;
+    const std::atomic<int64_t>* mTurn = nullptr;
+    const std::atomic<bool>* mOver = nullptr;
+};
+
+//! Many framed messages in one buffer.
+std::vector<char> framedTimes(const BDPacket& message, int32_t times)
+{
+    std::vector<char> bytes;
+    const std::vector<char> one = RawClient::frame(message);
+    for (int32_t i = 0; i < times; ++i)
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    return bytes;
+}
+
+// About 40 000 requests a second (more than the server's log used to take), each turn
+// acknowledged as soon as alice saw it come.
+void acceptedRequestFlood(AbuseContext& c)
+{
+    BDPacket settings;
+    settings << ClientNotificationType::askSetPlayerSettings << true;
+    const std::vector<char> batch = framedTimes(settings, 200);
+    int64_t acknowledged = -1;
+    while (!c.mOver->load())
+    {
+        const int64_t turn = c.mTurn->load();
+        if (turn != acknowledged)
+        {
+            c.mMallory->sendAck(turn);
+            acknowledged = turn;
+        }
+        c.mMallory->sendRaw(batch.data(), batch.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void chatFlood(AbuseContext& c)
+{
+    BDPacket chat;
+    chat << ClientNotificationType::chat << std::string("x");
+    const std::vector<char> batch = framedTimes(chat, 200);
+    while (!c.mOver->load())
+    {
+        c.mMallory->sendRaw(batch.data(), batch.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void reconnectLoop(AbuseContext& c)
+{
+    for (std::size_t i = 0; !c.mOver->load(); ++i)
+    {
+        SilentPeer peer;
+        peer.connect(c.mPort, abuserAddress(i, 3));
+    }
+}
+
+void parkedConnections(AbuseContext& c)
+{
+    std::vector<std::unique_ptr<SilentPeer>> peers(12);
+    for (std::size_t i = 0; !c.mOver->load(); ++i)
+    {
+        std::unique_ptr<SilentPeer>& peer = peers[i % peers.size()];
+        if (peer && !peer->closedByServer(0))
+            continue;
+        peer = std::make_unique<SilentPeer>();
+        if (peer->connect(c.mPort, abuserAddress(i, 4)))
+            peer->blindHandshake("parked" + std::to_string(i), false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void refusedMessagesLoop(AbuseContext& c)
+{
+    BDPacket mark;
+    mark << ClientNotificationType::askMarkTiles << int32_t(0);
+    const std::vector<char> batch = framedTimes(mark, 150);
+    for (std::size_t i = 0; !c.mOver->load(); ++i)
+    {
+        SilentPeer peer;
+        if (!peer.connect(c.mPort, abuserAddress(i, 3)))
+            continue;
+        std::size_t sent = 0;
+        while (sent < batch.size())
+        {
+            const ssize_t written = ::send(peer.handle(), batch.data() + sent, batch.size() - sent, MSG_NOSIGNAL);
+            if (written <= 0)
+                break;
+            sent += static_cast<std::size_t>(written);
+        }
+        peer.readUntilClosed(200);
+    }
+}
+}
+
+// Abusive peers of each kind against a server whose log is kept at the game's default level:
+// while each one runs, the log grows by at most about 20 KB a second, and the honest player is
+// served all along (her turns go on; in the lobby her own chat line comes back). The growth
+// and the honest player's turn rate are printed for each kind.
+TEST_F(ServerFixture, TheLogStaysBoundedWhateverPeersDo)
+{
+    setHandshakeTimeout(300);
+    mLog.setLevel(LogLevel::normal);
+    const std::string twoHumans
+        = writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper"));
+    const std::string humanAndKeeper
+        = writeLevel("one.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper"));
+
+    enum class Place
+    {
+        lobby,
+        game
+    };
+    struct Abuse
+    {
+        const char* what;
+        Place place;
+        bool malloryPlays;
+        std::function<void(AbuseContext&)> run;
+    };
+    const std::vector<Abuse> abuses = {
+        {"a player's flood of accepted requests", Place::game, true, acceptedRequestFlood},
+        {"a lobby member's one-byte chat lines", Place::lobby, true, chatFlood},
+        {"a stranger reconnecting in a loop, in the lobby", Place::lobby, false, reconnectLoop},
+        {"a stranger reconnecting in a loop, in a game", Place::game, false, reconnectLoop},
+        {"connections parked on the way to the lobby, renewed", Place::lobby, false, parkedConnections},
+        {"a stranger's refused messages, reconnecting", Place::lobby, false, refusedMessagesLoop},
+    };
+    const double abuseSeconds = 2.0;
+    const double boundPerSecond = 20.0 * 1024.0;
+
+    for (const Abuse& abuse : abuses)
+    {
+        mServer->stopServer();
+        start(abuse.malloryPlays ? twoHumans : humanAndKeeper, ServerMode::multiPlayer);
+        BDPacket packet;
+        RawClient alice;
+        RawClient mallory;
+        ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet)) << abuse.what;
+        if (abuse.malloryPlays)
+        {
+            ASSERT_NO_FATAL_FAILURE(mallory.joinLobby(mPort, "mallory", packet)) << abuse.what;
+        }
+        std::atomic<int64_t> turn(-1);
+        if (abuse.place == Place::game)
+        {
+            if (abuse.malloryPlays)
+            {
+                ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+            }
+            alice.sendType(ClientNotificationType::seatConfigurationSet);
+            ASSERT_EQ(alice.nextTurn(), 0) << abuse.what << "\n" << mLog.problems();
+            turn = 0;
+        }
+
+        // alice reads all along: she acknowledges each turn, and at the end she asks for
+        // her own chat line back.
+        std::atomic<bool> over(false);
+        std::atomic<bool> readerOver(false);
+        std::atomic<bool> echoAsked(false);
+        std::atomic<bool> echoHeard(false);
+        std::atomic<int32_t> turnsSeen(0);
+        std::thread reader([&]() {
+            bool echoSent = false;
+            BDPacket message;
+            ServerNotificationType type;
+            if (turn.load() == 0)
+                alice.sendAck(0);
+            while (!readerOver.load())
+            {
+                if (echoAsked.load() && !echoSent)
+                {
+                    BDPacket chat;
+                    chat << ClientNotificationType::chat << std::string("still here");
+                    alice.send(chat);
+                    echoSent = true;
+                }
+                if (!alice.receive(message, type, 100))
+                    continue;
+                int64_t number = -1;
+                std::string nick;
+                std::string text;
+                if (type == ServerNotificationType::turnStarted && (message >> number))
+                {
+                    turn = number;
+                    ++turnsSeen;
+                    alice.sendAck(number);
+                }
+                else if (type == ServerNotificationType::chat && (message >> nick >> text) && nick == "alice"
+                    && text == "still here")
+                {
+                    echoHeard = true;
+                }
+            }
+        });
+
+        const std::size_t before = mLog.bytes();
+        AbuseContext context;
+        context.mPort = mPort;
+        context.mMallory = &mallory;
+        context.mTurn = &turn;
+        context.mOver = &over;
+        sf::Clock clock;
+        std::thread abuser([&]() { abuse.run(context); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(abuseSeconds * 1000.0)));
+        over.store(true);
+        abuser.join();
+        const double seconds = clock.getElapsedTime().asSeconds();
+        const std::size_t grown = mLog.bytes() - before;
+        const int32_t turns = turnsSeen.load();
+
+        echoAsked.store(true);
+        sf::Clock echoClock;
+        while (!echoHeard.load() && echoClock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        readerOver.store(true);
+        reader.join();
+
+        std::cout << "[ measure  ] " << abuse.what << ": the log grew by " << grown << " bytes in " << seconds << " s ("
+                  << static_cast<double>(grown) / seconds / 1024.0 << " KB/s); honest player: "
+                  << static_cast<double>(turns) / seconds << " turns/s" << std::endl;
+        EXPECT_LE(static_cast<double>(grown), boundPerSecond * seconds) << abuse.what << "\n" << mLog.problems();
+        EXPECT_TRUE(echoHeard.load()) << abuse.what << ": alice was not served\n" << mLog.problems();
+        if (abuse.place == Place::game)
+        {
+            EXPECT_GE(turns, 2) << abuse.what << "\n" << mLog.problems();
+        }
+        mallory.close();
+        alice.close();
+    }
 }

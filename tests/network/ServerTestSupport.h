@@ -21,6 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -77,6 +82,16 @@ public:
         return mLines.size();
     }
 
+    //! The bytes the log file would have grown by so far, every line written whole.
+    std::size_t bytes() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mBytes;
+    }
+
+    //! The lowest level kept from now on (trivial at first; the game's default is normal).
+    void setLevel(LogLevel level) { mManager.setLevel(level); }
+
     //! Every WARNING and CRITICAL line, for failure messages.
     std::string problems() const
     {
@@ -95,12 +110,14 @@ private:
     {
     public:
         explicit Sink(SharedLog& log) : mLog(log) {}
-        void write(int32_t level, const std::string&, const std::string&, const std::string&, int32_t,
-            const std::string& message) override
+        void write(int32_t level, const std::string& module, const std::string& timestamp,
+            const std::string& fileName, int32_t line, const std::string& message) override
         {
+            const std::size_t size = formatLine(level, module, timestamp, fileName, line, message).size();
             {
                 std::lock_guard<std::mutex> lock(mLog.mMutex);
                 mLog.mLines.emplace_back(level, message);
+                mLog.mBytes += size;
             }
             mLog.mChanged.notify_all();
         }
@@ -122,7 +139,44 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<std::pair<int32_t, std::string>> mLines;
+    std::size_t mBytes = 0;
     LogManager mManager;
+};
+
+//! A TCP connection to the local server's port from a local address of the loopback range
+//! (127.0.0.2 and on stand for other machines); with a receive buffer of that size when given.
+//! Its descriptor, or -1 when it cannot connect.
+inline int connectFrom(uint16_t port, const std::string& from, int receiveBuffer = 0)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    sockaddr_in server {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1
+        || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0
+        || ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+//! Gives a connected descriptor to an SFML socket (its own creation from a handle is hidden).
+struct SocketAdopter : sf::TcpSocket
+{
+    static void adopt(sf::TcpSocket& socket, sf::SocketHandle handle)
+    {
+        void (sf::Socket::*create)(sf::SocketHandle) = &SocketAdopter::create;
+        (socket.*create)(handle);
+    }
 };
 
 //! Listens on a port the system chooses.
@@ -139,11 +193,22 @@ protected:
 class RawClient
 {
 public:
-    //! Connects to the local server; false when it cannot.
-    bool connect(uint16_t port)
+    //! Connects to the local server (from another local address when named); false when it
+    //! cannot.
+    bool connect(uint16_t port, const std::string& from = std::string())
     {
-        if (mSocket.connect(sf::IpAddress::LocalHost, port, sf::milliseconds(WAIT_LIMIT_MS)) != sf::Socket::Done)
-            return false;
+        if (from.empty())
+        {
+            if (mSocket.connect(sf::IpAddress::LocalHost, port, sf::milliseconds(WAIT_LIMIT_MS)) != sf::Socket::Done)
+                return false;
+        }
+        else
+        {
+            const int fd = connectFrom(port, from);
+            if (fd < 0)
+                return false;
+            SocketAdopter::adopt(mSocket, fd);
+        }
         mSelector.add(mSocket);
         return true;
     }
@@ -374,14 +439,21 @@ protected:
         return path;
     }
 
-    //! The game constants again, with the time the server gives a client to answer (ms).
-    void setClientAnswerTimeout(uint32_t ms)
+    //! The game constants again, with one more key of "[GameConfig]".
+    void setGameConstant(const std::string& key, uint32_t value)
     {
         mConfig.reset();
         ASSERT_TRUE(mConfigFolder.replace("global.cfg", "NetworkPort 4242",
-            "NetworkPort 4242\nClientAnswerTimeout " + std::to_string(ms)));
+            "NetworkPort 4242\n" + key + " " + std::to_string(value)));
         mConfig = std::make_unique<ConfigManager>(mConfigFolder.configPath(), "", mConfigFolder.soundsPath());
     }
+
+    //! The game constants again, with the time the other players wait for one player's
+    //! turns in all (ms).
+    void setClientAnswerTimeout(uint32_t ms) { setGameConstant("ClientAnswerTimeout", ms); }
+    //! The game constants again, with the time a connection has for each step of its way
+    //! to the lobby (ms).
+    void setHandshakeTimeout(uint32_t ms) { setGameConstant("HandshakeTimeout", ms); }
 
     //! Starts the server on a fixture level; the port is then in mPort.
     void start(const std::string& levelPath, ServerMode mode)

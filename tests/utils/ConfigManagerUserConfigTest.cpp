@@ -64,6 +64,18 @@ protected:
         return config.getUserSetting(category, name, "<none>", false);
     }
 
+    //! The NORMAL lines that name a valid setting read.
+    std::vector<std::string> settingsRead() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : mLog.messages(LogLevel::normal))
+        {
+            if (line.rfind("Parameter set in ", 0) == 0)
+                out.push_back(line);
+        }
+        return out;
+    }
+
     ConfigFolder mFolder;
     ScopedLog mLog;
 };
@@ -91,14 +103,16 @@ TEST_F(UserConfigTest, FirstRunWritesTheDefaultsAndReadsThemBack)
         { UserConfig::input, "Mouse Grab", "Yes" }, { UserConfig::game, "KeeperVoice", "Default" },
         { UserConfig::game, "LightFactor", "100" }, { UserConfig::game, "MinimapType", "MiniMapDrawn" },
         { UserConfig::game, "Nickname", "Player" } };
-    std::vector<std::string> warnings;
+    std::vector<std::string> settings;
     for (const auto& setting : expected)
     {
         EXPECT_EQ(std::get<2>(setting), get(*config, std::get<0>(setting), std::get<1>(setting))) << std::get<1>(setting);
-        warnings.push_back("Parameter set in " + std::to_string(std::get<0>(setting)) + " KNOWN category. "
+        settings.push_back("Parameter set in " + std::to_string(std::get<0>(setting)) + " KNOWN category. "
             + std::get<1>(setting) + ": " + std::get<2>(setting));
     }
-    EXPECT_EQ(warnings, mLog.messages(LogLevel::warning));
+    // A valid setting is news, not a fault.
+    EXPECT_EQ(settings, settingsRead());
+    EXPECT_TRUE(mLog.messages(LogLevel::warning).empty());
     // Reading does not write.
     EXPECT_EQ(DEFAULT_FILE, TestSupport::readFile(userFile()));
 }
@@ -142,12 +156,13 @@ TEST_F(UserConfigTest, LinesCategoriesAndComments)
     EXPECT_EQ("No", get(*config, UserConfig::input, "Autoscroll"));
 
     const std::vector<std::string> warnings = { "Parameter set in unknown category. Will be ignored: Music Volume: 80",
-        "Invalid parameter line: Video Mode 800 x 600", "Parameter set in 1 KNOWN category. Full Screen: Yes",
-        "Parameter set in 1 KNOWN category. VSync : No", "Parameter set in unknown category. Will be ignored: FSAA: 4",
-        "Parameter set in 3 KNOWN category. Nickname: Delver ", "Parameter set in 3 KNOWN category. LightFactor: 57.5",
-        "Invalid parameter line: MinimapType\t", "Invalid parameter line: KeeperVoice\tA\tB",
-        "Parameter set in 4 KNOWN category. Autoscroll: No" };
+        "Invalid parameter line: Video Mode 800 x 600", "Parameter set in unknown category. Will be ignored: FSAA: 4",
+        "Invalid parameter line: MinimapType\t", "Invalid parameter line: KeeperVoice\tA\tB" };
     EXPECT_EQ(warnings, mLog.messages(LogLevel::warning));
+    const std::vector<std::string> settings = { "Parameter set in 1 KNOWN category. Full Screen: Yes",
+        "Parameter set in 1 KNOWN category. VSync : No", "Parameter set in 3 KNOWN category. Nickname: Delver ",
+        "Parameter set in 3 KNOWN category. LightFactor: 57.5", "Parameter set in 4 KNOWN category. Autoscroll: No" };
+    EXPECT_EQ(settings, settingsRead());
     EXPECT_TRUE(mLog.messages(LogLevel::critical).empty());
 }
 
