@@ -764,6 +764,20 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
         return false;
     }
 
+    // A name no player would choose is refused with the reason, and the connection closes:
+    // it never holds a place. The name itself is not logged (it may hold line breaks).
+    const std::string problem = nicknameProblem(clientNick);
+    if (!problem.empty())
+    {
+        logRefusal(LogLevel::warning, "Nickname refused for " + peerName(clientSocket) + ": " + problem);
+        ServerNotification refusal(ServerNotificationType::chatServer, nullptr);
+        refusal.mPacket << ("Nickname refused: " + problem + ".") << EVENT_TYPE_HELP;
+        clientSocket->send(refusal.mPacket);
+        // It leaves before the connection closes.
+        clientSocket->flushSendQueue();
+        return false;
+    }
+
     int32_t playerId = mPlayerCounter + 3;
     ++mPlayerCounter;
     Player* player = new Player(mGameMap, playerId);
@@ -777,6 +791,20 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
         startEditorForPlayer(clientSocket);
 
     return true;
+}
+
+std::string BDServer::nicknameProblem(const std::string& nickname)
+{
+    // Short: the join screen's status line shows it.
+    if (nickname.empty())
+        return "it is empty";
+    if (Helper::sanitizeUtf8(nickname) != nickname)
+        return "it is not UTF-8 text";
+    if (Helper::hasControlCharacters(nickname))
+        return "it has control characters";
+    if (Helper::countUtf8Characters(nickname) > MAX_NICKNAME_CHARACTERS)
+        return "it has more than " + Helper::toString(static_cast<uint64_t>(MAX_NICKNAME_CHARACTERS)) + " letters";
+    return std::string();
 }
 
 bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
