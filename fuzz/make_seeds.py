@@ -241,6 +241,24 @@ def main():
     quiet += [lobby_record(2, m) for m in handshake("Quiet")] + [outlast_record(2), lobby_record(0, i32(SEATS_SET))]
     write(out, "server_lobby", "quiet_connection", bytes([1, 3 | (1 << 2) | 0x10]) + records(quiet))
 
+    # Nicknames the server refuses (each closes its connection), then one it takes; and a
+    # guest's chat: a line longer than a chat box, then more lines than the chat's pace lets pass.
+    def nick_bytes(data):
+        return [i32(HELLO) + string(VERSION), i32(LEVEL_OK), i32(SET_NICK) + u32(len(data)) + data, i32(READY)]
+    for name, nicks in (("bad_nicknames", [b"", b"Mal\xc3", b"Keeper"]),
+                        ("bad_nicknames_controls", [b"Mal\x07", b"a" * 33, b"Mal\xc2\x85"])):
+        write(out, "server_lobby", name, bytes([1, 2]) + records(
+            [lobby_record(n, m) for n, nick in enumerate(nicks) for m in nick_bytes(nick)]))
+    write(out, "server_lobby", "chat_flood", bytes([1, 2 | (2 << 2)]) + records(
+        [lobby_record(1, i32(CHAT) + string("x" * 300))] + [lobby_record(1, i32(CHAT) + string("spam"))] * 12
+        + [lobby_record(0, i32(CHAT) + string("calm down"))]))
+    # Stats of more creatures and tiles than a player follows, then some ended.
+    subscriptions = [i32(TILE_INFOS) + i32(x, y) + boolean(True) for x in range(5) for y in range(5)]
+    subscriptions += [i32(CREATURE_INFOS) + string("Worker%d" % n) + boolean(True) for n in range(20)]
+    subscriptions += [i32(TILE_INFOS) + i32(4, 4) + boolean(False), i32(TILE_INFOS) + i32(0, 0) + boolean(False),
+                      i32(ACK_TURN) + i64(0), i32(ACK_TURN) + i64(1)]
+    write(out, "server_game", "subscriptions", b"\x00" + records(subscriptions))
+
     write(out, "server_game", "skirmish", b"\x00" + records(GAME_REQUESTS))
     for n, request in enumerate(GAME_REQUESTS):
         write(out, "server_game", "request%02d" % n, b"\x00" + records([i32(ACK_TURN) + i64(0), request]))
@@ -250,6 +268,9 @@ def main():
         [i32(ACK_TURN) + i64(v) for v in (1 << 62, -1, -(1 << 63), 5, 0)]))
 
     write(out, "client_messages", "session", records(SERVER_SESSION))
+    # The server refuses the nickname: its reason, then nothing more.
+    write(out, "client_messages", "nickname_refused",
+          records([load_level(), i32(PICK_NICK) + i32(2), i32(CHAT_SERVER) + string("Nickname refused: it is empty.") + i32(0)]))
     write(out, "replay", "session.bdr", replay(SERVER_SESSION))
     write(out, "framing", "session", b"\x09" + framed(SERVER_SESSION[:4] + GAME_REQUESTS[:4]))
     write(out, "framing", "one_byte_pieces", b"\x00" + framed(GAME_REQUESTS[:3]))

@@ -84,14 +84,7 @@ std::string LaunchMenu::getStatusText() const
 
 std::size_t LaunchMenu::countCharacters(const std::string& text)
 {
-    std::size_t count = 0;
-    for (unsigned char c : text)
-    {
-        // Continuation bytes (10xxxxxx) belong to the character before them.
-        if ((c & 0xC0) != 0x80)
-            ++count;
-    }
-    return count;
+    return Helper::countUtf8Characters(text);
 }
 
 std::string LaunchMenu::checkNickname(const std::string& nickname)
@@ -229,6 +222,10 @@ void LaunchMenu::showServerLost(const std::string& text)
     if (BDServer* server = BDServer::getSingletonPtr())
         if (server->isConnected())
             server->stopServer();
+    // The player stays here to read it: a switch the hand-shake asked for (the seat lobby,
+    // once the nickname went) would lead nowhere now, and asking for this screen drops it.
+    if (mModeManager != nullptr)
+        mModeManager->requestMode(getModeType(), false);
     setStatus(text);
 }
 

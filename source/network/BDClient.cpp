@@ -118,6 +118,8 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
         return false;
     mServerLost = false;
     mLevelReceived = false;
+    mNickAnswerAwaited = false;
+    mNickRefusal.clear();
     mServerMode = ServerMode::none;
 
     ClientNotification hello(ClientNotificationType::hello);
@@ -135,6 +137,8 @@ bool BDClient::replay(const std::string& replayFilePath)
     }
     mServerLost = false;
     mLevelReceived = false;
+    mNickAnswerAwaited = false;
+    mNickRefusal.clear();
     mServerMode = ServerMode::none;
     return BDSocketClient::replay(replayFilePath);
 }
@@ -323,7 +327,9 @@ void BDClient::handleServerDisconnect()
     mSelector.remove(mSocket);
     closeSocket();
 
-    const std::string& text = mLevelReceived ? ServerClosedGameText : ServerClosedConnectionText;
+    const std::string& text = !mNickRefusal.empty() ? mNickRefusal
+        : mLevelReceived                          ? ServerClosedGameText
+                                                  : ServerClosedConnectionText;
     BD_LOG_WRN("Lost the server: " + text);
     reportServerLost(text);
 }
@@ -353,6 +359,8 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
     // A trace per message: at the default level the log must not grow with what the server
     // (or another player, through it) sends.
     BD_LOG_TRIVIAL("processMessage type=" + ServerNotification::typeToString(type));
+    if (type != ServerNotificationType::chatServer)
+        mNickAnswerAwaited = (type == ServerNotificationType::pickNick);
 
     switch (type)
     {
@@ -809,6 +817,12 @@ void BDClient::handleChatServer(BDPacket& packet)
     EventMessageType type = EventMessageType::help;
     if (!(packet >> evtMsg >> type))
         BD_LOG_ERR("packetReceived >> evtMsg >> type");
+    // A line in answer to the nickname is the server's refusal: the close that follows says it.
+    if (mNickAnswerAwaited)
+    {
+        mNickRefusal = Helper::sanitizeUtf8(evtMsg);
+        return;
+    }
     addEventMessage(new EventMessage(evtMsg, type));
 }
 

@@ -839,6 +839,20 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
         return false;
     }
 
+    // A name no player would choose is refused with the reason, and the connection closes:
+    // it never holds a place. The name itself is not logged (it may hold line breaks).
+    const std::string problem = nicknameProblem(clientNick);
+    if (!problem.empty())
+    {
+        logRefusal(LogLevel::warning, "Nickname refused for " + peerName(clientSocket) + ": " + problem);
+        ServerNotification refusal(ServerNotificationType::chatServer, nullptr);
+        refusal.mPacket << ("Nickname refused: " + problem + ".") << EVENT_TYPE_HELP;
+        clientSocket->send(refusal.mPacket);
+        // It leaves before the connection closes.
+        clientSocket->flushSendQueue();
+        return false;
+    }
+
     int32_t playerId = mPlayerCounter + Player::FIRST_HUMAN_ID;
     ++mPlayerCounter;
     Player* player = new Player(mGameMap, playerId);
@@ -852,6 +866,20 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
         startEditorForPlayer(clientSocket);
 
     return true;
+}
+
+std::string BDServer::nicknameProblem(const std::string& nickname)
+{
+    // Short: the join screen's status line shows it.
+    if (nickname.empty())
+        return "it is empty";
+    if (Helper::sanitizeUtf8(nickname) != nickname)
+        return "it is not UTF-8 text";
+    if (Helper::hasControlCharacters(nickname))
+        return "it has control characters";
+    if (Helper::countUtf8Characters(nickname) > MAX_NICKNAME_CHARACTERS)
+        return "it has more than " + Helper::toString(static_cast<uint64_t>(MAX_NICKNAME_CHARACTERS)) + " letters";
+    return std::string();
 }
 
 bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
@@ -1804,11 +1832,13 @@ void BDServer::checkPeers()
     const int64_t timeoutMs = static_cast<int64_t>(mClientAnswerTimeoutMs);
 
     // Each step of a connection's way to the lobby (hello, levelOK, its nickname, its join)
-    // has this long: a connection parked on the way holds no place for long.
+    // has this long: a connection parked on the way holds no place for long. This program's
+    // own client may take longer (the largest level takes a while to load).
     const int64_t handshakeMs = static_cast<int64_t>(mHandshakeTimeoutMs);
     for (BDSocketClient* client : mClients)
     {
-        if (isBeforeLobby(client) && millisecondsBetween(peerRecord(client).mStepSince, now) > handshakeMs)
+        if (isBeforeLobby(client) && millisecondsBetween(peerRecord(client).mStepSince, now) > handshakeMs
+            && !isOwnClient(client))
             drops.emplace_back(client, "no hand-shake step within " + Helper::toString(handshakeMs) + " ms");
     }
 

@@ -101,6 +101,17 @@ public:
     //! Connections, accepted or refused, whose lines are logged in full in one minute; the
     //! lines of any more are counted, and a count is logged once a minute.
     static constexpr uint32_t CONNECTIONS_LOGGED_PER_MINUTE = 20;
+    //! The longest nickname the server takes, in characters (the settings' nickname box
+    //! takes no more).
+    static constexpr std::size_t MAX_NICKNAME_CHARACTERS = 32;
+    //! The longest chat line relayed, in characters (the chat boxes take no more), and the
+    //! pace of one player's chat: lines a second, after a burst of a few at once.
+    static constexpr std::size_t MAX_CHAT_LINE_CHARACTERS = 256;
+    static constexpr double CHAT_LINES_PER_SECOND = 2.0;
+    static constexpr double CHAT_BURST_LINES = 5.0;
+    //! The creatures, and the tiles, whose stats one client follows at once (a few stats
+    //! windows): past it, the oldest subscription of that kind ends.
+    static constexpr std::size_t MAX_INFO_SUBSCRIPTIONS = 16;
     //! Stops the thread, closes every socket, empties the queue and clears the map. Never
     //! on the server thread.
     void stopServer() override;
@@ -185,6 +196,9 @@ protected:
     bool handleHello(BDSocketClient* clientSocket, BDPacket& packetReceived);
     bool handleLevelOK(BDSocketClient* clientSocket);
     bool handleSetNick(BDSocketClient* clientSocket, BDPacket& packetReceived);
+    //! Why the server refuses a nickname (empty, not UTF-8, control characters, more than
+    //! MAX_NICKNAME_CHARACTERS); empty when it takes it.
+    static std::string nicknameProblem(const std::string& nickname);
     bool handleReadyForSeatConfiguration(BDSocketClient* clientSocket);
     //! Starts the game when every seat is set; otherwise the asker (when given) is told why.
     void handleSeatConfigurationSet(BDSocketClient* clientSocket);
@@ -308,6 +322,9 @@ protected:
         //! When its last acknowledgement came, and the last turn whose wait was counted.
         PeerClock::time_point mLastAckAt;
         int64_t mCountedTurn = -1;
+        //! The chat lines it may send at once, as counted when its last line came.
+        double mChatAllowance = CHAT_BURST_LINES;
+        PeerClock::time_point mChatCountedAt = PeerClock::now();
     };
     PeerRecord& peerRecord(BDSocketClient* client);
     //! True while lines of that kind are still logged in full.
@@ -404,7 +421,9 @@ protected:
 private:
     //! True when the chained read succeeded; otherwise the chain's text is a refusal.
     bool readOk(const BDPacket& packet, const char* chainText);
-    void requestChat(Player& player, BDPacket& packetReceived);
+    void requestChat(BDSocketClient* clientSocket, Player& player, BDPacket& packetReceived);
+    //! Whether the peer's chat may take one more line now (counted when it may).
+    bool admitChatLine(PeerRecord& record);
     void requestEntityPickUp(Player& player, BDPacket& packetReceived);
     void requestHandDrop(Player& player, BDPacket& packetReceived);
     void requestMarkTiles(Player& player, BDPacket& packetReceived);

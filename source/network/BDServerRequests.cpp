@@ -58,6 +58,20 @@ std::string timeStamp()
     return buffer;
 }
 
+//! A new subscription of a client: a player keeps a few stats windows open, so past the
+//! bound the oldest one ends (its window keeps its last text), and each turn's information
+//! for one client stays small whatever it asks.
+template<typename T>
+void keepSubscription(std::vector<T>& subscriptions, const T& subscription)
+{
+    if (subscriptions.size() >= BDServer::MAX_INFO_SUBSCRIPTIONS)
+    {
+        const std::size_t ended = subscriptions.size() - BDServer::MAX_INFO_SUBSCRIPTIONS + 1;
+        subscriptions.erase(subscriptions.begin(), subscriptions.begin() + static_cast<std::ptrdiff_t>(ended));
+    }
+    subscriptions.push_back(subscription);
+}
+
 //! The editor writes tile types of the level files only: dirt ... gem.
 bool isEditableTileType(uint32_t type)
 {
@@ -112,7 +126,7 @@ bool BDServer::processGameRequest(BDSocketClient* clientSocket, ClientNotificati
                 logRefusal(LogLevel::warning, "chat refused: the client has no player");
                 return true;
             }
-            requestChat(*player, packetReceived);
+            requestChat(clientSocket, *player, packetReceived);
             return true;
         case ClientNotificationType::askSaveMap:
             if (player == nullptr || player != mHostPlayer)
@@ -214,15 +228,50 @@ bool BDServer::processGameRequest(BDSocketClient* clientSocket, ClientNotificati
 
 // ---- game requests ----------------------------------------------------------------------------
 
-void BDServer::requestChat(Player& player, BDPacket& packetReceived)
+void BDServer::requestChat(BDSocketClient* clientSocket, Player& player, BDPacket& packetReceived)
 {
     std::string chatMsg;
     packetReceived >> chatMsg;
     if (!readOk(packetReceived, "packetReceived >> chatMsg"))
         return;
+
+    // Every line goes to every player: what one sends is bounded, so that it costs the others
+    // little of their bandwidth, whoever reads slowly.
+    std::string reason;
+    if (Helper::countUtf8Characters(chatMsg) > MAX_CHAT_LINE_CHARACTERS)
+        reason = "it is longer than " + Helper::toString(static_cast<uint64_t>(MAX_CHAT_LINE_CHARACTERS))
+            + " characters";
+    else if (!admitChatLine(peerRecord(clientSocket)))
+        reason = "you are sending lines too fast";
+    if (!reason.empty())
+    {
+        // The answer goes with the log line: a player that floods gets neither.
+        if (logRefusal(LogLevel::warning, "Chat line of " + player.getNickname() + " refused: " + reason,
+                Refusal::declined))
+        {
+            ServerNotification refusal(ServerNotificationType::chatServer, &player);
+            refusal.mPacket << ("Your chat line was not sent: " + reason + ".") << static_cast<int32_t>(0);
+            clientSocket->send(refusal.mPacket);
+        }
+        return;
+    }
+
     ServerNotification notification(ServerNotificationType::chat, nullptr);
     notification.mPacket << player.getNickname() << chatMsg << seatIdOf(&player);
     sendNotificationNow(notification);
+}
+
+bool BDServer::admitChatLine(PeerRecord& record)
+{
+    // A bucket of lines: it fills at the chat's pace up to the burst, each line takes one.
+    const PeerClock::time_point now = PeerClock::now();
+    const double seconds = std::chrono::duration<double>(now - record.mChatCountedAt).count();
+    record.mChatAllowance = std::min(CHAT_BURST_LINES, record.mChatAllowance + seconds * CHAT_LINES_PER_SECOND);
+    record.mChatCountedAt = now;
+    if (record.mChatAllowance < 1.0)
+        return false;
+    record.mChatAllowance -= 1.0;
+    return true;
 }
 
 void BDServer::requestEntityPickUp(Player& player, BDPacket& packetReceived)
@@ -373,7 +422,7 @@ void BDServer::requestCreatureInfos(BDSocketClient* clientSocket, BDPacket& pack
         return;
     }
     if (refreshEachTurn && it == names.end())
-        names.push_back(name);
+        keepSubscription(names, name);
     else if (!refreshEachTurn && it != names.end())
         names.erase(it);
 }
@@ -397,7 +446,7 @@ void BDServer::requestTileInfos(BDSocketClient* clientSocket, BDPacket& packetRe
         return;
     }
     if (refreshEachTurn && it == tiles.end())
-        tiles.push_back(pos);
+        keepSubscription(tiles, pos);
     else if (!refreshEachTurn && it != tiles.end())
         tiles.erase(it);
 }

@@ -4,6 +4,7 @@
 
 #include <OgreColourValue.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -335,46 +336,12 @@ std::string sanitizeUtf8(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    const std::size_t size = text.size();
     std::size_t i = 0;
-    while (i < size)
+    while (i < text.size())
     {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
         uint32_t codePoint = 0;
-        if (lead < 0x80)
-        {
-            out += text[i++];
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF)
-        {
-            length = 2;
-            codePoint = lead & 0x1Fu;
-        }
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            length = 3;
-            codePoint = lead & 0x0Fu;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            length = 4;
-            codePoint = lead & 0x07u;
-        }
-        bool valid = length != 0 && i + length <= size;
-        for (std::size_t k = 1; valid && k < length; ++k)
-        {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0u) == 0x80u;
-            codePoint = (codePoint << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and values past the last code point.
-        static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid)
-            valid = codePoint >= smallest[length] && codePoint <= 0x10FFFFu
-                && !(codePoint >= 0xD800u && codePoint <= 0xDFFFu);
-        if (!valid)
+        const std::size_t length = decodeUtf8(text, i, codePoint);
+        if (length == 0)
         {
             out += '?';
             ++i;
@@ -384,6 +351,76 @@ std::string sanitizeUtf8(const std::string& text)
         i += length;
     }
     return out;
+}
+
+std::size_t decodeUtf8(const std::string& text, std::size_t at, uint32_t& codePoint)
+{
+    const std::size_t size = text.size();
+    if (at >= size)
+        return 0;
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    if (lead < 0x80)
+    {
+        codePoint = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        length = 2;
+        codePoint = lead & 0x1Fu;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        codePoint = lead & 0x0Fu;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        codePoint = lead & 0x07u;
+    }
+    bool valid = length != 0 && at + length <= size;
+    for (std::size_t k = 1; valid && k < length; ++k)
+    {
+        const unsigned char next = static_cast<unsigned char>(text[at + k]);
+        valid = (next & 0xC0u) == 0x80u;
+        codePoint = (codePoint << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past the last code point.
+    static const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (valid)
+        valid = codePoint >= smallest[length] && codePoint <= 0x10FFFFu
+            && !(codePoint >= 0xD800u && codePoint <= 0xDFFFu);
+    return valid ? length : 0;
+}
+
+std::size_t countUtf8Characters(const std::string& text)
+{
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        uint32_t codePoint = 0;
+        i += std::max<std::size_t>(decodeUtf8(text, i, codePoint), 1);
+        ++count;
+    }
+    return count;
+}
+
+bool hasControlCharacters(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        uint32_t codePoint = 0;
+        const std::size_t length = decodeUtf8(text, i, codePoint);
+        // C0, DEL and C1.
+        if (length != 0 && (codePoint < 0x20u || (codePoint >= 0x7Fu && codePoint <= 0x9Fu)))
+            return true;
+        i += std::max<std::size_t>(length, 1);
+    }
+    return false;
 }
 
 bool listSubdirectories(const std::string& path, std::vector<std::string>& out, bool absolutePaths)

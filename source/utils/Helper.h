@@ -129,6 +129,14 @@ std::string escapeGuiMarkup(const std::string& text);
 //! overlong sequence, a surrogate, a value above U+10FFFF) replaced by "?". The GUI's
 //! decoder trusts its input; texts from the network pass here first.
 std::string sanitizeUtf8(const std::string& text);
+//! The length of the well-formed UTF-8 sequence that starts at the byte `at`, with its code
+//! point; 0 when the byte there starts none (or lies past the end).
+std::size_t decodeUtf8(const std::string& text, std::size_t at, uint32_t& codePoint);
+//! Characters of a UTF-8 text as the GUI shows it: each well-formed sequence, and each byte
+//! that starts none (shown as "?").
+std::size_t countUtf8Characters(const std::string& text);
+//! Whether the text holds a control character (C0, DEL, C1), which no player types.
+bool hasControlCharacters(const std::string& text);
 
 // Folders
 

@@ -10,6 +10,7 @@
 #include "modes/GameEditorModeConsole.h"
 #include "modes/InputManager.h"
 #include "modes/ModeManager.h"
+#include "network/BDServer.h"
 #include "network/EventMessage.h"
 #include "render/BDFrameListener.h"
 #include "utils/ConfigManager.h"
@@ -265,6 +266,12 @@ TEST_F(GameModeKeysTest, ChatBoxSendsItsLineAndClosesOnEscape)
     EXPECT_EQ(widgetText(GameMode::ChatEditBox), "");
     EXPECT_FALSE(map().getGamePaused()) << "the Escape of the chat box is not the quit key";
     EXPECT_TRUE(requests().empty());
+
+    // The box takes no longer line than the server relays: typing on adds nothing.
+    pressKey(sf::Keyboard::Enter);
+    typeText(std::string(BDServer::MAX_CHAT_LINE_CHARACTERS + 10, 'w'));
+    EXPECT_EQ(widgetText(GameMode::ChatEditBox), std::string(BDServer::MAX_CHAT_LINE_CHARACTERS, 'w'));
+    pressKey(sf::Keyboard::Escape);
 }
 
 TEST_F(GameModeKeysTest, BookmarksSavingAndFlights)

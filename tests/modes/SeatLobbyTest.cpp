@@ -1,8 +1,8 @@
 // The seat lobby on the real GUI with the real server: the rows and choices each seat offers,
 // the host's choices going through the server to every client, a human on one seat at most,
 // players arriving and leaving, the server refusing an unconfigured start, a guest's locked
-// lobby, chat shown as typed, the guest turned away when the host gives it no seat, and a
-// lobby whose server stops.
+// lobby, chat shown as typed, the guest turned away when the host gives it no seat, a lobby
+// whose server stops, and a joiner whose nickname the server refuses.
 
 #include "MenuTestStack.h"
 
@@ -290,4 +290,49 @@ TEST_F(MenuTest, GuestLobbyWhoseServerStopsIsLockedSaysSoAndLeadsToTheMainMenu)
     s.click("ServerLostWindow/MainMenuButton");
     ASSERT_TRUE(s.framesUntil([&] { return s.currentMode() == ModeType::menuMain; }));
     EXPECT_FALSE(s.mClient.isConnected());
+}
+
+// A joiner's nickname that the server refuses (a control character, which the join screen's own
+// check lets through): the player is told the server's reason where it stands, never that the
+// server closed the game, and is led out; the server's lobby keeps no place for it.
+TEST_F(MenuTest, AJoinerWhoseNicknameTheServerRefusesIsToldWhy)
+{
+    ASSERT_TRUE(s.mServer.startServer("Boss", std::string(BD_DATA_DIR) + "levels/multiplayer/FourHollows.level",
+        ServerMode::multiPlayer, false));
+    const std::string reason = "Nickname refused: it has control characters.";
+    s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
+    s.window("LevelWindowFrame/IpEdit")->setText("127.0.0.1");
+    s.window("LevelWindowFrame/NickEdit")->setText("Mal\a");
+    s.click("LevelWindowFrame/ClientButton");
+    const auto told = [&] {
+        return s.status() == reason
+            || (s.current<MenuModeConfigureSeats>() != nullptr && s.window("ServerLostWindow")->isVisible());
+    };
+    ASSERT_TRUE(s.framesUntil(told)) << s.mLog.problems();
+    for (int i = 0; i < 10; ++i)
+        s.frame();
+    ASSERT_TRUE(told()) << "screen " << static_cast<int>(s.currentMode()) << ", status '" << s.status() << "'";
+
+    // Whichever screen it reached first, the reason is on it once.
+    if (auto* lobby = s.current<MenuModeConfigureSeats>())
+    {
+        (void)lobby;
+        EXPECT_TRUE(s.window("ServerLostWindow")->isVisible());
+        EXPECT_EQ(s.text("ServerLostWindow/ServerLostText"), reason);
+        const std::string chat = s.text("ListPlayers/GameChatText");
+        EXPECT_EQ(chat.find("refused"), chat.rfind("refused")) << chat;
+        s.frame();
+        s.mStack.screenshot("modes_lobby_nickname_refused");
+        s.click("ServerLostWindow/MainMenuButton");
+        ASSERT_TRUE(s.framesUntil([&] { return s.currentMode() == ModeType::menuMain; }));
+    }
+    else
+    {
+        EXPECT_EQ(s.currentMode(), ModeType::menuMultiplayerClient);
+        EXPECT_EQ(s.status(), reason);
+        s.frame();
+        s.mStack.screenshot("modes_join_nickname_refused");
+    }
+    EXPECT_FALSE(s.mClient.isConnected());
+    EXPECT_FALSE(s.mLog.contains(LogLevel::warning, "Lost the server: The server closed the game."));
 }

@@ -248,6 +248,65 @@ TEST_F(ServerFixture, HandshakeRefusals)
     good.handshake("bob", ServerMode::multiPlayer);
 }
 
+// A nickname no player would choose is refused: the joiner is told why, then the connection
+// closes, so that it keeps no place (more of them come than the lobby holds connections) and
+// the name is never logged. Names of up to 32 characters, wide ones and markup too, are taken.
+TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    std::string wide32;
+    for (std::size_t i = 0; i < BDServer::MAX_NICKNAME_CHARACTERS; ++i)
+        wide32 += "\xC3\xA9"; // é, two bytes
+    const std::string controls = "it has control characters";
+    const std::string notText = "it is not UTF-8 text";
+    const std::string tooLong = "it has more than 32 letters";
+    const struct
+    {
+        std::string nick;
+        std::string reason;
+    } refused[] = {
+        {"", "it is empty"},
+        {"Mal\a", controls},
+        {"Mal\nPlayer id: 3 nickname is: Host", controls},
+        {"Mal\x1B[31m", controls},
+        {"Mal\xC2\x85", controls},                 // a C1 control
+        {"Mal\xC3(", notText},                      // a cut sequence
+        {"Mal\x85", notText},                       // a C1 control's byte alone
+        {std::string(33, 'a'), tooLong},
+        {wide32 + "\xC3\xA9", tooLong},
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& c : refused)
+        {
+            RawClient client;
+            ASSERT_TRUE(client.connect(mPort));
+            ASSERT_NO_FATAL_FAILURE(client.handshake(c.nick, ServerMode::multiPlayer));
+            EXPECT_TRUE(client.expectChat("Nickname refused: " + c.reason + ".")) << c.reason;
+            EXPECT_TRUE(client.waitForClose()) << c.reason;
+        }
+    }
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Nickname refused for 127.0.0.1:").size(), 2 * std::size(refused))
+        << mLog.problems();
+    EXPECT_TRUE(mLog.startingWith(LogLevel::normal, "Player id: ").empty());
+    EXPECT_TRUE(mLog.startingWith(LogLevel::trivial, "Player id: ").empty());
+
+    // They stay: a leave would be told to the next one in its hand-shake.
+    std::vector<std::unique_ptr<RawClient>> players;
+    for (const std::string& nick : {std::string(32, 'a'), wide32, std::string("[font='NoSuchFont']Mal"),
+             std::string(" ")})
+    {
+        players.push_back(std::make_unique<RawClient>());
+        RawClient& client = *players.back();
+        ASSERT_TRUE(client.connect(mPort));
+        ASSERT_NO_FATAL_FAILURE(client.handshake(nick, ServerMode::multiPlayer));
+        client.sendType(ClientNotificationType::readyForSeatConfiguration);
+        BDPacket packet;
+        ASSERT_TRUE(client.expect(ServerNotificationType::addPlayers, packet)) << nick << mLog.problems();
+        EXPECT_EQ(readPlayers(packet).count(nick), 1u) << nick;
+    }
+}
+
 // Half a message must not hold the server thread; an out-of-range type is logged and kept.
 TEST_F(ServerFixture, PartialAndUnknownMessagesDoNotStopTheServer)
 {

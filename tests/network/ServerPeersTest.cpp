@@ -7,6 +7,7 @@
 #include "ServerTestSupport.h"
 
 #include "gamemap/GameMap.h"
+#include "utils/Helper.h"
 
 #include <chrono>
 #include <functional>
@@ -98,10 +99,11 @@ protected:
         ASSERT_EQ(bob.nextTurn(), 0);
     }
 
-    //! alice alone on small.level (seat 1 human, seat 2 a computer keeper), game started.
-    void startAlone(RawClient& alice, ServerMode mode)
+    //! alice alone on small.level (seat 1 human, seat 2 a computer keeper), or another level,
+    //! game started.
+    void startAlone(RawClient& alice, ServerMode mode, const std::string& levelPath = std::string())
     {
-        start(level("small.level"), mode);
+        start(levelPath.empty() ? level("small.level") : levelPath, mode);
         ASSERT_TRUE(alice.connect(mPort));
         alice.handshake("alice", mode);
         alice.sendType(ClientNotificationType::readyForSeatConfiguration);
@@ -487,6 +489,202 @@ TEST_F(ServerPeersTest, AnAcknowledgementOfAnotherTurnIsRefusedAndTheGameGoesOn)
         ASSERT_EQ(alice.nextTurn(), turn + 1) << "after bob's acknowledgement of " << other << "\n" << mLog.problems();
         ASSERT_EQ(bob.nextTurn(), turn + 1);
         ++turn;
+    }
+    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+}
+
+namespace
+{
+//! What a client read: each message's type and size, and the chat lines by their text.
+struct Reading
+{
+    std::size_t mMessages = 0;
+    std::size_t mBytes = 0;
+    std::vector<std::string> mChatLines;  // "nick: text"
+    std::vector<std::string> mServerLines;
+};
+
+//! Reads until a chat line of that sender and text comes (true), the connection closes or
+//! the wait limit passes (false).
+bool readUntilChat(RawClient& client, const std::string& nick, const std::string& text, Reading& reading)
+{
+    sf::Clock clock;
+    BDPacket packet;
+    ServerNotificationType type;
+    while (clock.getElapsedTime().asMilliseconds() < 4 * servertest::WAIT_LIMIT_MS)
+    {
+        if (!client.receive(packet, type))
+            return false;
+        ++reading.mMessages;
+        reading.mBytes += packet.getDataSize();
+        std::string first;
+        std::string second;
+        if (type == ServerNotificationType::chatServer && (packet >> first))
+            reading.mServerLines.push_back(first);
+        if (type != ServerNotificationType::chat || !(packet >> first >> second))
+            continue;
+        reading.mChatLines.push_back(first + ": " + second);
+        if (first == nick && second == text)
+            return true;
+    }
+    return false;
+}
+
+std::size_t countOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::vector<char> chatFrame(const std::string& text)
+{
+    BDPacket chat;
+    chat << ClientNotificationType::chat << text;
+    return RawClient::frame(chat);
+}
+}
+
+// A guest floods the lobby's chat with many short lines, then with lines of 64 KB, while the
+// host reads nothing (the server would drop a reader that lets 256 KB wait): the short lines
+// pass at the chat's pace after a small burst, the long ones are refused, and the guest is told
+// why a few times, not once a line. Nobody is dropped; what the host is sent stays small; its own
+// chat passes, and so does the guest's after a pause.
+TEST_F(ServerPeersTest, AChatFloodCostsTheOthersLittleAndDropsNobody)
+{
+    mServer->setSendQueueLimit(256 * 1024);
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient bob;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+
+    const std::string tooLong = "Your chat line was not sent: it is longer than 256 characters.";
+    const std::string tooFast = "Your chat line was not sent: you are sending lines too fast.";
+    const std::vector<char> longLine = chatFrame(std::string(64 * 1024, 'x'));
+    bob.sendRaw(longLine.data(), longLine.size());
+    ASSERT_TRUE(bob.expectChat(tooLong)) << mLog.problems();
+
+    std::vector<char> flood;
+    const std::vector<char> shortLine = chatFrame("spam");
+    for (int32_t i = 0; i < 1000; ++i)
+        flood.insert(flood.end(), shortLine.begin(), shortLine.end());
+    for (int32_t i = 0; i < 100; ++i)
+        flood.insert(flood.end(), longLine.begin(), longLine.end());
+    sf::Clock clock;
+    bob.sendRaw(flood.data(), flood.size());
+    // The pause after which the guest may chat again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::vector<char> back = chatFrame("sorry");
+    bob.sendRaw(back.data(), back.size());
+
+    // The host reads what came of it all: the guest's short lines at the chat's pace.
+    Reading host;
+    ASSERT_TRUE(readUntilChat(alice, "bob", "sorry", host)) << mLog.problems();
+    const double seconds = clock.getElapsedTime().asSeconds();
+    const std::size_t spam = countOf(host.mChatLines, "bob: spam");
+    EXPECT_GE(spam, static_cast<std::size_t>(BDServer::CHAT_BURST_LINES));
+    EXPECT_LE(spam, static_cast<std::size_t>(BDServer::CHAT_BURST_LINES + seconds * BDServer::CHAT_LINES_PER_SECOND));
+    EXPECT_EQ(host.mChatLines.size(), spam + 1);
+    EXPECT_LT(host.mBytes, 16u * 1024u);
+
+    // The host's chat passes; the guest was told why its lines were not sent, a few times.
+    const std::vector<char> hello = chatFrame("calm down");
+    alice.sendRaw(hello.data(), hello.size());
+    Reading guest;
+    ASSERT_TRUE(readUntilChat(bob, "alice", "calm down", guest)) << mLog.problems();
+    EXPECT_EQ(countOf(guest.mChatLines, "bob: sorry"), 1u);
+    EXPECT_GE(countOf(guest.mServerLines, tooFast), 1u);
+    EXPECT_LE(guest.mServerLines.size(), 4u);
+    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+    EXPECT_TRUE(mLog.startingWith(LogLevel::warning, "Dropped client").empty()) << mLog.problems();
+    EXPECT_LE(mLog.startingWith(LogLevel::warning, "Chat line of bob refused").size(), 5u);
+}
+
+// A player asks for the stats of every tile of The Great Deep (256 x 256): it follows the last
+// few it asked for only, each turn brings it that few, and the log grows per turn no more than
+// with that few.
+TEST_F(ServerPeersTest, APlayerFollowsTheStatsOfAFewTilesWhateverItAsks)
+{
+    RawClient alice;
+    ASSERT_NO_FATAL_FAILURE(
+        startAlone(alice, ServerMode::singlePlayer, std::string(BD_DATA_DIR) + "levels/skirmish/TheGreatDeep.level"));
+    const int32_t size = 256;
+    ASSERT_EQ(mServer->getGameMap()->getMapSizeX(), size);
+    ASSERT_EQ(mServer->getGameMap()->getMapSizeY(), size);
+
+    // Each turn: what the player is sent after its turnStarted, and the lines logged at the
+    // default level meanwhile.
+    const auto defaultLines = [this]() {
+        std::size_t lines = 0;
+        for (LogLevel level : {LogLevel::normal, LogLevel::warning, LogLevel::critical})
+            lines += mLog.startingWith(level, "").size();
+        return lines;
+    };
+    struct Turn
+    {
+        std::size_t mTileInfos = 0;
+        std::size_t mBytes = 0;
+        std::size_t mLogLines = 0;
+        std::vector<std::pair<int32_t, int32_t>> mTiles;
+    };
+    int64_t turn = 0;
+    const auto playTurn = [&]() {
+        Turn played;
+        const std::size_t linesBefore = defaultLines();
+        alice.sendAck(turn);
+        BDPacket packet;
+        ServerNotificationType type;
+        while (alice.receive(packet, type))
+        {
+            int64_t started = -1;
+            if (type == ServerNotificationType::turnStarted && (packet >> started) && started == turn + 1)
+                break;
+            played.mBytes += packet.getDataSize();
+            int32_t x = 0;
+            int32_t y = 0;
+            if (type == ServerNotificationType::notifyTileInfo && (packet >> x >> y))
+            {
+                ++played.mTileInfos;
+                played.mTiles.emplace_back(x, y);
+            }
+        }
+        ++turn;
+        played.mLogLines = defaultLines() - linesBefore;
+        return played;
+    };
+
+    // A few windows, as a player keeps them open.
+    const auto ask = [](std::vector<char>& bytes, int32_t x, int32_t y) {
+        BDPacket request;
+        request << ClientNotificationType::askTileInfos << x << y << true;
+        const std::vector<char> frame = RawClient::frame(request);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    };
+    std::vector<char> few;
+    for (int32_t i = 0; i < static_cast<int32_t>(BDServer::MAX_INFO_SUBSCRIPTIONS); ++i)
+        ask(few, i, 0);
+    alice.sendRaw(few.data(), few.size());
+    playTurn();
+    const Turn withFew = playTurn();
+    EXPECT_EQ(withFew.mTileInfos, BDServer::MAX_INFO_SUBSCRIPTIONS) << mLog.problems();
+
+    // Every tile, row after row.
+    std::vector<char> every;
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x)
+            ask(every, x, y);
+    alice.sendRaw(every.data(), every.size());
+    playTurn();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const Turn withEvery = playTurn();
+        EXPECT_EQ(withEvery.mTileInfos, BDServer::MAX_INFO_SUBSCRIPTIONS);
+        ASSERT_FALSE(withEvery.mTiles.empty());
+        EXPECT_EQ(withEvery.mTiles.back(), std::make_pair(size - 1, size - 1));
+        EXPECT_EQ(withEvery.mTiles.front(),
+            std::make_pair(size - static_cast<int32_t>(BDServer::MAX_INFO_SUBSCRIPTIONS), size - 1));
+        EXPECT_LT(withEvery.mBytes, 64u * 1024u);
+        EXPECT_LE(withEvery.mLogLines, withFew.mLogLines + BDServer::MAX_INFO_SUBSCRIPTIONS) << mLog.problems();
     }
     EXPECT_EQ(dropped(""), 0u) << mLog.problems();
 }

@@ -69,6 +69,8 @@ public:
     {
         return mTileInfoSubscriptions[socket];
     }
+    //! What a turn queues for the client's subscriptions.
+    void refreshSubscriptionsOf(BDSocketClient& socket) { refreshSubscriptions(&socket, socket.getPlayer()); }
 
     //! The types of the replies sent at once, in order.
     std::vector<int32_t> sentTypes() const
@@ -499,6 +501,58 @@ TEST_F(ServerRequestsTest, ResearchSettingsChatAndSubscriptions)
     request(mSocket1, ClientNotificationType::notifyTileRevealed, Body() << 30 << 20);
     EXPECT_TRUE(map().isTileEverVisited(1, 30, 20));
     request(mSocket1, ClientNotificationType::notifyTileRevealed, Body() << 300 << 20);
+}
+
+// A client follows the stats of the last few creatures and tiles it asked for, however many it
+// asks: the oldest of each kind ends, and each turn queues that few for it.
+TEST_F(ServerRequestsTest, StatsSubscriptionsKeepTheNewestFew)
+{
+    const CreatureDefinition* worker = firstCreatureOf(1, true)->getDefinition();
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        Creature* creature = new Creature(&map(), worker, seat(1), Ogre::Vector3(6.0f, 10.0f, 0.0f));
+        creature->setName("Follower" + std::to_string(i));
+        map().addCreature(creature);
+    }
+    std::vector<std::string> names;
+    for (Creature* creature : map().getCreatures())
+    {
+        names.push_back(creature->getName());
+        request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << creature->getName() << true);
+    }
+    ASSERT_GT(names.size(), BDServer::MAX_INFO_SUBSCRIPTIONS);
+    const std::vector<std::string> newest(names.end() - BDServer::MAX_INFO_SUBSCRIPTIONS, names.end());
+    EXPECT_EQ(newest, mServer->creatureSubscriptions(&mSocket1));
+    // One already followed is asked again: nothing changes.
+    request(mSocket1, ClientNotificationType::askCreatureInfos, Body() << names.back() << true);
+    EXPECT_EQ(newest, mServer->creatureSubscriptions(&mSocket1));
+
+    std::vector<std::pair<int32_t, int32_t>> tiles;
+    for (int32_t x = 0; x < 20; ++x)
+    {
+        tiles.emplace_back(x, 3);
+        request(mSocket1, ClientNotificationType::askTileInfos, Body() << x << 3 << true);
+    }
+    const std::vector<std::pair<int32_t, int32_t>> newestTiles(tiles.end() - BDServer::MAX_INFO_SUBSCRIPTIONS, tiles.end());
+    EXPECT_EQ(newestTiles, mServer->tileSubscriptions(&mSocket1));
+    // Ending one leaves room for another without ending more.
+    request(mSocket1, ClientNotificationType::askTileInfos, Body() << 19 << 3 << false);
+    request(mSocket1, ClientNotificationType::askTileInfos, Body() << 0 << 4 << true);
+    EXPECT_EQ(mServer->tileSubscriptions(&mSocket1).front(), newestTiles.front());
+    EXPECT_EQ(mServer->tileSubscriptions(&mSocket1).back(), std::make_pair(0, 4));
+
+    mServer->clearNotificationQueue();
+    mServer->refreshSubscriptionsOf(mSocket1);
+    std::size_t creatureInfos = 0;
+    std::size_t tileInfos = 0;
+    for (const ServerNotification* notification : mServer->getQueuedNotifications())
+    {
+        creatureInfos += notification->mType == ServerNotificationType::notifyCreatureInfo ? 1 : 0;
+        tileInfos += notification->mType == ServerNotificationType::notifyTileInfo ? 1 : 0;
+    }
+    EXPECT_EQ(creatureInfos, BDServer::MAX_INFO_SUBSCRIPTIONS);
+    EXPECT_EQ(tileInfos, BDServer::MAX_INFO_SUBSCRIPTIONS);
+    mServer->clearNotificationQueue();
 }
 
 TEST_F(ServerRequestsTest, SaveMapOnlyForTheHost)

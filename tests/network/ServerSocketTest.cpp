@@ -220,9 +220,10 @@ bool allowDescriptors(rlim_t wanted)
 }
 }
 
-// A lobby member with a small receive buffer sends long chat lines and reads nothing. The
-// server queues what it owes that peer, drops it once the queue passes its bound (one line
-// names it), goes on serving the others, and stops when asked while the peer still sits there.
+// A lobby host with a small receive buffer changes the seats over and over and reads nothing
+// (every change goes to every player, the host too). The server queues what it owes that peer,
+// drops it once the queue passes its bound (one line names it), goes on serving the others, and
+// stops when asked while the peer still sits there.
 TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
 {
     mServer->setSendQueueLimit(64 * 1024);
@@ -230,38 +231,40 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
         ServerMode::multiPlayer);
     BDPacket packet;
 
-    RawClient alice;
-    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
-
     SilentPeer mallory;
     ASSERT_TRUE(mallory.connect(mPort));
     mallory.blindHandshake("mallory");
-    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "New player: mallory"));
+    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "New player host: mallory"));
+    RawClient alice;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
 
     // alice reads everything while mallory floods.
     std::atomic<bool> floodOver(false);
-    std::atomic<int32_t> chatsSeen(0);
+    std::atomic<int32_t> tablesSeen(0);
     std::thread reader([&]() {
         BDPacket message;
         ServerNotificationType type;
         while (!floodOver.load())
         {
-            if (alice.receive(message, type, 100) && type == ServerNotificationType::chat)
-                ++chatsSeen;
+            if (alice.receive(message, type, 100) && type == ServerNotificationType::seatConfigurationRefresh)
+                ++tablesSeen;
         }
     });
 
-    // At most ~20 MB of chat; the server's buffers and queue for mallory hold far less.
-    const std::string line(1000, 'x');
-    const BDPacket chat = chatPacket(line);
+    // At most ~200,000 seat tables of 18 bytes; the server's buffers and queue for mallory
+    // hold far less.
+    BDPacket seats;
+    seats << ClientNotificationType::seatConfigurationRefresh;
+    for (int32_t seat = 1; seat <= 2; ++seat)
+        seats << seat << false << false << false;
     bool dropped = false;
     int32_t sent = 0;
     sf::Clock clock;
     sf::Clock fullSince;
     bool wasFull = false;
-    while (!dropped && sent < 20000 && clock.getElapsedTime().asSeconds() < 30.0f)
+    while (!dropped && sent < 200000 && clock.getElapsedTime().asSeconds() < 30.0f)
     {
-        const SilentPeer::Sent result = mallory.send(chat);
+        const SilentPeer::Sent result = mallory.send(seats);
         if (result == SilentPeer::Sent::closed)
             break;
         if (result == SilentPeer::Sent::full)
@@ -284,7 +287,7 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
     floodOver.store(true);
     reader.join();
     EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").size(), 1u) << mLog.problems();
-    EXPECT_GT(chatsSeen.load(), 0);
+    EXPECT_GT(tablesSeen.load(), 0);
 
     // alice is still served: her own line comes back to her.
     BDPacket stillHere = chatPacket("still here");
@@ -302,8 +305,9 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
     EXPECT_TRUE(stopsInTime(*mServer, mallory));
 }
 
-// In a running game a player stops reading and floods chat, acknowledging each turn blindly;
-// the honest player's turns go on. The turn rate seen by the honest player is printed.
+// In a running game a player stops reading and floods requests whose answers go to it (it
+// unmarks every tile of the map, over and over), acknowledging each turn blindly; the honest
+// player's turns go on. The turn rate seen by the honest player is printed.
 TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
 {
     mServer->setSendQueueLimit(256 * 1024);
@@ -321,9 +325,10 @@ TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
     alice.sendType(ClientNotificationType::seatConfigurationSet);
     ASSERT_TRUE(alice.expect(ServerNotificationType::turnStarted, packet));
 
-    // Each turn: alice acknowledges; so does mallory, blindly, with a burst of chat lines.
-    const std::string line(4000, 'y');
-    const BDPacket chat = chatPacket(line);
+    // Each turn: alice acknowledges; so does mallory, blindly, with a burst of requests, each
+    // answered with the 48 tiles of the map.
+    BDPacket unmark;
+    unmark << ClientNotificationType::askMarkTiles << int32_t(0) << int32_t(0) << int32_t(7) << int32_t(5) << false;
     sf::Clock clock;
     int64_t turn = 0;
     const int64_t turns = 8;
@@ -333,8 +338,8 @@ TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
         BDPacket ack;
         ack << ClientNotificationType::ackNewTurn << turn;
         mallory.send(ack);
-        for (int32_t i = 0; i < 200; ++i)
-            mallory.send(chat);
+        for (int32_t i = 0; i < 2000; ++i)
+            mallory.send(unmark);
         bool next = false;
         ServerNotificationType type;
         sf::Clock wait;
@@ -348,7 +353,7 @@ TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
     }
     const float seconds = clock.getElapsedTime().asSeconds();
     std::cout << "[ measure  ] honest player: " << turns << " turns in " << seconds << " s ("
-              << static_cast<float>(turns) / seconds << " turns/s) while a player reads nothing and floods chat"
+              << static_cast<float>(turns) / seconds << " turns/s) while a player reads nothing and floods requests"
               << std::endl;
     EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").size(), 1u) << mLog.problems();
     EXPECT_TRUE(stopsInTime(*mServer, mallory));
@@ -529,7 +534,8 @@ TEST_F(ServerFixture, MessageSizesAreBoundedBeforeAndAfterTheHandshake)
         ASSERT_EQ(body.getDataSize(), c.announced) << c.what;
         client.sendRaw(body.getData(), body.getDataSize());
         if (c.afterHandshake)
-            EXPECT_TRUE(client.expect(ServerNotificationType::chat, packet)) << c.what;
+            // Read whole, and answered: longer than a chat box takes, it is not relayed.
+            EXPECT_TRUE(client.expectChat("Your chat line was not sent: it is longer than 256 characters.")) << c.what;
         else
             // A wrong version: read whole, then refused by the hand-shake.
             EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Server rejected client. Application version mismatch: required= "

@@ -289,6 +289,43 @@ TEST(HelperText, GuiTextsFromPlayers)
         EXPECT_EQ(c.second, Helper::sanitizeUtf8(c.first)) << c.first;
 }
 
+// What the server takes from a player as a name or a chat line: characters as the GUI shows
+// them (a bad byte is one "?"), and control characters, which no player types.
+TEST(HelperText, Utf8CharactersAndControls)
+{
+    const struct
+    {
+        std::string text;
+        std::size_t characters;
+        bool controls;
+    } cases[] = {
+        {"", 0, false},
+        {"Mal", 3, false},
+        {"[font='NoSuchFont']Mal", 22, false},          // markup is text
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", 7, false},
+        {"a\tb", 3, true},                              // C0
+        {"a\nb", 3, true},
+        {std::string("a\0b", 3), 3, true},
+        {"a\x7F", 2, true},                             // DEL
+        {"a\xC2\x85", 2, true},                         // C1 (next line)
+        {"a\xC2\xA0", 2, false},                        // no-break space
+        {"cut \xE2\x82", 6, false},                     // each bad byte counts one
+        {"\x80\x85\x9F", 3, false},                     // bytes, not C1 characters
+        {"\xED\xA0\x80", 3, false},                     // a surrogate
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.characters, Helper::countUtf8Characters(c.text)) << c.text;
+        EXPECT_EQ(c.controls, Helper::hasControlCharacters(c.text)) << c.text;
+    }
+
+    uint32_t codePoint = 0;
+    EXPECT_EQ(4u, Helper::decodeUtf8("x\xF0\x9F\x98\x80", 1, codePoint));
+    EXPECT_EQ(0x1F600u, codePoint);
+    EXPECT_EQ(0u, Helper::decodeUtf8("x", 1, codePoint));
+    EXPECT_EQ(0u, Helper::decodeUtf8("\xC0\xAF", 0, codePoint));
+}
+
 TEST(HelperFolders, Listings)
 {
     TempDir dir;
