@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <set>
 #include <sstream>
 #include <string>
@@ -252,31 +253,34 @@ TEST(PointerOverGuiTest, ThePauseNoticeIsNotCoveredByTheHandNorHovered)
     // (The camera may still settle: any tile of the map under the pointer will do.)
     const auto onTheTile = [](const Client& c) { return c.hoverX >= 0 && c.hoverY >= 0 && value(c, "hand") == "1"; };
 
-    // The host's leave question pauses the turns: the guest is told so in the middle.
-    host.key("Escape");
-    ASSERT_TRUE(host.waitClient([](const Client& c) { return c.paused; }));
-    Rect notice;
-    ASSERT_TRUE(guest.waitClient([&](const Client& c) {
-        const auto it = c.widgets.find("Root/WaitingText");
-        if (it == c.widgets.end() || c.text("Root/WaitingText").empty())
-            return false;
-        notice = it->second;
-        return true;
-    }, seconds(30))) << guest.log();
-    guest.moveTo(mx, my);
-    ASSERT_TRUE(guest.waitClient(onTheTile, seconds(20))) << str(pointerState(guest.client()));
-    guest.moveTo(notice.cx(), notice.cy());
-    EXPECT_TRUE(guest.waitClient([](const Client& c) {
-        return c.hoverX == -1 && c.hoverY == -1 && value(c, "hand") == "0" && value(c, "hovered") == "-";
-    }, seconds(20))) << str(pointerState(guest.client()));
-    guest.freshClient();
-    guest.screenshot("pointer_over_pause_notice");
-    guest.moveTo(mx, my);
-    EXPECT_TRUE(guest.waitClient(onTheTile, seconds(20))) << str(pointerState(guest.client()));
-
-    std::string no;
-    ASSERT_TRUE(host.waitClient([&](const Client& c) { return c.find("ConfirmExit/NoOption", &no) != nullptr; }));
-    ASSERT_TRUE(host.click(no));
+    {
+        // The host's program stops (its server with it): the turns wait, and the guest is told so
+        // in the middle of its screen. The host goes on whatever this test finds.
+        host.process().signal(SIGSTOP);
+        struct GoOn
+        {
+            GameWindow& mHost;
+            ~GoOn() { mHost.process().signal(SIGCONT); }
+        } goOn{host};
+        Rect notice;
+        ASSERT_TRUE(guest.waitClient([&](const Client& c) {
+            const auto it = c.widgets.find("Root/WaitingText");
+            if (it == c.widgets.end() || c.text("Root/WaitingText").empty())
+                return false;
+            notice = it->second;
+            return true;
+        }, seconds(30))) << guest.log();
+        guest.moveTo(mx, my);
+        ASSERT_TRUE(guest.waitClient(onTheTile, seconds(20))) << str(pointerState(guest.client()));
+        guest.moveTo(notice.cx(), notice.cy());
+        EXPECT_TRUE(guest.waitClient([](const Client& c) {
+            return c.hoverX == -1 && c.hoverY == -1 && value(c, "hand") == "0" && value(c, "hovered") == "-";
+        }, seconds(20))) << str(pointerState(guest.client()));
+        guest.freshClient();
+        guest.screenshot("pointer_over_pause_notice");
+        guest.moveTo(mx, my);
+        EXPECT_TRUE(guest.waitClient(onTheTile, seconds(20))) << str(pointerState(guest.client()));
+    }
     ASSERT_TRUE(guest.quit());
     ASSERT_TRUE(host.quit());
 }

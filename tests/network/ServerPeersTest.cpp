@@ -414,6 +414,30 @@ TEST_F(ServerPeersTest, TheOwnClientIsNeverDroppedForLateTurnsAStrangersPlayerIs
     EXPECT_EQ(dropped("Hoster"), 0u);
 }
 
+// The hand-shake time-out is for strangers: this program's own client, slow to load a level,
+// keeps its place, while a connection that stops at the same step is dropped.
+TEST_F(ServerPeersTest, TheOwnClientTakesItsTimeOnTheWayToTheLobby)
+{
+    setHandshakeTimeout(500);
+    start(level("small.level"), ServerMode::multiPlayer);
+    OwnClient host;
+    // Connected and sent hello; the level message waits unread, as during a long load.
+    ASSERT_TRUE(host.mClient.connect("127.0.0.1", static_cast<uint16_t>(mPort), servertest::WAIT_LIMIT_MS, ""));
+    RawClient stranger;
+    ASSERT_TRUE(stranger.connect(mPort));
+    stranger.sendHello(RawClient::goodVersion());
+    EXPECT_TRUE(stranger.waitForClose());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(dropped("127.0.0.1:"), 1u) << mLog.problems();
+
+    ASSERT_TRUE(host.runUntil([&] { return host.handled(ServerNotificationType::pickNick); })) << mLog.problems();
+    host.mClient.mMode = BDClient::MODE_CONFIGURE_SEATS;
+    host.mClient.queueClientNotification(ClientNotificationType::readyForSeatConfiguration);
+    EXPECT_TRUE(host.runUntil([&] { return host.handled(ServerNotificationType::seatConfigurationRefresh); }))
+        << mLog.problems();
+    EXPECT_EQ(dropped("127.0.0.1:"), 1u) << mLog.problems();
+}
+
 // The own client may send more than a player's bound, up to a bound of its own (the editor's
 // tile lists of a whole level): such a message is read and served. A stranger's player that
 // announces the same size is closed at its header; so is the own client past its own bound.
