@@ -309,10 +309,7 @@ TEST(LaunchRoadsTest, OneProgramHostsAnotherJoinsByAddressAndBothPlayTheSameTurn
     const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     GameWindow host({"--port", std::to_string(port)});
-    ASSERT_TRUE(host.started()) << host.startFailure();
-
-    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
-    ASSERT_TRUE(host.waitClient([](const GameWindow::Client& c) { return lobbyShows(c, 1, "Hoster"); }));
+    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
 
     GameWindow guest({"--port", std::to_string(port)});
     ASSERT_TRUE(guest.started()) << guest.startFailure();
@@ -468,9 +465,7 @@ TEST(LaunchRoadsTest, AGuestJoinsWhileAStrangersAddressHoldsConnectionsOpen)
     const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     GameWindow host({"--port", std::to_string(port)});
-    ASSERT_TRUE(host.started()) << host.startFailure();
-    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
-    ASSERT_TRUE(host.waitClient([](const GameWindow::Client& c) { return lobbyShows(c, 1, "Hoster"); }));
+    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
 
     auto stranger = std::make_unique<ConnectionHolder>(port);
     for (int waited = 0; stranger->opened() < 24 && waited < 500; ++waited)

@@ -58,9 +58,7 @@ TEST(LobbyStartTest, AJoinerNamedInMarkupLeavesTheHostsLobbyDrawnAndStartable)
     const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     GameWindow host({"--port", std::to_string(port)});
-    ASSERT_TRUE(host.started()) << host.startFailure();
-    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
-    ASSERT_TRUE(host.waitClient([](const Client& c) { return c.text(Lobby + "ComboPlayerSeat1") == "Hoster"; }));
+    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
 
     // The joiner speaks the game's protocol; the server puts it on the free seat, and it says
     // something in the lobby's chat.

@@ -83,8 +83,7 @@ void leaveThroughServerLostWindow(GameWindow& guest, const std::string& shot)
 //! Sunken Crossing whose turns run.
 void hostAndJoinerPlay(GameWindow& host, GameWindow& guest)
 {
-    ASSERT_TRUE(host.started()) << host.startFailure();
-    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
+    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
     ASSERT_TRUE(guest.started()) << guest.startFailure();
     ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
 }

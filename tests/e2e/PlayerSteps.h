@@ -63,6 +63,17 @@ inline void hostGame(GameWindow& host, const std::string& hostButton, int hostMo
     ASSERT_TRUE(host.waitForMode(MODE_LOBBY)) << host.log();
 }
 
+//! The host's program, started, hosts Sunken Crossing as "Hoster" and waits in its seat lobby
+//! until it holds the first seat.
+inline void hostSunkenCrossing(GameWindow& host)
+{
+    ASSERT_TRUE(host.started()) << host.startFailure();
+    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
+    ASSERT_TRUE(host.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat1") == "Hoster";
+    }));
+}
+
 //! From the main menu, joins the game hosted on this machine by its address (the program's
 //! own port unless the address names one), up to the seat lobby.
 inline void joinByAddress(GameWindow& guest, const std::string& nick, const std::string& address = "127.0.0.1")

@@ -235,8 +235,7 @@ TEST(PointerOverGuiTest, ThePauseNoticeIsNotCoveredByTheHandNorHovered)
     const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     GameWindow host({"--port", std::to_string(port)});
-    ASSERT_TRUE(host.started()) << host.startFailure();
-    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
+    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
     GameWindow guest({"--port", std::to_string(port)});
     ASSERT_TRUE(guest.started()) << guest.startFailure();
     ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
