@@ -226,9 +226,14 @@ bool allowDescriptors(rlim_t wanted)
 // stops when asked while the peer still sits there.
 TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
 {
+    // Many seats: each seat table mallory sends makes the server owe it one as large, and
+    // the flood passes the system's socket buffers in few messages, however slow the build.
+    constexpr int32_t NB_SEATS = 32;
     mServer->setSendQueueLimit(64 * 1024);
-    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
-        ServerMode::multiPlayer);
+    std::string seatBlocks;
+    for (int32_t seat = 1; seat <= NB_SEATS; ++seat)
+        seatBlocks += seatBlock(seat, std::to_string(seat), "Human", "Keeper");
+    start(writeLevel("many.level", seatBlocks), ServerMode::multiPlayer);
     BDPacket packet;
 
     SilentPeer mallory;
@@ -251,11 +256,11 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
         }
     });
 
-    // At most ~200,000 seat tables of 18 bytes; the server's buffers and queue for mallory
+    // At most 200,000 seat tables of 228 bytes; the server's buffers and queue for mallory
     // hold far less.
     BDPacket seats;
     seats << ClientNotificationType::seatConfigurationRefresh;
-    for (int32_t seat = 1; seat <= 2; ++seat)
+    for (int32_t seat = 1; seat <= NB_SEATS; ++seat)
         seats << seat << false << false << false;
     bool dropped = false;
     int32_t sent = 0;
