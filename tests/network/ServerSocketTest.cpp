@@ -981,7 +981,10 @@ TEST_F(ServerFixture, TheLogStaysBoundedWhateverPeersDo)
         {"connections parked on the way to the lobby, renewed", Place::lobby, false, parkedConnections},
         {"a stranger's refused messages, reconnecting", Place::lobby, false, refusedMessagesLoop},
     };
-    const double abuseSeconds = 2.0;
+    // In a game the abuse lasts long enough for five turns, of which two must reach alice even
+    // on a busy machine: the faults this guards against stood the game still.
+    const double lobbySeconds = 2.0;
+    const double gameSeconds = 4.0;
     const double boundPerSecond = 20.0 * 1024.0;
 
     for (const Abuse& abuse : abuses)
@@ -1057,6 +1060,7 @@ TEST_F(ServerFixture, TheLogStaysBoundedWhateverPeersDo)
         context.mOver = &over;
         sf::Clock clock;
         std::thread abuser([&]() { abuse.run(context); });
+        const double abuseSeconds = abuse.place == Place::game ? gameSeconds : lobbySeconds;
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(abuseSeconds * 1000.0)));
         over.store(true);
         abuser.join();
