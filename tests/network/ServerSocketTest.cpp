@@ -108,6 +108,15 @@ public:
         send(ready);
     }
 
+    //! True when something (data or the close) waits to be read within the limit.
+    bool readableWithin(int32_t limitMs) const
+    {
+        pollfd fd {};
+        fd.fd = mFd;
+        fd.events = POLLIN;
+        return limitMs >= 0 && ::poll(&fd, 1, limitMs) > 0;
+    }
+
     //! Reads one whole message within the limit (false on close or time-out).
     bool receive(BDPacket& packet, ServerNotificationType& type, int32_t limitMs)
     {
@@ -116,11 +125,7 @@ public:
         std::size_t wanted = 4;
         while (data.size() < wanted)
         {
-            const int32_t left = limitMs - clock.getElapsedTime().asMilliseconds();
-            pollfd fd {};
-            fd.fd = mFd;
-            fd.events = POLLIN;
-            if (left <= 0 || ::poll(&fd, 1, left) <= 0)
+            if (!readableWithin(limitMs - clock.getElapsedTime().asMilliseconds()))
                 return false;
             char buffer[4096];
             const ssize_t got = ::recv(mFd, buffer, std::min(sizeof(buffer), wanted - data.size()), 0);
@@ -142,10 +147,7 @@ public:
     //! expected to arrive).
     bool closedByServer(int32_t limitMs)
     {
-        pollfd fd {};
-        fd.fd = mFd;
-        fd.events = POLLIN;
-        if (::poll(&fd, 1, limitMs) <= 0)
+        if (!readableWithin(limitMs))
             return false;
         char byte = 0;
         const ssize_t got = ::recv(mFd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -160,11 +162,7 @@ public:
         char buffer[4096];
         while (true)
         {
-            const int32_t left = limitMs - clock.getElapsedTime().asMilliseconds();
-            pollfd fd {};
-            fd.fd = mFd;
-            fd.events = POLLIN;
-            if (left <= 0 || ::poll(&fd, 1, left) <= 0)
+            if (!readableWithin(limitMs - clock.getElapsedTime().asMilliseconds()))
                 return false;
             const ssize_t got = ::recv(mFd, buffer, sizeof(buffer), MSG_DONTWAIT);
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
