@@ -1300,17 +1300,17 @@ std::string describeGone(const Peer& peer, Clock::time_point start)
 }
 
 //! Runs one case; the server is stopped (or killed) at the end whatever happened.
-Row runCase(const Case& spec, double secondsOverride)
+Row runCase(const Case& probeCase, double secondsOverride)
 {
     Row row;
-    row.mWhat = spec.mWhat;
-    row.mWhere = spec.mLevel.substr(0, spec.mLevel.find('.')) + ", " + (spec.mPhase == Phase::lobby ? "lobby" : "game");
-    const double seconds = secondsOverride > 0.0 ? secondsOverride : spec.mSeconds;
-    std::cerr << "== " << spec.mName << ": " << spec.mWhat << " (" << seconds << " s)" << std::endl;
+    row.mWhat = probeCase.mWhat;
+    row.mWhere = probeCase.mLevel.substr(0, probeCase.mLevel.find('.')) + ", " + (probeCase.mPhase == Phase::lobby ? "lobby" : "game");
+    const double seconds = secondsOverride > 0.0 ? secondsOverride : probeCase.mSeconds;
+    std::cerr << "== " << probeCase.mName << ": " << probeCase.mWhat << " (" << seconds << " s)" << std::endl;
 
     Server server;
     std::string failure;
-    if (!server.start(spec.mLevel, spec.mLevelFolder, failure))
+    if (!server.start(probeCase.mLevel, probeCase.mLevelFolder, failure))
     {
         row.mAbuser = "not run: " + failure;
         return row;
@@ -1328,11 +1328,11 @@ Row runCase(const Case& spec, double secondsOverride)
     };
 
     Peer host("Host", HOST_ADDRESS, server.port());
-    if (spec.mHostReadRate > 0)
-        host.limitReading(spec.mHostReadRate, static_cast<int>(spec.mHostReadRate / 4));
+    if (probeCase.mHostReadRate > 0)
+        host.limitReading(probeCase.mHostReadRate, static_cast<int>(probeCase.mHostReadRate / 4));
     Peer twin("Twin", TWIN_ADDRESS, server.port());
-    if (spec.mTwinAbuse)
-        twin.setAbuse(spec.mTwinAbuse);
+    if (probeCase.mTwinAbuse)
+        twin.setAbuse(probeCase.mTwinAbuse);
 
     auto give = [&](const std::string& why) {
         stopAll();
@@ -1346,7 +1346,7 @@ Row runCase(const Case& spec, double secondsOverride)
     threads.emplace_back([&] { host.run(stopPlayers); });
     if (!waitFor(20.0, [&] { return host.state() == PeerState::lobby && host.isHost(); }))
         return give("the host reached no lobby");
-    if (spec.mWithTwin)
+    if (probeCase.mWithTwin)
     {
         if (!twin.connect(5000))
             return give("the twin could not connect");
@@ -1354,18 +1354,18 @@ Row runCase(const Case& spec, double secondsOverride)
         if (!waitFor(20.0, [&] { return twin.state() == PeerState::lobby; }))
             return give("the twin reached no lobby");
     }
-    if (spec.mPhase == Phase::game)
+    if (probeCase.mPhase == Phase::game)
     {
         std::vector<std::string> humans = {"Host"};
-        if (spec.mWithTwin)
+        if (probeCase.mWithTwin)
             humans.push_back("Twin");
         host.startGameWith(humans);
-        if (!waitFor(60.0, [&] { return host.lastTurn() >= 1 && (!spec.mWithTwin || twin.lastTurn() >= 1); }))
+        if (!waitFor(60.0, [&] { return host.lastTurn() >= 1 && (!probeCase.mWithTwin || twin.lastTurn() >= 1); }))
             return give("the game did not start");
     }
 
     // Before the abuse: the honest rate to compare with.
-    const double before = spec.mPhase == Phase::game ? 10.0 : 2.0;
+    const double before = probeCase.mPhase == Phase::game ? 10.0 : 2.0;
     const Clock::time_point beforeStart = Clock::now();
     if (!sleepFor(before))
         return give("interrupted");
@@ -1375,13 +1375,13 @@ Row runCase(const Case& spec, double secondsOverride)
     const double cpuAtStart = server.cpuSeconds();
     const uint64_t twinSentAtStart = twin.connection().bytesOut();
     const uint64_t twinReceivedAtStart = twin.connection().bytesIn();
-    std::unique_ptr<Abuser> abuser = spec.mAbuser ? spec.mAbuser() : nullptr;
+    std::unique_ptr<Abuser> abuser = probeCase.mAbuser ? probeCase.mAbuser() : nullptr;
     if (abuser)
         threads.emplace_back([&] { abuser->run(server.port(), stopAbuse, start); });
     twin.beginWindow();
     host.beginWindow();
     std::unique_ptr<Joiner> joiner;
-    if (spec.mWithJoiner)
+    if (probeCase.mWithJoiner)
     {
         joiner = std::make_unique<Joiner>(JOINER_ADDRESS, server.port());
         // It comes once the abuse is in place (at most 15 s after it began).
@@ -1398,7 +1398,7 @@ Row runCase(const Case& spec, double secondsOverride)
     stopAll();
     const double window = secondsBetween(start, end);
 
-    if (spec.mPhase == Phase::game)
+    if (probeCase.mPhase == Phase::game)
     {
         const std::vector<Clock::time_point> turns = host.turnTimes();
         double rateBefore = 0.0;
@@ -1419,7 +1419,7 @@ Row runCase(const Case& spec, double secondsOverride)
     std::vector<std::string> gone;
     if (!describeGone(host, start).empty())
         gone.push_back(describeGone(host, start));
-    if (!spec.mTwinAbuse && spec.mWithTwin && !describeGone(twin, start).empty())
+    if (!probeCase.mTwinAbuse && probeCase.mWithTwin && !describeGone(twin, start).empty())
         gone.push_back(describeGone(twin, start));
     row.mHonestDropped = gone.empty() ? "no" : "yes: ";
     for (std::size_t i = 0; i < gone.size(); ++i)
@@ -1431,7 +1431,7 @@ Row runCase(const Case& spec, double secondsOverride)
     std::string abuse;
     if (abuser)
         abuse = abuser->outcome(start);
-    if (spec.mTwinAbuse)
+    if (probeCase.mTwinAbuse)
     {
         const double sent = static_cast<double>(twin.connection().bytesOut() - twinSentAtStart);
         const double received = static_cast<double>(twin.connection().bytesIn() - twinReceivedAtStart);
@@ -1445,7 +1445,7 @@ Row runCase(const Case& spec, double secondsOverride)
     // What the server told the players while the abuse ran.
     for (Peer* peer : {&twin, &host})
     {
-        if (peer == &twin && !spec.mTwinAbuse)
+        if (peer == &twin && !probeCase.mTwinAbuse)
             continue;
         uint64_t count = 0;
         const std::vector<std::string> lines = peer->serverLines(count);

@@ -82,14 +82,9 @@ std::string LaunchMenu::getStatusText() const
     return status->getText().c_str();
 }
 
-std::size_t LaunchMenu::countCharacters(const std::string& text)
-{
-    return Helper::countUtf8Characters(text);
-}
-
 std::string LaunchMenu::checkNickname(const std::string& nickname)
 {
-    const std::size_t length = countCharacters(nickname);
+    const std::size_t length = Helper::countUtf8Characters(nickname);
     if (length == 0)
         return "Please enter a nickname.";
     if (length > MAX_NICKNAME_LENGTH)

@@ -58,8 +58,6 @@ public:
     //! Empty when the nickname is usable, else what to tell the player: it must have 1 to 20
     //! characters (code points, as typed).
     static std::string checkNickname(const std::string& nickname);
-    //! Characters of a UTF-8 text; a byte that starts no character counts as one.
-    static std::size_t countCharacters(const std::string& text);
     //! The ".level" files of a folder in listing order with their titles and descriptions;
     //! an unreadable head gives "invalid map" for both. Levels that share a title show their
     //! file names after it. With a custom folder, a level whose file name also lies there

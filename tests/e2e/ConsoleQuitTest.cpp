@@ -50,14 +50,10 @@ TEST(ConsoleQuitTest, QuittingEndsTheGameWhateverTheConsolesPythonDoes)
 {
     GameWindow game({"--port", std::to_string(TestSupport::freePort())});
     ASSERT_TRUE(game.started()) << game.startFailure();
-    startSkirmish(game, "Twin Barrows");
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE(startSkirmish(game, "Twin Barrows"));
 
     // A text that sleeps and swallows the interruption that would end it.
-    openConsole(game);
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE(openConsole(game));
     send(game,
         "import time; exec(\"print('swallowing')\\nwhile True:\\n try:\\n  time.sleep(10**7)\\n except BaseException:\\n"
         "  pass\")",
@@ -77,12 +73,8 @@ TEST(ConsoleQuitTest, QuittingEndsTheGameWhateverTheConsolesPythonDoes)
     EXPECT_EQ(1, countLines(game.log(), LeftBehind)) << game.log();
 
     // The next game's console runs Python on the interpreter left behind, fresh.
-    startSkirmish(game, "Twin Barrows");
-    if (HasFatalFailure())
-        return;
-    openConsole(game);
-    if (HasFatalFailure())
-        return;
+    ASSERT_NO_FATAL_FAILURE(startSkirmish(game, "Twin Barrows"));
+    ASSERT_NO_FATAL_FAILURE(openConsole(game));
     send(game, "6*7", "42");
     send(game, "time", "[Python exception] NameError");
     // The line of the issue (with a word that says it runs): it sleeps for ever.

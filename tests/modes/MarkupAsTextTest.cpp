@@ -17,7 +17,6 @@
 #include "modes/MenuModeConfigureSeats.h"
 #include "modes/MenuModeLoad.h"
 #include "modes/MenuModeMasterServerJoin.h"
-#include "modes/MenuModeMultiplayerClient.h"
 #include "modes/MenuModeSkirmish.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
@@ -214,10 +213,7 @@ TEST(MarkupAsTextTest, LaunchListsAndTheSeatLobbyShowOthersTextsAsTyped)
         players.back()->sendType(ClientNotificationType::readyForSeatConfiguration);
     };
     join(Samples[0]);
-    s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
-    s.window("LevelWindowFrame/IpEdit")->setText("127.0.0.1");
-    s.window("LevelWindowFrame/NickEdit")->setText("Guest");
-    s.click("LevelWindowFrame/ClientButton");
+    ASSERT_NO_FATAL_FAILURE(s.joinByAddress("Guest"));
     ASSERT_TRUE(s.framesUntil([&] {
         auto* lobby = s.current<MenuModeConfigureSeats>();
         return lobby != nullptr && lobby->getPlayers().size() == 2u;

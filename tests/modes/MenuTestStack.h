@@ -130,6 +130,20 @@ public:
         return w != nullptr && w->isVisible() ? std::string(w->getText().c_str()) : std::string();
     }
 
+    //! The join menu as a guest uses it: this machine's address and the nickname typed, Join
+    //! clicked.
+    void joinByAddress(const std::string& nick)
+    {
+        modes().requestMode(ModeType::menuMultiplayerClient, true);
+        frame();
+        CEGUI::Window* address = window("LevelWindowFrame/IpEdit");
+        CEGUI::Window* nickname = window("LevelWindowFrame/NickEdit");
+        ASSERT_TRUE(address != nullptr && nickname != nullptr);
+        address->setText("127.0.0.1");
+        nickname->setText(nick);
+        click("LevelWindowFrame/ClientButton");
+    }
+
     //! A push button's click, as CEGUI delivers it.
     void click(const std::string& path)
     {

@@ -9,7 +9,6 @@
 #include "game/Player.h"
 #include "game/Seat.h"
 #include "modes/MenuModeConfigureSeats.h"
-#include "modes/MenuModeMultiplayerClient.h"
 #include "modes/MenuModeMultiplayerServer.h"
 #include "network/BDPacket.h"
 #include "network/ClientNotification.h"
@@ -186,10 +185,7 @@ TEST_F(MenuTest, GuestLobbyIsLockedShowsChatAsTypedAndIsLeftWhenTheHostGivesNoSe
     BDPacket packet;
     ASSERT_TRUE(host.expect(ServerNotificationType::playerConfigChange, packet));
 
-    s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
-    s.window("LevelWindowFrame/IpEdit")->setText("127.0.0.1");
-    s.window("LevelWindowFrame/NickEdit")->setText("Guest");
-    s.click("LevelWindowFrame/ClientButton");
+    ASSERT_NO_FATAL_FAILURE(s.joinByAddress("Guest"));
     EXPECT_EQ(s.status(), "Loading...");
     ASSERT_TRUE(s.framesUntil([&] {
         auto* lobby = s.current<MenuModeConfigureSeats>();
@@ -259,10 +255,7 @@ TEST_F(MenuTest, GuestLobbyWhoseServerStopsIsLockedSaysSoAndLeadsToTheMainMenu)
         ServerMode::multiPlayer, false));
     servertest::RawClient host;
     joinLobby(host, static_cast<uint16_t>(s.mPort), "Boss", ServerMode::multiPlayer);
-    s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
-    s.window("LevelWindowFrame/IpEdit")->setText("127.0.0.1");
-    s.window("LevelWindowFrame/NickEdit")->setText("Guest");
-    s.click("LevelWindowFrame/ClientButton");
+    ASSERT_NO_FATAL_FAILURE(s.joinByAddress("Guest"));
     ASSERT_TRUE(s.framesUntil([&] {
         auto* lobby = s.current<MenuModeConfigureSeats>();
         return lobby != nullptr && comboText(lobby->getPlayerCombo(2)) == "Guest";
@@ -300,10 +293,7 @@ TEST_F(MenuTest, AJoinerWhoseNicknameTheServerRefusesIsToldWhy)
     ASSERT_TRUE(s.mServer.startServer("Boss", std::string(BD_DATA_DIR) + "levels/multiplayer/FourHollows.level",
         ServerMode::multiPlayer, false));
     const std::string reason = "Nickname refused: it has control characters.";
-    s.open<MenuModeMultiplayerClient>(ModeType::menuMultiplayerClient);
-    s.window("LevelWindowFrame/IpEdit")->setText("127.0.0.1");
-    s.window("LevelWindowFrame/NickEdit")->setText("Mal\a");
-    s.click("LevelWindowFrame/ClientButton");
+    ASSERT_NO_FATAL_FAILURE(s.joinByAddress("Mal\a"));
     const auto told = [&] {
         return s.status() == reason
             || (s.current<MenuModeConfigureSeats>() != nullptr && s.window("ServerLostWindow")->isVisible());
