@@ -24,6 +24,9 @@ namespace
 const float CONSOLE_ALPHA = 0.4f;
 }
 
+const std::string GameEditorModeConsole::BusyText
+    = "The console's Python is busy with an earlier text; it starts when that ends. What you send meanwhile runs then.";
+
 GameEditorModeConsole::GameEditorModeConsole(ModeManager* modeManager) :
     mModeManager(modeManager),
     mMainThread(std::this_thread::get_id()),
@@ -51,6 +54,10 @@ GameEditorModeConsole::GameEditorModeConsole(ModeManager* modeManager) :
     callbacks.mRanText = [this](const std::string& text) { post(PendingKind::history, text); };
     callbacks.mCommand = [this](const std::string& text) { post(PendingKind::command, text); };
     mPython = std::make_unique<PythonConsole>(std::move(callbacks));
+    // The screen does not wait for an interpreter that a text of an earlier console holds;
+    // the welcome text follows once it is free.
+    if (!mPython->isReady())
+        addItem(BusyText);
 
     if (mEditbox != nullptr)
     {

@@ -44,8 +44,14 @@ class GameEditorModeConsole : public EventHandler,
 {
 public:
     //! The window stays hidden; the interpreter starts, the level's event scripts are bound.
+    //! When a text that an earlier console left behind holds the interpreter, the console
+    //! starts at once all the same and its output says so (BusyText); what is sent or
+    //! fired meanwhile runs once the interpreter is free.
     explicit GameEditorModeConsole(ModeManager* modeManager);
     ~GameEditorModeConsole() override;
+
+    //! The output's first item while the interpreter is not free for this console.
+    static const std::string BusyText;
 
     //! Makes the console's sheet the GUI root and gives the input box the keyboard.
     void show();

@@ -60,6 +60,32 @@ struct PythonConsole::Shared : std::enable_shared_from_this<Shared>
     void printError(const std::string& what) { print("[Python exception] " + what + "\n"); }
     bool workersRunTexts() const { return mTexts.mRunningText || mScripts.mRunningText; }
 
+    //! Set once the interpreter is set up for this console; the workers run nothing before.
+    std::atomic<bool> mReady{false};
+    std::mutex mReadyMutex;
+    std::condition_variable mReadyCondition;
+
+    void setReady()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mReadyMutex);
+            mReady = true;
+        }
+        mReadyCondition.notify_all();
+        // The scripts' worker waits for it with scripts in its queue.
+        {
+            std::lock_guard<std::mutex> lock(mScripts.mMutex);
+        }
+        mScripts.mCondition.notify_all();
+    }
+
+    //! Waits at most the time for the console to be ready; true when it is.
+    bool waitReady(std::chrono::milliseconds time)
+    {
+        std::unique_lock<std::mutex> lock(mReadyMutex);
+        return mReadyCondition.wait_for(lock, time, [this]() { return mReady.load(); });
+    }
+
     //! Wakes every thread that waits for a text or an answer.
     void stop()
     {
@@ -172,18 +198,85 @@ void executeLine(const std::string& text)
         py::module_::import("sys").attr("displayhook")(result);
 }
 
-//! The body of a worker; the texts' worker reports the texts that ran for the history. The
-//! thread keeps the shared state alive for as long as it runs.
-void runWorker(std::shared_ptr<PythonConsole::Shared> shared, PythonConsoleWorker& worker, bool reportRanTexts)
+//! Empties the main namespace of what earlier texts and scripts bound (a console that takes
+//! over a kept interpreter starts like a fresh one).
+void emptyMainNamespace()
+{
+    py::dict globals = py::module_::import("__main__").attr("__dict__");
+    py::list names;
+    for (const auto& item : globals)
+    {
+        const std::string name = py::str(item.first);
+        if (name.rfind("__", 0) != 0)
+            names.append(item.first);
+    }
+    for (const auto& name : names)
+        PyDict_DelItem(globals.ptr(), name.ptr());
+    py::module_::import("builtins").attr("__dict__").attr("pop")("_", py::none());
+}
+
+const char* const WelcomeText = "The up to now console commands are in the package cheats. \n For example to call "
+                                "command fps with argument 30 type cheats.fps(30) \n For more type help('cheats') ";
+
+//! Sets the interpreter up for a console: the standard streams, help's pager and "cheats" in
+//! the main namespace; a kept interpreter first loses what earlier texts bound there. Needs
+//! the interpreter lock.
+void setUpInterpreter(bool takenOver)
+{
+    if (takenOver)
+        emptyMainNamespace();
+    py::module_::import("my_sys").attr("hook_streams")();
+    // The streams say they are a terminal: help() would pipe its text through an outside
+    // pager program and wait for it. The console shows the text itself.
+    py::module_ pydoc = py::module_::import("pydoc");
+    pydoc.attr("pager") = pydoc.attr("plainpager");
+    py::exec("import cheats", py::module_::import("__main__").attr("__dict__"));
+}
+
+//! Takes a kept interpreter over for the console (texts' worker): waits for its lock, which
+//! a text left behind may hold long or for good, and sets it up, unless the console has
+//! ended meanwhile. A Python error is printed; the interpreter serves the console anyway.
+void takeOver(PythonConsole::Shared& shared)
+{
+    {
+        py::gil_scoped_acquire lock;
+        if (!shared.mRunning)
+            return;
+        try
+        {
+            setUpInterpreter(true);
+        }
+        catch (const std::exception& e)
+        {
+            shared.printError(e.what());
+        }
+        shared.print(WelcomeText);
+    }
+    shared.setReady();
+}
+
+//! The body of a worker; the texts' worker reports the texts that ran for the history, and
+//! first takes a kept interpreter over when it is to. The thread keeps the shared state
+//! alive for as long as it runs.
+void runWorker(std::shared_ptr<PythonConsole::Shared> shared, PythonConsoleWorker& worker, bool reportRanTexts,
+    bool takingOver)
 {
     tShared = shared.get();
     tWorker = &worker;
+    if (takingOver)
+    {
+        // The constructor set mRunningText: the end must not wait for this thread.
+        takeOver(*shared);
+        worker.mRunningText = false;
+    }
     while (true)
     {
         std::string text;
         {
             std::unique_lock<std::mutex> lock(worker.mMutex);
-            worker.mCondition.wait(lock, [&shared, &worker]() { return !worker.mQueue.empty() || !shared->mRunning; });
+            worker.mCondition.wait(lock, [&shared, &worker]() {
+                return (!worker.mQueue.empty() && shared->mReady) || !shared->mRunning;
+            });
             if (!shared->mRunning)
                 return;
             text = worker.mQueue.front();
@@ -241,22 +334,14 @@ void interruptWorkers(std::shared_ptr<PythonConsole::Shared> shared, std::shared
     }
 }
 
-//! True while a thread that Python's own threading started (and that the end of the
-//! interpreter would wait for) runs. Needs the interpreter lock.
+//! True while a thread that Python started runs (daemon or not): the end of the interpreter
+//! would wait for it, or it may take the interpreter lock between two looks at it. Needs the
+//! interpreter lock.
 bool pythonThreadsRun()
 {
     try
     {
-        if (!py::module_::import("sys").attr("modules").contains("threading"))
-            return false;
-        py::module_ threading = py::module_::import("threading");
-        py::object mainThread = threading.attr("main_thread")();
-        for (const py::handle thread : threading.attr("enumerate")())
-        {
-            if (!thread.is(mainThread) && !thread.attr("daemon").cast<bool>() && thread.attr("is_alive")().cast<bool>())
-                return true;
-        }
-        return false;
+        return py::module_::import("_thread").attr("_count")().cast<int>() > 0;
     }
     catch (const std::exception&)
     {
@@ -265,21 +350,44 @@ bool pythonThreadsRun()
     }
 }
 
-//! Empties the main namespace of what earlier texts and scripts bound (a console that takes
-//! over a kept interpreter starts like a fresh one).
-void emptyMainNamespace()
+//! True when the interpreter lock is free and no thread but the caller will want it: it is
+//! taken on a thread of its own (a thread that Python started may hold it in a long
+//! computation), for a bounded time. The caller, holding no lock, may then take it at once.
+bool interpreterIsFree(std::chrono::milliseconds time)
 {
-    py::dict globals = py::module_::import("__main__").attr("__dict__");
-    py::list names;
-    for (const auto& item : globals)
+    struct Look
     {
-        const std::string name = py::str(item.first);
-        if (name.rfind("__", 0) != 0)
-            names.append(item.first);
+        std::mutex mMutex;
+        std::condition_variable mCondition;
+        bool mDone = false;
+        bool mFree = false;
+    };
+    auto look = std::make_shared<Look>();
+    std::thread thread([look]() {
+        bool free = false;
+        {
+            py::gil_scoped_acquire lock;
+            free = !pythonThreadsRun();
+        }
+        {
+            std::lock_guard<std::mutex> lock(look->mMutex);
+            look->mDone = true;
+            look->mFree = free;
+        }
+        look->mCondition.notify_all();
+    });
+    bool done = false;
+    bool free = false;
+    {
+        std::unique_lock<std::mutex> lock(look->mMutex);
+        done = look->mCondition.wait_for(lock, time, [&look]() { return look->mDone; });
+        free = look->mFree;
     }
-    for (const auto& name : names)
-        PyDict_DelItem(globals.ptr(), name.ptr());
-    py::module_::import("builtins").attr("__dict__").attr("pop")("_", py::none());
+    if (done)
+        thread.join();
+    else
+        thread.detach();
+    return done && free;
 }
 
 std::string realText(float value)
@@ -464,44 +572,38 @@ PythonConsole::PythonConsole(Callbacks callbacks) :
     if (msInstance != nullptr || (Py_IsInitialized() && gKeptMainThreadState == nullptr))
         throw std::runtime_error("The interpreter is already running");
     msInstance = this;
-    const bool takenOver = gKeptMainThreadState != nullptr;
-    bool locked = false;
-    try
+    // A kept interpreter's lock may be held for good by a text left behind: this thread never
+    // takes it, the texts' worker does. A new interpreter has no other thread yet.
+    const bool takingOver = gKeptMainThreadState != nullptr;
+    if (takingOver)
     {
-        if (takenOver)
-        {
-            PyEval_RestoreThread(gKeptMainThreadState);
-            gKeptMainThreadState = nullptr;
-            locked = true;
-            emptyMainNamespace();
-        }
-        else
+        mMainThreadState = gKeptMainThreadState;
+        gKeptMainThreadState = nullptr;
+        mShared->mTexts.mRunningText = true;
+    }
+    else
+    {
+        bool started = false;
+        try
         {
             // The game keeps its own Ctrl+C handling: the interpreter installs no signal handler.
             py::initialize_interpreter(false);
-            locked = true;
+            started = true;
+            setUpInterpreter(false);
         }
-        py::module_::import("my_sys").attr("hook_streams")();
-        // The streams say they are a terminal: help() would pipe its text through an outside
-        // pager program and wait for it. The console shows the text itself.
-        py::module_ pydoc = py::module_::import("pydoc");
-        pydoc.attr("pager") = pydoc.attr("plainpager");
-        py::exec("import cheats", py::module_::import("__main__").attr("__dict__"));
+        catch (...)
+        {
+            if (started)
+                py::finalize_interpreter();
+            msInstance = nullptr;
+            throw;
+        }
+        mShared->print(WelcomeText);
+        // The main thread lets go of the interpreter for the console's life.
+        mMainThreadState = PyEval_SaveThread();
+        mShared->mReady = true;
     }
-    catch (...)
-    {
-        if (locked && gInterpreterKept)
-            gKeptMainThreadState = PyEval_SaveThread();
-        else if (locked)
-            py::finalize_interpreter();
-        msInstance = nullptr;
-        throw;
-    }
-    mShared->print("The up to now console commands are in the package cheats. \n For example to call command fps with "
-                   "argument 30 type cheats.fps(30) \n For more type help('cheats') ");
 
-    // The main thread lets go of the interpreter for the console's life.
-    mMainThreadState = PyEval_SaveThread();
     mShared->mRunning = true;
     {
         std::lock_guard<std::mutex> lock(currentMutex());
@@ -509,14 +611,20 @@ PythonConsole::PythonConsole(Callbacks callbacks) :
     }
     try
     {
-        mTextsThread = std::thread(&runWorker, mShared, std::ref(mShared->mTexts), true);
-        mScriptsThread = std::thread(&runWorker, mShared, std::ref(mShared->mScripts), false);
+        mTextsThread = std::thread(&runWorker, mShared, std::ref(mShared->mTexts), true, takingOver);
+        mScriptsThread = std::thread(&runWorker, mShared, std::ref(mShared->mScripts), false, false);
     }
     catch (...)
     {
         mShared->stop();
         if (mTextsThread.joinable())
-            mTextsThread.join();
+        {
+            // Taking over, it may wait long for the interpreter lock; it ends once it has it.
+            if (takingOver)
+                mTextsThread.detach();
+            else
+                mTextsThread.join();
+        }
         {
             std::lock_guard<std::mutex> lock(currentMutex());
             current().reset();
@@ -531,6 +639,11 @@ PythonConsole::PythonConsole(Callbacks callbacks) :
         msInstance = nullptr;
         throw;
     }
+
+    // An interpreter that is free is taken over at once; one that a text left behind holds
+    // leaves the console waiting.
+    if (takingOver && !mShared->waitReady(StartWait))
+        BD_LOG_WRN("The console's Python is busy with an earlier text: the console starts when it ends");
 }
 
 PythonConsole::~PythonConsole()
@@ -539,10 +652,12 @@ PythonConsole::~PythonConsole()
     shared.stop();
 
     // A text or script that runs is interrupted, for a bounded time: Python cannot stop one
-    // that blocks or swallows every interruption.
+    // that blocks or swallows every interruption. A console that is not ready runs nothing:
+    // its worker still waits for the interpreter that an earlier text holds.
     bool leftBehind = false;
+    const bool ready = shared.mReady;
     const auto end = std::chrono::steady_clock::now() + StopWait;
-    if (shared.workersRunTexts())
+    if (ready && shared.workersRunTexts())
     {
         auto stopping = std::make_shared<std::atomic<bool>>(false);
         auto interrupterDone = std::make_shared<std::atomic<bool>>(false);
@@ -587,30 +702,36 @@ PythonConsole::~PythonConsole()
             leftBehind = true;
         }
     }
+    // Finalizing waits for the threads that Python started itself, and the lock may be held
+    // by one of them: the interpreter is kept unless its lock is free with none running.
     if (!leftBehind && !gInterpreterKept)
     {
-        PyEval_RestoreThread(static_cast<PyThreadState*>(mMainThreadState));
-        // Finalizing waits for the threads that Python started itself.
-        if (!pythonThreadsRun())
+        if (interpreterIsFree(StopWait))
         {
+            PyEval_RestoreThread(static_cast<PyThreadState*>(mMainThreadState));
             py::finalize_interpreter();
             return;
         }
-        mMainThreadState = PyEval_SaveThread();
         leftBehind = true;
     }
-    if (leftBehind)
-    {
+    if (leftBehind && !ready)
+        BD_LOG_WRN("The console's Python is still busy with an earlier text: it is left running on its own");
+    else if (leftBehind)
         BD_LOG_WRN("The console's Python did not stop within "
             + Helper::toString(static_cast<int32_t>(StopWait.count())) + " ms: it is left running on its own");
+    if (leftBehind)
         gInterpreterKept = true;
-    }
     gKeptMainThreadState = static_cast<PyThreadState*>(mMainThreadState);
 }
 
 bool PythonConsole::isWorkerLeftBehind()
 {
     return gInterpreterKept;
+}
+
+bool PythonConsole::isReady() const
+{
+    return mShared->mReady;
 }
 
 void PythonConsole::sendText(const std::string& text)

@@ -16,9 +16,13 @@
 //! hands them over to its main-thread objects. At most one exists (one interpreter).
 //!
 //! Python cannot stop a thread that will not stop (a blocking call, a loop that swallows
-//! every interruption): the end waits a bounded time, then leaves such a worker behind with
-//! the state it uses and keeps the interpreter (never finalized while it may run); the
-//! next console takes that interpreter over with an emptied main namespace.
+//! every interruption, a computation in C that holds the interpreter lock): the end waits a
+//! bounded time, then leaves such a worker behind with the state it uses and keeps the
+//! interpreter (never finalized while it may run); the next console takes that interpreter
+//! over with an emptied main namespace. The calling thread never waits without bound for
+//! the interpreter lock: the takeover, which needs the lock that a worker left behind may
+//! hold for good, happens on the new console's worker, and the console is not ready until
+//! then.
 class PythonConsole
 {
 public:
@@ -34,13 +38,17 @@ public:
         TextCallback mCommand;
     };
 
-    //! How long the end waits for a running text or script to stop.
+    //! How long the end waits for a running text or script to stop, and for the
+    //! interpreter lock before it finalizes the interpreter.
     static constexpr std::chrono::milliseconds StopWait{2000};
+    //! How long the construction waits for a kept interpreter's lock.
+    static constexpr std::chrono::milliseconds StartWait{250};
 
-    //! Starts the interpreter, or takes over the one a console left behind (throws
-    //! std::runtime_error when one runs already), hooks the standard streams, imports
-    //! "cheats" into the main namespace, releases the interpreter lock and starts the
-    //! workers.
+    //! Starts the interpreter (throws std::runtime_error when one runs already), hooks the
+    //! standard streams, imports "cheats" into the main namespace, releases the interpreter
+    //! lock and starts the workers. An interpreter that a console left behind is taken over
+    //! by the texts' worker instead: the construction waits at most StartWait for it, and
+    //! returns a console that is not ready yet when a text left behind holds the lock.
     explicit PythonConsole(Callbacks callbacks);
     //! Stops both workers (a running text or script is interrupted, a waiting input() gets
     //! an end of file; what still waits is dropped) and finalizes the interpreter; a worker
@@ -56,11 +64,16 @@ public:
     //! process should end without destroying its static objects.
     static bool isWorkerLeftBehind();
 
+    //! False while the console waits for an interpreter that a text left behind holds; the
+    //! welcome text is printed once it is ready. Texts and scripts sent meanwhile wait and
+    //! run then.
+    bool isReady() const;
+
     //! A text from the input box: the answer of a text waiting in input(), else a new text
     //! to run after those already sent.
     void sendText(const std::string& text);
     bool isWaitingForInput() const;
-    //! True while the worker runs a text or texts wait.
+    //! True while the worker runs a text (or takes the interpreter over) or texts wait.
     bool isBusy() const;
 
     //! Queues an event script to run in the main namespace after the scripts queued before

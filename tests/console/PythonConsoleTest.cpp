@@ -3,7 +3,8 @@
 // items; input() is answered by the next sent text; the functions of "cheats" become the
 // console command lines; event scripts run in order beside the sent texts, even while a
 // sent text loops for ever, and have no input of their own; the console's end stops such a
-// text, and leaves behind in a bounded time one that will not stop.
+// text, and leaves behind in a bounded time one that will not stop; a new console does not
+// wait for an interpreter that a text left behind holds, and starts once it is free.
 #include "modes/PythonConsole.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,32 @@ using Items = std::vector<std::string>;
 class PythonConsoleTest : public ::testing::Test
 {
 protected:
-    PythonConsoleTest()
+    PythonConsoleTest() { mConsole = makeConsole(); }
+
+    //! A console whose callbacks fill the test's lists.
+    std::unique_ptr<PythonConsole> makeConsole()
     {
         PythonConsole::Callbacks callbacks;
         callbacks.mPrint = [this](const std::string& text) { add(mPrinted, text); };
         callbacks.mRanText = [this](const std::string& text) { add(mRan, text); };
         callbacks.mCommand = [this](const std::string& text) { add(mCommands, text); };
-        mConsole = std::make_unique<PythonConsole>(std::move(callbacks));
+        return std::make_unique<PythonConsole>(std::move(callbacks));
+    }
+
+    //! Polls (bounded) until the condition holds; returns whether it does.
+    template <typename Condition>
+    static bool waitFor(Condition condition, std::chrono::seconds time = std::chrono::seconds(5))
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    }
+
+    bool printed(const std::string& item)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return std::count(mPrinted.begin(), mPrinted.end(), item) > 0;
     }
 
     void add(Items& items, const std::string& text)
@@ -281,11 +301,8 @@ TEST_F(PythonConsoleTest, TheEndLeavesBehindWhatWillNotStop)
         EXPECT_EQ(taken(mRan), Items{}) << c.text;
 
         // The next console takes the interpreter over, with nothing typed before.
-        PythonConsole::Callbacks callbacks;
-        callbacks.mPrint = [this](const std::string& text) { add(mPrinted, text); };
-        callbacks.mRanText = [this](const std::string& text) { add(mRan, text); };
-        callbacks.mCommand = [this](const std::string& text) { add(mCommands, text); };
-        mConsole = std::make_unique<PythonConsole>(std::move(callbacks));
+        mConsole = makeConsole();
+        ASSERT_TRUE(waitFor([this]() { return mConsole->isReady(); }));
         EXPECT_EQ(taken(mPrinted).size(), 1u); // the welcome text
         const Items fresh = run("left");
         ASSERT_EQ(fresh.size(), 1u);
@@ -312,4 +329,84 @@ TEST_F(PythonConsoleTest, AThreadThatPythonStartedDoesNotHoldTheEnd)
     mConsole.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, PythonConsole::StopWait);
     EXPECT_TRUE(PythonConsole::isWorkerLeftBehind());
+}
+
+TEST_F(PythonConsoleTest, AThreadThatPythonStartedHoldingTheInterpreterDoesNotHoldTheEnd)
+{
+    // The sent text ends; the daemon thread it started computes in C with the interpreter
+    // lock held, for hours.
+    EXPECT_EQ(run("import threading, time\n"
+                  "def compute():\n    time.sleep(0.2)\n    print('computing')\n    sum(range(10**13))\n"
+                  "threading.Thread(target=compute, daemon=True).start()"),
+        Items{});
+    ASSERT_TRUE(waitFor([this]() { return printed("computing"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    mConsole.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, PythonConsole::StopWait + std::chrono::seconds(2));
+    EXPECT_TRUE(PythonConsole::isWorkerLeftBehind());
+}
+
+TEST_F(PythonConsoleTest, ANewConsoleDoesNotWaitForTheInterpreterThatATextLeftBehindHolds)
+{
+    // Texts that compute in C with the interpreter lock held, where no interruption reaches
+    // them: a C sleep called with the lock, which ends after six seconds, and a sum that
+    // takes hours. Each says first that it runs.
+    struct Case
+    {
+        std::string text;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"import ctypes\nprint('holding')\nctypes.PyDLL(None).sleep(6)", true},
+        {"print('holding')\nsum(range(10**13))", false},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(waitFor([this]() { return mConsole->isReady(); })) << c.text;
+        taken(mPrinted);
+        mConsole->sendText(c.text);
+        ASSERT_TRUE(waitFor([this]() { return printed("holding"); })) << c.text;
+        // A moment for the text to enter the computation.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        mConsole.reset();
+        taken(mPrinted);
+        ASSERT_TRUE(PythonConsole::isWorkerLeftBehind());
+
+        // The next console comes at once, not ready; what is sent or fired meanwhile waits.
+        auto start = std::chrono::steady_clock::now();
+        mConsole = makeConsole();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, PythonConsole::StartWait + std::chrono::seconds(1));
+        EXPECT_FALSE(mConsole->isReady()) << c.text;
+        mConsole->sendText("sent = 1");
+        mConsole->queueEventScript("print('event')");
+        EXPECT_TRUE(mConsole->isBusy());
+        EXPECT_TRUE(mConsole->isRunningEventScripts());
+        EXPECT_EQ(taken(mPrinted), Items{}) << c.text;
+
+        if (c.ends)
+        {
+            // Once the computation ends the console starts: the welcome text, then what
+            // waited; the interpreter serves as before.
+            ASSERT_TRUE(waitFor([this]() { return mConsole->isReady(); }, std::chrono::seconds(60)));
+            ASSERT_TRUE(waitFor([this]() { return !mConsole->isBusy() && !mConsole->isRunningEventScripts(); }));
+            const Items started = taken(mPrinted);
+            ASSERT_EQ(started.size(), 3u) << ::testing::PrintToString(started);
+            EXPECT_EQ(started[0].rfind("The up to now console commands", 0), 0u) << started[0];
+            EXPECT_EQ(started[1], "event");
+            EXPECT_EQ(run("sent"), Items{"1\n"});
+            EXPECT_EQ(run("cheats.fps(30)"), Items{});
+            EXPECT_EQ(taken(mCommands), Items{"fps 30"});
+            continue;
+        }
+
+        // A computation that never ends: the console's end does not wait for it, nor does
+        // the next console's start.
+        start = std::chrono::steady_clock::now();
+        mConsole.reset();
+        mConsole = makeConsole();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, PythonConsole::StartWait + std::chrono::seconds(1));
+        EXPECT_FALSE(mConsole->isReady());
+        EXPECT_EQ(taken(mPrinted), Items{});
+    }
 }

@@ -3,7 +3,9 @@
 // own Quit (Escape, "Yes"): the main menu comes within a few seconds; in the next game the
 // console runs Python again, a text sleeps for ever, and the signal that ends the program
 // (SIGTERM, as Ctrl+C) ends it within a few seconds with status 0 after the game's own
-// shut-down.
+// shut-down. A text that computes in C holds the interpreter for good: the next skirmish
+// plays all the same, its console says that it waits for the interpreter, and the signal
+// still ends the program.
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
@@ -35,6 +37,40 @@ void openConsole(GameWindow& game)
     ASSERT_TRUE(game.waitForWidget("WindowConsole/Editbox")) << game.log();
 }
 
+//! The game's Quit (Escape closes the console, Escape asks, "Yes"): the main menu comes
+//! within a few seconds.
+void quitToMenu(GameWindow& game)
+{
+    game.key("Escape");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return !c.has("WindowConsole"); }));
+    game.key("Escape");
+    ASSERT_TRUE(game.click("Root/ConfirmExit/YesOption"));
+    const auto quitAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(game.waitForMode(MODE_MAIN, seconds(20))) << game.log();
+    std::cout << "Quit to the main menu took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quitAt).count()
+              << " ms" << std::endl;
+}
+
+//! SIGTERM ends the program within a few seconds, with status 0 after the game's own
+//! shut-down; returns its log.
+std::string endBySignal(GameWindow& game)
+{
+    game.process().signal(SIGTERM);
+    const auto signalAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(game.waitForExit(seconds(20))) << game.log();
+    std::cout << "The program ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalAt).count()
+              << " ms after the signal" << std::endl;
+    EXPECT_EQ(0, game.exitStatus());
+    const std::string log = game.log();
+    for (const char* line : {"Exit requested by signal", "Main loop ended after ", "Disconnecting client...",
+             "Stopping server...", "destructor of BDFrameListener"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    EXPECT_EQ(std::string::npos, log.find("Fatal signal")) << log;
+    return log;
+}
+
 int countLines(const std::string& text, const std::string& line)
 {
     int count = 0;
@@ -44,6 +80,8 @@ int countLines(const std::string& text, const std::string& line)
 }
 
 const std::string LeftBehind = "The console's Python did not stop within 2000 ms: it is left running on its own";
+//! What the console shows while the interpreter is held by a text of an earlier one.
+const std::string Busy = "The console's Python is busy with an earlier text; it starts when that ends.";
 }
 
 TEST(ConsoleQuitTest, QuittingEndsTheGameWhateverTheConsolesPythonDoes)
@@ -61,15 +99,7 @@ TEST(ConsoleQuitTest, QuittingEndsTheGameWhateverTheConsolesPythonDoes)
     game.screenshot("console_quit_swallowing");
 
     // The game's Quit: the main menu comes, the text is left to its thread.
-    game.key("Escape");
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return !c.has("WindowConsole"); }));
-    game.key("Escape");
-    ASSERT_TRUE(game.click("Root/ConfirmExit/YesOption"));
-    const auto quitAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(game.waitForMode(MODE_MAIN, seconds(20))) << game.log();
-    std::cout << "Quit to the main menu took "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quitAt).count()
-              << " ms" << std::endl;
+    ASSERT_NO_FATAL_FAILURE(quitToMenu(game));
     EXPECT_EQ(1, countLines(game.log(), LeftBehind)) << game.log();
 
     // The next game's console runs Python on the interpreter left behind, fresh.
@@ -77,22 +107,56 @@ TEST(ConsoleQuitTest, QuittingEndsTheGameWhateverTheConsolesPythonDoes)
     ASSERT_NO_FATAL_FAILURE(openConsole(game));
     send(game, "6*7", "42");
     send(game, "time", "[Python exception] NameError");
-    // The line of the issue (with a word that says it runs): it sleeps for ever.
+    // A text that says it runs, then sleeps for ever.
     send(game, "import time; print('asleep'); time.sleep(10**7)", "asleep");
     game.screenshot("console_quit_asleep");
 
     // The signal ends the program within a few seconds, after the game's own shut-down.
-    game.process().signal(SIGTERM);
-    const auto signalAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(game.waitForExit(seconds(20))) << game.log();
-    std::cout << "The program ended "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalAt).count()
-              << " ms after the signal" << std::endl;
-    EXPECT_EQ(0, game.exitStatus());
-    const std::string log = game.log();
-    for (const char* line : {"Exit requested by signal", "Main loop ended after ", "Disconnecting client...",
-             "Stopping server...", "destructor of BDFrameListener"})
-        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    const std::string log = endBySignal(game);
     EXPECT_EQ(2, countLines(log, LeftBehind)) << log;
-    EXPECT_EQ(std::string::npos, log.find("Fatal signal")) << log;
+}
+
+TEST(ConsoleQuitTest, AComputationThatHoldsThePythonForGoodDoesNotHoldTheNextGame)
+{
+    GameWindow game({"--port", std::to_string(TestSupport::freePort())});
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    ASSERT_NO_FATAL_FAILURE(startSkirmish(game, "Twin Barrows"));
+
+    // A sum computed in C holds the interpreter lock for hours; no interruption reaches it.
+    ASSERT_NO_FATAL_FAILURE(openConsole(game));
+    send(game, "print('computing'); sum(range(10**13))", "computing");
+    game.screenshot("console_held_computing");
+    ASSERT_NO_FATAL_FAILURE(quitToMenu(game));
+    EXPECT_EQ(1, countLines(game.log(), LeftBehind)) << game.log();
+
+    // The next skirmish comes up and plays.
+    ASSERT_NO_FATAL_FAILURE(startSkirmish(game, "Twin Barrows"));
+    const int64_t turn = game.freshClient().turn;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.turn >= turn + 5; }, seconds(60)))
+        << game.log();
+
+    // Its console says that it waits for the interpreter; a text typed there waits too, and
+    // the game goes on.
+    ASSERT_NO_FATAL_FAILURE(openConsole(game));
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return countConsoleItems(c, Busy) == 1; }))
+        << consoleItems(game.client());
+    game.type("6*7");
+    game.key("Return");
+    const int64_t typedAt = game.freshClient().turn;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.turn >= typedAt + 5; }, seconds(60)))
+        << game.log();
+    game.screenshot("console_held_next_game");
+    const GameWindow::Client client = game.freshClient();
+    EXPECT_EQ(0, countConsoleItems(client, "42")) << consoleItems(client);
+    EXPECT_EQ(0, countConsoleItems(client, "The up to now console commands")) << consoleItems(client);
+
+    // Back on the map the game plays on.
+    game.key("Escape");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return !c.has("WindowConsole"); }));
+    const int64_t closedAt = game.freshClient().turn;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.mode == MODE_GAME && c.turn >= closedAt + 3; },
+        seconds(60)));
+    game.screenshot("console_held_next_game_map");
+
+    endBySignal(game);
 }
