@@ -77,7 +77,7 @@ TEST(ConsoleQuitTest, QuittingEndsTheGameWhateverTheConsolesPythonDoes)
     ASSERT_NO_FATAL_FAILURE(openConsole(game));
     send(game, "6*7", "42");
     send(game, "time", "[Python exception] NameError");
-    // The line of the issue (with a word that says it runs): it sleeps for ever.
+    // A line that never ends (with a word that says it runs): it sleeps for ever.
     send(game, "import time; print('asleep'); time.sleep(10**7)", "asleep");
     game.screenshot("console_quit_asleep");
 
