@@ -461,7 +461,8 @@ int BDApplication::runClient()
 
     BD_LOG_INF("Main loop ended after " + Helper::toString(frames) + " frames");
     BD_LOG_INF("Disconnecting client...");
-    client->disconnect(false);
+    // The screen is still there: a replay the player chose to keep is kept.
+    client->disconnect(frameListener->keepsReplay());
     BD_LOG_INF("Stopping server...");
     server->stopServer();
     frameListenerRegistration.release();

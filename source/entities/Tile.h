@@ -202,8 +202,9 @@ public:
     bool hasEntity(const GameEntity* entity) const;
     uint32_t numEntitiesByType(GameEntityType type) const;
     void fillWithCarryableEntities(Creature* carrier, std::vector<GameEntity*>& entities) const;
-    //! Collects the entities of the selection (nothing, every entity, chickens or gold
-    //! piles); the creature selections need the creature model and collect nothing yet.
+    //! Adds the tile's entities of the selection that the list does not hold: nothing,
+    //! every entity, chickens, gold piles, or creatures by their state (alive, hurt, in the
+    //! player's prison, attackable) and their seat's side towards the player's seat.
     void fillWithEntities(std::vector<GameEntity*>& entities, SelectionEntityWanted entityWanted,
         const Player* player) const;
     //! Client: among the tile's entities of the kind for the map's local player, the

@@ -59,6 +59,9 @@ public:
     //! Whether the GUI's pointer is over a window of the GUI (the keeper hand then hides). By
     //! default a window that draws something: not the sheet's root, not a plain container.
     virtual bool isPointerOverGui() const;
+    //! Whether the replay being recorded is kept when the game ends with this screen on, the
+    //! program's end too (the player's choice where the screen offers one); false by default.
+    virtual bool keepsReplay() const { return false; }
 
     //! Injects the character, then the key-down; true.
     bool keyPressed(const OIS::KeyEvent& arg) override;

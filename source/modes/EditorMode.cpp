@@ -1088,18 +1088,22 @@ void EditorMode::createNewLevel()
     show("Loading...");
 
     BDServer* server = BDServer::getSingletonPtr();
+    // A start that fails keeps no level the editor never opened.
     if (server == nullptr || !server->startServer(LaunchMenu::getNicknameSetting(), target.mPath, ServerMode::editor, false))
     {
         BD_LOG_ERR("Could not start server for editor!");
         show("ERROR: Could not start server for editor!");
+        NewLevel::discard(target);
         return;
     }
-    if (!LaunchMenu::connectClient("localhost", BDServer::getNetworkPort()))
+    // The port actually bound: the editor's server takes another when its own is in use.
+    if (!LaunchMenu::connectClient("localhost", static_cast<int32_t>(server->getListeningPort())))
     {
         BD_LOG_ERR("Could not connect to server for editor!");
         show("Error: Couldn't connect to local server!");
         // A server left running without its editor would refuse every later start.
         server->stopServer();
+        NewLevel::discard(target);
         return;
     }
     show("The level was created successfully.");
@@ -1118,7 +1122,7 @@ bool EditorMode::restartLocalServer(const std::string& path)
         BD_LOG_ERR("Could not start server for editor !!!");
         return false;
     }
-    if (!LaunchMenu::connectClient("localhost", BDServer::getNetworkPort()))
+    if (!LaunchMenu::connectClient("localhost", static_cast<int32_t>(server->getListeningPort())))
     {
         BD_LOG_ERR("Could not connect to server for editor !!!");
         server->stopServer();

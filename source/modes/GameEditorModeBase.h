@@ -185,6 +185,7 @@ public:
     int32_t getChatFlags() const { return mChatFlags; }
     float getChatTimeLeft() const { return mChatDisplayTime; }
     void setKeepReplay(bool keep) { mKeepReplay = keep; }
+    bool keepsReplay() const override { return mKeepReplay; }
     MiniMap* getMiniMap() const { return mMiniMap.get(); }
     CullingManager* getCullingManager() const { return mCullingManager.get(); }
     //! Where the corners of the camera's view met the ground at the last frame (four points).

@@ -255,8 +255,7 @@ GameMode::GameMode(ModeManager* modeManager)
 
 GameMode::~GameMode()
 {
-    if (const auto* checkbox = dynamic_cast<const CEGUI::ToggleButton*>(findWidget("ConfirmExit/SaveReplayCheckbox")))
-        mKeepReplay = checkbox->isSelected();
+    mKeepReplay = keepsReplay();
 
     // The rows of the player settings window are made for this game only.
     CEGUI::Window* seats = findWidget(PlayerSettingsWindow + "/Seats/SeatsSP");
@@ -269,6 +268,13 @@ GameMode::~GameMode()
                 CEGUI::WindowManager::getSingleton().destroyWindow(seats->getChild(name));
         }
     }
+}
+
+bool GameMode::keepsReplay() const
+{
+    if (const auto* checkbox = dynamic_cast<const CEGUI::ToggleButton*>(findWidget("ConfirmExit/SaveReplayCheckbox")))
+        return checkbox->isSelected();
+    return mKeepReplay;
 }
 
 void GameMode::activate()

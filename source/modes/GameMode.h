@@ -32,6 +32,9 @@ public:
     //! Keeps the replay when the quit confirmation's box is ticked, then ends the game
     //! (the base).
     ~GameMode() override;
+    //! The quit confirmation's box as it stands: the program's shut-down reads it before it
+    //! disconnects, while this screen is still there.
+    bool keepsReplay() const override;
 
     bool mouseMoved(const OIS::MouseEvent& arg) override;
     bool mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id) override;

@@ -85,7 +85,11 @@ bool MenuModeEditorNew::createLevel(const CEGUI::EventArgs&)
     if (!launchLocalGame(getNicknameSetting(), target.mPath, ServerMode::editor, false,
             {"Could not start server for editor!", "ERROR: Could not start server for editor!",
                 "Could not connect to server for editor!"}))
+    {
+        // The status line says why; the level the editor never opened is not kept.
+        NewLevel::discard(target);
         return true;
+    }
     setStatus("The level was created successfully.");
     return true;
 }

@@ -123,4 +123,12 @@ std::string build(GameMap& map, const NewLevelForm& form, const NewLevelTarget& 
     map.clearAll();
     return std::string();
 }
+
+void discard(const NewLevelTarget& target)
+{
+    boost::system::error_code error;
+    boost::filesystem::remove(target.mPath, error);
+    if (error)
+        BD_LOG_WRN("Couldn't remove the new level " + target.mPath + ": " + error.message());
+}
 } // namespace NewLevel

@@ -41,6 +41,11 @@ std::string check(const NewLevelForm& form, NewLevelTarget& target);
 //! text to show (the failure is logged).
 std::string build(GameMap& map, const NewLevelForm& form, const NewLevelTarget& target);
 
+//! Removes the level file that build wrote, for a start of the editor on it that failed:
+//! no half-made level is listed, and its name may be used again. (check refuses a name
+//! whose file exists, so the file is the one build wrote.)
+void discard(const NewLevelTarget& target);
+
 //! The user's level folder for a level type.
 std::string targetFolder(int32_t levelType);
 

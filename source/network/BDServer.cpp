@@ -364,10 +364,10 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     if (mServerMode == ServerMode::singlePlayer)
         completeSkirmishSeats(nbHumanSeats);
 
-    // A skirmish is played by this program's own client alone: it is reached through the
-    // loopback address only, and when its port is taken it takes any free one (the launch
-    // connects to the port actually bound).
-    const bool ownClientOnly = (mServerMode == ServerMode::singlePlayer);
+    // A skirmish and the editor are used by this program's own client alone: they are
+    // reached through the loopback address only, and when their port is taken they take any
+    // free one (the launch connects to the port actually bound).
+    const bool ownClientOnly = (mServerMode == ServerMode::singlePlayer || mServerMode == ServerMode::editor);
     setLoopbackOnly(ownClientOnly);
     const int32_t port = getListenPort();
     bool listening = startListening(port);

@@ -277,7 +277,7 @@ void BDFrameListener::exitApplication()
     BD_LOG_INF("Closing down.");
 
     if (BDClient* client = BDClient::getSingletonPtr())
-        client->disconnectAndDeleteReplay();
+        client->disconnect(keepsReplay());
     if (BDServer* server = BDServer::getSingletonPtr())
         server->queueExitNotification();
 
@@ -288,6 +288,12 @@ void BDFrameListener::exitApplication()
 
     BD_LOG_INF("Frame listener uninitialization done.");
     mInitialized = false;
+}
+
+bool BDFrameListener::keepsReplay() const
+{
+    const AbstractApplicationMode* mode = mModeManager != nullptr ? mModeManager->getCurrentMode() : nullptr;
+    return mode != nullptr && mode->keepsReplay();
 }
 
 void BDFrameListener::loadMainMenuScene(const std::string& sceneFile)

@@ -73,9 +73,13 @@ public:
     //! The next frame runs the shut-down and ends the loop.
     void requestExit() { mExitRequested = true; }
     bool isExitRequested() const { return mExitRequested; }
-    //! The shut-down: disconnects the client, stops the local server's messages, empties
-    //! the client map and leaves the window's listeners.
+    //! The shut-down: disconnects the client (keeping the replay when the screen does),
+    //! stops the local server's messages, empties the client map and leaves the window's
+    //! listeners.
     void exitApplication();
+    //! Whether the current screen keeps the replay being recorded (the player ticked it):
+    //! whatever ends the program, its disconnect follows the player's choice.
+    bool keepsReplay() const;
 
     //! Reads the main-menu scene script (once per run).
     void loadMainMenuScene(const std::string& sceneFile);

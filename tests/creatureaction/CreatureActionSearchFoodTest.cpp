@@ -22,8 +22,7 @@ protected:
 
     void SetUp() override
     {
-        if (!mWorld.actionStackWorks())
-            GTEST_SKIP() << "the creatures' action stack is not there yet";
+        ASSERT_TRUE(JobTestWorld::actionStackWorks()) << "the creatures' action stack must hold what is pushed on it";
         // Teams, flood-fill tables and colours, as a game's start makes them.
         mWorld.map().initTeamIds();
         mWalker = mWorld.addCreature(mWorld.addClass("Walker"), mWorld.seat(1), 3, 1);
@@ -75,4 +74,18 @@ TEST_F(CreatureActionSearchFoodTest, OnlyAChickenTheCreatureCanWalkToIsChosen)
     EXPECT_FALSE(acrossWater->getLockEat());
     EXPECT_EQ(std::vector<std::string>(), mWorld.log().messages(LogLevel::critical));
     mWalker->clearActionQueue();
+}
+
+// The stack check that comes before the test leaves the map as it found it: the walker is the
+// map's first creature (its name takes the first number) and no other creature stands on any
+// tile of it.
+TEST_F(CreatureActionSearchFoodTest, TheStackCheckLeavesTheMapAsItFoundIt)
+{
+    EXPECT_EQ(mWalker->getName(), "Walker1");
+    for (int32_t x = 0; x < mWorld.map().getMapSizeX(); ++x)
+        for (int32_t y = 0; y < mWorld.map().getMapSizeY(); ++y)
+        {
+            const uint32_t expected = (x == 3 && y == 1) ? 1u : 0u;
+            EXPECT_EQ(mWorld.tile(x, y)->numEntitiesByType(GameEntityType::creature), expected) << x << "," << y;
+        }
 }

@@ -166,16 +166,16 @@ public:
     }
 
     //! Whether the creatures' action stack holds what is pushed on it: the tests that build
-    //! on it check it first, so that a fault there is named as such.
-    bool actionStackWorks()
+    //! on it check it first, so that a fault there is named as such. The probe creature is
+    //! on no map: the test's map, its classes and its creatures' names stay as they were.
+    static bool actionStackWorks()
     {
-        if (mClasses.empty())
-            addClass("StackProbe");
-        Creature* probe = addCreature(mClasses.front().get(), mSeats.at(1), 0, 0);
-        probe->pushAction(std::make_unique<CreatureActionWalkToTile>(*probe));
-        const bool works = probe->peekAction() != nullptr;
-        probe->clearActionQueue();
-        return works;
+        const CreatureDefinition probeClass("StackProbe", CreatureJob::Fighter);
+        Creature probe(nullptr, &probeClass, nullptr, Ogre::Vector3::ZERO);
+        probe.pushAction(std::make_unique<CreatureActionWalkToTile>(probe));
+        const bool held = topType(probe) == CreatureActionType::walkToTile;
+        probe.clearActionQueue();
+        return held && probe.peekAction() == nullptr;
     }
 
     //! Runs one step of the creature's top action, as one pass of its turn does.

@@ -7,12 +7,15 @@
 // skirmish on it starts and runs turns. Then the editor's own level files: a user level
 // opened from the editor-load menu, another loaded from the File menu (with the question
 // that guards an edit), the recently used levels, and a new level made from inside the
-// editor. The outcomes are read from the server's map.
+// editor. And new levels opened while another program holds the game's port. The outcomes
+// are read from the server's map.
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
 
 #include <gtest/gtest.h>
+
+#include <SFML/Network/TcpListener.hpp>
 
 #include <boost/filesystem.hpp>
 
@@ -679,4 +682,48 @@ TEST(EditorRoadTest, EditorOpensLoadsAndMakesLevelsThroughItsOwnServer)
     // Seat 1's temple covers 4..6 x 10..12; the corner start showed (0, 7).
     EXPECT_LE(std::abs(middle.first - 5), 2) << middle.first << "," << middle.second;
     EXPECT_LE(std::abs(middle.second - 11), 2) << middle.first << "," << middle.second;
+}
+
+// Another program holds the game's port (a skirmish in another window, a dedicated server).
+// The editor, reached by its own window alone, opens all the same: Map editor > New level >
+// Edit level starts its server on another port and joins it there, and so does File > New
+// from inside the editor; no CRITICAL line is logged on the way.
+TEST(EditorRoadTest, TheEditorOpensNewLevelsWhileAnotherProgramHoldsThePort)
+{
+    const int port = TestSupport::freePort();
+    ASSERT_GT(port, 0);
+    sf::TcpListener other;
+    ASSERT_EQ(other.listen(static_cast<unsigned short>(port)), sf::Socket::Done);
+    GameWindow game({"--port", std::to_string(port)});
+    ASSERT_TRUE(game.started()) << game.startFailure();
+
+    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Held", 14, 10, "Held Cave"));
+    const std::size_t criticalBefore = criticalLines(game).size();
+    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.client().text("MenuEditorNew/LoadingText") << game.log();
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        return s.mode == SERVER_EDITOR && s.mapX == 14 && s.mapY == 10;
+    }, Long)) << game.log();
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.mapX == 14 && c.tilePixels.size() > 40; },
+        Long)) << game.log();
+    game.screenshot("editor_port_held_new_level");
+
+    // File > New: the editor's server starts again, on a free port again.
+    menuItem(game, "File", "PopupMenu1", "New");
+    const std::string window = "EDITORGUI/LevelWindowFrame/";
+    ASSERT_TRUE(game.waitForWidget(window + "LevelFilenameEdit"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelFilenameEdit", "Held2"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelWidthEdit", "12"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelHeightEdit", "10"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelTitleEdit", "Second Held Cave"));
+    ASSERT_TRUE(game.click(window + "LaunchNewLevel"));
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        return c.mapX == 12 && c.text(window + "LevelTypeText") == "The level was created successfully.";
+    }, Long)) << game.client().text(window + "LevelTypeText") << game.log();
+    game.screenshot("editor_port_held_file_new");
+
+    const std::string log = game.log();
+    EXPECT_NE(log.find("Network port " + std::to_string(port) + " is in use: the game listens on another"),
+        std::string::npos) << log;
+    EXPECT_EQ(std::vector<std::string>(), criticalLines(game, criticalBefore));
 }

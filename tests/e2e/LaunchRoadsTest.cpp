@@ -50,17 +50,6 @@ std::string lobbyTexts(const GameWindow::Client& c)
     return out;
 }
 
-//! The files of a folder with the extension, full paths.
-std::vector<std::string> filesIn(const std::string& folder, const std::string& extension)
-{
-    std::vector<std::string> files;
-    boost::system::error_code error;
-    for (boost::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == extension)
-            files.push_back(it->path().string());
-    return files;
-}
-
 //! The creatures of a level file, by name: their seat and position.
 struct SavedCreature
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -27,6 +29,17 @@ constexpr int MODE_REPLAY = static_cast<int>(ModeType::menuReplay);
 constexpr int MODE_LOAD = static_cast<int>(ModeType::menuLoadSavedGame);
 constexpr int MODE_GAME = static_cast<int>(ModeType::game);
 constexpr int MODE_EDITOR = static_cast<int>(ModeType::editor);
+
+//! The files of a folder with the extension, full paths.
+inline std::vector<std::string> filesIn(const std::string& folder, const std::string& extension)
+{
+    std::vector<std::string> files;
+    boost::system::error_code error;
+    for (boost::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == extension)
+            files.push_back(it->path().string());
+    return files;
+}
 
 //! Opens a sub-menu of the main menu and clicks one of its buttons.
 inline void fromMainMenu(GameWindow& game, const std::string& subMenuButton, const std::string& subMenu,

@@ -112,7 +112,8 @@ protected:
         return !found.empty();
     }
 
-    //! Whether the creature's orders (fight, flee) push their actions yet.
+    //! Whether the creature's orders (fight, flee) push their actions: the tests that build
+    //! on them check it first, so that a fault there is named as such.
     bool ordersPushActions()
     {
         CreatureDefinition* probeClass = makeClass("Probe", CreatureJob::Fighter);

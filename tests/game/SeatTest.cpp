@@ -158,7 +158,7 @@ TEST(SeatTest, GoalsMoveBetweenListsAndSpeakOnlyAfterTurnFive)
     seat->mHasGoalsChanged = false;
     parent->mMet = true;
     child->mMet = true;
-    EXPECT_EQ(seat->checkAllGoals(), 2u); // other, then the sub-goal, untested yet
+    EXPECT_EQ(seat->checkAllGoals(), 2u); // other, then the sub-goal, not checked in this pass
     EXPECT_EQ(seat->getUncompleteGoal(0), other);
     EXPECT_EQ(seat->getUncompleteGoal(1), child);
     EXPECT_EQ(seat->getCompletedGoal(0), parent);

@@ -1,7 +1,8 @@
 // The editor opens levels by starting the local server on them and joining it. When the
 // server started but the client could not join, the editor stops that server again, as the
 // launch menus do: a server left running would refuse every later start, and the editor
-// could open no level any more. A new level opens with the seat its file holds.
+// could open no level any more; and a new level it could not open leaves no file behind. A
+// new level opens with the seat its file holds, also while another program holds the port.
 
 #include "MenuTestStack.h"
 
@@ -9,6 +10,7 @@
 #include "modes/EditorMode.h"
 #include "modes/MenuModeEditorNew.h"
 #include "modes/MenuModeSkirmish.h"
+#include "modes/NewLevel.h"
 #include "render/Gui.h"
 
 #include <OgreMaterialManager.h>
@@ -106,6 +108,8 @@ TEST_F(EditorLevelStartTest, AServerTheEditorCouldNotJoinIsStoppedAgain)
              editor->createNewLevel();
              EXPECT_EQ(Gui::fromGuiString(root->getChild("LevelWindowFrame/LevelTypeText")->getText()),
                  "Error: Couldn't connect to local server!");
+             // The level the editor never opened is not kept.
+             EXPECT_FALSE(boost::filesystem::exists(NewLevel::targetFolder(0) + "Fresh.level"));
          }},
     };
     for (const Case& c : cases)
@@ -170,4 +174,64 @@ TEST_F(EditorLevelStartTest, ANewLevelOpensWithItsOneSeatAndNoCriticalLine)
     editor->createNewLevel();
     EXPECT_TRUE(opened(14));
     EXPECT_EQ(std::vector<std::string>(), critical());
+}
+
+// Another program listens on the configured port (a skirmish in another window, a dedicated
+// server). Map editor > New level > Edit level opens the editor all the same: its server,
+// reached by the program's own client alone, takes another port, and nothing CRITICAL is
+// logged. Before that, starts that fail (the editor's client cannot join; a server runs
+// already) say so and keep no level file: the name is free for the next try, and no
+// half-made level is listed.
+TEST_F(EditorLevelStartTest, ANewLevelOpensWhileThePortIsTakenAndAFailedStartKeepsNoFile)
+{
+    sf::TcpListener other;
+    ASSERT_EQ(other.listen(static_cast<unsigned short>(s.mPort)), sf::Socket::Done);
+    ASSERT_NE(s.open<MenuModeEditorNew>(ModeType::menuEditorNew), nullptr);
+    CEGUI::Window* root = s.current<MenuModeEditorNew>()->getRootWindow();
+    root->getChild("LevelWindowFrame/LevelFilenameEdit")->setText("Fresh");
+    root->getChild("LevelWindowFrame/LevelWidthEdit")->setText("12");
+    root->getChild("LevelWindowFrame/LevelHeightEdit")->setText("10");
+    root->getChild("LevelWindowFrame/LevelTitleEdit")->setText("Fresh Cave");
+    const std::string file = NewLevel::targetFolder(0) + "Fresh.level";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> fault;
+        std::function<void()> mend;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"the client cannot join", [&] { client().mRefuse = true; }, [&] { client().mRefuse = false; },
+            "Error: Couldn't connect to local server!"},
+        {"a server runs already",
+            [&] { ASSERT_TRUE(s.mServer.startServer("", shipped("skirmish/EmberRift.level"), ServerMode::singlePlayer, false)); },
+            [&] { s.mServer.stopServer(); }, "ERROR: Could not start server for editor!"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.fault());
+        s.click("LevelWindowFrame/LaunchEditorButton");
+        EXPECT_EQ(s.status(), c.shown);
+        EXPECT_EQ(s.currentMode(), ModeType::menuEditorNew);
+        EXPECT_FALSE(boost::filesystem::exists(file));
+        c.mend();
+        EXPECT_FALSE(s.mServer.isConnected());
+        EXPECT_FALSE(s.mClient.isConnected());
+    }
+
+    // The same name again: the editor opens on another port, without a CRITICAL line.
+    const std::size_t criticalBefore = s.mLog.startingWith(LogLevel::critical, "").size();
+    s.click("LevelWindowFrame/LaunchEditorButton");
+    EXPECT_EQ(s.status(), "The level was created successfully.");
+    ASSERT_TRUE(s.framesUntil([this] { return s.current<EditorMode>() != nullptr && s.clientMap().getMapSizeX() == 12; }))
+        << s.status() << s.mLog.problems();
+    EXPECT_TRUE(s.mServer.isConnected());
+    EXPECT_EQ(s.mServer.getServerMode(), ServerMode::editor);
+    EXPECT_NE(static_cast<int32_t>(s.mServer.getListeningPort()), s.mPort);
+    EXPECT_TRUE(boost::filesystem::exists(file));
+    const std::vector<std::string> critical = s.mLog.startingWith(LogLevel::critical, "");
+    EXPECT_EQ(std::vector<std::string>(critical.begin() + static_cast<std::ptrdiff_t>(criticalBefore), critical.end()),
+        std::vector<std::string>());
 }
