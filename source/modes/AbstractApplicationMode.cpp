@@ -47,7 +47,7 @@ bool AbstractApplicationMode::mouseMoved(const OIS::MouseEvent& arg)
 {
     CEGUI::GUIContext* context = defaultContext();
     if (context != nullptr && arg.state.Z.rel != 0)
-        context->injectMouseWheelChange(static_cast<float>(arg.state.Z.rel) * 0.01f);
+        context->injectMouseWheelChange(static_cast<float>(arg.state.Z.rel));
     return injectMousePosition(arg.state.X.abs, arg.state.Y.abs);
 }
 
@@ -84,7 +84,7 @@ bool AbstractApplicationMode::injectMouseWheel(const sf::Event::MouseWheelScroll
     CEGUI::GUIContext* context = defaultContext();
     if (context == nullptr)
         return true;
-    return context->injectMouseWheelChange(arg.delta * 0.01f);
+    return context->injectMouseWheelChange(arg.delta);
 }
 
 void AbstractApplicationMode::handleCameraBookmarkKey(OIS::KeyCode)

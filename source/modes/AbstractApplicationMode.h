@@ -30,6 +30,7 @@ public:
     //! Disconnects every kept connection, in order.
     virtual ~AbstractApplicationMode();
 
+    //! A wheel turn (Z) goes to the GUI as it is, then the position (see injectMouseWheel).
     bool mouseMoved(const OIS::MouseEvent& arg) override;
     bool mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id) override;
     bool mouseReleased(const OIS::MouseEvent& arg, OIS::MouseButtonID id) override;
@@ -37,7 +38,8 @@ public:
     virtual void handleHudButton(int hudButton);
     //! Injects the absolute position (window pixels) into the default GUI context.
     virtual bool injectMousePosition(int32_t x, int32_t y);
-    //! Injects a wheel change of delta x 0.01 into the default GUI context.
+    //! Injects the wheel's change into the default GUI context. The window gives one unit a
+    //! notch and the GUI scrolls a text one step for each, so it goes unscaled.
     virtual bool injectMouseWheel(const sf::Event::MouseWheelScrollEvent& arg);
     //! Camera bookmarks of the digit keys; nothing by default.
     virtual void handleCameraBookmarkKey(OIS::KeyCode key);

@@ -522,7 +522,8 @@ bool EditorMode::mouseMoved(const OIS::MouseEvent& arg)
         textRenderer->moveText(BDApplication::pointerInfoBox, static_cast<float>(arg.state.X.abs + 30),
             static_cast<float>(arg.state.Y.abs));
 
-    if (arg.state.Z.rel != 0)
+    // Over a window of the GUI the wheel scrolls that window instead.
+    if (arg.state.Z.rel != 0 && wheelReachesMap())
     {
         const bool ctrl = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Ctrl);
         Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;

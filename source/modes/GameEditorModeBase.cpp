@@ -33,22 +33,6 @@ namespace
 {
 const std::string ChatText = "GameChatWindow/GameChatText";
 const std::string EventText = "GameEventText";
-const std::string VerticalScrollbar = "__auto_vscrollbar__";
-
-//! The vertical scrollbar of a multi-line text, null when it has none.
-CEGUI::Scrollbar* verticalScrollbar(CEGUI::Window* text)
-{
-    if (text == nullptr || !text->isChild(VerticalScrollbar))
-        return nullptr;
-    return dynamic_cast<CEGUI::Scrollbar*>(text->getChild(VerticalScrollbar));
-}
-
-//! Scrolls a multi-line text to its last line.
-void scrollToEnd(CEGUI::Window* text)
-{
-    if (CEGUI::Scrollbar* scrollbar = verticalScrollbar(text))
-        scrollbar->setScrollPosition(scrollbar->getDocumentSize());
-}
 }
 
 // ---------------------------------------------------------------------------------------
@@ -241,13 +225,11 @@ void GameEditorModeBase::applyChatVisibility()
 
 void GameEditorModeBase::addChatMessage(const ChatMessage& message)
 {
-    CEGUI::Window* chatText = findWidget(ChatText);
-    if (chatText != nullptr)
-        chatText->appendText(Gui::toGuiString(message.getFormattedText()));
+    if (CEGUI::Window* chatText = findWidget(ChatText))
+        Gui::appendToTextPane(*chatText, Gui::toGuiString(message.getFormattedText()));
     mChatDisplayTime = CHAT_DISPLAY_SECONDS;
     mChatFlags |= CHAT_FLAG_RECEIVED;
     applyChatVisibility();
-    scrollToEnd(chatText);
 }
 
 void GameEditorModeBase::addEventMessage(EventMessage* message)
@@ -258,9 +240,8 @@ void GameEditorModeBase::addEventMessage(EventMessage* message)
     CEGUI::Window* eventText = findWidget(EventText);
     if (eventText == nullptr)
         return;
-    eventText->appendText(Gui::toGuiString(message->getFormattedText()));
+    Gui::appendToTextPane(*eventText, Gui::toGuiString(message->getFormattedText()));
     eventText->show();
-    scrollToEnd(eventText);
 }
 
 void GameEditorModeBase::refreshEventTexts(float dt)
@@ -286,7 +267,7 @@ void GameEditorModeBase::refreshEventTexts(float dt)
     {
         if (CEGUI::Window* eventText = findWidget(EventText))
         {
-            CEGUI::Scrollbar* scrollbar = verticalScrollbar(eventText);
+            CEGUI::Scrollbar* scrollbar = Gui::textScrollbar(*eventText);
             const float position = scrollbar != nullptr ? scrollbar->getScrollPosition() : 0.0f;
             eventText->setText(Gui::toGuiString(texts));
             if (scrollbar != nullptr)
@@ -395,6 +376,13 @@ bool GameEditorModeBase::isPointerOverMap() const
     const CEGUI::System* system = CEGUI::System::getSingletonPtr();
     const CEGUI::Window* window = system != nullptr ? system->getDefaultGUIContext().getWindowContainingMouse() : nullptr;
     return window == nullptr || window == mRootWindow || letsPointerThrough(*window);
+}
+
+bool GameEditorModeBase::wheelReachesMap() const
+{
+    const CEGUI::System* system = CEGUI::System::getSingletonPtr();
+    const CEGUI::Window* window = system != nullptr ? system->getDefaultGUIContext().getWindowContainingMouse() : nullptr;
+    return window == nullptr || window == mRootWindow;
 }
 
 bool GameEditorModeBase::isPointerOverGui() const

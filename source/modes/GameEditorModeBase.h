@@ -138,10 +138,12 @@ public:
     //! Ages the event and chat lines, culls the tiles for the camera's view and updates the
     //! minimap. The screens call it first in their own.
     void onFrameStarted(const Ogre::FrameEvent& evt) override;
-    //! Appends the line to the chat pane and shows the pane for CHAT_DISPLAY_SECONDS.
+    //! Appends the line to the chat pane (which follows its newest line, see
+    //! Gui::appendToTextPane) and shows the pane for CHAT_DISPLAY_SECONDS.
     void addChatMessage(const ChatMessage& message) override;
-    //! Takes the event line over and appends it to the event pane. (The editor also reads
-    //! the server's answers to its saves in them.)
+    //! Takes the event line over and appends it to the event pane, which follows its newest
+    //! line as the chat pane does. (The editor also reads the server's answers to its saves
+    //! in them.)
     virtual void addEventMessage(EventMessage* message);
     //! Drops the event lines older than the frame listener's limit (the pane is rebuilt
     //! once, keeping its scroll position, only when one went) and counts the chat line's
@@ -166,6 +168,10 @@ public:
     //! root or a window that lets the pointer through to the map (letsPointerThrough). Only
     //! there does the map take presses and show its hover and the hover text.
     bool isPointerOverMap() const;
+    //! Whether the mouse wheel turns the map's camera: no window of the GUI is under the
+    //! pointer but the sheet's root. Over any other, the chat and event lines too, the wheel
+    //! scrolls that window.
+    bool wheelReachesMap() const;
     //! Over any other window the hand hides, and over any window that draws something (also
     //! the chat and event lines that let presses through).
     bool isPointerOverGui() const override;

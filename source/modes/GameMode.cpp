@@ -587,19 +587,14 @@ bool GameMode::mouseMoved(const OIS::MouseEvent& arg)
     const bool overMap = followPointer();
 
     // The wheel zooms, or turns what the hand holds with Ctrl, over the map only.
-    if (arg.state.Z.rel != 0)
+    if (arg.state.Z.rel != 0 && wheelReachesMap())
     {
-        CEGUI::GUIContext* context = guiContext();
-        const CEGUI::Window* window = context != nullptr ? context->getWindowContainingMouse() : nullptr;
-        if (window == nullptr || window->getName() == "Root")
-        {
-            const bool ctrl = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Ctrl);
-            Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
-            if (ctrl && player != nullptr)
-                player->rotateHand(arg.state.Z.rel > 0 ? -1 : 1);
-            else if (!ctrl)
-                moveCamera(arg.state.Z.rel > 0 ? lowerCamera : raiseCamera);
-        }
+        const bool ctrl = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Ctrl);
+        Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+        if (ctrl && player != nullptr)
+            player->rotateHand(arg.state.Z.rel > 0 ? -1 : 1);
+        else if (!ctrl)
+            moveCamera(arg.state.Z.rel > 0 ? lowerCamera : raiseCamera);
     }
 
     // The selection follows the tile under the mouse found now (over no tile: the last one).

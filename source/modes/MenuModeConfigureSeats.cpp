@@ -22,7 +22,6 @@
 #include <CEGUI/widgets/FrameWindow.h>
 #include <CEGUI/widgets/ListboxTextItem.h>
 #include <CEGUI/widgets/PushButton.h>
-#include <CEGUI/widgets/Scrollbar.h>
 
 #include <algorithm>
 
@@ -468,10 +467,7 @@ void MenuModeConfigureSeats::appendChatLine(const std::string& formattedLine)
     CEGUI::Window* chat = getWidget(CHAT_TEXT);
     if (chat == nullptr)
         return;
-    chat->appendText(Gui::toGuiString(formattedLine));
-    if (chat->isChild("__auto_vscrollbar__"))
-        if (auto* scrollbar = dynamic_cast<CEGUI::Scrollbar*>(chat->getChild("__auto_vscrollbar__")))
-            scrollbar->setScrollPosition(scrollbar->getDocumentSize());
+    Gui::appendToTextPane(*chat, Gui::toGuiString(formattedLine));
 }
 
 void MenuModeConfigureSeats::addChatMessage(const ChatMessage& message)

@@ -74,7 +74,7 @@ public:
 
 private:
     CEGUI::Combobox* getCombo(const std::string& prefix, int32_t seatId) const;
-    //! Appends a marked-up line to the chat box and scrolls to it.
+    //! Appends a marked-up line to the chat box, which follows its newest line.
     void appendChatLine(const std::string& formattedLine);
     //! Leaves the server and stops the local one when this program runs it.
     void leaveServer();

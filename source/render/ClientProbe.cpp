@@ -278,6 +278,9 @@ void writeWindow(std::ostringstream& out, const CEGUI::Window& window)
         writeGridItems(out, *grid);
     else if (const CEGUI::ToggleButton* box = dynamic_cast<const CEGUI::ToggleButton*>(&window))
         out << "checked " << window.getNamePath() << " " << (box->isSelected() ? 1 : 0) << "\n";
+    else if (const CEGUI::Scrollbar* bar = dynamic_cast<const CEGUI::Scrollbar*>(&window))
+        out << "scroll " << window.getNamePath() << " " << bar->getScrollPosition() << " " << bar->getDocumentSize()
+            << " " << bar->getPageSize() << "\n";
     for (size_t i = 0; i < window.getChildCount(); ++i)
         writeWindow(out, *window.getChildAtIdx(i));
 }

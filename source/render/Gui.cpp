@@ -258,6 +258,33 @@ void Gui::showTextAsItStands(CEGUI::Window& window)
             window.getChild(part)->setTextParsingEnabled(false);
 }
 
+CEGUI::Scrollbar* Gui::textScrollbar(CEGUI::Window& text)
+{
+    static const CEGUI::String ScrollbarName = "__auto_vscrollbar__";
+    static const CEGUI::String ExtentProperty = "VertExtent";
+    if (!text.isChild(ScrollbarName))
+        return nullptr;
+    // A static text lays out its text when it is next drawn, and its scroll bar keeps the old
+    // sizes until then; asking for the text's extent lays it out now.
+    if (text.isPropertyPresent(ExtentProperty))
+        text.getProperty(ExtentProperty);
+    return dynamic_cast<CEGUI::Scrollbar*>(text.getChild(ScrollbarName));
+}
+
+void Gui::appendToTextPane(CEGUI::Window& pane, const CEGUI::String& text)
+{
+    CEGUI::Scrollbar* scrollbar = textScrollbar(pane);
+    // Within a pixel of the end counts as the end.
+    const bool follows = scrollbar == nullptr || !pane.isEffectiveVisible()
+        || scrollbar->getScrollPosition() >= scrollbar->getDocumentSize() - scrollbar->getPageSize() - 1.0f;
+    pane.appendText(text);
+    if (!follows)
+        return;
+    scrollbar = textScrollbar(pane);
+    if (scrollbar != nullptr)
+        scrollbar->setScrollPosition(scrollbar->getDocumentSize());
+}
+
 std::string Gui::fromGuiString(const CEGUI::String& text)
 {
     return std::string(text.c_str());

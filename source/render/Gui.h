@@ -12,6 +12,7 @@ class SoundEffectsManager;
 
 namespace CEGUI
 {
+class Scrollbar;
 class String;
 class Window;
 }
@@ -83,6 +84,14 @@ public:
     //! or copies its text: a frame window's title bar, a combo box's edit box (a combo box
     //! takes the text of the item it shows, and reads it when drawn).
     static void showTextAsItStands(CEGUI::Window& window);
+
+    //! Appends text to a multi-line text pane (the chat and event panes) and keeps its newest
+    //! line in view: a pane at its end, or not on display, shows the new end; a pane that the
+    //! player scrolled up to read older lines stays where it is.
+    static void appendToTextPane(CEGUI::Window& pane, const CEGUI::String& text);
+    //! The vertical scroll bar of a multi-line text, its sizes brought up to date with the
+    //! text; null when the window has none.
+    static CEGUI::Scrollbar* textScrollbar(CEGUI::Window& text);
 
     //! Shared handler of every push button: plays the interface click. Returns true.
     bool playButtonClickSound(const CEGUI::EventArgs& e);

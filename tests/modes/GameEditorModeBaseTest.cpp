@@ -187,3 +187,84 @@ TEST_F(GameScreenTest, TheViewCullsTheTilesAndTheMinimapMovesTheCamera)
     EXPECT_NEAR(camera.getCameraViewTarget().x, target.x, 1.0f);
     EXPECT_NEAR(camera.getCameraViewTarget().y, target.y, 1.0f);
 }
+
+// The chat and event panes of both screens: a new line shows at once, however many came
+// before it, as the frame draws the pane; the wheel over a pane scrolls it back and leaves the
+// camera, which it zooms over the map; a player reading older lines is not pulled away by
+// the next line, and back at the end the pane follows again.
+namespace
+{
+class ScreenPanesTest : public GameScreenTest, public ::testing::WithParamInterface<ModeType>
+{
+protected:
+    ScreenPanesTest() : GameScreenTest(GetParam()) {}
+
+    //! The nth line of a pane: a chat line of the other player, or an event line.
+    void say(const std::string& pane, int n)
+    {
+        const std::string text = "line " + std::to_string(n);
+        if (pane == ChatText)
+        {
+            BDPacket chat;
+            chat << std::string("Ann") << text << int32_t(2);
+            mClient->handle(ServerNotificationType::chat, chat);
+        }
+        else
+        {
+            screen().addEventMessage(new EventMessage(text, EventMessageType::help));
+        }
+        draw();
+    }
+
+    void wheelOver(const std::string& path, float delta, int notches)
+    {
+        const sf::Vector2i pixel = pixelOfWidget(path);
+        moveMouse(pixel.x, pixel.y);
+        for (int i = 0; i < notches; ++i)
+            wheel(delta);
+        draw();
+    }
+};
+}
+
+TEST_P(ScreenPanesTest, PanesFollowTheNewestLineAndTheWheelScrollsThemNotTheCamera)
+{
+    // The wheel over the map zooms.
+    const float height = restingCameraHeight();
+    const sf::Vector2i map = pixelOfTile(4, 4);
+    moveMouse(map.x, map.y);
+    wheel(1.0f);
+    EXPECT_LT(restingCameraHeight(), height - 0.1f);
+
+    for (const std::string& pane : {ChatText, EventText})
+    {
+        int n = 1;
+        for (; n <= 14; ++n)
+        {
+            say(pane, n);
+            EXPECT_TRUE(textScroll(pane).atEnd()) << pane << " hides line " << n << " at " << textScroll(pane).position
+                                                  << " of " << textScroll(pane).document;
+        }
+        ASSERT_TRUE(textScroll(pane).overflows()) << pane;
+        mStack.screenshot(std::string(GetParam() == ModeType::game ? "modes_game_" : "modes_editor_") + "newest_"
+            + pane.substr(pane.rfind('/') + 1));
+
+        const float end = textScroll(pane).position;
+        const float before = restingCameraHeight();
+        wheelOver(pane, 1.0f, 3);
+        EXPECT_LT(textScroll(pane).position, end - 10.0f) << pane;
+        EXPECT_FLOAT_EQ(restingCameraHeight(), before) << pane << ": the wheel zoomed";
+
+        const float reading = textScroll(pane).position;
+        say(pane, n++);
+        EXPECT_FLOAT_EQ(textScroll(pane).position, reading) << pane;
+
+        wheelOver(pane, -1.0f, 30);
+        EXPECT_TRUE(textScroll(pane).atEnd()) << pane;
+        say(pane, n++);
+        EXPECT_TRUE(textScroll(pane).atEnd()) << pane;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameAndEditor, ScreenPanesTest, ::testing::Values(ModeType::game, ModeType::editor),
+    [](const ::testing::TestParamInfo<ModeType>& info) { return info.param == ModeType::game ? "game" : "editor"; });

@@ -1,6 +1,6 @@
 // The in-game screen's windows: the resource texts of the top bar, the research window in
 // which the player orders the research queue (clicked as a player clicks it), the player
-// settings rows and the help text.
+// settings rows and the help text, which the wheel scrolls.
 
 #include "GameScreenFixture.h"
 
@@ -193,4 +193,31 @@ TEST_F(GameModeWindowsTest, PlayerRowsListSeatsWithPlayersAndShowNamesLiterally)
     const std::string help = widgetText("GameHelpWindow/TextDisplay");
     EXPECT_NE(help.find("Camera controls"), std::string::npos);
     EXPECT_NE(help.find("have fun! ;)"), std::string::npos);
+}
+
+// The help is longer than its window: the wheel over it scrolls the text, down and back up,
+// and zooms nothing.
+TEST_F(GameModeWindowsTest, TheWheelScrollsTheHelpText)
+{
+    const std::string text = "GameHelpWindow/TextDisplay";
+    pressKey(sf::Keyboard::F1);
+    ASSERT_TRUE(isVisible("GameHelpWindow"));
+    draw();
+    ASSERT_TRUE(textScroll(text).overflows());
+    EXPECT_FLOAT_EQ(textScroll(text).position, 0.0f);
+    const float height = restingCameraHeight();
+
+    const sf::Vector2i pixel = pixelOfWidget(text);
+    moveMouse(pixel.x, pixel.y);
+    for (int notch = 0; notch < 3; ++notch)
+        wheel(-1.0f);
+    draw();
+    const float down = textScroll(text).position;
+    EXPECT_GT(down, 10.0f);
+    mStack.screenshot("modes_game_help_scrolled");
+    wheel(1.0f);
+    draw();
+    EXPECT_LT(textScroll(text).position, down);
+    EXPECT_GT(textScroll(text).position, 0.0f);
+    EXPECT_FLOAT_EQ(restingCameraHeight(), height) << "the wheel zoomed";
 }

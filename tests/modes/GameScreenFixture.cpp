@@ -1,6 +1,7 @@
 #include "GameScreenFixture.h"
 
 #include "BDApplication.h"
+#include "camera/CameraManager.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/Tile.h"
@@ -19,6 +20,7 @@
 #include <CEGUI/CEGUI.h>
 #include <OgreCamera.h>
 #include <OgreFrameListener.h>
+#include <OgreRoot.h>
 #include <Overlay/OgreOverlayElement.h>
 #include <Overlay/OgreOverlayManager.h>
 
@@ -436,6 +438,33 @@ std::string GameScreenTest::widgetText(const std::string& path) const
 std::string GameScreenTest::pointerText() const
 {
     return Ogre::OverlayManager::getSingleton().getOverlayElement(BDApplication::pointerInfoBox)->getCaption();
+}
+
+void GameScreenTest::draw()
+{
+    mStack.root().renderOneFrame();
+}
+
+GameScreenTest::TextScroll GameScreenTest::textScroll(const std::string& path) const
+{
+    const auto* bar = dynamic_cast<const CEGUI::Scrollbar*>(
+        mScreen->getRootWindow()->getChild(path + "/__auto_vscrollbar__"));
+    TextScroll scroll;
+    if (bar != nullptr)
+    {
+        scroll.position = bar->getScrollPosition();
+        scroll.document = bar->getDocumentSize();
+        scroll.page = bar->getPageSize();
+    }
+    return scroll;
+}
+
+float GameScreenTest::restingCameraHeight()
+{
+    CameraManager* camera = mListener->getCameraManager();
+    for (int i = 0; i < 100; ++i)
+        camera->updateCameraFrameTime(0.05f);
+    return camera->getActiveCameraNodePosition().z;
 }
 
 std::string describeInts(const Request& request, int count, bool endsWithBool)

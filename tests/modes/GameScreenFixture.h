@@ -103,6 +103,24 @@ protected:
     std::string widgetText(const std::string& path) const;
     std::string pointerText() const;
 
+    //! Draws one frame of the window as the main loop does (the GUI lays its texts out).
+    void draw();
+    //! A multi-line text's vertical scroll bar (pixels): where it stands, the document's and
+    //! the page's sizes; the view shows the document's end when the position is the
+    //! document less the page.
+    struct TextScroll
+    {
+        float position = 0.0f;
+        float document = 0.0f;
+        float page = 0.0f;
+        bool atEnd() const { return position >= document - page - 1.0f; }
+        bool overflows() const { return document > page; }
+    };
+    //! The scroll bar of the text at path as the last drawn frame left it.
+    TextScroll textScroll(const std::string& path) const;
+    //! The camera's height once it came to rest (a wheel's zoom or a turn to the view ends).
+    float restingCameraHeight();
+
     LogCapture mLog;
     ClientStack mStack;
     TestSupport::TempDir mDir;

@@ -1,8 +1,9 @@
 // The seat lobby on the real GUI with the real server: the rows and choices each seat offers,
 // the host's choices going through the server to every client, a human on one seat at most,
 // players arriving and leaving, the server refusing an unconfigured start, a guest's locked
-// lobby, chat shown as typed, the guest turned away when the host gives it no seat, a lobby
-// whose server stops, and a joiner whose nickname the server refuses.
+// lobby, chat shown as typed and following its newest line, the guest turned away when the
+// host gives it no seat, a lobby whose server stops, and a joiner whose nickname the server
+// refuses.
 
 #include "MenuTestStack.h"
 
@@ -11,6 +12,7 @@
 #include "modes/MenuModeConfigureSeats.h"
 #include "modes/MenuModeMultiplayerServer.h"
 #include "network/BDPacket.h"
+#include "network/ChatMessage.h"
 #include "network/ClientNotification.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,17 @@ void chooseByText(MenuStack& s, CEGUI::Combobox* combo, const std::string& text)
         }
     }
     FAIL() << "no item " << text;
+}
+
+//! Whether a multi-line text, as the last frame drew it, shows its end; with whether it holds
+//! more than it shows.
+bool showsEnd(CEGUI::Window* text, bool& overflows)
+{
+    const auto* bar = text != nullptr ? dynamic_cast<CEGUI::Scrollbar*>(text->getChild("__auto_vscrollbar__")) : nullptr;
+    if (bar == nullptr)
+        return false;
+    overflows = bar->getDocumentSize() > bar->getPageSize();
+    return bar->getScrollPosition() >= bar->getDocumentSize() - bar->getPageSize() - 1.0f;
 }
 
 //! A raw client through the hand-shake and into the lobby.
@@ -220,6 +233,17 @@ TEST_F(MenuTest, GuestLobbyIsLockedShowsChatAsTypedAndIsLeftWhenTheHostGivesNoSe
     EXPECT_NE(chat.find("Guest[colour='FFFFFFFF']: hi \\[image='Nowhere/Nothing'] \\\\o/\n"), std::string::npos) << chat;
     s.frame();
     s.mStack.screenshot("modes_lobby_guest_chat");
+
+    // More lines than the box holds: each newest one shows as the frame draws it.
+    bool overflows = false;
+    for (int n = 1; n <= 14; ++n)
+    {
+        lobby->addChatMessage(ChatMessage("Boss", "line " + std::to_string(n), nullptr));
+        s.frame();
+        EXPECT_TRUE(showsEnd(s.window("ListPlayers/GameChatText"), overflows)) << "line " << n << " hidden";
+    }
+    EXPECT_TRUE(overflows);
+    s.mStack.screenshot("modes_lobby_chat_newest_line");
 
     // A damaged table from the server: logged, nothing breaks.
     {

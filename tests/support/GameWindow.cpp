@@ -310,6 +310,13 @@ GameWindow::Client GameWindow::client() const
             if (in >> path >> ticked)
                 c.checked[path] = ticked != 0;
         }
+        else if (key == "scroll")
+        {
+            std::string path;
+            Client::Scroll scroll;
+            if (in >> path >> scroll.position >> scroll.document >> scroll.page)
+                c.scrolls[path] = scroll;
+        }
         else if (key == "item")
         {
             ListItem item;

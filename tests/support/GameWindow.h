@@ -101,6 +101,17 @@ public:
         std::map<std::string, std::string> texts; //!< newlines as "\n" (two characters)
         std::vector<ListItem> items;
         std::map<std::string, bool> checked; //!< check boxes: ticked or not
+        //! A visible scroll bar: where it stands and the sizes of its document and of its page
+        //! (pixels); the view shows the document's end when the position is the document less
+        //! the page.
+        struct Scroll
+        {
+            float position = 0.0f;
+            float document = 0.0f;
+            float page = 0.0f;
+            bool atEnd() const { return position >= document - page - 1.0f; }
+        };
+        std::map<std::string, Scroll> scrolls; //!< by the scroll bar's path
 
         //! Lines of the probe that this reader does not take apart, by their first word: the
         //! rest of the line (the last line of a word repeated).
