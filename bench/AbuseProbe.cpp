@@ -1536,7 +1536,7 @@ std::vector<Case> allCases()
     add({"idle-49", "49 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false,
         true, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(49), 147); }});
     add({"slow-walk", "3 connections of one address, each hand-shake step after 9 s", four, "multiplayer",
-        Phase::lobby, 70, false, true, 0, nullptr, [] { return std::make_unique<SlowWalkers>(ABUSER_ADDRESS, 3, 9.0); }});
+        Phase::lobby, 110, false, true, 0, nullptr, [] { return std::make_unique<SlowWalkers>(ABUSER_ADDRESS, 3, 9.0); }});
     add({"chatter", "a lobby member that chats, leaves and comes back, as fast as it can", four, "multiplayer",
         Phase::lobby, 25, false, true, 0, nullptr, [] { return std::make_unique<ReconnectingChatter>(ABUSER_ADDRESS); }});
     add({"game", "none (game of two players)", four, "multiplayer", Phase::game, 25, true, false, 0, nullptr,

@@ -817,13 +817,16 @@ void BDClient::handleChatServer(BDPacket& packet)
     EventMessageType type = EventMessageType::help;
     if (!(packet >> evtMsg >> type))
         BD_LOG_ERR("packetReceived >> evtMsg >> type");
-    // A line before the level, or in answer to the nickname, is the server's refusal (the
-    // game is full, the nickname is not taken): the close that follows says it.
-    if (mNickAnswerAwaited || !mLevelReceived)
+    // A line in answer to the nickname is the server's refusal: the close that follows says it.
+    if (mNickAnswerAwaited)
     {
         mServerRefusal = Helper::sanitizeUtf8(evtMsg);
         return;
     }
+    // So is a line before the level (the game is full, the address holds too many); it is
+    // still a line of the server for the screens that show them (the join menu shows none).
+    if (!mLevelReceived)
+        mServerRefusal = Helper::sanitizeUtf8(evtMsg);
     addEventMessage(new EventMessage(evtMsg, type));
 }
 

@@ -234,8 +234,9 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
             w.mClient->queueClientNotification(ClientNotificationType::askSaveMap);
             w.mClient->sendClientNotifications();
         }
+        // The line is shown as any line of the server (the join menu shows none), then the close.
         std::vector<std::string> events = {c.text};
-        if (c.started && !c.line.empty())
+        if (!c.line.empty())
             events.insert(events.begin(), c.line);
         EXPECT_EQ(w.mClient->mEventTexts, events);
         EXPECT_TRUE(w.mClient->isServerLost());

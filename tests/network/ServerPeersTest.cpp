@@ -475,6 +475,39 @@ TEST_F(ServerPeersTest, TheOwnClientTakesItsTimeOnTheWayToTheLobby)
     EXPECT_EQ(dropped("127.0.0.1:"), 1u) << mLog.problems();
 }
 
+// The places' rules are for strangers: this program's own client comes after three lobby
+// members of its address (the host's machine) and is let in, and waits without a seat longer
+// than the lobby allows and stays, while the strangers left without a seat are closed.
+TEST_F(ServerPeersTest, TheOwnClientIsNeitherCountedNorClosedForThePlaces)
+{
+    setGameConstant("LobbySeatTimeout", 500);
+    start(level("small.level"), ServerMode::multiPlayer);
+    BDPacket packet;
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (const char* nick : {"first", "second", "third"})
+    {
+        strangers.push_back(std::make_unique<RawClient>());
+        ASSERT_NO_FATAL_FAILURE(strangers.back()->joinLobby(mPort, nick, packet, "127.0.0.1"));
+    }
+
+    OwnClient own;
+    ASSERT_NO_FATAL_FAILURE(own.joinLobby(mPort)) << mLog.problems();
+    // The two strangers without a seat go; the first holds the seat and is the host.
+    for (std::size_t i = 1; i < strangers.size(); ++i)
+    {
+        EXPECT_TRUE(strangers[i]->expectChat(BDServer::NO_SEAT_IN_TIME_TEXT)) << i << mLog.problems();
+        EXPECT_TRUE(strangers[i]->waitForClose()) << i;
+    }
+    // Twice the time-out more: the own client, on no seat, is still served.
+    EXPECT_FALSE(own.runUntil([&] { return own.mClient.isServerLost(); }, 1000));
+    BDPacket chat;
+    chat << ClientNotificationType::chat << std::string("still here");
+    strangers.front()->send(chat);
+    EXPECT_TRUE(own.runUntil([&] { return own.handled(ServerNotificationType::chat); })) << mLog.problems();
+    EXPECT_FALSE(own.mClient.isServerLost());
+    EXPECT_EQ(dropped("Hoster"), 0u) << mLog.problems();
+}
+
 // The own client may send more than a player's bound, up to a bound of its own (the editor's
 // tile lists of a whole level): such a message is read and served. A stranger's player that
 // announces the same size is closed at its header; so is the own client past its own bound.
