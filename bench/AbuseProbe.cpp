@@ -6,8 +6,9 @@
 // abuser; the whole run ends with one markdown table.
 //
 // Run by hand (cmake -DBD_BUILD_BENCH=ON): ./build/bench/bench_abuse [--case NAME]...
-//   [--seconds N] [--list]. The sockets bind to 127.0.0.1 to 127.0.0.4 so that the abuser,
-// the honest host and the honest joiner come from different addresses.
+//   [--seconds N] [--program PATH] [--list] (--program: another build's barrowdeep to measure).
+// The sockets bind to 127.0.0.1 to 127.0.0.4 so that the abuser, the honest host and the
+// honest joiner come from different addresses; a crowd of abusive machines from 127.0.1.1 on.
 #include "BenchStats.h"
 #include "ChildProcess.h"
 #include "TestSupport.h"
@@ -52,6 +53,9 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> gInterrupted{false};
+//! The dedicated server's program when not the build's own (--program: another build, to
+//! compare with).
+std::string gServerProgram;
 
 void onInterrupt(int)
 {
@@ -764,7 +768,7 @@ public:
             args.insert(args.end(), {"--servercustom", level});
         }
         mLogPath = userFolder + "barrowdeep.log";
-        std::string program = TestSupport::barrowdeepExe();
+        std::string program = gServerProgram.empty() ? TestSupport::barrowdeepExe() : gServerProgram;
         if (::access("/usr/bin/setpriv", X_OK) == 0)
         {
             args.insert(args.begin(), {"--pdeathsig", "SIGKILL", "--", program});
@@ -942,11 +946,16 @@ private:
     std::vector<std::unique_ptr<Peer>> mPeers;
 };
 
-//! A number of connections that send nothing, each opened again as soon as it is closed.
+//! A number of connections that send nothing, each opened again as soon as it is closed; from
+//! one address, or spread over several (slot i from address i modulo their count).
 class RenewedIdleConnections : public Abuser
 {
 public:
-    RenewedIdleConnections(std::string address, int count) : mAddress(std::move(address)), mSlots(count) {}
+    RenewedIdleConnections(std::string address, int count) : mAddresses{std::move(address)}, mSlots(count) {}
+    RenewedIdleConnections(std::vector<std::string> addresses, int count) :
+        mAddresses(std::move(addresses)), mSlots(count)
+    {
+    }
 
     void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
     {
@@ -954,8 +963,9 @@ public:
         while (!stop && !gInterrupted)
         {
             const Clock::time_point now = Clock::now();
-            for (Slot& slot : mSlots)
+            for (std::size_t index = 0; index < mSlots.size(); ++index)
             {
+                Slot& slot = mSlots[index];
                 if (slot.mConnection.isUp())
                 {
                     std::vector<BDPacket> ignored;
@@ -975,7 +985,7 @@ public:
                 }
                 if (now < slot.mRetryAt)
                     continue;
-                if (slot.mConnection.open(mAddress, port, 0, 1000))
+                if (slot.mConnection.open(mAddresses[index % mAddresses.size()], port, 0, 1000))
                 {
                     ++mOpened;
                     slot.mOpenedAt = Clock::now();
@@ -1014,7 +1024,7 @@ private:
         Clock::time_point mOpenedAt;
         Clock::time_point mRetryAt;
     };
-    std::string mAddress;
+    std::vector<std::string> mAddresses;
     std::vector<Slot> mSlots;
     uint64_t mOpened = 0;
     uint64_t mRefused = 0;
@@ -1063,6 +1073,255 @@ private:
     uint64_t mFailed = 0;
 };
 
+//! The loopback addresses 127.0.1.1 and on: one per abusive machine of a crowd.
+std::vector<std::string> crowdAddresses(int count)
+{
+    std::vector<std::string> addresses;
+    for (int i = 1; i <= count; ++i)
+        addresses.push_back("127.0.1." + std::to_string(i));
+    return addresses;
+}
+
+//! Connections of one address walked into the lobby through the whole hand-shake, a few at
+//! a time, each batch once the last is in or turned away; there they read what comes and
+//! say nothing.
+class LobbyWalkers : public Abuser
+{
+public:
+    LobbyWalkers(std::string address, int count, int atOnce) : mAddress(std::move(address)), mCount(count), mAtOnce(atOnce)
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        for (int first = 0; first < mCount && !stop && !gInterrupted; first += mAtOnce)
+        {
+            std::vector<Peer*> batch;
+            for (int i = first; i < std::min(mCount, first + mAtOnce); ++i)
+            {
+                mPeers.push_back(std::make_unique<Peer>("Walker" + std::to_string(i), mAddress, port));
+                if (mPeers.back()->connect(2000))
+                    batch.push_back(mPeers.back().get());
+            }
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+            while (!stop && !gInterrupted && Clock::now() < until
+                && std::any_of(batch.begin(), batch.end(), [](Peer* p) { return p->state() == PeerState::handshake; }))
+                stepAll(10);
+        }
+        mReady = true;
+        while (!stop && !gInterrupted)
+            stepAll(20);
+    }
+
+    std::string outcome(Clock::time_point) const override
+    {
+        int inLobby = 0;
+        int gone = 0;
+        for (const auto& peer : mPeers)
+        {
+            inLobby += peer->state() == PeerState::lobby;
+            gone += peer->state() == PeerState::gone;
+        }
+        uint64_t told = 0;
+        std::string first;
+        for (const auto& peer : mPeers)
+        {
+            uint64_t count = 0;
+            const std::vector<std::string> lines = peer->serverLines(count);
+            told += count;
+            if (first.empty() && !lines.empty())
+                first = lines.front();
+        }
+        std::string text = std::to_string(mPeers.size()) + " walked: " + std::to_string(inLobby)
+            + " in the lobby at the end, " + std::to_string(gone) + " closed";
+        if (told > 0)
+            text += " (told \"" + first + "\")";
+        return text;
+    }
+
+private:
+    void stepAll(int waitMs)
+    {
+        std::vector<Connection*> connections;
+        for (auto& peer : mPeers)
+            connections.push_back(&peer->connection());
+        waitOn(connections, waitMs);
+        for (auto& peer : mPeers)
+            peer->step(0);
+    }
+
+    std::string mAddress;
+    int mCount;
+    int mAtOnce;
+    std::vector<std::unique_ptr<Peer>> mPeers;
+};
+
+//! Connections of one address that take each step of the hand-shake just before its time-out
+//! (hello, levelOK, the nickname, the lobby's join, each a while after the server's answer),
+//! then stay in the lobby; each opened again as soon as it is closed.
+class SlowWalkers : public Abuser
+{
+public:
+    SlowWalkers(std::string address, int count, double stepSeconds) :
+        mAddress(std::move(address)), mSlots(static_cast<std::size_t>(count)), mStepSeconds(stepSeconds)
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        const auto pause = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(mStepSeconds));
+        while (!stop && !gInterrupted)
+        {
+            const Clock::time_point now = Clock::now();
+            for (Slot& slot : mSlots)
+            {
+                if (!slot.mConnection.isUp())
+                {
+                    if (slot.mOpened)
+                    {
+                        ++mClosed;
+                        mLongestHeld = std::max(mLongestHeld, secondsBetween(slot.mOpenedAt, now));
+                        slot.mConnection.close();
+                        slot.mOpened = false;
+                    }
+                    if (now < slot.mRetryAt)
+                        continue;
+                    if (!slot.mConnection.open(mAddress, port, 0, 1000))
+                    {
+                        slot.mRetryAt = now + std::chrono::milliseconds(200);
+                        continue;
+                    }
+                    ++mOpenedCount;
+                    slot.mOpened = true;
+                    slot.mOpenedAt = now;
+                    slot.mStep = 0;
+                    slot.mNextAt = now + pause;
+                    slot.mAnswered = true;
+                }
+                std::vector<BDPacket> messages;
+                slot.mConnection.receive(messages, 0);
+                for (BDPacket& packet : messages)
+                {
+                    ServerNotificationType type = ServerNotificationType::loadLevel;
+                    if (!(packet >> type))
+                        continue;
+                    if (type == ServerNotificationType::loadLevel || type == ServerNotificationType::pickNick)
+                    {
+                        slot.mAnswered = true;
+                        slot.mNextAt = Clock::now() + pause;
+                    }
+                    if (type == ServerNotificationType::seatConfigurationRefresh && slot.mStep == 4)
+                    {
+                        slot.mStep = 5;
+                        ++mInLobby;
+                    }
+                }
+                // The next step once the server answered the last (the nickname and the join
+                // have no answer of their own: a pause alone).
+                if (slot.mStep < 4 && slot.mAnswered && Clock::now() >= slot.mNextAt)
+                {
+                    BDPacket next;
+                    if (slot.mStep == 0)
+                        next << ClientNotificationType::hello << ("Barrowdeep V " + BDApplication::version);
+                    else if (slot.mStep == 1)
+                        next << ClientNotificationType::levelOK;
+                    else if (slot.mStep == 2)
+                        next << ClientNotificationType::setNick << ("Slow" + std::to_string(mOpenedCount));
+                    else
+                        next << ClientNotificationType::readyForSeatConfiguration;
+                    slot.mConnection.queue(next);
+                    ++slot.mStep;
+                    slot.mAnswered = slot.mStep >= 2;
+                    slot.mNextAt = Clock::now() + pause;
+                }
+                slot.mConnection.flush();
+            }
+            mReady = true;
+            std::vector<Connection*> connections;
+            for (Slot& slot : mSlots)
+                connections.push_back(&slot.mConnection);
+            waitOn(connections, 50);
+        }
+        const Clock::time_point end = Clock::now();
+        for (Slot& slot : mSlots)
+            if (slot.mConnection.isUp())
+                mLongestHeld = std::max(mLongestHeld, secondsBetween(slot.mOpenedAt, end));
+    }
+
+    std::string outcome(Clock::time_point) const override
+    {
+        return std::to_string(mOpenedCount) + " opened, " + std::to_string(mInLobby) + " reached the lobby, "
+            + std::to_string(mClosed) + " closed; one held " + fixed(mLongestHeld, 0) + " s at most";
+    }
+
+private:
+    struct Slot
+    {
+        Connection mConnection;
+        bool mOpened = false;
+        Clock::time_point mOpenedAt;
+        Clock::time_point mRetryAt;
+        Clock::time_point mNextAt;
+        int mStep = 0;
+        bool mAnswered = false;
+    };
+    std::string mAddress;
+    std::vector<Slot> mSlots;
+    double mStepSeconds;
+    uint64_t mOpenedCount = 0;
+    uint64_t mInLobby = 0;
+    uint64_t mClosed = 0;
+    double mLongestHeld = 0.0;
+};
+
+//! A lobby member that says a line, leaves, comes back and says a line again, as fast as the
+//! server lets it (bounded in count).
+class ReconnectingChatter : public Abuser
+{
+public:
+    static constexpr uint64_t MAX_ROUNDS = 200000;
+
+    explicit ReconnectingChatter(std::string address) : mAddress(std::move(address)) {}
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        while (!stop && !gInterrupted && mRounds + mFailed < MAX_ROUNDS)
+        {
+            Peer peer("Chatter", mAddress, port);
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+            if (peer.connect(1000))
+            {
+                while (!stop && !gInterrupted && Clock::now() < until && peer.state() == PeerState::handshake)
+                    peer.step(5);
+            }
+            if (peer.state() != PeerState::lobby)
+            {
+                ++mFailed;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            ClientNotification chat(ClientNotificationType::chat);
+            chat.mPacket << std::string("hello again");
+            peer.connection().queue(chat.mPacket);
+            peer.connection().flush();
+            ++mRounds;
+            mReady = true;
+        }
+    }
+
+    std::string outcome(Clock::time_point start) const override
+    {
+        const double seconds = std::max(1e-3, secondsBetween(start, Clock::now()));
+        return std::to_string(mRounds) + " rounds of join, chat, leave (" + fixed(static_cast<double>(mRounds) / seconds, 0)
+            + "/s), " + std::to_string(mFailed) + " joins refused";
+    }
+
+private:
+    std::string mAddress;
+    uint64_t mRounds = 0;
+    uint64_t mFailed = 0;
+};
+
 // ---- The honest joiner -------------------------------------------------------------------
 
 //! An honest player of another address trying to join the lobby once a second until it is
@@ -1086,6 +1345,10 @@ public:
                     && secondsBetween(tryStart, Clock::now()) < 5.0)
                     mPeer->step(20);
             }
+            uint64_t told = 0;
+            const std::vector<std::string> lines = mPeer->serverLines(told);
+            if (!lines.empty() && mPeer->state() != PeerState::lobby)
+                mLastRefusal = lines.front();
             if (mPeer->state() == PeerState::lobby)
             {
                 mJoinedAfter = secondsBetween(start, Clock::now());
@@ -1103,9 +1366,10 @@ public:
 
     std::string outcome() const
     {
+        const std::string told = mLastRefusal.empty() ? std::string() : " (told \"" + mLastRefusal + "\")";
         if (mJoinedAfter < 0.0)
-            return "no: refused " + std::to_string(mTries) + " tries";
-        std::string text = "yes, after " + fixed(mJoinedAfter, 1) + " s (try " + std::to_string(mTries) + ")";
+            return "no: refused " + std::to_string(mTries) + " tries" + told;
+        std::string text = "yes, after " + fixed(mJoinedAfter, 1) + " s (try " + std::to_string(mTries) + ")" + told;
         if (mDroppedAfter >= 0.0)
             text += ", dropped at " + fixed(mDroppedAfter, 1) + " s";
         return text;
@@ -1118,6 +1382,7 @@ private:
     int mTries = 0;
     double mJoinedAfter = -1.0;
     double mDroppedAfter = -1.0;
+    std::string mLastRefusal;
 };
 
 // ---- The cases ---------------------------------------------------------------------------
@@ -1264,6 +1529,16 @@ std::vector<Case> allCases()
         false, true, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(ABUSER_ADDRESS, 8); }});
     add({"reconnect-lobby", "reconnect loop (lobby)", four, "multiplayer", Phase::lobby, 25, false, true, 0, nullptr,
         [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS); }});
+    add({"walk-in", "14 connections of one address walked into the lobby, 3 at a time", four, "multiplayer",
+        Phase::lobby, 40, false, true, 0, nullptr, [] { return std::make_unique<LobbyWalkers>(ABUSER_ADDRESS, 14, 3); }});
+    add({"idle-3", "3 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false, true,
+        0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(3), 9); }});
+    add({"idle-49", "49 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false,
+        true, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(49), 147); }});
+    add({"slow-walk", "3 connections of one address, each hand-shake step after 9 s", four, "multiplayer",
+        Phase::lobby, 110, false, true, 0, nullptr, [] { return std::make_unique<SlowWalkers>(ABUSER_ADDRESS, 3, 9.0); }});
+    add({"chatter", "a lobby member that chats, leaves and comes back, as fast as it can", four, "multiplayer",
+        Phase::lobby, 25, false, true, 0, nullptr, [] { return std::make_unique<ReconnectingChatter>(ABUSER_ADDRESS); }});
     add({"game", "none (game of two players)", four, "multiplayer", Phase::game, 25, true, false, 0, nullptr,
         nullptr});
 
@@ -1510,6 +1785,8 @@ int main(int argc, char** argv)
             wanted.push_back(argv[++i]);
         else if (arg == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
+        else if (arg == "--program" && i + 1 < argc)
+            gServerProgram = argv[++i];
         else if (arg == "--list")
         {
             for (const Case& c : cases)
@@ -1518,7 +1795,7 @@ int main(int argc, char** argv)
         }
         else
         {
-            std::cerr << "usage: " << argv[0] << " [--case NAME]... [--seconds N] [--list]\n";
+            std::cerr << "usage: " << argv[0] << " [--case NAME]... [--seconds N] [--program PATH] [--list]\n";
             return 2;
         }
     }
@@ -1548,7 +1825,8 @@ int main(int argc, char** argv)
         printTable({rows.back()}, std::cerr);
     }
 
-    std::cout << "\nDedicated server " << TestSupport::barrowdeepExe() << ", default log level; load average "
+    std::cout << "\nDedicated server " << (gServerProgram.empty() ? TestSupport::barrowdeepExe() : gServerProgram.c_str())
+              << ", default log level; load average "
               << loadAverage() << "\n\n";
     printTable(rows, std::cout);
     return gInterrupted ? 1 : 0;

@@ -71,27 +71,73 @@ void FuzzServer::stop()
     mConnections.clear();
 }
 
-std::size_t FuzzServer::connect(bool quiet)
+std::unique_ptr<FuzzServer::Connection> FuzzServer::openPair()
 {
     int fds[2];
     auto connection = std::make_unique<Connection>();
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        return connection;
+    BDSocketClient* client = new BDSocketClient();
+    adoptSocket(client->getSocket(), fds[0]);
+    client->setSource(SocketClientSource::socket);
+    // As the socket server does on accept: what the server sends waits in the queue.
+    client->enableSendQueue(DEFAULT_SEND_QUEUE_LIMIT, "fuzz connection " + std::to_string(mConnections.size()));
+    connection->mClient = client;
+    connection->mPeer = fds[1];
+    const int peer = fds[1];
+    connection->mDrain = std::thread([peer]() { drain(peer); });
+    return connection;
+}
+
+std::size_t FuzzServer::connect(bool quiet)
+{
+    std::unique_ptr<Connection> connection = openPair();
+    if (BDSocketClient* client = connection->mClient)
     {
-        BDSocketClient* client = new BDSocketClient();
-        adoptSocket(client->getSocket(), fds[0]);
-        client->setSource(SocketClientSource::socket);
-        // As the socket server does on accept: what the server sends waits in the queue.
-        client->enableSendQueue(DEFAULT_SEND_QUEUE_LIMIT, "fuzz connection " + std::to_string(mConnections.size()));
         client->setState(STATE_CONNECTED);
         mClients.push_back(client);
         peerRecord(client).mQuiet = quiet;
-        connection->mClient = client;
-        connection->mPeer = fds[1];
-        const int peer = fds[1];
-        connection->mDrain = std::thread([peer]() { drain(peer); });
     }
     mConnections.push_back(std::move(connection));
     return mConnections.size() - 1;
+}
+
+void FuzzServer::arrive(uint32_t address, bool quiet)
+{
+    if (mConnections.size() >= MAX_CONNECTIONS || mServerState != ServerState::seatConfiguration)
+        return;
+    std::unique_ptr<Connection> connection = openPair();
+    BDSocketClient* client = connection->mClient;
+    mConnections.push_back(std::move(connection));
+    if (client == nullptr)
+        return;
+    // As the server's accept does: the address recorded, then the places weighed.
+    peerRecord(client).mAddress = address;
+    std::string reason;
+    const std::string refusal = admitNewcomer(client, reason);
+    forgetClosed();
+    if (!refusal.empty())
+    {
+        mPeers.erase(client);
+        closeConnection(*mConnections.back());
+        return;
+    }
+    client->setState(STATE_CONNECTED);
+    peerRecord(client).mQuiet = quiet;
+    mClients.push_back(client);
+}
+
+void FuzzServer::forgetClosed()
+{
+    for (std::unique_ptr<Connection>& other : mConnections)
+    {
+        if (other->mClient != nullptr && std::find(mClients.begin(), mClients.end(), other->mClient) == mClients.end()
+            && mPeers.count(other->mClient) == 0)
+        {
+            other->mClient = nullptr;
+            closeConnection(*other);
+        }
+    }
 }
 
 void FuzzServer::closeConnection(Connection& connection)
@@ -136,9 +182,11 @@ void FuzzServer::deliverRaw(std::size_t index, const uint8_t* data, std::size_t 
 
 void FuzzServer::serve(Connection& connection)
 {
-    // As the socket server does: a connection the server gives up is closed and forgotten.
+    // As the socket server does: a connection the server gives up is closed and forgotten;
+    // so are those it closed while handling the message (the game started, a seat given away).
     if (!notifyClientMessage(connection.mClient))
         closeConnection(connection);
+    forgetClosed();
     finishPass();
 }
 
@@ -148,6 +196,7 @@ void FuzzServer::outlastStep(std::size_t index)
         return;
     PeerRecord& record = peerRecord(mConnections[index]->mClient);
     record.mStepSince -= std::chrono::milliseconds(static_cast<int64_t>(mHandshakeTimeoutMs) + 1);
+    record.mSeatlessSince -= std::chrono::milliseconds(static_cast<int64_t>(mLobbySeatTimeoutMs) + 1);
     finishPass();
 }
 
@@ -156,14 +205,7 @@ void FuzzServer::finishPass()
     // The loop's look at every peer (time-outs, players the game waits for); the server
     // deletes a connection it drops there itself.
     checkPeers();
-    for (std::unique_ptr<Connection>& other : mConnections)
-    {
-        if (other->mClient != nullptr && std::find(mClients.begin(), mClients.end(), other->mClient) == mClients.end())
-        {
-            other->mClient = nullptr;
-            closeConnection(*other);
-        }
-    }
+    forgetClosed();
 
     // One pass of the server loop after the sockets: the game start, then a turn.
     if (mServerState == ServerState::inGame && mClients.empty())

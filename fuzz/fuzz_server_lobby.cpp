@@ -1,14 +1,19 @@
 // Client requests to the server from the first byte on: the hand-shake, the seat lobby and
-// whatever follows, from up to three connections, in any of the server's modes. Some of the
-// connections may have passed the hand-shake and joined the lobby first (the first of them
-// is the host), so that the lobby hears from its host, a guest and strangers alike.
+// whatever follows, from up to three connections at first and more that arrive later from
+// other addresses, in any of the server's modes. Some of the first connections may have
+// passed the hand-shake and joined the lobby first (the first of them is the host), so that
+// the lobby hears from its host, a guest and strangers alike; the later ones may find the
+// places taken, take the place of another, or be refused.
 //
 // Input: a mode byte, a connection byte (its low two bits: the count, 1 + value % 3; the next
 // two: how many join the lobby first, at most the count; the next: the last connection came
-// past the connections the server logs in full), then records (FuzzSupport::RecordReader):
-// the first byte of a record names the connection (its high bit: the rest goes out raw,
-// outside the framing; else the next bit: the connection's current step on its way to the
-// lobby takes too long, the rest is unused), the rest is the message.
+// past the connections the server logs in full), then records (FuzzSupport::RecordReader).
+// The first byte of a record: with its two high bits set, a new connection arrives from the
+// address 1 + (its low two bits), quiet when bit 0x20 is set (the rest is unused); else its
+// low six bits name the connection, and with the high bit alone the rest goes out raw,
+// outside the framing; with the next bit alone the connection's current step on its way to
+// the lobby, or its wait for a seat in the lobby, takes too long (the rest is unused); with
+// neither the rest is the message.
 
 #include "FuzzSupport.h"
 #include "ServerHarness.h"
@@ -47,7 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     {
         if (recordSize == 0)
             continue;
-        const std::size_t connection = (record[0] & 0x3f) % connections;
+        if ((record[0] & 0xc0) == 0xc0)
+        {
+            server.arrive(1 + (record[0] & 3), (record[0] & 0x20) != 0);
+            continue;
+        }
+        const std::size_t connection = (record[0] & 0x3f) % server.connectionCount();
         if ((record[0] & 0x80) != 0)
             server.deliverRaw(connection, record + 1, recordSize - 1);
         else if ((record[0] & 0x40) != 0)

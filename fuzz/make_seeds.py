@@ -123,8 +123,14 @@ def lobby_record(connection, body, raw=False):
 
 
 def outlast_record(connection):
-    """The connection's current step on its way to the lobby takes longer than the server allows."""
+    """The connection's current step on its way to the lobby (or its wait for a seat in the
+    lobby) takes longer than the server allows."""
     return bytes([connection | 0x40])
+
+
+def arrival_record(address, quiet=False):
+    """A new connection arrives from the address (1 to 4), admitted as the listener admits one."""
+    return bytes([0xC0 | (address - 1) | (0x20 if quiet else 0)])
 
 
 # ---- server messages (type numbers of ServerNotificationType) ----
@@ -240,6 +246,25 @@ def main():
     quiet = [lobby_record(2, m) for m in (i32(MARK_TILES) + i32(1, 1, 2, 2) + boolean(True), i32(SEATS_SET))]
     quiet += [lobby_record(2, m) for m in handshake("Quiet")] + [outlast_record(2), lobby_record(0, i32(SEATS_SET))]
     write(out, "server_lobby", "quiet_connection", bytes([1, 3 | (1 << 2) | 0x10]) + records(quiet))
+
+    # The places fill: the host is in the lobby; one address walks three connections into the
+    # lobby, one holds three idle, one three parked after hello, and a fourth comes (the whole
+    # lobby is full: the worst standing connection gives it its place), then one too many of
+    # the first. The lobby members wait too long for a seat; the host starts: who holds no
+    # seat is closed.
+    places = [arrival_record(a) for a in (1, 1, 1, 2, 2, 2, 3, 3, 3)]
+    places += [lobby_record(c, m) for c in (1, 2, 3) for m in handshake("Walker%d" % c)]
+    places += [lobby_record(c, i32(HELLO) + string(VERSION)) for c in (7, 8, 9)]
+    places += [arrival_record(4), arrival_record(4, True), arrival_record(1)]
+    places += [lobby_record(10, i32(HELLO) + string(VERSION))] + [outlast_record(c) for c in (2, 3)]
+    places += [lobby_record(0, i32(SEATS_SET)), lobby_record(1, i32(CHAT) + string("still here?"))]
+    write(out, "server_lobby", "places_full", bytes([1, 1 << 2]) + records(places))
+    # The host gives its own seat to the guest, then the guest's to the third: the guest, left
+    # without a seat, is closed; the third's wait for a seat is over; the host starts.
+    given = [lobby_record(0, seat_refresh_flagged([(1, 0, 4, 1), (2, 0, 2, 2)])),
+             lobby_record(0, seat_refresh_flagged([(1, 0, 5, 1), (2, 0, 2, 2)])),
+             lobby_record(1, i32(CHAT) + string("mine?")), outlast_record(2), lobby_record(0, i32(SEATS_SET))]
+    write(out, "server_lobby", "seat_given_away", bytes([1, 2 | (3 << 2)]) + records(given))
 
     # Nicknames the server refuses (each closes its connection), then one it takes; and a
     # guest's chat: a line longer than a chat box, then more lines than the chat's pace lets pass.

@@ -119,7 +119,7 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     mServerLost = false;
     mLevelReceived = false;
     mNickAnswerAwaited = false;
-    mNickRefusal.clear();
+    mServerRefusal.clear();
     mServerMode = ServerMode::none;
 
     ClientNotification hello(ClientNotificationType::hello);
@@ -138,7 +138,7 @@ bool BDClient::replay(const std::string& replayFilePath)
     mServerLost = false;
     mLevelReceived = false;
     mNickAnswerAwaited = false;
-    mNickRefusal.clear();
+    mServerRefusal.clear();
     mServerMode = ServerMode::none;
     return BDSocketClient::replay(replayFilePath);
 }
@@ -327,7 +327,7 @@ void BDClient::handleServerDisconnect()
     mSelector.remove(mSocket);
     closeSocket();
 
-    const std::string& text = !mNickRefusal.empty() ? mNickRefusal
+    const std::string& text = !mServerRefusal.empty() ? mServerRefusal
         : mLevelReceived                          ? ServerClosedGameText
                                                   : ServerClosedConnectionText;
     BD_LOG_WRN("Lost the server: " + text);
@@ -820,9 +820,13 @@ void BDClient::handleChatServer(BDPacket& packet)
     // A line in answer to the nickname is the server's refusal: the close that follows says it.
     if (mNickAnswerAwaited)
     {
-        mNickRefusal = Helper::sanitizeUtf8(evtMsg);
+        mServerRefusal = Helper::sanitizeUtf8(evtMsg);
         return;
     }
+    // So is a line before the level (the game is full, the address holds too many); it is
+    // still a line of the server for the screens that show them (the join menu shows none).
+    if (!mLevelReceived)
+        mServerRefusal = Helper::sanitizeUtf8(evtMsg);
     addEventMessage(new EventMessage(evtMsg, type));
 }
 

@@ -62,8 +62,8 @@ public:
     virtual void addEventMessage(EventMessage* message);
 
     //! What the player is told when the server goes away: before a level came, the server
-    //! refused or dropped the connection; after, it ended the game (unless it refused the
-    //! nickname: then its reason).
+    //! refused or dropped the connection; after, it ended the game (unless it said why it
+    //! turned the connection away or refused the nickname: then its reason).
     static const std::string ServerClosedConnectionText;
     static const std::string ServerClosedGameText;
 
@@ -155,11 +155,12 @@ private:
     bool mServerLost;
     //! A level came on this connection (loadLevel).
     bool mLevelReceived;
-    //! The server's answer to the nickname is awaited (pickNick was the last message); a
-    //! server that refuses the nickname says why in one line and closes: that line is then
-    //! what the player is told of the close.
+    //! The server's answer to the nickname is awaited (pickNick was the last message). A
+    //! server that turns the connection away (before the level: the game is full) or refuses
+    //! the nickname says why in one line and closes: that line is then what the player is
+    //! told of the close.
     bool mNickAnswerAwaited = false;
-    std::string mNickRefusal;
+    std::string mServerRefusal;
     ServerMode mServerMode;
     GameMap* mSetGameMap;
     //! The map of the message being handled.

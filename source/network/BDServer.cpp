@@ -57,6 +57,11 @@ const std::string BDServer::STATE_REJECTED = "rejected";
 const std::string BDServer::MAP_SAVED_TEXT = "Map saved successfully as: ";
 const std::string BDServer::MAP_NOT_WRITTEN_TEXT = "Couldn't not save map file as: ";
 const std::string BDServer::MAP_NOT_SAVED_TEXT = "Map could not be saved";
+const std::string BDServer::GAME_FULL_TEXT = "The game is full.";
+const std::string BDServer::TOO_MANY_CONNECTIONS_TEXT = "Too many connections from your address.";
+const std::string BDServer::GAME_STARTED_TEXT = "The game has started.";
+const std::string BDServer::NO_SEAT_IN_TIME_TEXT = "You were given no seat in time.";
+const std::string BDServer::SEAT_GIVEN_AWAY_TEXT = "The host gave your seat to another player.";
 
 BDServer::BDServer() :
     mPlayerCounter(0),
@@ -268,6 +273,9 @@ int64_t millisecondsBetween(std::chrono::steady_clock::time_point from, std::chr
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
+//! How long (ms) the connections an address had closed for the places weigh on it.
+constexpr int64_t ADDRESS_HISTORY_MS = 60000;
+
 //! The period of the count of connections not logged (ms).
 constexpr int64_t CONNECTION_LOG_PERIOD_MS = 60000;
 
@@ -340,6 +348,7 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     mServerState = ServerState::seatConfiguration;
     mPlayerCounter = 0;
     mPeers.clear();
+    mAddressHistory.clear();
     mConnectionLog = ConnectionLog();
     mLevelMessage.reset();
     mLastPeerCheck = PeerClock::time_point();
@@ -347,7 +356,9 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     {
         mClientAnswerTimeoutMs = config->getClientAnswerTimeout();
         mHandshakeTimeoutMs = config->getHandshakeTimeout();
+        mLobbySeatTimeoutMs = config->getLobbySeatTimeout();
     }
+    mSenderToDrop = nullptr;
 
     if (!mGameMap->loadLevel(levelFilename))
     {
@@ -431,6 +442,7 @@ void BDServer::stopServer()
     mCreatureInfoSubscriptions.clear();
     mTileInfoSubscriptions.clear();
     mPeers.clear();
+    mAddressHistory.clear();
     summariseConnections(true);
     mLevelMessage.reset();
     clearNotificationQueue();
@@ -490,6 +502,149 @@ std::size_t BDServer::getMaxPlayerConnections() const
     return nbSeats > 1 ? nbSeats - 1 : 1;
 }
 
+bool BDServer::isSeatlessLobbyMember(BDSocketClient* client)
+{
+    return mServerState == ServerState::seatConfiguration && client->getState() == STATE_READY
+        && peerRecord(client).mJoinedLobby && !holdsSeat(client->getPlayer());
+}
+
+bool BDServer::holdsSeat(const Player* player) const
+{
+    if (player == nullptr)
+        return false;
+    const std::vector<Seat*>& seats = mGameMap->getSeats();
+    return std::any_of(seats.begin(), seats.end(),
+        [player](const Seat* seat) { return seat->getId() != 0 && seat->mConfigPlayerId == player->getId(); });
+}
+
+namespace
+{
+//! How a connection stands when the places are full, the worst first: its address weighs
+//! more (the connections it holds, and those the server closed for the places of late), it
+//! never said a word (still "connected"), it has been longer in its current step. A newcomer
+//! stands as its address holding one more, silent, of age 0.
+struct Standing
+{
+    std::size_t mAddressWeight = 0;
+    bool mSilent = false;
+    int64_t mAgeMs = 0;
+
+    bool isWorseThan(const Standing& other) const
+    {
+        if (mAddressWeight != other.mAddressWeight)
+            return mAddressWeight > other.mAddressWeight;
+        if (mSilent != other.mSilent)
+            return mSilent;
+        return mAgeMs > other.mAgeMs;
+    }
+};
+}
+
+uint32_t BDServer::recentlyClosed(uint32_t address, PeerClock::time_point now) const
+{
+    auto it = mAddressHistory.find(address);
+    if (it == mAddressHistory.end() || millisecondsBetween(it->second.mLast, now) > ADDRESS_HISTORY_MS)
+        return 0;
+    return it->second.mClosed;
+}
+
+void BDServer::noteClosed(uint32_t address, PeerClock::time_point now)
+{
+    auto it = mAddressHistory.find(address);
+    if (it == mAddressHistory.end())
+    {
+        if (mAddressHistory.size() >= MAX_ADDRESS_HISTORY)
+        {
+            auto oldest = std::min_element(mAddressHistory.begin(), mAddressHistory.end(),
+                [](const auto& a, const auto& b) { return a.second.mLast < b.second.mLast; });
+            mAddressHistory.erase(oldest);
+        }
+        it = mAddressHistory.emplace(address, AddressHistory()).first;
+    }
+    AddressHistory& history = it->second;
+    if (millisecondsBetween(history.mLast, now) > ADDRESS_HISTORY_MS)
+        history.mClosed = 0;
+    // Saturates: it only orders the addresses.
+    if (history.mClosed < 1000000)
+        ++history.mClosed;
+    history.mLast = now;
+}
+
+std::string BDServer::admitNewcomer(BDSocketClient* newcomer, std::string& logReason)
+{
+    // The program's own client is never turned away, nor counted against the others.
+    if (isOwnClient(newcomer))
+        return std::string();
+
+    const uint32_t address = peerRecord(newcomer).mAddress;
+    std::vector<BDSocketClient*> counted;
+    std::size_t beforeLobby = 0;
+    std::size_t fromAddress = 0;
+    for (BDSocketClient* other : mClients)
+    {
+        if (other == newcomer || isOwnClient(other))
+            continue;
+        counted.push_back(other);
+        if (isBeforeLobby(other))
+            ++beforeLobby;
+        if (peerRecord(other).mAddress == address)
+            ++fromAddress;
+    }
+    const PeerClock::time_point now = PeerClock::now();
+    if (fromAddress >= MAX_CONNECTIONS_PER_ADDRESS)
+    {
+        noteClosed(address, now);
+        logReason = Helper::toString(static_cast<uint64_t>(fromAddress)) + " connections of that address are open";
+        return TOO_MANY_CONNECTIONS_TEXT;
+    }
+
+    // The places on the way to the lobby, and those of the whole lobby (a seat for each
+    // player, and as many on the way).
+    const bool wayFull = beforeLobby >= MAX_CONNECTIONS_IN_HANDSHAKE;
+    const bool lobbyFull = counted.size() >= getMaxPlayerConnections() + MAX_CONNECTIONS_IN_HANDSHAKE;
+    if (!wayFull && !lobbyFull)
+        return std::string();
+
+    // Full: the newcomer takes the place of the connection that stands worst, when that one
+    // stands worse than the newcomer would. A lobby member without a seat frees a place of the
+    // lobby, not one on the way; the host is never given up so.
+    BDSocketClient* victim = nullptr;
+    Standing worst;
+    for (BDSocketClient* other : counted)
+    {
+        const bool candidate = isBeforeLobby(other)
+            || (!wayFull && isSeatlessLobbyMember(other) && other->getPlayer() != mHostPlayer);
+        if (!candidate)
+            continue;
+        const PeerRecord& record = peerRecord(other);
+        Standing standing;
+        standing.mAddressWeight = recentlyClosed(record.mAddress, now)
+            + static_cast<std::size_t>(std::count_if(counted.begin(), counted.end(),
+                [this, &record](BDSocketClient* c) { return peerRecord(c).mAddress == record.mAddress; }));
+        standing.mSilent = other->getState() == STATE_CONNECTED;
+        standing.mAgeMs = millisecondsBetween(record.mStepSince, now);
+        if (victim == nullptr || standing.isWorseThan(worst))
+        {
+            victim = other;
+            worst = standing;
+        }
+    }
+    Standing arriving;
+    arriving.mAddressWeight = recentlyClosed(address, now) + fromAddress + 1;
+    arriving.mSilent = true;
+    if (victim == nullptr || !worst.isWorseThan(arriving))
+    {
+        logReason = Helper::toString(static_cast<uint64_t>(counted.size())) + " connections are open, "
+            + Helper::toString(static_cast<uint64_t>(beforeLobby)) + " of them on their way to the lobby";
+        return GAME_FULL_TEXT;
+    }
+    noteClosed(peerRecord(victim).mAddress, now);
+    tellAndDrop(victim, GAME_FULL_TEXT,
+        "its place went to a newcomer (its address weighs " + Helper::toString(static_cast<uint64_t>(
+            worst.mAddressWeight)) + (worst.mSilent ? ", it never spoke" : "") + ")");
+    return std::string();
+}
+
 BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
 {
     BDSocketClient* client = new BDSocketClient();
@@ -503,11 +658,16 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
         delete client;
         return nullptr;
     }
+    // Its send queue and ends now: a refusal is told before the close, and the program's
+    // own client is known by its ends.
+    prepareAcceptedClient(*client);
 
     const sf::TcpSocket& socket = client->getSocket();
     const uint32_t address = socket.getRemoteAddress().toInteger();
     const std::string from = socket.getRemoteAddress().toString() + ":"
         + Helper::toString(static_cast<int32_t>(socket.getRemotePort()));
+    std::string told;
+    std::string refusal;
     switch (mServerState)
     {
         case ServerState::stopped:
@@ -515,42 +675,23 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
             break;
         case ServerState::seatConfiguration:
         {
-            // The players the seats can take, and a few more on their way to the lobby, of
-            // which one address holds only some; anything beyond is closed at once.
-            std::size_t beforeLobby = 0;
-            std::size_t fromAddress = 0;
-            for (BDSocketClient* other : mClients)
-            {
-                if (!isBeforeLobby(other))
-                    continue;
-                ++beforeLobby;
-                if (peerRecord(other).mAddress == address)
-                    ++fromAddress;
-            }
-            std::string refusal;
-            if (fromAddress >= MAX_HANDSHAKES_PER_ADDRESS)
-                refusal = Helper::toString(static_cast<uint64_t>(fromAddress))
-                    + " connections of that address are in their hand-shake";
-            else if (beforeLobby >= MAX_CONNECTIONS_IN_HANDSHAKE
-                || mClients.size() >= getMaxPlayerConnections() + MAX_CONNECTIONS_IN_HANDSHAKE)
-                refusal = Helper::toString(static_cast<uint64_t>(mClients.size())) + " connections are open, "
-                    + Helper::toString(static_cast<uint64_t>(beforeLobby)) + " of them in their hand-shake";
-            if (!refusal.empty())
-            {
-                if (admitConnection(true))
-                    BD_LOG_WRN("Refused a connection from " + from + ": " + refusal);
-                break;
-            }
-            client->setState(STATE_CONNECTED);
             // A new socket may have the address of one that went: nothing of that one stays.
             PeerRecord& record = mPeers[client] = PeerRecord();
             record.mAddress = address;
+            told = admitNewcomer(client, refusal);
+            if (!told.empty())
+            {
+                mPeers.erase(client);
+                break;
+            }
+            client->setState(STATE_CONNECTED);
             record.mQuiet = !admitConnection(false);
             if (!record.mQuiet)
                 BD_LOG_INF("New client connected.");
             return client;
         }
         case ServerState::inGame:
+            told = GAME_STARTED_TEXT;
             if (admitConnection(true))
                 BD_LOG_WRN("Received a reconnexion from a client while in game state");
             break;
@@ -558,6 +699,11 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
             BD_LOG_ERR("Unexpected server state=" + stateToString(mServerState));
             break;
     }
+    if (!refusal.empty() && admitConnection(true))
+        BD_LOG_WRN("Refused a connection from " + from + ": " + refusal);
+    if (!told.empty())
+        tellBeforeClose(*client, told);
+    client->disconnect(false);
     delete client;
     return nullptr;
 }
@@ -627,6 +773,44 @@ void BDServer::dropClient(BDSocketClient* client, const std::string& reason)
     removeClient(client);
 }
 
+void BDServer::tellAndDrop(BDSocketClient* client, const std::string& told, const std::string& reason)
+{
+    if (client == nullptr || isOwnClient(client))
+        return;
+    tellBeforeClose(*client, told);
+    // The client whose message is being handled goes once its handling is over: what
+    // handles it still holds it.
+    if (mHandlingMessage && client == mCurrentPeer)
+    {
+        {
+            PeerScope scope(*this, client, false);
+            BD_LOG_WRN("Dropping client " + peerName(client) + ": " + reason);
+        }
+        mSenderToDrop = client;
+        return;
+    }
+    dropClient(client, reason);
+}
+
+void BDServer::tellBeforeClose(BDSocketClient& client, const std::string& told)
+{
+    if (!told.empty())
+    {
+        ServerNotification line(ServerNotificationType::chatServer, nullptr);
+        line.mPacket << told << EVENT_TYPE_HELP;
+        client.send(line.mPacket);
+    }
+    client.flushSendQueue();
+    // A few reads at most: a peer that keeps sending is closed all the same.
+    char buffer[4096];
+    for (int read = 0; read < 16; ++read)
+    {
+        std::size_t received = 0;
+        if (client.getSocket().receive(buffer, sizeof(buffer), received) != sf::Socket::Done || received == 0)
+            break;
+    }
+}
+
 // ---- Client messages ---------------------------------------------------------------------
 
 bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
@@ -665,6 +849,22 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
     // Each step of the hand-shake has its own time.
     if (clientSocket->getState() != stateBefore || record.mJoinedLobby != joinedBefore)
         record.mStepSince = PeerClock::now();
+
+    // Its own message made the server give it up (it was told why).
+    if (mSenderToDrop == clientSocket)
+    {
+        mSenderToDrop = nullptr;
+        return false;
+    }
+    // A nickname given once the game runs makes no player of this game (the editor's one
+    // user starts it with its nickname).
+    if (keep && stateBefore != STATE_READY && clientSocket->getState() == STATE_READY
+        && mServerState == ServerState::inGame && mServerMode != ServerMode::editor && !isOwnClient(clientSocket))
+    {
+        BD_LOG_WRN("Dropping client " + peerName(clientSocket) + ": it came after the game started");
+        tellBeforeClose(*clientSocket, GAME_STARTED_TEXT);
+        return false;
+    }
 
     // A peer that sends nothing the server may serve is given up.
     if (!mCurrentRefused)
@@ -900,6 +1100,7 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
         return true;
     }
     record.mJoinedLobby = true;
+    record.mSeatlessSince = PeerClock::now();
 
     if (mHostPlayer == nullptr)
     {
@@ -957,6 +1158,14 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
 
 void BDServer::handleSeatConfigurationRefresh(BDPacket& packetReceived)
 {
+    // The lobby members that hold a seat before the host's choice.
+    std::vector<BDSocketClient*> seated;
+    for (BDSocketClient* client : mClients)
+    {
+        if (client->getState() == STATE_READY && peerRecord(client).mJoinedLobby && holdsSeat(client->getPlayer()))
+            seated.push_back(client);
+    }
+
     uint32_t nbFactions = 0;
     if (ConfigManager* config = ConfigManager::getSingletonPtr())
         nbFactions = static_cast<uint32_t>(config->getFactions().size());
@@ -1009,6 +1218,14 @@ void BDServer::handleSeatConfigurationRefresh(BDPacket& packetReceived)
                 BD_LOG_ERR("packetReceived >> teamId");
         }
         seat->mConfigTeamId = teamId;
+    }
+
+    // A member the host left without a seat has no part in this game: it is told and goes
+    // (the host itself and this program's own client excepted).
+    for (BDSocketClient* client : seated)
+    {
+        if (!holdsSeat(client->getPlayer()) && client->getPlayer() != mHostPlayer && !isOwnClient(client))
+            tellAndDrop(client, SEAT_GIVEN_AWAY_TEXT, "the host gave its seat to another player");
     }
 
     sendSeatConfiguration();
@@ -1286,13 +1503,21 @@ void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
         seat->setTeamId(seat->mConfigTeamId);
     }
 
-    // Humans who got no seat are turned away; their socket stays open until they leave.
+    // Humans who got no seat are turned away, and so are the connections still on their way
+    // to the lobby: they are told, then closed, so that none hears the game. This program's
+    // own client, rejected, closes itself.
     ServerNotification rejected(ServerNotificationType::clientRejected, nullptr);
+    std::vector<BDSocketClient*> rejectedClients;
+    std::vector<BDSocketClient*> halfway;
     for (BDSocketClient* client : mClients)
     {
         Player* player = client->getPlayer();
         if (player == nullptr || player->getSeat() != nullptr)
+        {
+            if (isInHandshake(*client) && !isOwnClient(client))
+                halfway.push_back(client);
             continue;
+        }
         BD_LOG_INF("Rejecting player id=" + Helper::toString(player->getId()) + ", nick=" + player->getNickname());
         client->setState(STATE_REJECTED);
         client->send(rejected.mPacket);
@@ -1300,7 +1525,13 @@ void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
             mHostPlayer = nullptr;
         client->setPlayer(nullptr);
         delete player;
+        if (!isOwnClient(client))
+            rejectedClients.push_back(client);
     }
+    for (BDSocketClient* client : rejectedClients)
+        tellAndDrop(client, std::string(), "the game started without a seat for it");
+    for (BDSocketClient* client : halfway)
+        tellAndDrop(client, GAME_STARTED_TEXT, "the game started while it was on its way to the lobby");
 
     ServerNotification accepted(ServerNotificationType::clientAccepted, nullptr);
     accepted.mPacket << BDApplication::turnsPerSecond;
@@ -1831,6 +2062,26 @@ void BDServer::checkPeers()
     std::vector<std::pair<BDSocketClient*, std::string>> drops;
     const int64_t timeoutMs = static_cast<int64_t>(mClientAnswerTimeoutMs);
 
+    // A lobby member keeps its place while it holds a seat; one left without a seat for
+    // longer than the bound is told and goes (not the host, nor this program's own client).
+    if (mServerState == ServerState::seatConfiguration)
+    {
+        const int64_t seatMs = static_cast<int64_t>(mLobbySeatTimeoutMs);
+        std::vector<BDSocketClient*> seatless;
+        for (BDSocketClient* client : mClients)
+        {
+            if (client->getState() != STATE_READY || !peerRecord(client).mJoinedLobby)
+                continue;
+            PeerRecord& record = peerRecord(client);
+            if (holdsSeat(client->getPlayer()) || client->getPlayer() == mHostPlayer || isOwnClient(client))
+                record.mSeatlessSince = now;
+            else if (millisecondsBetween(record.mSeatlessSince, now) > seatMs)
+                seatless.push_back(client);
+        }
+        for (BDSocketClient* client : seatless)
+            tellAndDrop(client, NO_SEAT_IN_TIME_TEXT, "no seat within " + Helper::toString(seatMs) + " ms in the lobby");
+    }
+
     // Each step of a connection's way to the lobby (hello, levelOK, its nickname, its join)
     // has this long: a connection parked on the way holds no place for long. This program's
     // own client may take longer (the largest level takes a while to load).
@@ -1839,7 +2090,10 @@ void BDServer::checkPeers()
     {
         if (isBeforeLobby(client) && millisecondsBetween(peerRecord(client).mStepSince, now) > handshakeMs
             && !isOwnClient(client))
+        {
+            noteClosed(peerRecord(client).mAddress, now);
             drops.emplace_back(client, "no hand-shake step within " + Helper::toString(handshakeMs) + " ms");
+        }
     }
 
     // A player the others wait for: they are told after a while, and when the waiting adds

@@ -96,8 +96,17 @@ public:
     //! Connections still in their hand-shake (not yet in the lobby) that the lobby holds at
     //! once; the lobby takes as many more as the level has seats for players.
     static constexpr std::size_t MAX_CONNECTIONS_IN_HANDSHAKE = 8;
-    //! Of those, the ones that come from one remote address: no address takes every place.
-    static constexpr std::size_t MAX_HANDSHAKES_PER_ADDRESS = 3;
+    //! The connections one remote address holds while the lobby is open, on their way in and
+    //! in the lobby together: no address takes the places of the others.
+    static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 3;
+    //! What a connection turned away or closed by the server is told first (the join screen
+    //! shows it): the places are taken, its address holds too many, the game started, it got
+    //! no seat in the lobby in time, the host gave its seat to another player.
+    static const std::string GAME_FULL_TEXT;
+    static const std::string TOO_MANY_CONNECTIONS_TEXT;
+    static const std::string GAME_STARTED_TEXT;
+    static const std::string NO_SEAT_IN_TIME_TEXT;
+    static const std::string SEAT_GIVEN_AWAY_TEXT;
     //! Connections, accepted or refused, whose lines are logged in full in one minute; the
     //! lines of any more are counted, and a count is logged once a minute.
     static constexpr uint32_t CONNECTIONS_LOGGED_PER_MINUTE = 20;
@@ -179,6 +188,20 @@ protected:
     //! Whether the client is on its way to the lobby: in its hand-shake, or with a nickname
     //! but not yet in the lobby, while the lobby is open.
     bool isBeforeLobby(BDSocketClient* client);
+    //! Whether the client has joined the open lobby and its player holds no seat there.
+    bool isSeatlessLobbyMember(BDSocketClient* client);
+    //! Whether a seat of the lobby is set for the player.
+    bool holdsSeat(const Player* player) const;
+    //! Whether a new connection of the lobby may take a place: empty when it may (another
+    //! connection may have been closed to give it one), else what it is to be told, with the
+    //! log's reason in logReason. The remote address must be recorded for it.
+    std::string admitNewcomer(BDSocketClient* newcomer, std::string& logReason);
+    //! The connections of the address that the server closed or turned away for the places
+    //! in the last minute (given up for a newcomer, one too many, timed out on the way in):
+    //! they weigh on the address's standing when the places are full, so that an address
+    //! renewing its connections cannot push out a newcomer that is still on its first step.
+    uint32_t recentlyClosed(uint32_t address, std::chrono::steady_clock::time_point now) const;
+    void noteClosed(uint32_t address, std::chrono::steady_clock::time_point now);
     //! The players the lobby can seat: every seat of the level but the rogue one.
     std::size_t getMaxPlayerConnections() const;
     //! Applies one message read whole (its type not read yet); false drops the client.
@@ -247,6 +270,13 @@ protected:
     void checkPeers();
     //! Gives the client up outside its message handling: as when it leaves, then closed.
     void dropClient(BDSocketClient* client, const std::string& reason);
+    //! Tells the client why in one server line (none when the text is empty), then gives it
+    //! up (its own message handled now: once that is over). Never the client of this process.
+    void tellAndDrop(BDSocketClient* client, const std::string& told, const std::string& reason);
+    //! Sends the line (unless empty) and writes out what waits for the client, then reads and
+    //! drops what it sent and nobody will read (closing over unread data would throw away
+    //! what was not yet sent).
+    static void tellBeforeClose(BDSocketClient& client, const std::string& told);
     //! What the server does when a client goes, whatever the cause (lobby leave, the
     //! others told, its player kept for a running game).
     void forgetClient(BDSocketClient* client);
@@ -325,6 +355,9 @@ protected:
         //! The chat lines it may send at once, as counted when its last line came.
         double mChatAllowance = CHAT_BURST_LINES;
         PeerClock::time_point mChatCountedAt = PeerClock::now();
+        //! In the lobby: since when its player holds no seat (the time of its last look at
+        //! the seats while it held one).
+        PeerClock::time_point mSeatlessSince = PeerClock::now();
     };
     PeerRecord& peerRecord(BDSocketClient* client);
     //! True while lines of that kind are still logged in full.
@@ -396,6 +429,19 @@ protected:
     //! starts.
     uint32_t mClientAnswerTimeoutMs = 30000;
     uint32_t mHandshakeTimeoutMs = 10000;
+    //! LobbySeatTimeout: how long a lobby member without a seat keeps its place.
+    uint32_t mLobbySeatTimeoutMs = 60000;
+    //! The client whose own message made the server give it up: closed once that is over.
+    BDSocketClient* mSenderToDrop = nullptr;
+    //! Per remote address: its connections closed for the places, and when the last was.
+    //! Bounded: the entry longest untouched goes first.
+    struct AddressHistory
+    {
+        uint32_t mClosed = 0;
+        PeerClock::time_point mLast;
+    };
+    std::map<uint32_t, AddressHistory> mAddressHistory;
+    static constexpr std::size_t MAX_ADDRESS_HISTORY = 256;
     //! The level message while the lobby is open (null until the first hello).
     std::unique_ptr<BDPacket> mLevelMessage;
     PeerClock::time_point mTurnSentAt;

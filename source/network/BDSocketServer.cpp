@@ -87,14 +87,17 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
 
         // The listener, then every client: read always, write while something waits for
         // it. A client found gone (a failed send, an overflowing queue) is served at once.
-        mWaits.resize(mClients.size() + 1);
+        // The clients of the wait are kept: what a pass does may close others than the one
+        // it serves (a newcomer takes the place of another, the game starts).
+        mPassClients = mClients;
+        mWaits.resize(mPassClients.size() + 1);
         mWaits[0] = Platform::SocketWait();
         mWaits[0].mHandle = Platform::socketHandle(*mListener);
         mWaits[0].mWantRead = true;
         bool anyGone = false;
-        for (std::size_t i = 0; i < mClients.size(); ++i)
+        for (std::size_t i = 0; i < mPassClients.size(); ++i)
         {
-            BDSocketClient* client = mClients[i];
+            BDSocketClient* client = mPassClients[i];
             Platform::SocketWait& wait = mWaits[i + 1];
             wait = Platform::SocketWait();
             wait.mHandle = Platform::socketHandle(client->getSocket());
@@ -107,13 +110,16 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
         if (Platform::waitForSockets(mWaits, waitMs) == 0 && !anyGone)
             continue;
 
+        mInPass = true;
         // What a client's socket takes now leaves now.
-        for (std::size_t i = 0; i < mClients.size(); ++i)
+        for (std::size_t i = 0; i < mPassClients.size(); ++i)
         {
             if (mWaits[i + 1].mWritable)
-                mClients[i]->flushSendQueue();
+                mPassClients[i]->flushSendQueue();
         }
 
+        // A new connection first, then the clients that were ready in the same wait: a
+        // stream of connections never keeps the others from being read.
         if (mWaits[0].mReadable)
         {
             // The server logs what it accepts and refuses, at a rate it bounds.
@@ -123,26 +129,25 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
                 prepareAcceptedClient(*client);
                 mClients.push_back(client);
             }
-            // Clients that are also ready are served on the next pass, which follows at once.
-            continue;
         }
 
-        // mWaits keeps the places the clients had during the wait; a removal shifts both.
-        std::size_t waitIndex = 1;
-        for (std::size_t i = 0; i < mClients.size(); ++waitIndex)
+        for (std::size_t i = 0; i < mPassClients.size(); ++i)
         {
-            BDSocketClient* client = mClients[i];
-            const Platform::SocketWait& wait = mWaits[waitIndex];
+            BDSocketClient* client = mPassClients[i];
+            // Closed during this pass (its memory is kept until the pass ends).
+            if (!mRemovedInPass.empty()
+                && std::find(mRemovedInPass.begin(), mRemovedInPass.end(), client) != mRemovedInPass.end())
+                continue;
+            const Platform::SocketWait& wait = mWaits[i + 1];
             const bool serve = wait.mReadable || wait.mBroken || client->isPeerGone();
             if (!serve || notifyClientMessage(client))
-            {
-                ++i;
                 continue;
-            }
             // The server logs the client's end itself.
             BD_LOG_TRIVIAL("The server wants to remove the client");
-            removeClientAt(i);
+            removeClient(client);
         }
+        mInPass = false;
+        deleteRemovedClients();
     }
 }
 
@@ -151,7 +156,19 @@ void BDSocketServer::removeClientAt(std::size_t index)
     BDSocketClient* client = mClients[index];
     mClients.erase(mClients.begin() + static_cast<std::ptrdiff_t>(index));
     client->disconnect(false);
-    delete client;
+    // During a pass its place in the list of the wait must not be taken by a new client at
+    // the same address: it is deleted once the pass is over.
+    if (mInPass)
+        mRemovedInPass.push_back(client);
+    else
+        delete client;
+}
+
+void BDSocketServer::deleteRemovedClients()
+{
+    for (BDSocketClient* client : mRemovedInPass)
+        delete client;
+    mRemovedInPass.clear();
 }
 
 void BDSocketServer::removeClient(BDSocketClient* client)
@@ -163,6 +180,8 @@ void BDSocketServer::removeClient(BDSocketClient* client)
 
 void BDSocketServer::releaseSockets()
 {
+    mInPass = false;
+    deleteRemovedClients();
     mListener->close();
     for (BDSocketClient* client : mClients)
     {

@@ -84,7 +84,8 @@ protected:
     const std::vector<BDSocketClient*>& getClients() const { return mClients; }
 
     //! Closes and deletes one client, as when notifyClientMessage gives it up; for a server
-    //! that drops a client outside its message handling (server thread only).
+    //! that drops a client outside its message handling, or another client than the one
+    //! whose message it handles (server thread only).
     void removeClient(BDSocketClient* client);
 
     //! Joins the server thread when one runs (owning thread only).
@@ -98,8 +99,10 @@ protected:
 private:
     //! Closes and deletes every client, closes the listener.
     void releaseSockets();
-    //! Removes the client at that place of mClients: closed and deleted.
+    //! Removes the client at that place of mClients: closed, and deleted (at the end of the
+    //! pass when one is under way).
     void removeClientAt(std::size_t index);
+    void deleteRemovedClients();
 
     std::atomic<bool> mIsConnected;
     bool mLoopbackOnly = false;
@@ -107,6 +110,10 @@ private:
     std::size_t mSendQueueLimit = DEFAULT_SEND_QUEUE_LIMIT;
     //! The sockets of one wait: the listener first, then the clients in order.
     std::vector<Platform::SocketWait> mWaits;
+    //! The clients of the current wait, and those removed since it (closed, not yet deleted).
+    std::vector<BDSocketClient*> mPassClients;
+    std::vector<BDSocketClient*> mRemovedInPass;
+    bool mInPass = false;
 };
 
 #endif // BD_BDSOCKETSERVER_H

@@ -404,6 +404,7 @@ bool ConfigManager::loadGameConfig(std::istream& is)
         { "ClientConnectionTimeout", &ConfigManager::mClientConnectionTimeout },
         { "ClientAnswerTimeout", &ConfigManager::mClientAnswerTimeout },
         { "HandshakeTimeout", &ConfigManager::mHandshakeTimeout },
+        { "LobbySeatTimeout", &ConfigManager::mLobbySeatTimeout },
         { "CreatureDeathCounter", &ConfigManager::mCreatureDeathCounter },
         { "MaxCreaturesPerSeatAbsolute", &ConfigManager::mMaxCreaturesPerSeatAbsolute },
         { "MaxCreaturesPerSeatDefault", &ConfigManager::mMaxCreaturesPerSeatDefault },

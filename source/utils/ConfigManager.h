@@ -83,6 +83,9 @@ public:
     //! How long (ms) a connection may stay in one step of its hand-shake, up to its join of
     //! the lobby, before the server drops it.
     uint32_t getHandshakeTimeout() const { return mHandshakeTimeout; }
+    //! How long (ms) a player in the seat lobby may stay there without a seat before the
+    //! server closes its connection (the host excepted).
+    uint32_t getLobbySeatTimeout() const { return mLobbySeatTimeout; }
     uint32_t getCreatureDeathCounter() const { return mCreatureDeathCounter; }
     uint32_t getMaxCreaturesPerSeatAbsolute() const { return mMaxCreaturesPerSeatAbsolute; }
     uint32_t getMaxCreaturesPerSeatDefault() const { return mMaxCreaturesPerSeatDefault; }
@@ -250,6 +253,7 @@ private:
     uint32_t mClientConnectionTimeout = 5000;
     uint32_t mClientAnswerTimeout = 30000;
     uint32_t mHandshakeTimeout = 10000;
+    uint32_t mLobbySeatTimeout = 60000;
     uint32_t mCreatureDeathCounter = 10;
     uint32_t mMaxCreaturesPerSeatAbsolute = 30;
     uint32_t mMaxCreaturesPerSeatDefault = 10;

@@ -206,9 +206,11 @@ TEST(MarkupAsTextTest, LaunchListsAndTheSeatLobbyShowOthersTextsAsTyped)
     TestSupport::writeFile(levelPath, levelTitled("multiplayer/SixHalls.level", "Six Halls", levelName, typed));
     ASSERT_TRUE(s.mServer.startServer(Samples[0], levelPath, ServerMode::multiPlayer, false));
     std::vector<std::unique_ptr<servertest::RawClient>> players;
+    // Each from a machine of its own: one address holds only a few places.
     auto join = [&](const std::string& nick) {
         players.push_back(std::make_unique<servertest::RawClient>());
-        ASSERT_TRUE(players.back()->connect(static_cast<uint16_t>(s.mPort)));
+        ASSERT_TRUE(players.back()->connect(
+            static_cast<uint16_t>(s.mPort), "127.0.0." + std::to_string(1 + players.size())));
         players.back()->handshake(nick, ServerMode::multiPlayer);
         players.back()->sendType(ClientNotificationType::readyForSeatConfiguration);
     };

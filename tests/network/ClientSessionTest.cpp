@@ -179,17 +179,23 @@ std::size_t countLines(const networktest::LogCapture& log, const std::string& me
 // many frames follow, and nothing more is read or sent until a screen disconnects.
 TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
 {
+    // A line the server sends before it closes: before the level it is why the connection was
+    // turned away, and what the player is told of the close; after, it is one more line.
     const struct
     {
         bool started;
+        std::string line;
         std::string text;
     } cases[] = {
-        {false, "The server closed the connection."},
-        {true, "The server closed the game."},
+        {false, "", "The server closed the connection."},
+        {true, "", "The server closed the game."},
+        {false, "The game is full.", "The game is full."},
+        {false, "Too many connections from your address.", "Too many connections from your address."},
+        {true, "The host gave your seat to another player.", "The server closed the game."},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text + " / " + c.line);
         ClientWorld w;
         if (c.started)
         {
@@ -210,6 +216,12 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
             w.connect();
         }
         w.mClient->mEventTexts.clear();
+        if (!c.line.empty())
+        {
+            ServerNotification line(ServerNotificationType::chatServer, nullptr);
+            line.mPacket << c.line << int32_t(0);
+            w.mServer.send(line);
+        }
         w.mServer.close();
 
         sf::Clock clock;
@@ -222,7 +234,11 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
             w.mClient->queueClientNotification(ClientNotificationType::askSaveMap);
             w.mClient->sendClientNotifications();
         }
-        EXPECT_EQ(w.mClient->mEventTexts, std::vector<std::string>({c.text}));
+        // The line is shown as any line of the server (the join menu shows none), then the close.
+        std::vector<std::string> events = {c.text};
+        if (!c.line.empty())
+            events.insert(events.begin(), c.line);
+        EXPECT_EQ(w.mClient->mEventTexts, events);
         EXPECT_TRUE(w.mClient->isServerLost());
         EXPECT_EQ(countLines(w.mLog, "Socket disconnected"), 1u);
         EXPECT_EQ(countLines(w.mLog, "Lost the server: " + c.text), 1u);

@@ -291,14 +291,15 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
     EXPECT_TRUE(mLog.startingWith(LogLevel::normal, "Player id: ").empty());
     EXPECT_TRUE(mLog.startingWith(LogLevel::trivial, "Player id: ").empty());
 
-    // They stay: a leave would be told to the next one in its hand-shake.
+    // They stay: a leave would be told to the next one in its hand-shake. Each comes from a
+    // machine of its own (one address holds only a few places).
     std::vector<std::unique_ptr<RawClient>> players;
     for (const std::string& nick : {std::string(32, 'a'), wide32, std::string("[font='NoSuchFont']Mal"),
              std::string(" ")})
     {
         players.push_back(std::make_unique<RawClient>());
         RawClient& client = *players.back();
-        ASSERT_TRUE(client.connect(mPort));
+        ASSERT_TRUE(client.connect(mPort, "127.0.0." + std::to_string(1 + players.size())));
         ASSERT_NO_FATAL_FAILURE(client.handshake(nick, ServerMode::multiPlayer));
         client.sendType(ClientNotificationType::readyForSeatConfiguration);
         BDPacket packet;
@@ -674,8 +675,9 @@ TEST_F(ServerFixture, LobbyMessagesAreTheHostsAlone)
     RawClient carol;
     ASSERT_TRUE(carol.connect(mPort));
     carol.handshake("carol", ServerMode::multiPlayer);
+    // Of another machine (one address holds only a few places).
     RawClient stranger;
-    ASSERT_TRUE(stranger.connect(mPort));
+    ASSERT_TRUE(stranger.connect(mPort, "127.0.0.2"));
 
     // The guest's attempt: bob on the host's seat, alice nowhere.
     const std::vector<SeatConfig> taken = {SeatConfig(1, 0, 4, 1), SeatConfig(2, 0, 0, 2)};

@@ -131,9 +131,11 @@ protected:
 };
 }
 
-// An idle connection, one stopped half-way through its hand-shake and a rejected player stay
-// connected in the game; none of them holds a turn.
-TEST_F(ServerPeersTest, OnlyThePlayersOfTheGameHoldTheTurns)
+// When the game starts, every connection that plays no part in it is told and closed, so that
+// none hears the game: one that never spoke, one stopped after hello and one parked after its
+// nickname are told the game has started; a lobby player without a seat gets the rejection.
+// Only the players hold the turns. (They used to stay for the whole game.)
+TEST_F(ServerPeersTest, AtTheStartThoseWithoutASeatAreClosedAndOnlyThePlayersHoldTheTurns)
 {
     start(level("small.level"), ServerMode::multiPlayer);
     BDPacket packet;
@@ -141,22 +143,56 @@ TEST_F(ServerPeersTest, OnlyThePlayersOfTheGameHoldTheTurns)
     RawClient idle;
     RawClient halfway;
     ASSERT_NO_FATAL_FAILURE(openSilentConnections(idle, halfway));
+    RawClient parked;
+    ASSERT_TRUE(parked.connect(mPort, "127.0.0.2"));
+    ASSERT_NO_FATAL_FAILURE(parked.handshake("parked", ServerMode::multiPlayer));
+    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "Player id: 3 nickname is: parked")) << mLog.problems();
 
     RawClient alice;
-    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
-    // The level has one human seat: bob gets none and is rejected at the start.
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet, "127.0.0.3"));
+    // The level has one human seat: bob gets none.
     RawClient bob;
-    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet, "127.0.0.4"));
 
     alice.sendType(ClientNotificationType::seatConfigurationSet);
-    ASSERT_TRUE(bob.expect(ServerNotificationType::clientRejected, packet));
+    const struct
+    {
+        const char* what;
+        RawClient* client;
+        bool rejected;
+    } cases[] = {
+        {"idle", &idle, false},
+        {"halfway", &halfway, false},
+        {"parked", &parked, true},
+        {"bob", &bob, true},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.rejected)
+        {
+            EXPECT_TRUE(c.client->expect(ServerNotificationType::clientRejected, packet)) << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE(c.client->expectChat(BDServer::GAME_STARTED_TEXT)) << c.what << "\n" << mLog.problems();
+        }
+        EXPECT_TRUE(c.client->waitForClose()) << c.what;
+    }
+
     ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
     for (int64_t turn = 0; turn < 4; ++turn)
     {
         alice.sendAck(turn);
         ASSERT_EQ(alice.nextTurn(), turn + 1) << mLog.problems();
     }
-    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+    EXPECT_EQ(dropped("alice"), 0u) << mLog.problems();
+    EXPECT_TRUE(mLog.contains(LogLevel::normal, "Rejecting player id=3, nick=parked"));
+    EXPECT_TRUE(mLog.contains(LogLevel::normal, "Rejecting player id=5, nick=bob"));
+    std::size_t rejectedDrops = 0;
+    for (const std::string& line : mLog.startingWith(LogLevel::warning, "Dropping client 127.0.0."))
+        rejectedDrops += line.find(": the game started without a seat for it") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(rejectedDrops, 2u) << mLog.problems();
+    EXPECT_EQ(dropped("127.0.0.1:"), 2u) << mLog.problems();
 }
 
 // A connection that does not reach the lobby, each step of its way within the time the
@@ -169,8 +205,9 @@ TEST_F(ServerPeersTest, AHandshakeThatTakesTooLongIsDropped)
     start(level("small.level"), ServerMode::multiPlayer);
     BDPacket packet;
 
+    // Of another machine than the three slow ones (one address holds only a few places).
     RawClient alice;
-    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet, "127.0.0.3"));
     RawClient idle;
     RawClient halfway;
     ASSERT_NO_FATAL_FAILURE(openSilentConnections(idle, halfway));
@@ -436,6 +473,39 @@ TEST_F(ServerPeersTest, TheOwnClientTakesItsTimeOnTheWayToTheLobby)
     EXPECT_TRUE(host.runUntil([&] { return host.handled(ServerNotificationType::seatConfigurationRefresh); }))
         << mLog.problems();
     EXPECT_EQ(dropped("127.0.0.1:"), 1u) << mLog.problems();
+}
+
+// The places' rules are for strangers: this program's own client comes after three lobby
+// members of its address (the host's machine) and is let in, and waits without a seat longer
+// than the lobby allows and stays, while the strangers left without a seat are closed.
+TEST_F(ServerPeersTest, TheOwnClientIsNeitherCountedNorClosedForThePlaces)
+{
+    setGameConstant("LobbySeatTimeout", 500);
+    start(level("small.level"), ServerMode::multiPlayer);
+    BDPacket packet;
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (const char* nick : {"first", "second", "third"})
+    {
+        strangers.push_back(std::make_unique<RawClient>());
+        ASSERT_NO_FATAL_FAILURE(strangers.back()->joinLobby(mPort, nick, packet, "127.0.0.1"));
+    }
+
+    OwnClient own;
+    ASSERT_NO_FATAL_FAILURE(own.joinLobby(mPort)) << mLog.problems();
+    // The two strangers without a seat go; the first holds the seat and is the host.
+    for (std::size_t i = 1; i < strangers.size(); ++i)
+    {
+        EXPECT_TRUE(strangers[i]->expectChat(BDServer::NO_SEAT_IN_TIME_TEXT)) << i << mLog.problems();
+        EXPECT_TRUE(strangers[i]->waitForClose()) << i;
+    }
+    // Twice the time-out more: the own client, on no seat, is still served.
+    EXPECT_FALSE(own.runUntil([&] { return own.mClient.isServerLost(); }, 1000));
+    BDPacket chat;
+    chat << ClientNotificationType::chat << std::string("still here");
+    strangers.front()->send(chat);
+    EXPECT_TRUE(own.runUntil([&] { return own.handled(ServerNotificationType::chat); })) << mLog.problems();
+    EXPECT_FALSE(own.mClient.isServerLost());
+    EXPECT_EQ(dropped("Hoster"), 0u) << mLog.problems();
 }
 
 // The own client may send more than a player's bound, up to a bound of its own (the editor's

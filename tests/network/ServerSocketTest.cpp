@@ -30,159 +30,7 @@ using servertest::ServerFixture;
 
 namespace
 {
-//! A peer that speaks the protocol blindly: it sends framed messages and never reads a byte
-//! (its receive buffer is made small, so the server's writes back up at once).
-class SilentPeer
-{
-public:
-    enum class Sent
-    {
-        done,
-        full,
-        closed
-    };
-
-    ~SilentPeer() { close(); }
-
-    //! Connects from 127.0.0.1, or from another local address when named.
-    bool connect(uint16_t port, const std::string& from = "127.0.0.1")
-    {
-        mFd = servertest::connectFrom(port, from, 4096);
-        if (mFd < 0)
-            return false;
-        ::fcntl(mFd, F_SETFL, ::fcntl(mFd, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-
-    //! Queues one framed message; what the socket does not take now goes first next time.
-    Sent send(const BDPacket& packet)
-    {
-        const Sent pending = flush();
-        if (pending != Sent::done)
-            return pending;
-        const std::size_t size = packet.getDataSize();
-        const unsigned char header[4] = {static_cast<unsigned char>(size >> 24), static_cast<unsigned char>(size >> 16),
-            static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
-        mPending.assign(header, header + 4);
-        const char* body = static_cast<const char*>(packet.getData());
-        mPending.insert(mPending.end(), body, body + size);
-        const Sent sent = flush();
-        return sent == Sent::closed ? Sent::closed : Sent::done;
-    }
-
-    //! Writes what is pending; full while the socket takes nothing more.
-    Sent flush()
-    {
-        while (!mPending.empty())
-        {
-            const ssize_t written = ::send(mFd, mPending.data(), mPending.size(), MSG_NOSIGNAL);
-            if (written > 0)
-            {
-                mPending.erase(mPending.begin(), mPending.begin() + written);
-                continue;
-            }
-            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return Sent::full;
-            return Sent::closed;
-        }
-        return Sent::done;
-    }
-
-    //! hello, levelOK, the nickname and, unless told not to, the lobby's join, without
-    //! waiting for any answer.
-    void blindHandshake(const std::string& nick, bool joinLobby = true)
-    {
-        BDPacket hello;
-        hello << ClientNotificationType::hello << RawClient::goodVersion();
-        send(hello);
-        BDPacket levelOK;
-        levelOK << ClientNotificationType::levelOK;
-        send(levelOK);
-        BDPacket setNick;
-        setNick << ClientNotificationType::setNick << nick;
-        send(setNick);
-        if (!joinLobby)
-            return;
-        BDPacket ready;
-        ready << ClientNotificationType::readyForSeatConfiguration;
-        send(ready);
-    }
-
-    //! True when something (data or the close) waits to be read within the limit.
-    bool readableWithin(int32_t limitMs) const
-    {
-        pollfd fd {};
-        fd.fd = mFd;
-        fd.events = POLLIN;
-        return limitMs >= 0 && ::poll(&fd, 1, limitMs) > 0;
-    }
-
-    //! Reads one whole message within the limit (false on close or time-out).
-    bool receive(BDPacket& packet, ServerNotificationType& type, int32_t limitMs)
-    {
-        std::vector<char> data;
-        sf::Clock clock;
-        std::size_t wanted = 4;
-        while (data.size() < wanted)
-        {
-            if (!readableWithin(limitMs - clock.getElapsedTime().asMilliseconds()))
-                return false;
-            char buffer[4096];
-            const ssize_t got = ::recv(mFd, buffer, std::min(sizeof(buffer), wanted - data.size()), 0);
-            if (got <= 0)
-                return false;
-            data.insert(data.end(), buffer, buffer + got);
-            if (data.size() == 4 && wanted == 4)
-            {
-                const unsigned char* size = reinterpret_cast<const unsigned char*>(data.data());
-                wanted += (std::size_t(size[0]) << 24) | (std::size_t(size[1]) << 16) | (std::size_t(size[2]) << 8) | size[3];
-            }
-        }
-        packet.clear();
-        packet.append(data.data() + 4, data.size() - 4);
-        return static_cast<bool>(packet >> type);
-    }
-
-    //! True when the server closed the connection within the limit (nothing else is
-    //! expected to arrive).
-    bool closedByServer(int32_t limitMs)
-    {
-        if (!readableWithin(limitMs))
-            return false;
-        char byte = 0;
-        const ssize_t got = ::recv(mFd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    }
-
-    //! True when the server closed the connection within the limit; what it sent before is
-    //! read and dropped.
-    bool readUntilClosed(int32_t limitMs)
-    {
-        sf::Clock clock;
-        char buffer[4096];
-        while (true)
-        {
-            if (!readableWithin(limitMs - clock.getElapsedTime().asMilliseconds()))
-                return false;
-            const ssize_t got = ::recv(mFd, buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-                return true;
-        }
-    }
-
-    void close()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-        mFd = -1;
-    }
-
-    int handle() const { return mFd; }
-
-private:
-    int mFd = -1;
-    std::vector<char> mPending;
-};
+using servertest::SilentPeer;
 
 BDPacket chatPacket(const std::string& text)
 {
@@ -254,12 +102,19 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
         }
     });
 
-    // At most 200,000 seat tables of 228 bytes; the server's buffers and queue for mallory
-    // hold far less.
+    // At most 200,000 seat tables of 236 bytes (mallory and alice keep their seats); the
+    // server's buffers and queue for mallory hold far less.
     BDPacket seats;
     seats << ClientNotificationType::seatConfigurationRefresh;
     for (int32_t seat = 1; seat <= NB_SEATS; ++seat)
-        seats << seat << false << false << false;
+    {
+        seats << seat << false;
+        if (seat <= 2)
+            seats << true << int32_t(2 + seat);
+        else
+            seats << false;
+        seats << false;
+    }
     bool dropped = false;
     int32_t sent = 0;
     sf::Clock clock;
@@ -707,23 +562,7 @@ TEST_F(ServerFixture, TurnsGoOnWhileConnectionsPourIn)
 
 namespace
 {
-//! hello, levelOK, the nickname and the lobby's join without asserting: false as soon as the
-//! server closes the connection or does not answer.
-bool tryJoinLobby(RawClient& client, uint16_t port, const std::string& nick)
-{
-    BDPacket packet;
-    if (!client.connect(port))
-        return false;
-    client.sendHello(RawClient::goodVersion());
-    if (!client.expectNext(ServerNotificationType::loadLevel, packet))
-        return false;
-    client.sendType(ClientNotificationType::levelOK);
-    if (!client.expectNext(ServerNotificationType::pickNick, packet))
-        return false;
-    client.sendNick(nick);
-    client.sendType(ClientNotificationType::readyForSeatConfiguration);
-    return client.expect(ServerNotificationType::seatConfigurationRefresh, packet);
-}
+using servertest::tryJoinLobby;
 
 //! The addresses of the abusive peers: 127.0.0.2 and on, in turn.
 std::string abuserAddress(std::size_t index, std::size_t addresses)
@@ -733,14 +572,21 @@ std::string abuserAddress(std::size_t index, std::size_t addresses)
 }
 
 // Connections parked after their nickname (hello, levelOK, the nickname, then nothing), from
-// four addresses, take every place on the way to the lobby: an honest player is refused
-// until each is dropped at its step's time-out, then joins and plays. (They used to hold
-// their places for good.)
+// four addresses, take every place on the way to the lobby and no more; each is dropped at its
+// step's time-out, or gives its place to a player of an address that holds none: that player
+// joins. (They used to hold their places for good.) However slow the machine, the places held
+// never pass the bound: a time-out that comes during the set-up frees a place for the next.
 TEST_F(ServerFixture, ParkedConnectionsAreDroppedAndAnHonestPlayerJoins)
 {
-    setHandshakeTimeout(1000);
+    setHandshakeTimeout(3000);
     start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
         ServerMode::multiPlayer);
+    const auto timedOut = [&] {
+        std::size_t count = 0;
+        for (const std::string& line : mLog.startingWith(LogLevel::warning, "Dropping client parked"))
+            count += line.find(": no hand-shake step within 3000 ms") != std::string::npos;
+        return count;
+    };
 
     // One after the other, each once the server took its nickname or refused it.
     std::vector<std::unique_ptr<SilentPeer>> parked;
@@ -760,8 +606,17 @@ TEST_F(ServerFixture, ParkedConnectionsAreDroppedAndAnHonestPlayerJoins)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (mLog.contains(LogLevel::normal, taken))
             ++nicknamed;
+        EXPECT_LE(nicknamed - std::min(nicknamed, timedOut()), BDServer::MAX_CONNECTIONS_IN_HANDSHAKE) << i;
     }
-    EXPECT_EQ(nicknamed, BDServer::MAX_CONNECTIONS_IN_HANDSHAKE) << mLog.problems();
+    // Without a time-out during the set-up, the places were all taken and the others refused.
+    if (timedOut() == 0)
+    {
+        EXPECT_EQ(nicknamed, BDServer::MAX_CONNECTIONS_IN_HANDSHAKE) << mLog.problems();
+    }
+    else
+    {
+        EXPECT_GE(nicknamed, BDServer::MAX_CONNECTIONS_IN_HANDSHAKE) << mLog.problems();
+    }
 
     RawClient alice;
     sf::Clock clock;
@@ -787,9 +642,8 @@ TEST_F(ServerFixture, ParkedConnectionsAreDroppedAndAnHonestPlayerJoins)
             ++closed;
     }
     EXPECT_EQ(closed, parked.size());
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropping client parked").size(),
-        BDServer::MAX_CONNECTIONS_IN_HANDSHAKE)
-        << mLog.problems();
+    // Every parked connection that got a place lost it: to its time-out or to alice.
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropping client parked").size(), nicknamed) << mLog.problems();
 }
 
 // One address opens idle connections and renews each as soon as the server closes it: it

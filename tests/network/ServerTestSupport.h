@@ -22,9 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <condition_variable>
@@ -370,11 +374,12 @@ public:
         sendNick(nick);
     }
 
-    //! Connects, goes through the hand-shake of a multiplayer game and joins the seat lobby;
-    //! packet holds the seat set-up the lobby then sent.
-    void joinLobby(uint16_t port, const std::string& nick, BDPacket& packet)
+    //! Connects (from another local address when named), goes through the hand-shake of a
+    //! multiplayer game and joins the seat lobby; packet holds the seat set-up the lobby then
+    //! sent.
+    void joinLobby(uint16_t port, const std::string& nick, BDPacket& packet, const std::string& from = std::string())
     {
-        ASSERT_TRUE(connect(port));
+        ASSERT_TRUE(connect(port, from));
         ASSERT_NO_FATAL_FAILURE(handshake(nick, ServerMode::multiPlayer));
         sendType(ClientNotificationType::readyForSeatConfiguration);
         ASSERT_TRUE(expect(ServerNotificationType::seatConfigurationRefresh, packet));
@@ -386,6 +391,189 @@ private:
     sf::TcpSocket mSocket;
     sf::SocketSelector mSelector;
 };
+
+//! A peer that speaks the protocol blindly: it sends framed messages and never reads a byte
+//! (its receive buffer is made small, so the server's writes back up at once).
+class SilentPeer
+{
+public:
+    enum class Sent
+    {
+        done,
+        full,
+        closed
+    };
+
+    ~SilentPeer() { close(); }
+
+    //! Connects from 127.0.0.1, or from another local address when named.
+    bool connect(uint16_t port, const std::string& from = "127.0.0.1")
+    {
+        mFd = servertest::connectFrom(port, from, 4096);
+        if (mFd < 0)
+            return false;
+        ::fcntl(mFd, F_SETFL, ::fcntl(mFd, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+
+    //! Queues one framed message; what the socket does not take now goes first next time.
+    Sent send(const BDPacket& packet)
+    {
+        const Sent pending = flush();
+        if (pending != Sent::done)
+            return pending;
+        const std::size_t size = packet.getDataSize();
+        const unsigned char header[4] = {static_cast<unsigned char>(size >> 24), static_cast<unsigned char>(size >> 16),
+            static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
+        mPending.assign(header, header + 4);
+        const char* body = static_cast<const char*>(packet.getData());
+        mPending.insert(mPending.end(), body, body + size);
+        const Sent sent = flush();
+        return sent == Sent::closed ? Sent::closed : Sent::done;
+    }
+
+    //! Writes what is pending; full while the socket takes nothing more.
+    Sent flush()
+    {
+        while (!mPending.empty())
+        {
+            const ssize_t written = ::send(mFd, mPending.data(), mPending.size(), MSG_NOSIGNAL);
+            if (written > 0)
+            {
+                mPending.erase(mPending.begin(), mPending.begin() + written);
+                continue;
+            }
+            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return Sent::full;
+            return Sent::closed;
+        }
+        return Sent::done;
+    }
+
+    //! hello, levelOK, the nickname and, unless told not to, the lobby's join, without
+    //! waiting for any answer.
+    void blindHandshake(const std::string& nick, bool joinLobby = true)
+    {
+        BDPacket hello;
+        hello << ClientNotificationType::hello << RawClient::goodVersion();
+        send(hello);
+        BDPacket levelOK;
+        levelOK << ClientNotificationType::levelOK;
+        send(levelOK);
+        BDPacket setNick;
+        setNick << ClientNotificationType::setNick << nick;
+        send(setNick);
+        if (!joinLobby)
+            return;
+        BDPacket ready;
+        ready << ClientNotificationType::readyForSeatConfiguration;
+        send(ready);
+    }
+
+    //! True when something (data or the close) waits to be read within the limit.
+    bool readableWithin(int32_t limitMs) const
+    {
+        pollfd fd {};
+        fd.fd = mFd;
+        fd.events = POLLIN;
+        return limitMs >= 0 && ::poll(&fd, 1, limitMs) > 0;
+    }
+
+    //! Reads one whole message within the limit (false on close or time-out).
+    bool receive(BDPacket& packet, ServerNotificationType& type, int32_t limitMs)
+    {
+        std::vector<char> data;
+        sf::Clock clock;
+        std::size_t wanted = 4;
+        while (data.size() < wanted)
+        {
+            if (!readableWithin(limitMs - clock.getElapsedTime().asMilliseconds()))
+                return false;
+            char buffer[4096];
+            const ssize_t got = ::recv(mFd, buffer, std::min(sizeof(buffer), wanted - data.size()), 0);
+            if (got <= 0)
+                return false;
+            data.insert(data.end(), buffer, buffer + got);
+            if (data.size() == 4 && wanted == 4)
+            {
+                const unsigned char* size = reinterpret_cast<const unsigned char*>(data.data());
+                wanted += (std::size_t(size[0]) << 24) | (std::size_t(size[1]) << 16) | (std::size_t(size[2]) << 8) | size[3];
+            }
+        }
+        packet.clear();
+        packet.append(data.data() + 4, data.size() - 4);
+        return static_cast<bool>(packet >> type);
+    }
+
+    //! True when the server closed the connection within the limit; what it said before (why
+    //! it closed) is read and dropped.
+    bool closedByServer(int32_t limitMs) { return readUntilClosed(limitMs); }
+
+    //! True when the server closed the connection within the limit; what it sent before is
+    //! read and dropped.
+    bool readUntilClosed(int32_t limitMs)
+    {
+        sf::Clock clock;
+        char buffer[4096];
+        while (true)
+        {
+            if (!readableWithin(limitMs - clock.getElapsedTime().asMilliseconds()))
+                return false;
+            const ssize_t got = ::recv(mFd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                return true;
+        }
+    }
+
+    void close()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = -1;
+    }
+
+    int handle() const { return mFd; }
+
+private:
+    int mFd = -1;
+    std::vector<char> mPending;
+};
+
+//! hello, levelOK, the nickname and the lobby's join without asserting (from another local
+//! address when named): false as soon as the server closes the connection or does not answer.
+//! What the server said before a close is in `told` when given.
+inline bool tryJoinLobby(RawClient& client, uint16_t port, const std::string& nick,
+    const std::string& from = std::string(), std::string* told = nullptr)
+{
+    if (!client.connect(port, from))
+        return false;
+    client.sendHello(RawClient::goodVersion());
+    sf::Clock clock;
+    BDPacket packet;
+    ServerNotificationType type;
+    while (clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS && client.receive(packet, type))
+    {
+        switch (type)
+        {
+            case ServerNotificationType::loadLevel:
+                client.sendType(ClientNotificationType::levelOK);
+                break;
+            case ServerNotificationType::pickNick:
+                client.sendNick(nick);
+                client.sendType(ClientNotificationType::readyForSeatConfiguration);
+                break;
+            case ServerNotificationType::seatConfigurationRefresh:
+                return true;
+            case ServerNotificationType::chatServer:
+                if (told != nullptr)
+                    packet >> *told;
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
 
 //! A log, the fixture configuration and a stopped test server.
 class ServerFixture : public ::testing::Test
