@@ -123,9 +123,10 @@ public:
     static constexpr double REFUSAL_ANSWER_BURST = 5.0;
     //! The refusals of one peer's messages, and the WARNING and CRITICAL lines the game
     //! writes while it handles them, each logged in full this many times before they are only
-    //! counted; its NORMAL lines this many (more than a join and a game start write).
+    //! counted; its NORMAL lines this many (more than a join and the start of a game of many
+    //! seats write: a player or a keeper added for each seat).
     static constexpr uint32_t REFUSALS_LOGGED_IN_FULL = 5;
-    static constexpr uint32_t NORMAL_LINES_LOGGED_IN_FULL = 20;
+    static constexpr uint32_t NORMAL_LINES_LOGGED_IN_FULL = 50;
     //! The creatures, and the tiles, whose stats one client follows at once (a few stats
     //! windows): past it, the oldest subscription of that kind ends.
     static constexpr std::size_t MAX_INFO_SUBSCRIPTIONS = 16;

@@ -1004,6 +1004,8 @@ TEST_F(ServerPeersTest, APlayersNormalLinesAreBoundedToo)
     EXPECT_GE(castLines, 1u) << "the casts are logged at first";
     EXPECT_LE(castLines, static_cast<std::size_t>(BDServer::NORMAL_LINES_LOGGED_IN_FULL));
     EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Further notes about messages from alice are counted").size(), 1u);
-    EXPECT_LT(mLog.bytes() - bytesBefore, 8u * 1024u) << mLog.problems();
+    // The lines in full, of the casts and of the game's warnings, and their count lines.
+    const std::size_t linesInFull = BDServer::NORMAL_LINES_LOGGED_IN_FULL + 2 * BDServer::REFUSALS_LOGGED_IN_FULL + 5;
+    EXPECT_LT(mLog.bytes() - bytesBefore, linesInFull * 160u) << mLog.problems();
     EXPECT_EQ(dropped("alice"), 0u);
 }
