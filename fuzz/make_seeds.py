@@ -270,10 +270,24 @@ def main():
     # guest's chat: a line longer than a chat box, then more lines than the chat's pace lets pass.
     def nick_bytes(data):
         return [i32(HELLO) + string(VERSION), i32(LEVEL_OK), i32(SET_NICK) + u32(len(data)) + data, i32(READY)]
+    zero_width = "\u200b\u200c\ufeff".encode("utf-8")
     for name, nicks in (("bad_nicknames", [b"", b"Mal\xc3", b"Keeper"]),
-                        ("bad_nicknames_controls", [b"Mal\x07", b"a" * 33, b"Mal\xc2\x85"])):
+                        ("bad_nicknames_controls", [b"Mal\x07", b"a" * 33, b"Mal\xc2\x85"]),
+                        ("blank_nicknames", [b" ", b"   ", zero_width]),
+                        # A name that reads as another's (case, blanks at its ends, a zero-width
+                        # character inside), then one taken trimmed.
+                        ("taken_nicknames", [b"Keeper", b" KEEPER\xe2\x80\x8b", b"Kee\xe2\x80\x8bper"]),
+                        ("trimmed_nicknames", ["\u00a0Keeper ".encode("utf-8"), b"  keeper  ", b"Mal\xe2\x80\xa8"])):
         write(out, "server_lobby", name, bytes([1, 2]) + records(
             [lobby_record(n, m) for n, nick in enumerate(nicks) for m in nick_bytes(nick)]))
+    # Chat text with line breaks, a NUL, bad bytes, separators, and lines of nothing to see.
+    def chat_bytes(data):
+        return i32(CHAT) + u32(len(data)) + data
+    dirty = [b"one\r\ntwo", b"before\x00after", b"bad \xff\xc3 bytes", b"tab\there\x7f\xc2\x85",
+             "line\u2028para\u2029end".encode("utf-8"), b"\r\n\t", zero_width, b""]
+    write(out, "server_lobby", "chat_dirty", bytes([1, 2 | (2 << 2)]) + records(
+        [lobby_record(1, chat_bytes(d)) for d in dirty] + [lobby_record(0, chat_bytes(d)) for d in dirty[:2]]))
+    write(out, "server_game", "chat_dirty", b"\x00" + records([chat_bytes(d) for d in dirty]))
     write(out, "server_lobby", "chat_flood", bytes([1, 2 | (2 << 2)]) + records(
         [lobby_record(1, i32(CHAT) + string("x" * 300))] + [lobby_record(1, i32(CHAT) + string("spam"))] * 12
         + [lobby_record(0, i32(CHAT) + string("calm down"))]))

@@ -34,7 +34,6 @@ const std::string SELECTION_BRUSH = "BarrowdeepSkin/SelectionBrush";
 const std::string INVALID_MAP = "invalid map";
 const std::string COG_MARK
     = "[image-size='w:16 h:16'][image='BarrowdeepIcons/CogIcon'][vert-alignment='centre'] ";
-constexpr std::size_t MAX_NICKNAME_LENGTH = 20;
 
 std::string fileNameOf(const std::string& path)
 {
@@ -82,14 +81,14 @@ std::string LaunchMenu::getStatusText() const
     return status->getText().c_str();
 }
 
-std::string LaunchMenu::checkNickname(const std::string& nickname)
+std::string LaunchMenu::checkNickname(const std::string& nickname, std::string* taken)
 {
-    const std::size_t length = Helper::countUtf8Characters(nickname);
-    if (length == 0)
+    // The server's own rules, told as the server would tell them; only whether another
+    // player has the name is left to the server.
+    if (nickname.empty())
         return "Please enter a nickname.";
-    if (length > MAX_NICKNAME_LENGTH)
-        return "Please enter a shorter nickname. (20 letters max.)";
-    return std::string();
+    const std::string problem = BDServer::nicknameProblem(nickname, taken);
+    return problem.empty() ? problem : BDServer::nicknameRefusal(problem);
 }
 
 std::vector<LevelListEntry> LaunchMenu::listLevels(const std::string& folder, const std::string& customFolder)
@@ -155,9 +154,14 @@ GameMap* LaunchMenu::getClientGameMap()
 
 std::string LaunchMenu::getNicknameSetting()
 {
-    if (const ConfigManager* config = ConfigManager::getSingletonPtr())
-        return config->getUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, std::string(), false);
-    return std::string();
+    const ConfigManager* config = ConfigManager::getSingletonPtr();
+    if (config == nullptr)
+        return std::string();
+    const std::string setting
+        = config->getUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, std::string(), false);
+    // A name the server would refuse would end every launch at the server: as if unset.
+    std::string taken;
+    return checkNickname(setting, &taken).empty() ? taken : std::string();
 }
 
 void LaunchMenu::showSheet()
@@ -271,8 +275,7 @@ bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& 
 
 bool LaunchMenu::acceptNickname(const std::string& editPath, std::string& nickname)
 {
-    nickname = getWidgetText(editPath);
-    const std::string problem = checkNickname(nickname);
+    const std::string problem = checkNickname(getWidgetText(editPath), &nickname);
     if (!problem.empty())
     {
         setStatus(problem);

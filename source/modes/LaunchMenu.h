@@ -55,9 +55,10 @@ public:
     //! The status line's text; empty while nothing is shown.
     std::string getStatusText() const;
 
-    //! Empty when the nickname is usable, else what to tell the player: it must have 1 to 20
-    //! characters (code points, as typed).
-    static std::string checkNickname(const std::string& nickname);
+    //! Empty when the nickname is usable, else what to tell the player: the server's rules
+    //! (BDServer::nicknameProblem), and "Please enter a nickname." for an empty one. When it
+    //! is usable, `taken` (when given) holds the name the server takes (its ends trimmed).
+    static std::string checkNickname(const std::string& nickname, std::string* taken = nullptr);
     //! The ".level" files of a folder in listing order with their titles and descriptions;
     //! an unreadable head gives "invalid map" for both. Levels that share a title show their
     //! file names after it. With a custom folder, a level whose file name also lies there
@@ -76,7 +77,8 @@ public:
 
     //! The client's map (the frame listener's), null without one.
     static GameMap* getClientGameMap();
-    //! The user setting "Nickname" (empty when unset).
+    //! The user setting "Nickname" as the server takes it (its ends trimmed); empty when
+    //! unset or when the server would refuse it.
     static std::string getNicknameSetting();
     //! Connects the client to a server with the configured timeout, recording a new replay
     //! (also the editor's, which restarts the local server on the level it opens).
@@ -104,7 +106,8 @@ protected:
     std::string getWidgetText(const std::string& path) const;
 
     //! Reads the nickname the player typed into the edit box at a path; when it passes the
-    //! check it becomes the local player's nickname, else the status line says what is wrong.
+    //! check it becomes, as the server takes it, the local player's nickname (and nickname);
+    //! else the status line says what is wrong.
     bool acceptNickname(const std::string& editPath, std::string& nickname);
     //! Removes a listed file and lists again (activate); when it cannot be removed, the log
     //! and the status line say so.

@@ -1,5 +1,7 @@
 #include "modes/SettingsWindow.h"
 
+#include "network/BDServer.h"
+
 #include "render/BDFrameListener.h"
 #include "render/MiniMap.h"
 #include "render/RenderManager.h"
@@ -277,6 +279,10 @@ SettingsWindow::SettingsWindow(CEGUI::Window* rootWindow) :
         "Couldn't load the apply changes popup Window layout!!");
     if (mApplyWindow == nullptr)
         return;
+
+    // The server's bound: a name typed here is never refused for its length.
+    if (auto* nickname = dynamic_cast<CEGUI::Editbox*>(getWidget(NicknameEdit)))
+        nickname->setMaxTextLength(BDServer::MAX_NICKNAME_CHARACTERS);
 
     subscribe(getWidget("CancelButton"), CEGUI::PushButton::EventClicked, &SettingsWindow::onCancelSettings);
     subscribe(mSettingsWindow, CEGUI::FrameWindow::EventCloseClicked, &SettingsWindow::onCancelSettings);

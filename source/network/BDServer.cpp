@@ -255,10 +255,8 @@ std::string stateToString(ServerState state)
 }
 
 // What one peer may cost the server.
-//! Refusals of one peer logged in full before they are only counted...
-constexpr uint32_t REFUSALS_LOGGED_IN_FULL = 5;
-//! ... and the count logged at most this often (ms); this long without a refusal, they
-//! are logged in full again.
+//! The count of a peer's lines not logged is logged at most this often (ms); this long
+//! without a line of that kind, they are logged in full again.
 constexpr int64_t REFUSAL_SUMMARY_MS = 10000;
 //! Forbidden or unreadable messages in a row after which a peer is given up.
 constexpr uint32_t MAX_FORBIDDEN_IN_A_ROW = 100;
@@ -282,6 +280,7 @@ constexpr int64_t CONNECTION_LOG_PERIOD_MS = 60000;
 //! The kinds of lines logged at a bounded rate per peer, as their count lines name them.
 const std::string REFUSED_MESSAGES = "refused messages";
 const std::string GAME_LINES = "lines about messages";
+const std::string NORMAL_LINES = "notes about messages";
 
 std::string capitalised(std::string text)
 {
@@ -349,6 +348,7 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     mPlayerCounter = 0;
     mPeers.clear();
     mAddressHistory.clear();
+    mChatAllowances.clear();
     mConnectionLog = ConnectionLog();
     mLevelMessage.reset();
     mLastPeerCheck = PeerClock::time_point();
@@ -443,6 +443,7 @@ void BDServer::stopServer()
     mTileInfoSubscriptions.clear();
     mPeers.clear();
     mAddressHistory.clear();
+    mChatAllowances.clear();
     summariseConnections(true);
     mLevelMessage.reset();
     clearNotificationQueue();
@@ -754,6 +755,7 @@ void BDServer::forgetClient(BDSocketClient* clientSocket)
     {
         logUnlogged(record->second.mRefusals, REFUSED_MESSAGES, clientSocket);
         logUnlogged(record->second.mGameLines, GAME_LINES, clientSocket);
+        logUnlogged(record->second.mNormalLines, NORMAL_LINES, clientSocket);
         mPeers.erase(record);
     }
 
@@ -1039,14 +1041,18 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
         return false;
     }
 
-    // A name no player would choose is refused with the reason, and the connection closes:
-    // it never holds a place. The name itself is not logged (it may hold line breaks).
-    const std::string problem = nicknameProblem(clientNick);
+    // A name no player would choose, or one that another player has, is refused with the
+    // reason, and the connection closes: it never holds a place. The name itself is not
+    // logged (it may hold line breaks).
+    std::string nickname;
+    std::string problem = nicknameProblem(clientNick, &nickname);
+    if (problem.empty() && isNicknameInUse(nickname, clientSocket))
+        problem = "another player has that name";
     if (!problem.empty())
     {
         logRefusal(LogLevel::warning, "Nickname refused for " + peerName(clientSocket) + ": " + problem);
         ServerNotification refusal(ServerNotificationType::chatServer, nullptr);
-        refusal.mPacket << ("Nickname refused: " + problem + ".") << EVENT_TYPE_HELP;
+        refusal.mPacket << nicknameRefusal(problem) << EVENT_TYPE_HELP;
         clientSocket->send(refusal.mPacket);
         // It leaves before the connection closes.
         clientSocket->flushSendQueue();
@@ -1056,10 +1062,10 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
     int32_t playerId = mPlayerCounter + Player::FIRST_HUMAN_ID;
     ++mPlayerCounter;
     Player* player = new Player(mGameMap, playerId);
-    player->setNickname(clientNick);
+    player->setNickname(nickname);
     player->setIsHuman(true);
     clientSocket->setPlayer(player);
-    BD_LOG_INF("Player id: " + Helper::toString(playerId) + " nickname is: " + clientNick);
+    BD_LOG_INF("Player id: " + Helper::toString(playerId) + " nickname is: " + nickname);
     clientSocket->setState(STATE_READY);
 
     if (mServerMode == ServerMode::editor)
@@ -1068,18 +1074,67 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
     return true;
 }
 
-std::string BDServer::nicknameProblem(const std::string& nickname)
+std::string BDServer::nicknameProblem(const std::string& nickname, std::string* taken)
 {
-    // Short: the join screen's status line shows it.
+    // Short: the join screens' status line shows it.
     if (nickname.empty())
         return "it is empty";
     if (Helper::sanitizeUtf8(nickname) != nickname)
         return "it is not UTF-8 text";
     if (Helper::hasControlCharacters(nickname))
         return "it has control characters";
-    if (Helper::countUtf8Characters(nickname) > MAX_NICKNAME_CHARACTERS)
+    // A name that shows as a blank, or as another name, is no name: spaces, zero-width and
+    // format characters. At its ends they are dropped, unseen as they are.
+    if (!Helper::hasVisibleCharacter(nickname))
+        return "it has no visible character";
+    const std::string trimmed = Helper::trimBlanks(nickname);
+    if (Helper::countUtf8Characters(trimmed) > MAX_NICKNAME_CHARACTERS)
         return "it has more than " + Helper::toString(static_cast<uint64_t>(MAX_NICKNAME_CHARACTERS)) + " letters";
+    if (taken != nullptr)
+        *taken = trimmed;
     return std::string();
+}
+
+std::string BDServer::nicknameRefusal(const std::string& reason)
+{
+    return "Nickname refused: " + reason + ".";
+}
+
+namespace
+{
+//! What two names that read alike have in common: the zero-width and format characters left
+//! out, every kind of space a blank, ASCII letters in lower case.
+std::string nicknameLook(const std::string& nickname)
+{
+    std::string look;
+    std::size_t i = 0;
+    while (i < nickname.size())
+    {
+        uint32_t codePoint = 0;
+        const std::size_t length = std::max<std::size_t>(Helper::decodeUtf8(nickname, i, codePoint), 1);
+        if (Helper::isSpaceCharacter(codePoint))
+            look += ' ';
+        else if (!Helper::isBlankCharacter(codePoint))
+        {
+            for (std::size_t k = i; k < i + length; ++k)
+                look += static_cast<char>(std::tolower(static_cast<unsigned char>(nickname[k])));
+        }
+        i += length;
+    }
+    return look;
+}
+}
+
+bool BDServer::isNicknameInUse(const std::string& nickname, const BDSocketClient* except) const
+{
+    const std::string look = nicknameLook(nickname);
+    for (const BDSocketClient* client : mClients)
+    {
+        const Player* player = client->getPlayer();
+        if (client != except && player != nullptr && nicknameLook(player->getNickname()) == look)
+            return true;
+    }
+    return false;
 }
 
 bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
@@ -1392,13 +1447,8 @@ bool BDServer::admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotifi
         return true;
     }
 
-    // The answer goes with the log line: a peer that floods gets neither.
-    if (logRefusal(level, logText))
-    {
-        ServerNotification refusal(ServerNotificationType::chatServer, player);
-        refusal.mPacket << answer << EVENT_TYPE_HELP;
-        clientSocket->send(refusal.mPacket);
-    }
+    logRefusal(level, logText);
+    answerRefusal(clientSocket, answer);
     return false;
 }
 
@@ -1898,15 +1948,15 @@ BDServer::PeerRecord& BDServer::peerRecord(BDSocketClient* client)
 
 bool BDServer::logsInFull(const LineRate& rate, PeerClock::time_point now)
 {
-    return rate.mLogged < REFUSALS_LOGGED_IN_FULL || millisecondsBetween(rate.mLast, now) >= REFUSAL_SUMMARY_MS;
+    return rate.mLogged < rate.mInFull || millisecondsBetween(rate.mLast, now) >= REFUSAL_SUMMARY_MS;
 }
 
-bool BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
+void BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
 {
     if (mCurrentPeer == nullptr)
     {
         BD_LOG(level, text);
-        return true;
+        return;
     }
 
     // Counted here, not by the gate of the game's own lines.
@@ -1918,15 +1968,31 @@ bool BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
     if (record.mQuiet)
     {
         ++mConnectionLog.mLines;
-        return false;
+        return;
     }
-    const bool inFull = admitLine(record.mRefusals, REFUSED_MESSAGES);
-    if (inFull)
+    if (admitLine(record.mRefusals, REFUSED_MESSAGES))
     {
         BD_LOG(level, text);
         noteLineWritten(record.mRefusals, REFUSED_MESSAGES);
     }
-    return inFull;
+}
+
+bool BDServer::Allowance::take(double perSecond, double burst)
+{
+    const PeerClock::time_point now = PeerClock::now();
+    const double seconds = std::chrono::duration<double>(now - mCountedAt).count();
+    mLeft = std::min(burst, mLeft + seconds * perSecond);
+    mCountedAt = now;
+    if (mLeft < 1.0)
+        return false;
+    mLeft -= 1.0;
+    return true;
+}
+
+bool BDServer::Allowance::isFull(double perSecond, double burst) const
+{
+    const double seconds = std::chrono::duration<double>(PeerClock::now() - mCountedAt).count();
+    return mLeft + seconds * perSecond >= burst;
 }
 
 bool BDServer::admitLine(LineRate& rate, const std::string& what)
@@ -1945,7 +2011,7 @@ bool BDServer::admitLine(LineRate& rate, const std::string& what)
     }
 
     // A quiet spell ends the previous burst.
-    if (rate.mLogged >= REFUSALS_LOGGED_IN_FULL)
+    if (rate.mLogged >= rate.mInFull)
     {
         rate.mLogged = 0;
         logUnlogged(rate, what, mCurrentPeer);
@@ -1964,7 +2030,7 @@ void BDServer::logUnlogged(LineRate& rate, const std::string& what, BDSocketClie
 
 void BDServer::noteLineWritten(LineRate& rate, const std::string& what)
 {
-    if (++rate.mLogged == REFUSALS_LOGGED_IN_FULL)
+    if (++rate.mLogged == rate.mInFull)
     {
         BD_LOG_WRN("Further " + what + " from " + peerName(mCurrentPeer) + " are counted, not logged");
         rate.mLastSummary = PeerClock::now();
@@ -1984,13 +2050,17 @@ bool BDServer::PeerLogGate::admit(int32_t level)
         ++mServer.mConnectionLog.mLines;
         return false;
     }
-    if (!mServer.mHandlingMessage || level < static_cast<int32_t>(LogLevel::warning))
+    // The lines of its connection's life (accepted, dropped, gone) are few.
+    if (!mServer.mHandlingMessage)
         return true;
-    LineRate& rate = record->second.mGameLines;
-    if (!mServer.admitLine(rate, GAME_LINES))
+    // NORMAL lines (a join, a slap, a spell) have a larger budget than the others.
+    const bool normal = level < static_cast<int32_t>(LogLevel::warning);
+    LineRate& rate = normal ? record->second.mNormalLines : record->second.mGameLines;
+    const std::string& what = normal ? NORMAL_LINES : GAME_LINES;
+    if (!mServer.admitLine(rate, what))
         return false;
     // Counted before the line itself is written (the gate is asked first).
-    mServer.noteLineWritten(rate, GAME_LINES);
+    mServer.noteLineWritten(rate, what);
     return true;
 }
 

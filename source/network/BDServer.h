@@ -111,13 +111,31 @@ public:
     //! lines of any more are counted, and a count is logged once a minute.
     static constexpr uint32_t CONNECTIONS_LOGGED_PER_MINUTE = 20;
     //! The longest nickname the server takes, in characters (the settings' nickname box
-    //! takes no more).
+    //! and the join screens' check take no more).
     static constexpr std::size_t MAX_NICKNAME_CHARACTERS = 32;
+    //! Why the server refuses a nickname as a client sends it: empty, not UTF-8, control
+    //! characters, nothing visible, more than MAX_NICKNAME_CHARACTERS once trimmed. Empty when
+    //! the text passes; `taken` (when given) then holds the name the server takes: without
+    //! the blank characters at its ends (Helper::trimBlanks). The join screens check with it
+    //! before they connect; the server refuses besides the name of another connected player.
+    static std::string nicknameProblem(const std::string& nickname, std::string* taken = nullptr);
+    //! What the server answers a refused nickname: "Nickname refused: " + reason + ".".
+    static std::string nicknameRefusal(const std::string& reason);
     //! The longest chat line relayed, in characters (the chat boxes take no more), and the
     //! pace of one player's chat: lines a second, after a burst of a few at once.
     static constexpr std::size_t MAX_CHAT_LINE_CHARACTERS = 256;
     static constexpr double CHAT_LINES_PER_SECOND = 2.0;
     static constexpr double CHAT_BURST_LINES = 5.0;
+    //! The pace of the answers to one connection's refused requests (chat, start, seats,
+    //! console): an honest player is told every time, a flooder this much at most.
+    static constexpr double REFUSAL_ANSWERS_PER_SECOND = 2.0;
+    static constexpr double REFUSAL_ANSWER_BURST = 5.0;
+    //! The refusals of one peer's messages, and the WARNING and CRITICAL lines the game
+    //! writes while it handles them, each logged in full this many times before they are only
+    //! counted; its NORMAL lines this many (more than a join and the start of a game of many
+    //! seats write: a player or a keeper added for each seat).
+    static constexpr uint32_t REFUSALS_LOGGED_IN_FULL = 5;
+    static constexpr uint32_t NORMAL_LINES_LOGGED_IN_FULL = 50;
     //! The creatures, and the tiles, whose stats one client follows at once (a few stats
     //! windows): past it, the oldest subscription of that kind ends.
     static constexpr std::size_t MAX_INFO_SUBSCRIPTIONS = 16;
@@ -219,9 +237,8 @@ protected:
     bool handleHello(BDSocketClient* clientSocket, BDPacket& packetReceived);
     bool handleLevelOK(BDSocketClient* clientSocket);
     bool handleSetNick(BDSocketClient* clientSocket, BDPacket& packetReceived);
-    //! Why the server refuses a nickname (empty, not UTF-8, control characters, more than
-    //! MAX_NICKNAME_CHARACTERS); empty when it takes it.
-    static std::string nicknameProblem(const std::string& nickname);
+    //! Whether another connection's player has that name (blanks and letter case aside).
+    bool isNicknameInUse(const std::string& nickname, const BDSocketClient* except) const;
     bool handleReadyForSeatConfiguration(BDSocketClient* clientSocket);
     //! Starts the game when every seat is set; otherwise the asker (when given) is told why.
     void handleSeatConfigurationSet(BDSocketClient* clientSocket);
@@ -289,9 +306,13 @@ protected:
         declined
     };
     //! Logs the refusal of the message being handled, at a bounded rate per peer: the
-    //! first few in full, then a count. True when it was logged in full (a reply to the
-    //! peer is then in order).
-    bool logRefusal(LogLevel level, const std::string& text, Refusal kind = Refusal::forbidden);
+    //! first few in full, then a count. Whether the peer is answered is no matter of the log
+    //! (answerRefusal).
+    void logRefusal(LogLevel level, const std::string& text, Refusal kind = Refusal::forbidden);
+    //! Tells the client why its request was refused (a chatServer line), at the pace of its
+    //! answers (REFUSAL_ANSWERS_PER_SECOND): every time for a player, a few a second for a
+    //! flood.
+    void answerRefusal(BDSocketClient* clientSocket, const std::string& text);
     //! The sender's nickname, else its address.
     static std::string peerName(BDSocketClient* client);
 
@@ -320,13 +341,26 @@ protected:
 
     using PeerClock = std::chrono::steady_clock;
     //! Lines of one kind logged for one peer: those logged in full since the last quiet
-    //! spell, and those only counted.
+    //! spell (at most mInFull), and those only counted.
     struct LineRate
     {
+        explicit LineRate(uint32_t inFull = REFUSALS_LOGGED_IN_FULL) : mInFull(inFull) {}
+        uint32_t mInFull;
         uint32_t mLogged = 0;
         uint64_t mUnlogged = 0;
         PeerClock::time_point mLast;
         PeerClock::time_point mLastSummary;
+    };
+    //! What one may do now and again: it fills at a pace up to a burst, each use takes one.
+    struct Allowance
+    {
+        explicit Allowance(double burst) : mLeft(burst) {}
+        //! Counts the time since the last count; true (one use taken) when one is left.
+        bool take(double perSecond, double burst);
+        //! Whether it is full again by now.
+        bool isFull(double perSecond, double burst) const;
+        double mLeft;
+        PeerClock::time_point mCountedAt = PeerClock::now();
     };
     //! What the server keeps of one connection beyond its socket.
     struct PeerRecord
@@ -352,9 +386,14 @@ protected:
         //! When its last acknowledgement came, and the last turn whose wait was counted.
         PeerClock::time_point mLastAckAt;
         int64_t mCountedTurn = -1;
-        //! The chat lines it may send at once, as counted when its last line came.
-        double mChatAllowance = CHAT_BURST_LINES;
-        PeerClock::time_point mChatCountedAt = PeerClock::now();
+        //! The chat lines of this program's own client (another connection's lines are
+        //! counted for its address), the answers to its refused requests, and the NORMAL lines
+        //! the game writes while it handles its messages.
+        Allowance mOwnChat{CHAT_BURST_LINES};
+        Allowance mAnswers{REFUSAL_ANSWER_BURST};
+        LineRate mNormalLines{NORMAL_LINES_LOGGED_IN_FULL};
+        //! When it was accepted: the chat pace it may take over is only that of one before.
+        PeerClock::time_point mAcceptedAt = PeerClock::now();
         //! In the lobby: since when its player holds no seat (the time of its last look at
         //! the seats while it held one).
         PeerClock::time_point mSeatlessSince = PeerClock::now();
@@ -468,8 +507,12 @@ private:
     //! True when the chained read succeeded; otherwise the chain's text is a refusal.
     bool readOk(const BDPacket& packet, const char* chainText);
     void requestChat(BDSocketClient* clientSocket, Player& player, BDPacket& packetReceived);
-    //! Whether the peer's chat may take one more line now (counted when it may).
-    bool admitChatLine(PeerRecord& record);
+    //! Whether the peer's chat may take one more line now (counted when it may). The chat's
+    //! pace is its address's: a connection accepted after one of the same address that went
+    //! takes over what that one left, so that coming again gives no fresh burst; those of one
+    //! address that are there at once each have their own. This program's own client has its
+    //! own.
+    bool admitChatLine(BDSocketClient* clientSocket);
     void requestEntityPickUp(Player& player, BDPacket& packetReceived);
     void requestHandDrop(Player& player, BDPacket& packetReceived);
     void requestMarkTiles(Player& player, BDPacket& packetReceived);
@@ -491,6 +534,17 @@ private:
     void requestEditorRevealBuildings(bool rooms, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
     void requestEditorCreateCreature(Player* player, bool fighter, BDPacket& packetReceived);
     void requestEditorCreateMapLight(Player& player);
+
+    //! The chat allowance of one connection, and when the connection was accepted.
+    struct ChatPace
+    {
+        Allowance mAllowance{CHAT_BURST_LINES};
+        PeerClock::time_point mAcceptedAt;
+    };
+    //! The chat paces of the connections of each remote address, by connection; those of
+    //! connections that went stay until they are full again or a connection of their address
+    //! accepted after theirs takes one over.
+    std::map<uint32_t, std::map<BDSocketClient*, ChatPace>> mChatAllowances;
 
 protected:
     // ---- end requests ----

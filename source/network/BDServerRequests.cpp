@@ -235,24 +235,25 @@ void BDServer::requestChat(BDSocketClient* clientSocket, Player& player, BDPacke
     if (!readOk(packetReceived, "packetReceived >> chatMsg"))
         return;
 
+    // One line stays one line, whole, on every player's screen: bad bytes and control
+    // characters (line breaks, NUL) become what shows. A line of nothing to see is dropped.
+    chatMsg = Helper::toOneLine(chatMsg);
+    if (!Helper::hasVisibleCharacter(chatMsg))
+        return;
+
     // Every line goes to every player: what one sends is bounded, so that it costs the others
     // little of their bandwidth, whoever reads slowly.
     std::string reason;
     if (Helper::countUtf8Characters(chatMsg) > MAX_CHAT_LINE_CHARACTERS)
         reason = "it is longer than " + Helper::toString(static_cast<uint64_t>(MAX_CHAT_LINE_CHARACTERS))
             + " characters";
-    else if (!admitChatLine(peerRecord(clientSocket)))
+    else if (!admitChatLine(clientSocket))
         reason = "you are sending lines too fast";
     if (!reason.empty())
     {
-        // The answer goes with the log line: a player that floods gets neither.
-        if (logRefusal(LogLevel::warning, "Chat line of " + player.getNickname() + " refused: " + reason,
-                Refusal::declined))
-        {
-            ServerNotification refusal(ServerNotificationType::chatServer, &player);
-            refusal.mPacket << ("Your chat line was not sent: " + reason + ".") << static_cast<int32_t>(0);
-            clientSocket->send(refusal.mPacket);
-        }
+        logRefusal(LogLevel::warning, "Chat line of " + player.getNickname() + " refused: " + reason,
+            Refusal::declined);
+        answerRefusal(clientSocket, "Your chat line was not sent: " + reason + ".");
         return;
     }
 
@@ -261,17 +262,73 @@ void BDServer::requestChat(BDSocketClient* clientSocket, Player& player, BDPacke
     sendNotificationNow(notification);
 }
 
-bool BDServer::admitChatLine(PeerRecord& record)
+bool BDServer::admitChatLine(BDSocketClient* clientSocket)
 {
-    // A bucket of lines: it fills at the chat's pace up to the burst, each line takes one.
-    const PeerClock::time_point now = PeerClock::now();
-    const double seconds = std::chrono::duration<double>(now - record.mChatCountedAt).count();
-    record.mChatAllowance = std::min(CHAT_BURST_LINES, record.mChatAllowance + seconds * CHAT_LINES_PER_SECOND);
-    record.mChatCountedAt = now;
-    if (record.mChatAllowance < 1.0)
-        return false;
-    record.mChatAllowance -= 1.0;
-    return true;
+    PeerRecord& record = peerRecord(clientSocket);
+    if (isOwnClient(clientSocket))
+        return record.mOwnChat.take(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES);
+
+    std::map<BDSocketClient*, ChatPace>& ofAddress = mChatAllowances[record.mAddress];
+    auto own = ofAddress.find(clientSocket);
+    if (own == ofAddress.end())
+    {
+        // A connection still there keeps its own; of those that went before it came, it takes
+        // over the one with the least left, and those full again are forgotten.
+        const auto isThere = [this](BDSocketClient* client, uint32_t from) {
+            return std::find(mClients.begin(), mClients.end(), client) != mClients.end()
+                && peerRecord(client).mAddress == from;
+        };
+        auto left = ofAddress.end();
+        for (auto it = ofAddress.begin(); it != ofAddress.end(); ++it)
+        {
+            if (it->second.mAcceptedAt < record.mAcceptedAt && !isThere(it->first, record.mAddress)
+                && (left == ofAddress.end() || it->second.mAllowance.mLeft < left->second.mAllowance.mLeft))
+                left = it;
+        }
+        ChatPace pace;
+        if (left != ofAddress.end())
+        {
+            pace.mAllowance = left->second.mAllowance;
+            ofAddress.erase(left);
+        }
+        pace.mAcceptedAt = record.mAcceptedAt;
+        for (auto from = mChatAllowances.begin(); from != mChatAllowances.end();)
+        {
+            for (auto it = from->second.begin(); it != from->second.end();)
+            {
+                if (!isThere(it->first, from->first)
+                    && it->second.mAllowance.isFull(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES))
+                    it = from->second.erase(it);
+                else
+                    ++it;
+            }
+            if (from->second.empty() && from->first != record.mAddress)
+                from = mChatAllowances.erase(from);
+            else
+                ++from;
+        }
+        own = ofAddress.emplace(clientSocket, pace).first;
+    }
+    else if (own->second.mAcceptedAt != record.mAcceptedAt)
+    {
+        // The pace of a connection that went, whose socket this new one reuses: taken over.
+        own->second.mAcceptedAt = record.mAcceptedAt;
+    }
+    return own->second.mAllowance.take(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES);
+}
+
+void BDServer::answerRefusal(BDSocketClient* clientSocket, const std::string& text)
+{
+    // Whatever the log keeps of the refusal: a flood is told a few times a second.
+    if (!peerRecord(clientSocket).mAnswers.take(REFUSAL_ANSWERS_PER_SECOND, REFUSAL_ANSWER_BURST))
+        return;
+    Player* player = clientSocket->getPlayer();
+    ServerNotification answer(ServerNotificationType::chatServer, player);
+    answer.mPacket << text << static_cast<int32_t>(0);
+    if (player != nullptr)
+        sendNotificationNow(answer);
+    else
+        clientSocket->send(answer.mPacket);
 }
 
 void BDServer::requestEntityPickUp(Player& player, BDPacket& packetReceived)
@@ -657,15 +714,8 @@ void BDServer::requestExecuteConsoleCommand(BDSocketClient* clientSocket, BDPack
     }
     if (!refusal.empty())
     {
-        // The answer goes with the log line: a peer that floods gets neither.
-        if (!logRefusal(LogLevel::warning, logText))
-            return;
-        ServerNotification answer(ServerNotificationType::chatServer, player);
-        answer.mPacket << refusal << static_cast<int32_t>(0);
-        if (player != nullptr)
-            sendNotificationNow(answer);
-        else
-            clientSocket->send(answer.mPacket);
+        logRefusal(LogLevel::warning, logText);
+        answerRefusal(clientSocket, refusal);
         return;
     }
 

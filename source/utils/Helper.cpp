@@ -12,6 +12,7 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -408,6 +409,12 @@ std::size_t countUtf8Characters(const std::string& text)
     return count;
 }
 
+bool isControlCharacter(uint32_t codePoint)
+{
+    return codePoint < 0x20u || (codePoint >= 0x7Fu && codePoint <= 0x9Fu) || codePoint == 0x2028u
+        || codePoint == 0x2029u;
+}
+
 bool hasControlCharacters(const std::string& text)
 {
     std::size_t i = 0;
@@ -415,12 +422,105 @@ bool hasControlCharacters(const std::string& text)
     {
         uint32_t codePoint = 0;
         const std::size_t length = decodeUtf8(text, i, codePoint);
-        // C0, DEL and C1.
-        if (length != 0 && (codePoint < 0x20u || (codePoint >= 0x7Fu && codePoint <= 0x9Fu)))
+        if (length != 0 && isControlCharacter(codePoint))
             return true;
         i += std::max<std::size_t>(length, 1);
     }
     return false;
+}
+
+bool isSpaceCharacter(uint32_t codePoint)
+{
+    return codePoint == 0x20u || codePoint == 0xA0u || codePoint == 0x1680u
+        || (codePoint >= 0x2000u && codePoint <= 0x200Au) || codePoint == 0x202Fu || codePoint == 0x205Fu
+        || codePoint == 0x3000u;
+}
+
+bool isBlankCharacter(uint32_t codePoint)
+{
+    if (isSpaceCharacter(codePoint) || isControlCharacter(codePoint))
+        return true;
+    // Zero-width and format characters, and the letters that draw as a blank.
+    static const std::pair<uint32_t, uint32_t> blanks[] = {
+        {0xADu, 0xADu},       // soft hyphen
+        {0x34Fu, 0x34Fu},     // combining grapheme joiner
+        {0x61Cu, 0x61Cu},     // Arabic letter mark
+        {0x115Fu, 0x1160u},   // Hangul fillers
+        {0x17B4u, 0x17B5u},   // Khmer inherent vowels
+        {0x180Bu, 0x180Eu},   // Mongolian variation selectors and vowel separator
+        {0x200Bu, 0x200Fu},   // zero-width space, joiners, direction marks
+        {0x202Au, 0x202Eu},   // direction embeddings and overrides
+        {0x2060u, 0x2064u},   // word joiner, invisible operators
+        {0x2066u, 0x206Fu},   // direction isolates, deprecated format characters
+        {0x2800u, 0x2800u},   // blank Braille pattern
+        {0x3164u, 0x3164u},   // Hangul filler
+        {0xFE00u, 0xFE0Fu},   // variation selectors
+        {0xFEFFu, 0xFEFFu},   // zero-width no-break space
+        {0xFFA0u, 0xFFA0u},   // half-width Hangul filler
+        {0xFFF9u, 0xFFFBu},   // interlinear annotation
+        {0x1D173u, 0x1D17Au}, // musical format characters
+        {0xE0000u, 0xE0FFFu}, // tags, variation selectors supplement
+    };
+    for (const auto& range : blanks)
+    {
+        if (codePoint >= range.first && codePoint <= range.second)
+            return true;
+    }
+    return false;
+}
+
+bool hasVisibleCharacter(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        uint32_t codePoint = 0;
+        const std::size_t length = decodeUtf8(text, i, codePoint);
+        if (length == 0 || !isBlankCharacter(codePoint))
+            return true;
+        i += length;
+    }
+    return false;
+}
+
+std::string trimBlanks(const std::string& text)
+{
+    // The first and the last character that is no blank; a bad byte is none.
+    std::size_t begin = text.size();
+    std::size_t end = 0;
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        uint32_t codePoint = 0;
+        const std::size_t length = decodeUtf8(text, i, codePoint);
+        const std::size_t step = std::max<std::size_t>(length, 1);
+        if (length == 0 || !isBlankCharacter(codePoint))
+        {
+            begin = std::min(begin, i);
+            end = i + step;
+        }
+        i += step;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string();
+}
+
+std::string toOneLine(const std::string& text)
+{
+    const std::string clean = sanitizeUtf8(text);
+    std::string out;
+    out.reserve(clean.size());
+    std::size_t i = 0;
+    while (i < clean.size())
+    {
+        uint32_t codePoint = 0;
+        const std::size_t length = std::max<std::size_t>(decodeUtf8(clean, i, codePoint), 1);
+        if (isControlCharacter(codePoint))
+            out += ' ';
+        else
+            out.append(clean, i, length);
+        i += length;
+    }
+    return out;
 }
 
 bool listSubdirectories(const std::string& path, std::vector<std::string>& out, bool absolutePaths)

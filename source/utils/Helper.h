@@ -135,8 +135,28 @@ std::size_t decodeUtf8(const std::string& text, std::size_t at, uint32_t& codePo
 //! Characters of a UTF-8 text as the GUI shows it: each well-formed sequence, and each byte
 //! that starts none (shown as "?").
 std::size_t countUtf8Characters(const std::string& text);
-//! Whether the text holds a control character (C0, DEL, C1), which no player types.
+//! Whether the character is a control character: C0, DEL, C1, and the line and paragraph
+//! separators (U+2028, U+2029), which break a line as a line feed does.
+bool isControlCharacter(uint32_t codePoint);
+//! Whether the text holds a control character, which no player types.
 bool hasControlCharacters(const std::string& text);
+//! Whether the character shows nothing by itself: a space of any kind (isSpaceCharacter), a
+//! zero-width or format character (U+200B-U+200F, U+2060-U+2064, U+FEFF, the soft hyphen,
+//! the direction marks, variation selectors and tags, the fillers that draw as blanks), or
+//! a control character.
+bool isBlankCharacter(uint32_t codePoint);
+//! Whether the character is a space between words: the blank, the no-break space and the
+//! typographic spaces (the Unicode "space separators").
+bool isSpaceCharacter(uint32_t codePoint);
+//! Whether something of the text shows: a character that is not blank, or a byte that starts
+//! no well-formed sequence (shown as "?").
+bool hasVisibleCharacter(const std::string& text);
+//! The text without the blank characters at its ends (isBlankCharacter); what lies between
+//! stays as it is.
+std::string trimBlanks(const std::string& text);
+//! The text as one line of well-formed UTF-8: bad bytes replaced by "?" (sanitizeUtf8) and
+//! every control character by a blank, so that nothing of it starts a new line or vanishes.
+std::string toOneLine(const std::string& text);
 
 // Folders
 

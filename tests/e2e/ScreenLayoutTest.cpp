@@ -11,6 +11,7 @@
 #include "PlayerSteps.h"
 
 #include "modes/AbstractModeManager.h"
+#include "network/BDServer.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,34 @@ private:
     std::string mPrevious;
 };
 
+//! Pixels at least between a line's text and its window's ends when nothing of it is cut:
+//! the frame and the padding take 5, where the text of a line too long for its window ends.
+constexpr int TEXT_MARGIN = 10;
+
+//! The first and the last column of the rectangle, inside its frame, where the middle rows show
+//! text (near white); (-1, -1) when none does.
+std::pair<int, int> textColumns(const GameWindow::Image& image, const Rect& box)
+{
+    std::pair<int, int> columns(-1, -1);
+    const int middle = (box.y1 + box.y2) / 2;
+    const int half = std::max(1, (box.y2 - box.y1) / 4);
+    for (int x = box.x1 + 2; x < box.x2 - 2; ++x)
+    {
+        for (int y = middle - half; y <= middle + half; ++y)
+        {
+            const std::array<int, 3> p = image.pixel(x, y);
+            if (p[0] > 180 && p[1] > 180 && p[2] > 180)
+            {
+                if (columns.first < 0)
+                    columns.first = x;
+                columns.second = x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
 //! The full path of a visible widget whose path ends with the suffix; "" when none shows.
 std::string widget(const GameWindow& game, const std::string& suffix)
 {
@@ -391,6 +420,57 @@ TEST(WindowSizeTest, TheWindowOpensAtTheAskedSizeOnAScreenOfAnotherSize)
         EXPECT_TRUE(game.waitClient([](const Client& now) { return !now.has("MenuMain/NoticeWindow"); }));
         ASSERT_TRUE(game.quit());
     }
+}
+
+// The join window at the size a fresh install asks for (1024 x 768), as a player meets it: a
+// nickname longer than the server takes, or one of nothing but spaces, is refused before any
+// connection, by the server's own rules and bound, on a status line that shows the whole
+// message (its text clear of the line's ends, where the GUI would cut it).
+TEST(WindowSizeTest, TheJoinWindowSaysWhyANicknameIsRefusedInFullAt1024x768)
+{
+    const ScreenSize size { 1024, 768 };
+    OwnDisplay display(size);
+    ASSERT_FALSE(display.name().empty()) << display.failure();
+    GameWindow game({}, videoSettings("1024 x 768"), { "DISPLAY=" + display.name() });
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    ASSERT_NO_FATAL_FAILURE(fromMainMenu(game, "MultiplayerModeButton", "MultiplayerSubMenuWindow",
+        "MultiplayerServerJoinButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_JOIN));
+    ASSERT_EQ(game.freshClient().width, size.width);
+
+    const std::string form = "MenuMultiplayerClient/LevelWindowFrame/";
+    const std::string status = "MenuMultiplayerClient/LoadingText";
+    const struct
+    {
+        std::string nick;
+        std::string message;
+        std::string shot;
+    } cases[] = {
+        { std::string(BDServer::MAX_NICKNAME_CHARACTERS + 1, 'n'), "Nickname refused: it has more than 32 letters.",
+            "layout_join_nickname_too_long_1024x768" },
+        { "   ", "Nickname refused: it has no visible character.", "layout_join_nickname_blank_1024x768" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        ASSERT_NO_FATAL_FAILURE(typeInto(game, form + "NickEdit", c.nick));
+        ASSERT_TRUE(game.click(form + "ClientButton"));
+        ASSERT_TRUE(game.waitClient([&](const Client& now) { return now.text(status) == c.message; }))
+            << game.client().text(status);
+        const Client shown = game.freshClient();
+        EXPECT_EQ(shown.mode, MODE_JOIN);
+        const std::string shot = game.screenshot(c.shot);
+        const GameWindow::Image image = GameWindow::loadImage(shot);
+        ASSERT_TRUE(image.valid());
+        ASSERT_TRUE(shown.has(status));
+        const Rect box = shown.widgets.at(status);
+        const std::pair<int, int> ink = textColumns(image, box);
+        ASSERT_GE(ink.first, 0) << "no text on the status line " << str(box);
+        EXPECT_GE(ink.first - box.x1, TEXT_MARGIN) << "the text is cut on the left: " << str(box);
+        EXPECT_GE(box.x2 - ink.second, TEXT_MARGIN) << "the text is cut on the right: " << str(box);
+    }
+    EXPECT_EQ(game.log().find("Connected to server"), std::string::npos);
+    ASSERT_TRUE(game.quit());
 }
 
 TEST_P(ScreenLayoutTest, TheLobbyAndTheGameScreenFitTheWindow)

@@ -58,27 +58,43 @@ std::string emptied(const std::string& relative)
 }
 }
 
+// The join screens check a nickname by the server's own rules, with its bound, before they
+// connect, and take it as the server takes it (its ends trimmed).
 TEST(LaunchMenuTable, NicknameCheck)
 {
-    const std::string twenty(20, 'a');
-    std::string twentyWide;
-    for (int i = 0; i < 20; ++i)
-        twentyWide += "\xC3\xA9"; // é, two bytes each
+    const std::size_t bound = BDServer::MAX_NICKNAME_CHARACTERS;
+    const std::string longest(bound, 'a');
+    std::string longestWide;
+    for (std::size_t i = 0; i < bound; ++i)
+        longestWide += "\xC3\xA9"; // é, two bytes each
+    const std::string tooLong = "Nickname refused: it has more than 32 letters.";
+    const std::string nothing = "Nickname refused: it has no visible character.";
     const struct
     {
         std::string nickname;
         std::string problem;
+        std::string taken;
     } cases[] = {
-        {"", "Please enter a nickname."},
-        {"a", ""},
-        {" ", ""},
-        {twenty, ""},
-        {twenty + "a", "Please enter a shorter nickname. (20 letters max.)"},
-        {twentyWide, ""},
-        {twentyWide + "\xC3\xA9", "Please enter a shorter nickname. (20 letters max.)"},
+        {"", "Please enter a nickname.", ""},
+        {"a", "", "a"},
+        {" ", nothing, ""},
+        {"   ", nothing, ""},
+        {"\xE2\x80\x8B\xEF\xBB\xBF", nothing, ""},
+        {"  Joiner  ", "", "Joiner"},
+        {longest, "", longest},
+        {" " + longest + " ", "", longest},
+        {longest + "a", tooLong, ""},
+        {longestWide, "", longestWide},
+        {longestWide + "\xC3\xA9", tooLong, ""},
+        {"Mal\a", "Nickname refused: it has control characters.", ""},
+        {"Mal\xC3(", "Nickname refused: it is not UTF-8 text.", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LaunchMenu::checkNickname(c.nickname), c.problem) << "'" << c.nickname << "'";
+    {
+        std::string taken;
+        EXPECT_EQ(LaunchMenu::checkNickname(c.nickname, &taken), c.problem) << "'" << c.nickname << "'";
+        EXPECT_EQ(taken, c.taken) << "'" << c.nickname << "'";
+    }
 }
 
 // The address typed to join: "host" on the program's own port, or "host:port"; a port that is
@@ -354,16 +370,22 @@ TEST_F(MenuTest, JoinByAddressChecksItsFieldsAndReportsAFailedConnection)
     EXPECT_EQ(s.status(), "Please enter a server IP.");
 
     setText("LevelWindowFrame/IpEdit", "127.0.0.1");
-    setText("LevelWindowFrame/NickEdit", std::string(21, 'n'));
+    setText("LevelWindowFrame/NickEdit", std::string(BDServer::MAX_NICKNAME_CHARACTERS + 1, 'n'));
     s.click("LevelWindowFrame/ClientButton");
-    EXPECT_EQ(s.status(), "Please enter a shorter nickname. (20 letters max.)");
+    EXPECT_EQ(s.status(), "Nickname refused: it has more than 32 letters.");
+    EXPECT_EQ(s.clientMap().getLocalPlayerNick(), "You");
+    setText("LevelWindowFrame/NickEdit", "   ");
+    s.click("LevelWindowFrame/ClientButton");
+    EXPECT_EQ(s.status(), "Nickname refused: it has no visible character.");
     EXPECT_EQ(s.clientMap().getLocalPlayerNick(), "You");
 
-    // Nothing listens on the port: the connection is refused.
-    setText("LevelWindowFrame/NickEdit", "Joiner");
+    // Nothing listens on the port: the connection is refused. The name is taken as the
+    // server takes it.
+    setText("LevelWindowFrame/NickEdit", " Joiner ");
     s.click("LevelWindowFrame/ClientButton");
     EXPECT_EQ(s.status(), "Could not connect to: 127.0.0.1");
     EXPECT_FALSE(s.mClient.isConnected());
+    EXPECT_EQ(s.clientMap().getLocalPlayerNick(), "Joiner");
 
     // A port out of range is refused before the nickname is even read.
     setText("LevelWindowFrame/IpEdit", "127.0.0.1:70000");

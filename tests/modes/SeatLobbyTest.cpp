@@ -309,15 +309,18 @@ TEST_F(MenuTest, GuestLobbyWhoseServerStopsIsLockedSaysSoAndLeadsToTheMainMenu)
     EXPECT_FALSE(s.mClient.isConnected());
 }
 
-// A joiner's nickname that the server refuses (a control character, which the join screen's own
-// check lets through): the player is told the server's reason where it stands, never that the
+// A joiner's nickname that the server refuses (another player's, which the join screen's own
+// check cannot know): the player is told the server's reason where it stands, never that the
 // server closed the game, and is led out; the server's lobby keeps no place for it.
 TEST_F(MenuTest, AJoinerWhoseNicknameTheServerRefusesIsToldWhy)
 {
     ASSERT_TRUE(s.mServer.startServer("Boss", std::string(BD_DATA_DIR) + "levels/multiplayer/FourHollows.level",
         ServerMode::multiPlayer, false));
-    const std::string reason = "Nickname refused: it has control characters.";
-    ASSERT_NO_FATAL_FAILURE(s.joinByAddress("Mal\a"));
+    servertest::RawClient first;
+    BDPacket joined;
+    ASSERT_NO_FATAL_FAILURE(first.joinLobby(static_cast<uint16_t>(s.mPort), "Mal", joined));
+    const std::string reason = "Nickname refused: another player has that name.";
+    ASSERT_NO_FATAL_FAILURE(s.joinByAddress("mal"));
     const auto told = [&] {
         return s.status() == reason
             || (s.current<MenuModeConfigureSeats>() != nullptr && s.window("ServerLostWindow")->isVisible());

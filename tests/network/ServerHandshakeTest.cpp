@@ -250,7 +250,9 @@ TEST_F(ServerFixture, HandshakeRefusals)
 
 // A nickname no player would choose is refused: the joiner is told why, then the connection
 // closes, so that it keeps no place (more of them come than the lobby holds connections) and
-// the name is never logged. Names of up to 32 characters, wide ones and markup too, are taken.
+// the name is never logged. Names of up to 32 characters, wide ones and markup too, are taken,
+// without the blanks at their ends. A name that shows nothing, or that reads as the name of a
+// player there, is refused too, also to connections past those the log keeps in full.
 TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
 {
     start(level("small.level"), ServerMode::multiPlayer);
@@ -260,6 +262,8 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
     const std::string controls = "it has control characters";
     const std::string notText = "it is not UTF-8 text";
     const std::string tooLong = "it has more than 32 letters";
+    const std::string nothingShows = "it has no visible character";
+    const std::string inUse = "another player has that name";
     const struct
     {
         std::string nick;
@@ -270,11 +274,14 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
         {"Mal\nPlayer id: 3 nickname is: Host", controls},
         {"Mal\x1B[31m", controls},
         {"Mal\xC2\x85", controls},                 // a C1 control
+        {"Mal\xE2\x80\xA8", controls},             // a line separator
         {"Mal\xC3(", notText},                      // a cut sequence
         {"Mal\x85", notText},                       // a C1 control's byte alone
         {std::string(33, 'a'), tooLong},
         {wide32 + "\xC3\xA9", tooLong},
     };
+    // Two rounds: the connections the log keeps in full in a minute (20) are all theirs.
+    ASSERT_EQ(2 * std::size(refused), BDServer::CONNECTIONS_LOGGED_PER_MINUTE);
     for (int round = 0; round < 2; ++round)
     {
         for (const auto& c : refused)
@@ -282,7 +289,7 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
             RawClient client;
             ASSERT_TRUE(client.connect(mPort));
             ASSERT_NO_FATAL_FAILURE(client.handshake(c.nick, ServerMode::multiPlayer));
-            EXPECT_TRUE(client.expectChat("Nickname refused: " + c.reason + ".")) << c.reason;
+            EXPECT_TRUE(client.expectChat(BDServer::nicknameRefusal(c.reason))) << c.reason;
             EXPECT_TRUE(client.waitForClose()) << c.reason;
         }
     }
@@ -293,19 +300,71 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
 
     // They stay: a leave would be told to the next one in its hand-shake. Each comes from a
     // machine of its own (one address holds only a few places).
+    const std::string zeroWidth = "\xE2\x80\x8B";
+    const struct
+    {
+        std::string nick;
+        std::string taken;
+    } accepted[] = {
+        {std::string(32, 'a'), std::string(32, 'a')},
+        {wide32, wide32},
+        {"[font='NoSuchFont']Mal", "[font='NoSuchFont']Mal"},
+        {"  Host  ", "Host"},
+        {zeroWidth + "\xC2\xA0" + std::string(32, 'z') + " ", std::string(32, 'z')},
+        {"Big Al", "Big Al"},
+    };
     std::vector<std::unique_ptr<RawClient>> players;
-    for (const std::string& nick : {std::string(32, 'a'), wide32, std::string("[font='NoSuchFont']Mal"),
-             std::string(" ")})
+    for (const auto& c : accepted)
     {
         players.push_back(std::make_unique<RawClient>());
         RawClient& client = *players.back();
         ASSERT_TRUE(client.connect(mPort, "127.0.0." + std::to_string(1 + players.size())));
-        ASSERT_NO_FATAL_FAILURE(client.handshake(nick, ServerMode::multiPlayer));
+        ASSERT_NO_FATAL_FAILURE(client.handshake(c.nick, ServerMode::multiPlayer));
         client.sendType(ClientNotificationType::readyForSeatConfiguration);
         BDPacket packet;
-        ASSERT_TRUE(client.expect(ServerNotificationType::addPlayers, packet)) << nick << mLog.problems();
-        EXPECT_EQ(readPlayers(packet).count(nick), 1u) << nick;
+        ASSERT_TRUE(client.expect(ServerNotificationType::addPlayers, packet)) << c.nick << mLog.problems();
+        const std::map<std::string, int32_t> listed = readPlayers(packet);
+        EXPECT_EQ(listed.count(c.taken), 1u) << c.nick;
+        EXPECT_EQ(listed.count(c.nick), c.nick == c.taken ? 1u : 0u) << c.nick;
     }
+
+    // Past the connections logged in full: the joiner is told all the same.
+    const struct
+    {
+        std::string nick;
+        std::string reason;
+    } refusedLater[] = {
+        {" ", nothingShows},
+        {"   ", nothingShows},
+        {zeroWidth, nothingShows},
+        {zeroWidth + "\xE2\x80\x8C\xEF\xBB\xBF\xC2\xAD", nothingShows}, // joiners, a byte order mark, a soft hyphen
+        {"\xC2\xA0\xE3\x80\x80", nothingShows},                        // a no-break and an ideographic space
+        {"host", inUse},
+        {" HOST" + zeroWidth, inUse},
+        {"Ho" + zeroWidth + "st", inUse},
+        {std::string(32, 'A'), inUse},
+        {"big\xC2\xA0" "al", inUse},
+        {" " + std::string(33, 'b') + " ", tooLong},
+    };
+    for (const auto& c : refusedLater)
+    {
+        RawClient client;
+        ASSERT_TRUE(client.connect(mPort));
+        ASSERT_NO_FATAL_FAILURE(client.handshake(c.nick, ServerMode::multiPlayer));
+        EXPECT_TRUE(client.expectChat(BDServer::nicknameRefusal(c.reason))) << c.nick;
+        EXPECT_TRUE(client.waitForClose()) << c.nick;
+    }
+
+    // A name is free again once its player left.
+    players[3]->close();
+    BDPacket packet;
+    ASSERT_TRUE(players[0]->expect(ServerNotificationType::removePlayers, packet)) << mLog.problems();
+    RawClient again;
+    ASSERT_TRUE(again.connect(mPort));
+    ASSERT_NO_FATAL_FAILURE(again.handshake("host", ServerMode::multiPlayer));
+    again.sendType(ClientNotificationType::readyForSeatConfiguration);
+    ASSERT_TRUE(again.expect(ServerNotificationType::addPlayers, packet)) << mLog.problems();
+    EXPECT_EQ(readPlayers(packet).count("host"), 1u);
 }
 
 // Half a message must not hold the server thread; an out-of-range type is logged and kept.

@@ -688,7 +688,10 @@ TEST_F(ServerPeersTest, AChatFloodCostsTheOthersLittleAndDropsNobody)
     ASSERT_TRUE(readUntilChat(bob, "alice", "calm down", guest)) << mLog.problems();
     EXPECT_EQ(countOf(guest.mChatLines, "bob: sorry"), 1u);
     EXPECT_GE(countOf(guest.mServerLines, tooFast), 1u);
-    EXPECT_LE(guest.mServerLines.size(), 4u);
+    // Answers come at their own pace, whatever the log keeps.
+    const double answerSeconds = clock.getElapsedTime().asSeconds();
+    EXPECT_LE(static_cast<double>(guest.mServerLines.size()),
+        BDServer::REFUSAL_ANSWER_BURST + answerSeconds * BDServer::REFUSAL_ANSWERS_PER_SECOND);
     EXPECT_EQ(dropped(""), 0u) << mLog.problems();
     EXPECT_TRUE(mLog.startingWith(LogLevel::warning, "Dropped client").empty()) << mLog.problems();
     EXPECT_LE(mLog.startingWith(LogLevel::warning, "Chat line of bob refused").size(), 5u);
@@ -781,4 +784,298 @@ TEST_F(ServerPeersTest, APlayerFollowsTheStatsOfAFewTilesWhateverItAsks)
         EXPECT_LE(withEvery.mLogLines, withFew.mLogLines + BDServer::MAX_INFO_SUBSCRIPTIONS) << mLog.problems();
     }
     EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+}
+
+namespace
+{
+//! The chat lines and the server's lines one client reads, until it has read the given
+//! number of both together (true), or the wait limit passes or the connection closes.
+bool readLines(RawClient& client, std::size_t lines, Reading& reading, int32_t limitMs = 4 * servertest::WAIT_LIMIT_MS)
+{
+    sf::Clock clock;
+    BDPacket packet;
+    ServerNotificationType type;
+    while (reading.mChatLines.size() + reading.mServerLines.size() < lines)
+    {
+        const int32_t left = limitMs - clock.getElapsedTime().asMilliseconds();
+        if (left <= 0 || !client.receive(packet, type, left))
+            return false;
+        std::string first;
+        std::string second;
+        if (type == ServerNotificationType::chatServer && (packet >> first))
+            reading.mServerLines.push_back(first);
+        else if (type == ServerNotificationType::chat && (packet >> first >> second))
+            reading.mChatLines.push_back(first + ": " + second);
+    }
+    return true;
+}
+
+//! Reads until nothing comes for the given time; the chat and server lines read.
+void readUntilQuiet(RawClient& client, Reading& reading, int32_t quietMs)
+{
+    BDPacket packet;
+    ServerNotificationType type;
+    while (client.receive(packet, type, quietMs))
+    {
+        std::string first;
+        std::string second;
+        if (type == ServerNotificationType::chatServer && (packet >> first))
+            reading.mServerLines.push_back(first);
+        else if (type == ServerNotificationType::chat && (packet >> first >> second))
+            reading.mChatLines.push_back(first + ": " + second);
+    }
+}
+
+std::size_t countStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(),
+        [&](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; }));
+}
+}
+
+// A chatter that leaves and comes again under another name gets no fresh burst: over many
+// comings its lines reach the others at the chat's pace. Another player of the same address,
+// there all along, keeps her own pace.
+TEST_F(ServerPeersTest, AChatterThatComesAgainGetsNoFreshBurst)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+
+    const int32_t rounds = 6;
+    const std::size_t linesEachTime = static_cast<std::size_t>(BDServer::CHAT_BURST_LINES);
+    Reading host;
+    sf::Clock clock;
+    for (int32_t round = 0; round < rounds; ++round)
+    {
+        RawClient bob;
+        const std::string nick = "bob" + std::to_string(round);
+        ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, nick, packet));
+        std::vector<char> lines;
+        for (std::size_t i = 0; i < linesEachTime; ++i)
+        {
+            const std::vector<char> line = chatFrame("line " + std::to_string(i));
+            lines.insert(lines.end(), line.begin(), line.end());
+        }
+        bob.sendRaw(lines.data(), lines.size());
+        // The last line comes back to its sender, passed or refused.
+        Reading own;
+        ASSERT_TRUE(readLines(bob, linesEachTime, own)) << nick << "\n" << mLog.problems();
+        bob.close();
+        // alice reads what passed, until the server knows bob left: then bob comes again.
+        ServerNotificationType type = ServerNotificationType::chat;
+        while (type != ServerNotificationType::removePlayers)
+        {
+            ASSERT_TRUE(alice.receive(packet, type)) << nick;
+            std::string from;
+            std::string text;
+            if (type == ServerNotificationType::chat && (packet >> from >> text))
+                host.mChatLines.push_back(from + ": " + text);
+        }
+    }
+    const double seconds = clock.getElapsedTime().asSeconds();
+
+    // alice's own line, on her own pace, closes what she reads.
+    const std::vector<char> mine = chatFrame("my turn");
+    alice.sendRaw(mine.data(), mine.size());
+    ASSERT_TRUE(readUntilChat(alice, "alice", "my turn", host)) << mLog.problems();
+    const std::size_t passed = countStartingWith(host.mChatLines, "bob");
+    EXPECT_LE(static_cast<double>(passed), BDServer::CHAT_BURST_LINES + seconds * BDServer::CHAT_LINES_PER_SECOND)
+        << passed << " lines of " << rounds * linesEachTime << " in " << seconds << " s";
+    EXPECT_GE(passed, linesEachTime);
+}
+
+// A chatter a little faster than the chat's pace, for longer than the log writes its refusals
+// in full: every line it sends comes back to it, passed or with the reason it was not sent.
+TEST_F(ServerPeersTest, EveryRefusedChatLineIsAnswered)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient bob;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+
+    // Each second four lines, two more than the pace lets pass: at most two refused a second,
+    // as many as the answers' own pace serves.
+    const std::string tooFast = "Your chat line was not sent: you are sending lines too fast.";
+    Reading reading;
+    std::size_t sent = 0;
+    for (int32_t round = 0; round < 30 && countOf(reading.mServerLines, tooFast) < 8; ++round)
+    {
+        sf::Clock roundClock;
+        const std::size_t count = round == 0 ? static_cast<std::size_t>(BDServer::CHAT_BURST_LINES) + 2 : 4;
+        std::vector<char> lines;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const std::vector<char> line = chatFrame("line " + std::to_string(sent + i));
+            lines.insert(lines.end(), line.begin(), line.end());
+        }
+        bob.sendRaw(lines.data(), lines.size());
+        sent += count;
+        ASSERT_TRUE(readLines(bob, sent, reading))
+            << "round " << round << ": " << sent << " lines sent, " << reading.mChatLines.size() << " passed, "
+            << reading.mServerLines.size() << " answered\n" << mLog.problems();
+        const int32_t left = 1000 - roundClock.getElapsedTime().asMilliseconds();
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+    }
+    EXPECT_GE(countOf(reading.mServerLines, tooFast), 8u);
+    EXPECT_EQ(reading.mServerLines.size(), countOf(reading.mServerLines, tooFast));
+    EXPECT_LE(mLog.startingWith(LogLevel::warning, "Chat line of bob refused").size(),
+        static_cast<std::size_t>(BDServer::REFUSALS_LOGGED_IN_FULL)) << "the log keeps its own bound";
+}
+
+// A player that came past the connections the log writes in full (20 a minute) is told why each
+// request of its was refused, as any other: chat, game start, seat set-up, console. A flood of
+// refused requests is answered a few times a second.
+TEST_F(ServerPeersTest, AQuietPlayersRefusedRequestsAreAnsweredAFloodAFewTimes)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    // alice's connection is the first of the minute; 19 more, one after the other.
+    for (uint32_t i = 1; i < BDServer::CONNECTIONS_LOGGED_PER_MINUTE; ++i)
+    {
+        RawClient passer;
+        ASSERT_TRUE(passer.connect(mPort));
+        ASSERT_NO_FATAL_FAILURE(passer.handshakeUntilNick(ServerMode::multiPlayer));
+        passer.close();
+        sf::Clock waited;
+        while (mLog.startingWith(LogLevel::normal, "Client disconnected state=nick").size() < i
+            && waited.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::size_t logged = mLog.startingWith(LogLevel::normal, "New client connected.").size();
+    ASSERT_EQ(logged, BDServer::CONNECTIONS_LOGGED_PER_MINUTE) << mLog.problems();
+
+    RawClient carol;
+    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet));
+    ASSERT_EQ(mLog.startingWith(LogLevel::normal, "New client connected.").size(), logged) << "carol is logged";
+
+    std::vector<char> chat;
+    for (int32_t i = 0; i <= static_cast<int32_t>(BDServer::CHAT_BURST_LINES); ++i)
+    {
+        const std::vector<char> line = chatFrame("hi");
+        chat.insert(chat.end(), line.begin(), line.end());
+    }
+    carol.sendRaw(chat.data(), chat.size());
+    EXPECT_TRUE(carol.expectChat("Your chat line was not sent: you are sending lines too fast.")) << mLog.problems();
+    carol.sendType(ClientNotificationType::seatConfigurationSet);
+    EXPECT_TRUE(carol.expectChat("Game start refused: only the host may start the game"));
+    BDPacket refresh;
+    refresh << ClientNotificationType::seatConfigurationRefresh;
+    carol.send(refresh);
+    EXPECT_TRUE(carol.expectChat("Seat configuration refused: only the host may configure the seats"));
+    BDPacket console;
+    console << ClientNotificationType::askExecuteConsoleCommand << uint32_t(1) << std::string("help");
+    carol.send(console);
+    EXPECT_TRUE(carol.expectChat("Console command refused: only the host may run console commands"));
+    EXPECT_TRUE(mLog.startingWith(LogLevel::warning, "Game start refused: carol").empty()) << "carol is logged";
+
+    // Ninety starts at once (fewer than the refusals in a row that end a connection).
+    std::vector<char> starts;
+    BDPacket start;
+    start << ClientNotificationType::seatConfigurationSet;
+    for (int32_t i = 0; i < 90; ++i)
+    {
+        const std::vector<char> one = RawClient::frame(start);
+        starts.insert(starts.end(), one.begin(), one.end());
+    }
+    sf::Clock clock;
+    carol.sendRaw(starts.data(), starts.size());
+    Reading reading;
+    readUntilQuiet(carol, reading, 1500);
+    const double seconds = clock.getElapsedTime().asSeconds();
+    const std::size_t answers = countOf(reading.mServerLines, "Game start refused: only the host may start the game");
+    EXPECT_GE(answers, 1u);
+    EXPECT_LE(static_cast<double>(answers),
+        BDServer::REFUSAL_ANSWER_BURST + seconds * BDServer::REFUSAL_ANSWERS_PER_SECOND);
+    EXPECT_EQ(dropped("carol"), 0u) << mLog.problems();
+}
+
+// Chat text as a peer may send it: line breaks, a NUL, bad bytes, separators. The others get
+// one line, whole and clean; a line of nothing to see is not relayed.
+TEST_F(ServerPeersTest, ChatTextArrivesAsOneCleanLine)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient bob;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+
+    const struct
+    {
+        std::string sent;
+        std::string shown; //!< "" when nothing is relayed
+    } lines[] = {
+        {"one\r\ntwo", "one  two"},
+        {std::string("before\0after", 12), "before after"},
+        {"bad \xFF\xC3 bytes", "bad ?? bytes"},
+        {"tab\there\x7F" "del \xC2\x85" "next", "tab here del  next"},
+        {"line\xE2\x80\xA8" "para\xE2\x80\xA9" "end", "line para end"},
+        {"\r\n\t\xE2\x80\x8B ", ""},
+        {"", ""},
+    };
+    std::vector<std::string> expected;
+    for (const auto& line : lines)
+    {
+        const std::vector<char> frame = chatFrame(line.sent);
+        bob.sendRaw(frame.data(), frame.size());
+        if (!line.shown.empty())
+            expected.push_back("bob: " + line.shown);
+        // Not faster than the chat's pace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    const std::vector<char> last = chatFrame("last");
+    bob.sendRaw(last.data(), last.size());
+    expected.push_back("bob: last");
+
+    Reading host;
+    ASSERT_TRUE(readUntilChat(alice, "bob", "last", host)) << mLog.problems();
+    EXPECT_EQ(host.mChatLines, expected);
+    EXPECT_TRUE(host.mServerLines.empty()) << ::testing::PrintToString(host.mServerLines);
+}
+
+// A player in a game casts a spell as fast as it can, each cast failing on its target: the lines
+// the game writes for the casts (NORMAL ones) stay a few, and the player stays.
+TEST_F(ServerPeersTest, APlayersNormalLinesAreBoundedToo)
+{
+    const std::string seatWithSpell = "[Seat]\nseatId\t1\nteamId\t1\nplayer\tHuman\nfaction\tKeeper\nstartingX\t1\n"
+                                      "startingY\t1\ncolorId\t1\ngold\t0\ngoldMined\t0\nmana\t100000\n[SkillDone]\n"
+                                      "spellSummonWorker\n[/SkillDone]\n[SkillNotAllowed]\n[/SkillNotAllowed]\n"
+                                      "[SkillPending]\n[/SkillPending]\n[/Seat]\n";
+    RawClient alice;
+    ASSERT_NO_FATAL_FAILURE(startAlone(alice, ServerMode::multiPlayer,
+        writeLevel("spell.level", seatWithSpell + seatBlock(2, "2", "AI", "Keeper"))));
+    mLog.setLevel(LogLevel::normal);
+    const std::size_t bytesBefore = mLog.bytes();
+
+    // Summon a worker on a tile outside the map, 300 times.
+    std::vector<char> casts;
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        BDPacket cast;
+        cast << ClientNotificationType::askCastSpell << static_cast<uint32_t>(1) << uint32_t(1) << int32_t(-5)
+             << int32_t(-5 - i);
+        const std::vector<char> frame = RawClient::frame(cast);
+        casts.insert(casts.end(), frame.begin(), frame.end());
+    }
+    alice.sendRaw(casts.data(), casts.size());
+    alice.sendAck(0);
+    ASSERT_EQ(alice.nextTurn(), 1) << mLog.problems();
+    alice.sendAck(1);
+    ASSERT_EQ(alice.nextTurn(), 2) << mLog.problems();
+
+    const std::size_t castLines = mLog.startingWith(LogLevel::normal, "Player id: 1 casts spell").size();
+    EXPECT_GE(castLines, 1u) << "the casts are logged at first";
+    EXPECT_LE(castLines, static_cast<std::size_t>(BDServer::NORMAL_LINES_LOGGED_IN_FULL));
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Further notes about messages from alice are counted").size(), 1u);
+    // The lines in full, of the casts and of the game's warnings, and their count lines.
+    const std::size_t linesInFull = BDServer::NORMAL_LINES_LOGGED_IN_FULL + 2 * BDServer::REFUSALS_LOGGED_IN_FULL + 5;
+    EXPECT_LT(mLog.bytes() - bytesBefore, linesInFull * 160u) << mLog.problems();
+    EXPECT_EQ(dropped("alice"), 0u);
 }

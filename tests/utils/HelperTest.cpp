@@ -312,6 +312,8 @@ TEST(HelperText, Utf8CharactersAndControls)
         {"cut \xE2\x82", 6, false},                     // each bad byte counts one
         {"\x80\x85\x9F", 3, false},                     // bytes, not C1 characters
         {"\xED\xA0\x80", 3, false},                     // a surrogate
+        {"a\xE2\x80\xA8" "b", 3, true},                   // line separator
+        {"a\xE2\x80\xA9" "b", 3, true},                   // paragraph separator
     };
     for (const auto& c : cases)
     {
@@ -324,6 +326,71 @@ TEST(HelperText, Utf8CharactersAndControls)
     EXPECT_EQ(0x1F600u, codePoint);
     EXPECT_EQ(0u, Helper::decodeUtf8("x", 1, codePoint));
     EXPECT_EQ(0u, Helper::decodeUtf8("\xC0\xAF", 0, codePoint));
+}
+
+// What shows of a name or a chat line: spaces of every kind and zero-width or format
+// characters show nothing (a name of them alone is no name, at its ends they go), and a line
+// from a peer becomes one line of well-formed text, whatever bytes it held.
+TEST(HelperText, BlanksAndOneLine)
+{
+    const std::string zwsp = "\xE2\x80\x8B";   // zero-width space
+    const std::string nbsp = "\xC2\xA0";
+    const std::string ideographic = "\xE3\x80\x80";
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string wordJoiner = "\xE2\x81\xA0";
+    const std::string softHyphen = "\xC2\xAD";
+    const std::string rtlMark = "\xE2\x80\x8F";
+    const std::string hangulFiller = "\xE3\x85\xA4";
+    const std::string tag = "\xF3\xA0\x80\x81";  // U+E0001
+    const struct
+    {
+        std::string text;
+        bool visible;
+        std::string trimmed;
+    } cases[] = {
+        {"", false, ""},
+        {" ", false, ""},
+        {"   ", false, ""},
+        {zwsp, false, ""},
+        {zwsp + zwsp + " " + nbsp + ideographic + bom + wordJoiner + softHyphen + rtlMark + hangulFiller + tag, false,
+            ""},
+        {"\t\n", false, ""},
+        {"  Host  ", true, "Host"},
+        {zwsp + "Host" + bom, true, "Host"},
+        {nbsp + "Big Al" + ideographic, true, "Big Al"},
+        {"Ho" + zwsp + "st", true, "Ho" + zwsp + "st"},   // between letters it stays
+        {" \xC3\xA9 ", true, "\xC3\xA9"},
+        {" \xC3 ", true, "\xC3"},                         // a bad byte shows as "?"
+        {"\xE2\x80\x8C\xE2\x80\x8D", false, ""},           // joiners
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.visible, Helper::hasVisibleCharacter(c.text)) << c.text;
+        EXPECT_EQ(c.trimmed, Helper::trimBlanks(c.text)) << c.text;
+    }
+    for (uint32_t space : {0x20u, 0xA0u, 0x2003u, 0x202Fu, 0x3000u})
+        EXPECT_TRUE(Helper::isSpaceCharacter(space) && Helper::isBlankCharacter(space)) << space;
+    for (uint32_t format : {0x200Bu, 0x2060u, 0xFEFFu, 0xADu})
+        EXPECT_TRUE(!Helper::isSpaceCharacter(format) && Helper::isBlankCharacter(format)) << format;
+    for (uint32_t letter : {0x41u, 0xE9u, 0x20ACu, 0x1F600u})
+        EXPECT_FALSE(Helper::isBlankCharacter(letter)) << letter;
+
+    const struct
+    {
+        std::string text;
+        std::string line;
+    } lines[] = {
+        {"hello", "hello"},
+        {"a\r\nb", "a  b"},
+        {std::string("a\0b", 3), "a b"},
+        {"a\tb\x7F" "c", "a b c"},
+        {"a\xC2\x85" "b", "a b"},                           // C1 next line
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a b c"},       // line and paragraph separators
+        {"a\xFF" "b\xC3", "a?b?"},
+        {"\xC3\xA9t\xC3\xA9 [b]", "\xC3\xA9t\xC3\xA9 [b]"},
+    };
+    for (const auto& c : lines)
+        EXPECT_EQ(c.line, Helper::toOneLine(c.text)) << c.text;
 }
 
 TEST(HelperFolders, Listings)
