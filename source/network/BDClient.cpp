@@ -154,11 +154,6 @@ void BDClient::disconnect(bool keepReplay)
     mClientNotificationQueue.clear();
 }
 
-void BDClient::disconnectAndDeleteReplay()
-{
-    disconnect(false);
-}
-
 void BDClient::queueClientNotification(ClientNotification* notification)
 {
     if (notification == nullptr)

@@ -45,8 +45,6 @@ public:
     bool replay(const std::string& replayFilePath) override;
     //! Ends the source and deletes every queued request unsent.
     void disconnect(bool keepReplay) override;
-    //! disconnect(false).
-    void disconnectAndDeleteReplay();
 
     //! Takes ownership; the request leaves at the next sendClientNotifications.
     void queueClientNotification(ClientNotification* notification);
