@@ -450,6 +450,7 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         mServerLines.clear();
         mServerLineCount = 0;
+        mChatLineCount = 0;
         mAbuseOn = true;
     }
 
@@ -480,6 +481,12 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         count = mServerLineCount;
         return mServerLines;
+    }
+    //! The other players' chat lines relayed to this player since the abuse began.
+    uint64_t chatLines() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mChatLineCount;
     }
 
 private:
@@ -585,6 +592,12 @@ private:
                 ClientNotification ack = message(ClientNotificationType::ackNewTurn);
                 ack.mPacket << turn;
                 send(ack);
+                break;
+            }
+            case ServerNotificationType::chat:
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                ++mChatLineCount;
                 break;
             }
             case ServerNotificationType::chatServer:
@@ -725,6 +738,7 @@ private:
     std::vector<Clock::time_point> mTurnTimes;
     std::vector<std::string> mServerLines;
     uint64_t mServerLineCount = 0;
+    uint64_t mChatLineCount = 0;
     std::vector<std::string> mHumans;
     bool mStartWanted = false;
     bool mStartSent = false;
@@ -1728,6 +1742,10 @@ Row runCase(const Case& probeCase, double secondsOverride)
             addPart(abuse, peer->nick() + " was told " + std::to_string(count) + " lines, first \"" + lines.front()
                 + "\"");
     }
+    // The abuser's chat that reached the honest host.
+    if (const uint64_t relayed = host.chatLines())
+        addPart(abuse, "chat lines relayed to the host: " + std::to_string(relayed) + " ("
+            + fixed(static_cast<double>(relayed) / window, 2) + "/s)");
     // Turns the server held for a late player (the abuser's own acknowledgements too).
     uint64_t waits = 0;
     const std::vector<std::string> waitLines = server.linesSince(logAtStart, " waits for ", 1, waits);

@@ -392,8 +392,6 @@ protected:
         Allowance mOwnChat{CHAT_BURST_LINES};
         Allowance mAnswers{REFUSAL_ANSWER_BURST};
         LineRate mNormalLines{NORMAL_LINES_LOGGED_IN_FULL};
-        //! When it was accepted: the chat pace it may take over is only that of one before.
-        PeerClock::time_point mAcceptedAt = PeerClock::now();
         //! In the lobby: since when its player holds no seat (the time of its last look at
         //! the seats while it held one).
         PeerClock::time_point mSeatlessSince = PeerClock::now();
@@ -535,16 +533,11 @@ private:
     void requestEditorCreateCreature(Player* player, bool fighter, BDPacket& packetReceived);
     void requestEditorCreateMapLight(Player& player);
 
-    //! The chat allowance of one connection, and when the connection was accepted.
-    struct ChatPace
-    {
-        Allowance mAllowance{CHAT_BURST_LINES};
-        PeerClock::time_point mAcceptedAt;
-    };
-    //! The chat paces of the connections of each remote address, by connection; those of
-    //! connections that went stay until they are full again or a connection of their address
-    //! accepted after theirs takes one over.
-    std::map<uint32_t, std::map<BDSocketClient*, ChatPace>> mChatAllowances;
+    //! The chat pace of each remote address, shared by all its connections (but the own
+    //! client's): one that comes again, or several at once, start nothing afresh. Bounded:
+    //! past MAX_CHAT_ADDRESSES, the paces that are full again go (they are as new ones).
+    std::map<uint32_t, Allowance> mChatAllowances;
+    static constexpr std::size_t MAX_CHAT_ADDRESSES = 256;
 
 protected:
     // ---- end requests ----

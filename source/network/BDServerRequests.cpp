@@ -268,53 +268,27 @@ bool BDServer::admitChatLine(BDSocketClient* clientSocket)
     if (isOwnClient(clientSocket))
         return record.mOwnChat.take(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES);
 
-    std::map<BDSocketClient*, ChatPace>& ofAddress = mChatAllowances[record.mAddress];
-    auto own = ofAddress.find(clientSocket);
-    if (own == ofAddress.end())
+    auto pace = mChatAllowances.find(record.mAddress);
+    if (pace == mChatAllowances.end())
     {
-        // A connection still there keeps its own; of those that went before it came, it takes
-        // over the one with the least left, and those full again are forgotten.
-        const auto isThere = [this](BDSocketClient* client, uint32_t from) {
-            return std::find(mClients.begin(), mClients.end(), client) != mClients.end()
-                && peerRecord(client).mAddress == from;
-        };
-        auto left = ofAddress.end();
-        for (auto it = ofAddress.begin(); it != ofAddress.end(); ++it)
+        if (mChatAllowances.size() >= MAX_CHAT_ADDRESSES)
         {
-            if (it->second.mAcceptedAt < record.mAcceptedAt && !isThere(it->first, record.mAddress)
-                && (left == ofAddress.end() || it->second.mAllowance.mLeft < left->second.mAllowance.mLeft))
-                left = it;
-        }
-        ChatPace pace;
-        if (left != ofAddress.end())
-        {
-            pace.mAllowance = left->second.mAllowance;
-            ofAddress.erase(left);
-        }
-        pace.mAcceptedAt = record.mAcceptedAt;
-        for (auto from = mChatAllowances.begin(); from != mChatAllowances.end();)
-        {
-            for (auto it = from->second.begin(); it != from->second.end();)
+            for (auto it = mChatAllowances.begin(); it != mChatAllowances.end();)
             {
-                if (!isThere(it->first, from->first)
-                    && it->second.mAllowance.isFull(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES))
-                    it = from->second.erase(it);
+                if (it->second.isFull(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES))
+                    it = mChatAllowances.erase(it);
                 else
                     ++it;
             }
-            if (from->second.empty() && from->first != record.mAddress)
-                from = mChatAllowances.erase(from);
-            else
-                ++from;
         }
-        own = ofAddress.emplace(clientSocket, pace).first;
+        // Still as many: each of them chatted a moment ago. The one that chatted least
+        // lately goes; it starts afresh, as a new address does.
+        if (mChatAllowances.size() >= MAX_CHAT_ADDRESSES)
+            mChatAllowances.erase(std::min_element(mChatAllowances.begin(), mChatAllowances.end(),
+                [](const auto& a, const auto& b) { return a.second.mCountedAt < b.second.mCountedAt; }));
+        pace = mChatAllowances.emplace(record.mAddress, Allowance(CHAT_BURST_LINES)).first;
     }
-    else if (own->second.mAcceptedAt != record.mAcceptedAt)
-    {
-        // The pace of a connection that went, whose socket this new one reuses: taken over.
-        own->second.mAcceptedAt = record.mAcceptedAt;
-    }
-    return own->second.mAllowance.take(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES);
+    return pace->second.take(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES);
 }
 
 void BDServer::answerRefusal(BDSocketClient* clientSocket, const std::string& text)

@@ -834,36 +834,20 @@ std::size_t countStartingWith(const std::vector<std::string>& lines, const std::
 }
 
 // A chatter that leaves and comes again under another name gets no fresh burst: over many
-// comings its lines reach the others at the chat's pace. Another player of the same address,
-// there all along, keeps her own pace.
+// comings its lines reach the others at the chat's pace (its address's). A player of another
+// address, there all along, keeps her own pace.
 TEST_F(ServerPeersTest, AChatterThatComesAgainGetsNoFreshBurst)
 {
     start(level("small.level"), ServerMode::multiPlayer);
     RawClient alice;
     BDPacket packet;
-    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet, "127.0.0.2"));
 
     const int32_t rounds = 6;
     const std::size_t linesEachTime = static_cast<std::size_t>(BDServer::CHAT_BURST_LINES);
     Reading host;
-    sf::Clock clock;
-    for (int32_t round = 0; round < rounds; ++round)
-    {
-        RawClient bob;
-        const std::string nick = "bob" + std::to_string(round);
-        ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, nick, packet));
-        std::vector<char> lines;
-        for (std::size_t i = 0; i < linesEachTime; ++i)
-        {
-            const std::vector<char> line = chatFrame("line " + std::to_string(i));
-            lines.insert(lines.end(), line.begin(), line.end());
-        }
-        bob.sendRaw(lines.data(), lines.size());
-        // The last line comes back to its sender, passed or refused.
-        Reading own;
-        ASSERT_TRUE(readLines(bob, linesEachTime, own)) << nick << "\n" << mLog.problems();
-        bob.close();
-        // alice reads what passed, until the server knows bob left: then bob comes again.
+    // alice reads what passed until the server knows that one left.
+    const auto readUntilGone = [&](const std::string& nick) {
         ServerNotificationType type = ServerNotificationType::chat;
         while (type != ServerNotificationType::removePlayers)
         {
@@ -873,7 +857,36 @@ TEST_F(ServerPeersTest, AChatterThatComesAgainGetsNoFreshBurst)
             if (type == ServerNotificationType::chat && (packet >> from >> text))
                 host.mChatLines.push_back(from + ": " + text);
         }
+    };
+    // Each comes again before the last one has left: two of its connections at a time.
+    std::unique_ptr<RawClient> previous;
+    std::string previousNick;
+    sf::Clock clock;
+    for (int32_t round = 0; round < rounds; ++round)
+    {
+        auto bob = std::make_unique<RawClient>();
+        const std::string nick = "bob" + std::to_string(round);
+        ASSERT_NO_FATAL_FAILURE(bob->joinLobby(mPort, nick, packet));
+        if (previous)
+        {
+            previous->close();
+            ASSERT_NO_FATAL_FAILURE(readUntilGone(previousNick));
+        }
+        std::vector<char> lines;
+        for (std::size_t i = 0; i < linesEachTime; ++i)
+        {
+            const std::vector<char> line = chatFrame("line " + std::to_string(i));
+            lines.insert(lines.end(), line.begin(), line.end());
+        }
+        bob->sendRaw(lines.data(), lines.size());
+        // The last line comes back to its sender, passed or refused.
+        Reading own;
+        ASSERT_TRUE(readLines(*bob, linesEachTime, own)) << nick << "\n" << mLog.problems();
+        previous = std::move(bob);
+        previousNick = nick;
     }
+    previous->close();
+    ASSERT_NO_FATAL_FAILURE(readUntilGone(previousNick));
     const double seconds = clock.getElapsedTime().asSeconds();
 
     // alice's own line, on her own pace, closes what she reads.

@@ -849,7 +849,9 @@ TEST_F(ServerFixture, TheLogStaysBoundedWhateverPeersDo)
         ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet)) << abuse.what;
         if (abuse.malloryPlays)
         {
-            ASSERT_NO_FATAL_FAILURE(mallory.joinLobby(mPort, "mallory", packet)) << abuse.what;
+            // From an address of her own: lines of one address share one pace, so a flood of
+            // alice's own address would rightly hold her line back too.
+            ASSERT_NO_FATAL_FAILURE(mallory.joinLobby(mPort, "mallory", packet, "127.0.0.9")) << abuse.what;
         }
         std::atomic<int64_t> turn(-1);
         if (abuse.place == Place::game)
