@@ -38,9 +38,14 @@ AbstractApplicationMode::~AbstractApplicationMode()
 bool AbstractApplicationMode::isPointerOverGui() const
 {
     // The sheet's root and the plain containers on it hold no picture of their own.
+    const CEGUI::Window* window = windowUnderPointer();
+    return window != nullptr && window != defaultContext()->getRootWindow() && window->getType() != "DefaultWindow";
+}
+
+const CEGUI::Window* AbstractApplicationMode::windowUnderPointer()
+{
     const CEGUI::GUIContext* context = defaultContext();
-    const CEGUI::Window* window = context != nullptr ? context->getWindowContainingMouse() : nullptr;
-    return window != nullptr && window != context->getRootWindow() && window->getType() != "DefaultWindow";
+    return context != nullptr ? context->getWindowContainingMouse() : nullptr;
 }
 
 bool AbstractApplicationMode::mouseMoved(const OIS::MouseEvent& arg)

@@ -11,6 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace CEGUI
+{
+class Window;
+}
+
 namespace Ogre
 {
 struct FrameEvent;
@@ -77,6 +82,9 @@ public:
     void addEventConnection(const CEGUI::Event::Connection& connection);
 
 protected:
+    //! The window of the GUI under the pointer; null when none or while the GUI is not running.
+    static const CEGUI::Window* windowUnderPointer();
+
     ModeManager* mModeManager;
 
 private:

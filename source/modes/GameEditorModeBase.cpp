@@ -373,15 +373,13 @@ bool GameEditorModeBase::letsPointerThrough(const CEGUI::Window&) const
 
 bool GameEditorModeBase::isPointerOverMap() const
 {
-    const CEGUI::System* system = CEGUI::System::getSingletonPtr();
-    const CEGUI::Window* window = system != nullptr ? system->getDefaultGUIContext().getWindowContainingMouse() : nullptr;
+    const CEGUI::Window* window = windowUnderPointer();
     return window == nullptr || window == mRootWindow || letsPointerThrough(*window);
 }
 
 bool GameEditorModeBase::wheelReachesMap() const
 {
-    const CEGUI::System* system = CEGUI::System::getSingletonPtr();
-    const CEGUI::Window* window = system != nullptr ? system->getDefaultGUIContext().getWindowContainingMouse() : nullptr;
+    const CEGUI::Window* window = windowUnderPointer();
     return window == nullptr || window == mRootWindow;
 }
 

@@ -503,10 +503,15 @@ std::size_t BDServer::getMaxPlayerConnections() const
     return nbSeats > 1 ? nbSeats - 1 : 1;
 }
 
-bool BDServer::isSeatlessLobbyMember(BDSocketClient* client)
+bool BDServer::isLobbyMember(BDSocketClient* client)
 {
     return mServerState == ServerState::seatConfiguration && client->getState() == STATE_READY
-        && peerRecord(client).mJoinedLobby && !holdsSeat(client->getPlayer());
+        && peerRecord(client).mJoinedLobby;
+}
+
+bool BDServer::isSeatlessLobbyMember(BDSocketClient* client)
+{
+    return isLobbyMember(client) && !holdsSeat(client->getPlayer());
 }
 
 bool BDServer::holdsSeat(const Player* player) const
@@ -1051,11 +1056,7 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
     if (!problem.empty())
     {
         logRefusal(LogLevel::warning, "Nickname refused for " + peerName(clientSocket) + ": " + problem);
-        ServerNotification refusal(ServerNotificationType::chatServer, nullptr);
-        refusal.mPacket << nicknameRefusal(problem) << EVENT_TYPE_HELP;
-        clientSocket->send(refusal.mPacket);
-        // It leaves before the connection closes.
-        clientSocket->flushSendQueue();
+        tellBeforeClose(*clientSocket, nicknameRefusal(problem));
         return false;
     }
 
@@ -1217,7 +1218,7 @@ void BDServer::handleSeatConfigurationRefresh(BDPacket& packetReceived)
     std::vector<BDSocketClient*> seated;
     for (BDSocketClient* client : mClients)
     {
-        if (client->getState() == STATE_READY && peerRecord(client).mJoinedLobby && holdsSeat(client->getPlayer()))
+        if (isLobbyMember(client) && holdsSeat(client->getPlayer()))
             seated.push_back(client);
     }
 
@@ -1977,11 +1978,16 @@ void BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
     }
 }
 
+double BDServer::Allowance::leftAt(PeerClock::time_point now, double perSecond, double burst) const
+{
+    const double seconds = std::chrono::duration<double>(now - mCountedAt).count();
+    return std::min(burst, mLeft + seconds * perSecond);
+}
+
 bool BDServer::Allowance::take(double perSecond, double burst)
 {
     const PeerClock::time_point now = PeerClock::now();
-    const double seconds = std::chrono::duration<double>(now - mCountedAt).count();
-    mLeft = std::min(burst, mLeft + seconds * perSecond);
+    mLeft = leftAt(now, perSecond, burst);
     mCountedAt = now;
     if (mLeft < 1.0)
         return false;
@@ -1991,8 +1997,7 @@ bool BDServer::Allowance::take(double perSecond, double burst)
 
 bool BDServer::Allowance::isFull(double perSecond, double burst) const
 {
-    const double seconds = std::chrono::duration<double>(PeerClock::now() - mCountedAt).count();
-    return mLeft + seconds * perSecond >= burst;
+    return leftAt(PeerClock::now(), perSecond, burst) >= burst;
 }
 
 bool BDServer::admitLine(LineRate& rate, const std::string& what)
@@ -2140,7 +2145,7 @@ void BDServer::checkPeers()
         std::vector<BDSocketClient*> seatless;
         for (BDSocketClient* client : mClients)
         {
-            if (client->getState() != STATE_READY || !peerRecord(client).mJoinedLobby)
+            if (!isLobbyMember(client))
                 continue;
             PeerRecord& record = peerRecord(client);
             if (holdsSeat(client->getPlayer()) || client->getPlayer() == mHostPlayer || isOwnClient(client))

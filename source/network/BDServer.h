@@ -206,6 +206,8 @@ protected:
     //! Whether the client is on its way to the lobby: in its hand-shake, or with a nickname
     //! but not yet in the lobby, while the lobby is open.
     bool isBeforeLobby(BDSocketClient* client);
+    //! Whether the client has joined the open lobby.
+    bool isLobbyMember(BDSocketClient* client);
     //! Whether the client has joined the open lobby and its player holds no seat there.
     bool isSeatlessLobbyMember(BDSocketClient* client);
     //! Whether a seat of the lobby is set for the player.
@@ -359,6 +361,8 @@ protected:
         bool take(double perSecond, double burst);
         //! Whether it is full again by now.
         bool isFull(double perSecond, double burst) const;
+        //! What is left at that time, filled since the last count.
+        double leftAt(PeerClock::time_point now, double perSecond, double burst) const;
         double mLeft;
         PeerClock::time_point mCountedAt = PeerClock::now();
     };
@@ -506,10 +510,8 @@ private:
     bool readOk(const BDPacket& packet, const char* chainText);
     void requestChat(BDSocketClient* clientSocket, Player& player, BDPacket& packetReceived);
     //! Whether the peer's chat may take one more line now (counted when it may). The chat's
-    //! pace is its address's: a connection accepted after one of the same address that went
-    //! takes over what that one left, so that coming again gives no fresh burst; those of one
-    //! address that are there at once each have their own. This program's own client has its
-    //! own.
+    //! pace is its address's (mChatAllowances), so that coming again gives no fresh burst;
+    //! this program's own client has its own.
     bool admitChatLine(BDSocketClient* clientSocket);
     void requestEntityPickUp(Player& player, BDPacket& packetReceived);
     void requestHandDrop(Player& player, BDPacket& packetReceived);

@@ -123,12 +123,8 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
         if (mWaits[0].mReadable)
         {
             // The server logs what it accepts and refuses, at a rate it bounds.
-            BDSocketClient* client = handleNewConnection(*mListener);
-            if (client != nullptr)
-            {
-                prepareAcceptedClient(*client);
+            if (BDSocketClient* client = handleNewConnection(*mListener))
                 mClients.push_back(client);
-            }
         }
 
         for (std::size_t i = 0; i < mPassClients.size(); ++i)

@@ -63,7 +63,8 @@ public:
     void setSendQueueLimit(std::size_t bytes) { mSendQueueLimit = bytes; }
 
 protected:
-    //! Accepts the pending connection; returns the new client socket or null to refuse it.
+    //! Accepts the pending connection and prepares it (prepareAcceptedClient); returns the
+    //! new client socket or null to refuse it.
     virtual BDSocketClient* handleNewConnection(sf::TcpListener& listener) = 0;
     //! Processes what arrived on the socket; false asks for the client's removal.
     virtual bool notifyClientMessage(BDSocketClient* clientSocket) = 0;
@@ -77,7 +78,8 @@ protected:
     void setConnected(bool connected) { mIsConnected = connected; }
     //! Whether the next startListening takes connections from this machine only.
     void setLoopbackOnly(bool loopbackOnly) { mLoopbackOnly = loopbackOnly; }
-    //! Gives an accepted client its send queue (the socket server does it on accept).
+    //! Gives an accepted client its send queue and records its ends, first thing after the
+    //! accept (a refusal is then told before the close).
     void prepareAcceptedClient(BDSocketClient& client) const;
 
     //! The accepted client sockets, in the order they were accepted (owned).

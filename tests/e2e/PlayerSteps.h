@@ -6,10 +6,9 @@
 #include "GameWindow.h"
 
 #include "modes/AbstractModeManager.h"
+#include "utils/Helper.h"
 
 #include <gtest/gtest.h>
-
-#include <boost/filesystem.hpp>
 
 #include <chrono>
 #include <memory>
@@ -30,14 +29,11 @@ constexpr int MODE_LOAD = static_cast<int>(ModeType::menuLoadSavedGame);
 constexpr int MODE_GAME = static_cast<int>(ModeType::game);
 constexpr int MODE_EDITOR = static_cast<int>(ModeType::editor);
 
-//! The files of a folder with the extension, full paths.
+//! The files of a folder with the extension, full paths (none when there is no folder).
 inline std::vector<std::string> filesIn(const std::string& folder, const std::string& extension)
 {
     std::vector<std::string> files;
-    boost::system::error_code error;
-    for (boost::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == extension)
-            files.push_back(it->path().string());
+    Helper::listFilesWithExtension(folder, files, extension);
     return files;
 }
 

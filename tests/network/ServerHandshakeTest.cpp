@@ -264,6 +264,14 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
     const std::string tooLong = "it has more than 32 letters";
     const std::string nothingShows = "it has no visible character";
     const std::string inUse = "another player has that name";
+    // The joiner is told why, then its connection closes.
+    const auto expectRefused = [this](const std::string& nick, const std::string& reason) {
+        RawClient client;
+        ASSERT_TRUE(client.connect(mPort));
+        ASSERT_NO_FATAL_FAILURE(client.handshake(nick, ServerMode::multiPlayer));
+        EXPECT_TRUE(client.expectChat(BDServer::nicknameRefusal(reason))) << reason << ": '" << nick << "'";
+        EXPECT_TRUE(client.waitForClose()) << reason << ": '" << nick << "'";
+    };
     const struct
     {
         std::string nick;
@@ -285,13 +293,7 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
     for (int round = 0; round < 2; ++round)
     {
         for (const auto& c : refused)
-        {
-            RawClient client;
-            ASSERT_TRUE(client.connect(mPort));
-            ASSERT_NO_FATAL_FAILURE(client.handshake(c.nick, ServerMode::multiPlayer));
-            EXPECT_TRUE(client.expectChat(BDServer::nicknameRefusal(c.reason))) << c.reason;
-            EXPECT_TRUE(client.waitForClose()) << c.reason;
-        }
+            ASSERT_NO_FATAL_FAILURE(expectRefused(c.nick, c.reason));
     }
     EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Nickname refused for 127.0.0.1:").size(), 2 * std::size(refused))
         << mLog.problems();
@@ -347,13 +349,7 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
         {" " + std::string(33, 'b') + " ", tooLong},
     };
     for (const auto& c : refusedLater)
-    {
-        RawClient client;
-        ASSERT_TRUE(client.connect(mPort));
-        ASSERT_NO_FATAL_FAILURE(client.handshake(c.nick, ServerMode::multiPlayer));
-        EXPECT_TRUE(client.expectChat(BDServer::nicknameRefusal(c.reason))) << c.nick;
-        EXPECT_TRUE(client.waitForClose()) << c.nick;
-    }
+        ASSERT_NO_FATAL_FAILURE(expectRefused(c.nick, c.reason));
 
     // A name is free again once its player left.
     players[3]->close();

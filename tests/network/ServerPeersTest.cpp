@@ -99,6 +99,15 @@ protected:
         ASSERT_EQ(bob.nextTurn(), 0);
     }
 
+    //! The lobby of small.level with alice (the host) and bob in it.
+    void lobbyOfTwo(RawClient& alice, RawClient& bob)
+    {
+        start(level("small.level"), ServerMode::multiPlayer);
+        BDPacket packet;
+        ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+        ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+    }
+
     //! alice alone on small.level (seat 1 human, seat 2 a computer keeper), or another level,
     //! game started.
     void startAlone(RawClient& alice, ServerMode mode, const std::string& levelPath = std::string())
@@ -645,12 +654,9 @@ std::vector<char> chatFrame(const std::string& text)
 TEST_F(ServerPeersTest, AChatFloodCostsTheOthersLittleAndDropsNobody)
 {
     mServer->setSendQueueLimit(256 * 1024);
-    start(level("small.level"), ServerMode::multiPlayer);
     RawClient alice;
     RawClient bob;
-    BDPacket packet;
-    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
-    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+    ASSERT_NO_FATAL_FAILURE(lobbyOfTwo(alice, bob));
 
     const std::string tooLong = "Your chat line was not sent: it is longer than 256 characters.";
     const std::string tooFast = "Your chat line was not sent: you are sending lines too fast.";
@@ -903,12 +909,9 @@ TEST_F(ServerPeersTest, AChatterThatComesAgainGetsNoFreshBurst)
 // in full: every line it sends comes back to it, passed or with the reason it was not sent.
 TEST_F(ServerPeersTest, EveryRefusedChatLineIsAnswered)
 {
-    start(level("small.level"), ServerMode::multiPlayer);
     RawClient alice;
     RawClient bob;
-    BDPacket packet;
-    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
-    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+    ASSERT_NO_FATAL_FAILURE(lobbyOfTwo(alice, bob));
 
     // Each second four lines, two more than the pace lets pass: at most two refused a second,
     // as many as the answers' own pace serves.
@@ -1013,12 +1016,9 @@ TEST_F(ServerPeersTest, AQuietPlayersRefusedRequestsAreAnsweredAFloodAFewTimes)
 // one line, whole and clean; a line of nothing to see is not relayed.
 TEST_F(ServerPeersTest, ChatTextArrivesAsOneCleanLine)
 {
-    start(level("small.level"), ServerMode::multiPlayer);
     RawClient alice;
     RawClient bob;
-    BDPacket packet;
-    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
-    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet));
+    ASSERT_NO_FATAL_FAILURE(lobbyOfTwo(alice, bob));
 
     const struct
     {
