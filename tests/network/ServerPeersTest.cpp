@@ -605,6 +605,24 @@ struct Reading
     std::size_t mBytes = 0;
     std::vector<std::string> mChatLines;  // "nick: text"
     std::vector<std::string> mServerLines;
+
+    //! Counts a message read and keeps its line when it is a chat or a server line; true for
+    //! a chat line (the last of mChatLines).
+    bool take(ServerNotificationType type, BDPacket& packet)
+    {
+        ++mMessages;
+        mBytes += packet.getDataSize();
+        std::string first;
+        std::string second;
+        if (type == ServerNotificationType::chatServer && (packet >> first))
+            mServerLines.push_back(first);
+        else if (type == ServerNotificationType::chat && (packet >> first >> second))
+        {
+            mChatLines.push_back(first + ": " + second);
+            return true;
+        }
+        return false;
+    }
 };
 
 //! Reads until a chat line of that sender and text comes (true), the connection closes or
@@ -618,16 +636,7 @@ bool readUntilChat(RawClient& client, const std::string& nick, const std::string
     {
         if (!client.receive(packet, type))
             return false;
-        ++reading.mMessages;
-        reading.mBytes += packet.getDataSize();
-        std::string first;
-        std::string second;
-        if (type == ServerNotificationType::chatServer && (packet >> first))
-            reading.mServerLines.push_back(first);
-        if (type != ServerNotificationType::chat || !(packet >> first >> second))
-            continue;
-        reading.mChatLines.push_back(first + ": " + second);
-        if (first == nick && second == text)
+        if (reading.take(type, packet) && reading.mChatLines.back() == nick + ": " + text)
             return true;
     }
     return false;
@@ -806,12 +815,7 @@ bool readLines(RawClient& client, std::size_t lines, Reading& reading, int32_t l
         const int32_t left = limitMs - clock.getElapsedTime().asMilliseconds();
         if (left <= 0 || !client.receive(packet, type, left))
             return false;
-        std::string first;
-        std::string second;
-        if (type == ServerNotificationType::chatServer && (packet >> first))
-            reading.mServerLines.push_back(first);
-        else if (type == ServerNotificationType::chat && (packet >> first >> second))
-            reading.mChatLines.push_back(first + ": " + second);
+        reading.take(type, packet);
     }
     return true;
 }
@@ -822,14 +826,7 @@ void readUntilQuiet(RawClient& client, Reading& reading, int32_t quietMs)
     BDPacket packet;
     ServerNotificationType type;
     while (client.receive(packet, type, quietMs))
-    {
-        std::string first;
-        std::string second;
-        if (type == ServerNotificationType::chatServer && (packet >> first))
-            reading.mServerLines.push_back(first);
-        else if (type == ServerNotificationType::chat && (packet >> first >> second))
-            reading.mChatLines.push_back(first + ": " + second);
-    }
+        reading.take(type, packet);
 }
 
 std::size_t countStartingWith(const std::vector<std::string>& lines, const std::string& prefix)
