@@ -71,7 +71,7 @@ void FuzzServer::stop()
     mConnections.clear();
 }
 
-std::unique_ptr<FuzzServer::Connection> FuzzServer::openPair()
+std::unique_ptr<FuzzServer::Connection> FuzzServer::openPair(uint32_t address)
 {
     int fds[2];
     auto connection = std::make_unique<Connection>();
@@ -80,8 +80,16 @@ std::unique_ptr<FuzzServer::Connection> FuzzServer::openPair()
     BDSocketClient* client = new BDSocketClient();
     adoptSocket(client->getSocket(), fds[0]);
     client->setSource(SocketClientSource::socket);
-    // As the socket server does on accept: what the server sends waits in the queue.
-    client->enableSendQueue(DEFAULT_SEND_QUEUE_LIMIT, "fuzz connection " + std::to_string(mConnections.size()));
+    // As the socket server does on accept: the ends as accepted, what the server sends waits
+    // in the queue, and what it logs passes the gate.
+    Platform::ConnectionEnds ends;
+    ends.mRemoteAddress = 0x0A000000u + address;
+    ends.mRemotePort = static_cast<uint16_t>(40000 + mConnections.size());
+    ends.mLocalAddress = 0x0A0000FFu;
+    ends.mLocalPort = 1;
+    client->setConnectionEnds(ends);
+    client->enableSendQueue(DEFAULT_SEND_QUEUE_LIMIT);
+    client->setLogGate(&mLogGate);
     connection->mClient = client;
     connection->mPeer = fds[1];
     const int peer = fds[1];
@@ -89,30 +97,35 @@ std::unique_ptr<FuzzServer::Connection> FuzzServer::openPair()
     return connection;
 }
 
-std::size_t FuzzServer::connect(bool quiet)
+std::size_t FuzzServer::connect()
 {
-    std::unique_ptr<Connection> connection = openPair();
+    std::unique_ptr<Connection> connection = openPair(0);
     if (BDSocketClient* client = connection->mClient)
     {
         client->setState(STATE_CONNECTED);
         mClients.push_back(client);
-        peerRecord(client).mQuiet = quiet;
+        peerRecord(client);
     }
     mConnections.push_back(std::move(connection));
     return mConnections.size() - 1;
 }
 
-void FuzzServer::arrive(uint32_t address, bool quiet)
+void FuzzServer::arrive(uint32_t address)
 {
     if (mConnections.size() >= MAX_CONNECTIONS || mServerState != ServerState::seatConfiguration)
         return;
-    std::unique_ptr<Connection> connection = openPair();
+    std::unique_ptr<Connection> connection = openPair(address);
     BDSocketClient* client = connection->mClient;
     mConnections.push_back(std::move(connection));
     if (client == nullptr)
         return;
-    // As the server's accept does: the address recorded, then the places weighed.
-    peerRecord(client).mAddress = address;
+    // As the server's accept does: the pace of the address, then the places weighed.
+    if (!mAdmission.mayConnect(client->getRemoteAddress(), PeerClock::now()))
+    {
+        closeConnection(*mConnections.back());
+        return;
+    }
+    peerRecord(client);
     std::string reason;
     const std::string refusal = admitNewcomer(client, reason);
     forgetClosed();
@@ -123,7 +136,6 @@ void FuzzServer::arrive(uint32_t address, bool quiet)
         return;
     }
     client->setState(STATE_CONNECTED);
-    peerRecord(client).mQuiet = quiet;
     mClients.push_back(client);
 }
 
@@ -195,7 +207,7 @@ void FuzzServer::outlastStep(std::size_t index)
     if (index >= mConnections.size() || mConnections[index]->mClient == nullptr)
         return;
     PeerRecord& record = peerRecord(mConnections[index]->mClient);
-    record.mStepSince -= std::chrono::milliseconds(static_cast<int64_t>(mHandshakeTimeoutMs) + 1);
+    record.mConnectedAt -= std::chrono::milliseconds(static_cast<int64_t>(mHandshakeTimeoutMs) + 1);
     record.mSeatlessSince -= std::chrono::milliseconds(static_cast<int64_t>(mLobbySeatTimeoutMs) + 1);
     finishPass();
 }

@@ -31,14 +31,13 @@ public:
     //! Stops the server (every connection closed) and ends the drain threads.
     void stop();
 
-    //! A new connection accepted in the lobby; its index. A quiet one came past the
-    //! connections the server logs in full: its lines are only counted.
-    std::size_t connect(bool quiet = false);
+    //! A new connection accepted in the lobby; its index.
+    std::size_t connect();
     //! A new connection from the address (1 and on; the connections of connect() have 0) that
     //! the server admits as it admits one from its listener: it may be refused (its index
     //! then names a closed connection) or take the place of another. Nothing once the
     //! harness holds MAX_CONNECTIONS.
-    void arrive(uint32_t address, bool quiet);
+    void arrive(uint32_t address);
     std::size_t connectionCount() const { return mConnections.size(); }
     static constexpr std::size_t MAX_CONNECTIONS = 16;
 
@@ -51,9 +50,9 @@ public:
     //! hello, levelOK and the nickname on the connection, then the lobby's join.
     void handshake(std::size_t connection, const std::string& nick);
 
-    //! The connection's current step on its way to the lobby (or its wait for a seat in the
-    //! lobby) has taken longer than the server allows, then the rest of a pass of the server
-    //! loop (the server's look at its peers).
+    //! The connection's way into the lobby (or its wait for a seat in the lobby) has taken
+    //! longer than the server allows, then the rest of a pass of the server loop (the server's
+    //! look at its peers).
     void outlastStep(std::size_t connection);
 
 protected:
@@ -76,8 +75,9 @@ private:
     void finishPass();
     //! Forgets the connections the server closed (before anything else may take their memory).
     void forgetClosed();
-    //! A socket pair whose near end the server holds as a new client (not yet in its list).
-    std::unique_ptr<Connection> openPair();
+    //! A socket pair whose near end the server holds as a new client (not yet in its list),
+    //! standing for a connection from the address (10.0.0.address).
+    std::unique_ptr<Connection> openPair(uint32_t address);
     void closeConnection(Connection& connection);
 
     std::vector<std::unique_ptr<Connection>> mConnections;

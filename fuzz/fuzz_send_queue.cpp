@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     BDSocketClient client;
     FuzzSupport::adoptSocket(client.getSocket(), fds[0]);
     client.setSource(SocketClientSource::socket);
-    client.enableSendQueue(LIMIT, "fuzz peer");
+    client.enableSendQueue(LIMIT);
     int peer = fds[1];
 
     // Every byte queued, in order, framed; the peer's reads must be a prefix of it.

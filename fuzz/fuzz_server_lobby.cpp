@@ -6,14 +6,13 @@
 // places taken, take the place of another, or be refused.
 //
 // Input: a mode byte, a connection byte (its low two bits: the count, 1 + value % 3; the next
-// two: how many join the lobby first, at most the count; the next: the last connection came
-// past the connections the server logs in full), then records (FuzzSupport::RecordReader).
-// The first byte of a record: with its two high bits set, a new connection arrives from the
-// address 1 + (its low two bits), quiet when bit 0x20 is set (the rest is unused); else its
+// two: how many join the lobby first, at most the count; the rest is unused), then records
+// (FuzzSupport::RecordReader). The first byte of a record: with its two high bits set, a new
+// connection arrives from the address 1 + (its low two bits) (the rest is unused); else its
 // low six bits name the connection, and with the high bit alone the rest goes out raw,
-// outside the framing; with the next bit alone the connection's current step on its way to
-// the lobby, or its wait for a seat in the lobby, takes too long (the rest is unused); with
-// neither the rest is the message.
+// outside the framing; with the next bit alone the connection's way into the lobby, or its
+// wait for a seat in the lobby, takes too long (the rest is unused); with neither the rest is
+// the message.
 
 #include "FuzzSupport.h"
 #include "ServerHarness.h"
@@ -32,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const ServerMode mode = modes[data[0] % 4];
     const std::size_t connections = 1 + (data[1] & 3) % 3;
     const std::size_t joined = std::min<std::size_t>((data[1] >> 2) & 3, connections);
-    const bool lastQuiet = (data[1] & 0x10) != 0;
 
     FuzzSupport::FuzzServer server;
     const std::string level = mode == ServerMode::loadedGame ? FuzzSupport::fixturesDir() + "saves/valid.level"
@@ -40,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (!server.start(level, mode))
         return 0;
     for (std::size_t i = 0; i < connections; ++i)
-        server.connect(lastQuiet && i + 1 == connections);
+        server.connect();
     static const char* const nicks[] = {"Host", "Guest", "Third"};
     for (std::size_t i = 0; i < joined; ++i)
         server.handshake(i, nicks[i]);
@@ -54,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             continue;
         if ((record[0] & 0xc0) == 0xc0)
         {
-            server.arrive(1 + (record[0] & 3), (record[0] & 0x20) != 0);
+            server.arrive(1 + (record[0] & 3));
             continue;
         }
         const std::size_t connection = (record[0] & 0x3f) % server.connectionCount();

@@ -123,14 +123,14 @@ def lobby_record(connection, body, raw=False):
 
 
 def outlast_record(connection):
-    """The connection's current step on its way to the lobby (or its wait for a seat in the
-    lobby) takes longer than the server allows."""
+    """The connection's way into the lobby (or its wait for a seat in the lobby) takes longer
+    than the server allows."""
     return bytes([connection | 0x40])
 
 
-def arrival_record(address, quiet=False):
+def arrival_record(address):
     """A new connection arrives from the address (1 to 4), admitted as the listener admits one."""
-    return bytes([0xC0 | (address - 1) | (0x20 if quiet else 0)])
+    return bytes([0xC0 | (address - 1)])
 
 
 # ---- server messages (type numbers of ServerNotificationType) ----
@@ -241,11 +241,10 @@ def main():
     parked = [lobby_record(1, m) for m in handshake("Parked")[:3]] + [lobby_record(2, handshake("Halfway")[0])]
     parked += [outlast_record(c) for c in (1, 2, 0)] + [lobby_record(0, i32(SEATS_SET))]
     write(out, "server_lobby", "parked_timed_out", bytes([1, 3 | (1 << 2)]) + records(parked))
-    # The last connection came past the connections logged in full: its hand-shake, refused
-    # messages and join are only counted.
-    quiet = [lobby_record(2, m) for m in (i32(MARK_TILES) + i32(1, 1, 2, 2) + boolean(True), i32(SEATS_SET))]
-    quiet += [lobby_record(2, m) for m in handshake("Quiet")] + [outlast_record(2), lobby_record(0, i32(SEATS_SET))]
-    write(out, "server_lobby", "quiet_connection", bytes([1, 3 | (1 << 2) | 0x10]) + records(quiet))
+    # A stranger's refused messages before its hand-shake, then its way in, too slow.
+    stranger = [lobby_record(2, m) for m in (i32(MARK_TILES) + i32(1, 1, 2, 2) + boolean(True), i32(SEATS_SET))]
+    stranger += [lobby_record(2, m) for m in handshake("Slow")] + [outlast_record(2), lobby_record(0, i32(SEATS_SET))]
+    write(out, "server_lobby", "stranger_refused_then_slow", bytes([1, 3 | (1 << 2)]) + records(stranger))
 
     # The places fill: the host is in the lobby; one address walks three connections into the
     # lobby, one holds three idle, one three parked after hello, and a fourth comes (the whole
@@ -255,7 +254,7 @@ def main():
     places = [arrival_record(a) for a in (1, 1, 1, 2, 2, 2, 3, 3, 3)]
     places += [lobby_record(c, m) for c in (1, 2, 3) for m in handshake("Walker%d" % c)]
     places += [lobby_record(c, i32(HELLO) + string(VERSION)) for c in (7, 8, 9)]
-    places += [arrival_record(4), arrival_record(4, True), arrival_record(1)]
+    places += [arrival_record(4), arrival_record(4), arrival_record(1)]
     places += [lobby_record(10, i32(HELLO) + string(VERSION))] + [outlast_record(c) for c in (2, 3)]
     places += [lobby_record(0, i32(SEATS_SET)), lobby_record(1, i32(CHAT) + string("still here?"))]
     write(out, "server_lobby", "places_full", bytes([1, 1 << 2]) + records(places))

@@ -347,6 +347,10 @@ void MenuModeConfigureSeats::activatePlayerConfig()
 
 void MenuModeConfigureSeats::addPlayer(const std::string& nickname, int32_t playerId)
 {
+    // The lobby's news may name a player this screen was shown when it joined.
+    if (std::any_of(mPlayers.begin(), mPlayers.end(),
+            [playerId](const std::pair<std::string, int32_t>& player) { return player.second == playerId; }))
+        return;
     mPlayers.emplace_back(nickname, playerId);
     for (int32_t id : mSeatIds)
     {

@@ -21,6 +21,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/MasterServer.h"
 #include "utils/ResourceManager.h"
 
@@ -89,7 +90,8 @@ BDServer::~BDServer()
 
 void BDServer::logConsoleOutput(const std::string& text)
 {
-    BD_LOG_INF("Console:" + text);
+    // What a command prints may quote what a player typed.
+    BD_LOG_INF("Console:" + logText(text, 1024));
 }
 
 void BDServer::queueServerNotification(ServerNotification* notification)
@@ -158,14 +160,14 @@ void BDServer::processServerNotifications()
                 // Only a human hand picks up and drops.
                 Player* player = event->mTargetPlayer;
                 if (player != nullptr && !player->getIsHuman())
-                    BD_LOG_ERR("nick=" + player->getNickname());
+                    BD_LOG_ERR("nick=" + logText(player->getNickname()));
                 break;
             }
             case ServerNotificationType::entitySlapped:
             {
                 Player* player = event->mTargetPlayer;
                 if (player != nullptr && player->getIsHuman())
-                    BD_LOG_ERR("nick=" + player->getNickname());
+                    BD_LOG_ERR("nick=" + logText(player->getNickname()));
                 break;
             }
             case ServerNotificationType::exit:
@@ -233,7 +235,7 @@ bool BDServer::sendPacketToPlayer(Player* player, const BDPacket& packet)
     ServerNotificationType type = ServerNotificationType::loadLevel;
     if (!(copy >> type))
         BD_LOG_ERR("packet >> type");
-    BD_LOG_ERR("player=" + player->getNickname() + ", ServerNotificationType=" + ServerNotification::typeToString(type));
+    BD_LOG_ERR("player=" + logText(player->getNickname()) + ", ServerNotificationType=" + ServerNotification::typeToString(type));
     return false;
 }
 
@@ -255,9 +257,6 @@ std::string stateToString(ServerState state)
 }
 
 // What one peer may cost the server.
-//! The count of a peer's lines not logged is logged at most this often (ms); this long
-//! without a line of that kind, they are logged in full again.
-constexpr int64_t REFUSAL_SUMMARY_MS = 10000;
 //! Forbidden or unreadable messages in a row after which a peer is given up.
 constexpr uint32_t MAX_FORBIDDEN_IN_A_ROW = 100;
 //! A turn acknowledgement this late (ms) is not yet held against a player...
@@ -271,23 +270,10 @@ int64_t millisecondsBetween(std::chrono::steady_clock::time_point from, std::chr
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
-//! How long (ms) the connections an address had closed for the places weigh on it.
-constexpr int64_t ADDRESS_HISTORY_MS = 60000;
-
-//! The period of the count of connections not logged (ms).
-constexpr int64_t CONNECTION_LOG_PERIOD_MS = 60000;
-
-//! The kinds of lines logged at a bounded rate per peer, as their count lines name them.
-const std::string REFUSED_MESSAGES = "refused messages";
-const std::string GAME_LINES = "lines about messages";
-const std::string NORMAL_LINES = "notes about messages";
-
-std::string capitalised(std::string text)
-{
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
+//! Messages of a connection over its budget dropped at most in one pass (what was read already).
+constexpr uint32_t MAX_DROPPED_IN_A_PASS = 100000;
+//! How often the count of connections closed at accept for their pace is logged (ms).
+constexpr int64_t ADMISSION_COUNT_PERIOD_MS = 60000;
 }
 
 // ---- Life of the server ----------------------------------------------------------------
@@ -347,9 +333,11 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     mServerState = ServerState::seatConfiguration;
     mPlayerCounter = 0;
     mPeers.clear();
-    mAddressHistory.clear();
-    mChatAllowances.clear();
-    mConnectionLog = ConnectionLog();
+    mAdmission.reset();
+    mLobbyNews.reset();
+    mChatPace.reset();
+    mLogGate.reset();
+    mLastAdmissionCount = PeerClock::now();
     mLevelMessage.reset();
     mLastPeerCheck = PeerClock::time_point();
     if (const ConfigManager* config = ConfigManager::getSingletonPtr())
@@ -442,9 +430,10 @@ void BDServer::stopServer()
     mCreatureInfoSubscriptions.clear();
     mTileInfoSubscriptions.clear();
     mPeers.clear();
-    mAddressHistory.clear();
-    mChatAllowances.clear();
-    summariseConnections(true);
+    mAdmission.reset();
+    mLobbyNews.reset();
+    mChatPace.reset();
+    mLogGate.summarise(PeerClock::now(), true);
     mLevelMessage.reset();
     clearNotificationQueue();
     delete mEditorContainer;
@@ -523,155 +512,77 @@ bool BDServer::holdsSeat(const Player* player) const
         [player](const Seat* seat) { return seat->getId() != 0 && seat->mConfigPlayerId == player->getId(); });
 }
 
-namespace
-{
-//! How a connection stands when the places are full, the worst first: its address weighs
-//! more (the connections it holds, and those the server closed for the places of late), it
-//! never said a word (still "connected"), it has been longer in its current step. A newcomer
-//! stands as its address holding one more, silent, of age 0.
-struct Standing
-{
-    std::size_t mAddressWeight = 0;
-    bool mSilent = false;
-    int64_t mAgeMs = 0;
-
-    bool isWorseThan(const Standing& other) const
-    {
-        if (mAddressWeight != other.mAddressWeight)
-            return mAddressWeight > other.mAddressWeight;
-        if (mSilent != other.mSilent)
-            return mSilent;
-        return mAgeMs > other.mAgeMs;
-    }
-};
-}
-
-uint32_t BDServer::recentlyClosed(uint32_t address, PeerClock::time_point now) const
-{
-    auto it = mAddressHistory.find(address);
-    if (it == mAddressHistory.end() || millisecondsBetween(it->second.mLast, now) > ADDRESS_HISTORY_MS)
-        return 0;
-    return it->second.mClosed;
-}
-
-void BDServer::noteClosed(uint32_t address, PeerClock::time_point now)
-{
-    auto it = mAddressHistory.find(address);
-    if (it == mAddressHistory.end())
-    {
-        if (mAddressHistory.size() >= MAX_ADDRESS_HISTORY)
-        {
-            auto oldest = std::min_element(mAddressHistory.begin(), mAddressHistory.end(),
-                [](const auto& a, const auto& b) { return a.second.mLast < b.second.mLast; });
-            mAddressHistory.erase(oldest);
-        }
-        it = mAddressHistory.emplace(address, AddressHistory()).first;
-    }
-    AddressHistory& history = it->second;
-    if (millisecondsBetween(history.mLast, now) > ADDRESS_HISTORY_MS)
-        history.mClosed = 0;
-    // Saturates: it only orders the addresses.
-    if (history.mClosed < 1000000)
-        ++history.mClosed;
-    history.mLast = now;
-}
-
 std::string BDServer::admitNewcomer(BDSocketClient* newcomer, std::string& logReason)
 {
     // The program's own client is never turned away, nor counted against the others.
     if (isOwnClient(newcomer))
         return std::string();
 
-    const uint32_t address = peerRecord(newcomer).mAddress;
-    std::vector<BDSocketClient*> counted;
-    std::size_t beforeLobby = 0;
-    std::size_t fromAddress = 0;
+    const PeerClock::time_point now = PeerClock::now();
+    const int64_t seatTimeoutMs = static_cast<int64_t>(mLobbySeatTimeoutMs);
+    std::vector<PeerAdmission::Holder> holders;
     for (BDSocketClient* other : mClients)
     {
         if (other == newcomer || isOwnClient(other))
             continue;
-        counted.push_back(other);
-        if (isBeforeLobby(other))
-            ++beforeLobby;
-        if (peerRecord(other).mAddress == address)
-            ++fromAddress;
-    }
-    const PeerClock::time_point now = PeerClock::now();
-    if (fromAddress >= MAX_CONNECTIONS_PER_ADDRESS)
-    {
-        noteClosed(address, now);
-        logReason = Helper::toString(static_cast<uint64_t>(fromAddress)) + " connections of that address are open";
-        return TOO_MANY_CONNECTIONS_TEXT;
-    }
-
-    // The places on the way to the lobby, and those of the whole lobby (a seat for each
-    // player, and as many on the way).
-    const bool wayFull = beforeLobby >= MAX_CONNECTIONS_IN_HANDSHAKE;
-    const bool lobbyFull = counted.size() >= getMaxPlayerConnections() + MAX_CONNECTIONS_IN_HANDSHAKE;
-    if (!wayFull && !lobbyFull)
-        return std::string();
-
-    // Full: the newcomer takes the place of the connection that stands worst, when that one
-    // stands worse than the newcomer would. A lobby member without a seat frees a place of the
-    // lobby, not one on the way; the host is never given up so.
-    BDSocketClient* victim = nullptr;
-    Standing worst;
-    for (BDSocketClient* other : counted)
-    {
-        const bool candidate = isBeforeLobby(other)
-            || (!wayFull && isSeatlessLobbyMember(other) && other->getPlayer() != mHostPlayer);
-        if (!candidate)
-            continue;
         const PeerRecord& record = peerRecord(other);
-        Standing standing;
-        standing.mAddressWeight = recentlyClosed(record.mAddress, now)
-            + static_cast<std::size_t>(std::count_if(counted.begin(), counted.end(),
-                [this, &record](BDSocketClient* c) { return peerRecord(c).mAddress == record.mAddress; }));
-        standing.mSilent = other->getState() == STATE_CONNECTED;
-        standing.mAgeMs = millisecondsBetween(record.mStepSince, now);
-        if (victim == nullptr || standing.isWorseThan(worst))
+        PeerAdmission::Holder holder;
+        holder.mId = other;
+        holder.mAddress = other->getRemoteAddress();
+        holder.mOnTheWay = isBeforeLobby(other);
+        if (holder.mOnTheWay)
         {
-            victim = other;
-            worst = standing;
+            const std::string& state = other->getState();
+            holder.mProgress = state == STATE_CONNECTED ? PeerAdmission::Progress::silent
+                : state == STATE_LOAD_LEVEL             ? PeerAdmission::Progress::loading
+                                                        : PeerAdmission::Progress::named;
+            holder.mSince = record.mConnectedAt;
+            holder.mDeadlineMs = static_cast<int64_t>(mHandshakeTimeoutMs);
         }
+        else
+        {
+            holder.mProgress = PeerAdmission::Progress::member;
+            holder.mMayGiveLobbyPlace = isSeatlessLobbyMember(other) && other->getPlayer() != mHostPlayer;
+            holder.mSince = record.mSeatlessSince;
+            holder.mDeadlineMs = seatTimeoutMs;
+        }
+        holders.push_back(holder);
     }
-    Standing arriving;
-    arriving.mAddressWeight = recentlyClosed(address, now) + fromAddress + 1;
-    arriving.mSilent = true;
-    if (victim == nullptr || !worst.isWorseThan(arriving))
+
+    const PeerAdmission::Verdict verdict
+        = mAdmission.place(newcomer->getRemoteAddress(), holders, getMaxPlayerConnections(), now);
+    logReason = verdict.mReason;
+    if (!verdict.mAdmitted)
+        return verdict.mTooManyFromAddress ? TOO_MANY_CONNECTIONS_TEXT : GAME_FULL_TEXT;
+    if (verdict.mVictim != nullptr)
     {
-        logReason = Helper::toString(static_cast<uint64_t>(counted.size())) + " connections are open, "
-            + Helper::toString(static_cast<uint64_t>(beforeLobby)) + " of them on their way to the lobby";
-        return GAME_FULL_TEXT;
+        BDSocketClient* victim = static_cast<BDSocketClient*>(const_cast<void*>(verdict.mVictim));
+        tellAndDrop(victim, GAME_FULL_TEXT, verdict.mReason);
+        logReason.clear();
     }
-    noteClosed(peerRecord(victim).mAddress, now);
-    tellAndDrop(victim, GAME_FULL_TEXT,
-        "its place went to a newcomer (its address weighs " + Helper::toString(static_cast<uint64_t>(
-            worst.mAddressWeight)) + (worst.mSilent ? ", it never spoke" : "") + ")");
     return std::string();
 }
 
 BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
 {
-    BDSocketClient* client = new BDSocketClient();
-    client->getSocket().setBlocking(false);
-    sf::Socket::Status status = listener.accept(client->getSocket());
-    if (status != sf::Socket::Done)
+    BDSocketClient* client = acceptClient(listener);
+    if (client == nullptr)
+        return nullptr;
+    const PeerClock::time_point now = PeerClock::now();
+
+    // An address that connects faster than its pace is closed at once: no work, no line,
+    // nobody hears of it (a count is logged now and then). Not this program's own client.
+    const bool own = isOwnClient(client);
+    if (!own && !mAdmission.mayConnect(client->getRemoteAddress(), now))
     {
-        // Not ready: the peer gave up between the wait and the accept.
-        if (status != sf::Socket::NotReady)
-            BD_LOG_ERR("Error while listening to socket status=" + Helper::toString(static_cast<int32_t>(status)));
+        client->disconnect(false);
         delete client;
         return nullptr;
     }
-    // Its send queue and ends now: a refusal is told before the close, and the program's
-    // own client is known by its ends.
-    prepareAcceptedClient(*client);
+    client->setStanding(own ? PeerStanding::own : PeerStanding::stranger);
 
-    const sf::TcpSocket& socket = client->getSocket();
-    const uint32_t address = socket.getRemoteAddress().toInteger();
-    const std::string from = socket.getRemoteAddress().toString() + ":"
-        + Helper::toString(static_cast<int32_t>(socket.getRemotePort()));
+    // From here on what is written is this connection's.
+    PeerScope scope(*this, client, false);
     std::string told;
     std::string refusal;
     switch (mServerState)
@@ -682,8 +593,7 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
         case ServerState::seatConfiguration:
         {
             // A new socket may have the address of one that went: nothing of that one stays.
-            PeerRecord& record = mPeers[client] = PeerRecord();
-            record.mAddress = address;
+            mPeers[client] = PeerRecord();
             told = admitNewcomer(client, refusal);
             if (!told.empty())
             {
@@ -691,22 +601,20 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
                 break;
             }
             client->setState(STATE_CONNECTED);
-            record.mQuiet = !admitConnection(false);
-            if (!record.mQuiet)
-                BD_LOG_INF("New client connected.");
+            // The line of the protocol, and the address it came from.
+            BD_LOG_INF("New client connected. From " + client->getAddressText() + ".");
             return client;
         }
         case ServerState::inGame:
             told = GAME_STARTED_TEXT;
-            if (admitConnection(true))
-                BD_LOG_WRN("Received a reconnexion from a client while in game state");
+            BD_LOG_WRN("Received a reconnexion from a client while in game state (" + client->getAddressText() + ")");
             break;
         default:
             BD_LOG_ERR("Unexpected server state=" + stateToString(mServerState));
             break;
     }
-    if (!refusal.empty() && admitConnection(true))
-        BD_LOG_WRN("Refused a connection from " + from + ": " + refusal);
+    if (!refusal.empty())
+        BD_LOG_WRN("Refused a connection from " + client->getAddressText() + ": " + refusal);
     if (!told.empty())
         tellBeforeClose(*client, told);
     client->disconnect(false);
@@ -734,9 +642,9 @@ void BDServer::forgetClient(BDSocketClient* clientSocket)
     const std::string& state = clientSocket->getState();
     bool hasNick = (player != nullptr && !player->getNickname().empty());
     if (hasNick)
-        BD_LOG_INF("Client (" + player->getNickname() + ") disconnected state=" + state);
+        BD_LOG_INF("Client (" + logText(player->getNickname()) + ") disconnected state=" + state);
     else
-        BD_LOG_INF("Client disconnected state=" + state);
+        BD_LOG_INF("Client disconnected state=" + state + " (" + clientSocket->getAddressText() + ")");
 
     if (state == STATE_READY)
     {
@@ -755,14 +663,7 @@ void BDServer::forgetClient(BDSocketClient* clientSocket)
             mDisconnectedPlayers.push_back(player);
     }
 
-    auto record = mPeers.find(clientSocket);
-    if (record != mPeers.end())
-    {
-        logUnlogged(record->second.mRefusals, REFUSED_MESSAGES, clientSocket);
-        logUnlogged(record->second.mGameLines, GAME_LINES, clientSocket);
-        logUnlogged(record->second.mNormalLines, NORMAL_LINES, clientSocket);
-        mPeers.erase(record);
-    }
+    mPeers.erase(clientSocket);
 
     // The socket is deleted by the caller: forget what was kept for it.
     mCreatureInfoSubscriptions.erase(clientSocket);
@@ -845,17 +746,20 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         return false;
 
     PeerRecord& record = peerRecord(clientSocket);
+    const PeerClock::time_point handlingStart = PeerClock::now();
+    if (!isOwnClient(clientSocket) && !record.mBounds.mRequests.mayRead(handlingStart))
+        return dropOverBudget(clientSocket, packetReceived);
     const std::string stateBefore = clientSocket->getState();
-    const bool joinedBefore = record.mJoinedLobby;
     mCurrentRefused = false;
     bool keep = false;
     {
         PeerScope handling(*this, clientSocket, true);
         keep = handleClientMessage(clientSocket, packetReceived);
     }
-    // Each step of the hand-shake has its own time.
-    if (clientSocket->getState() != stateBefore || record.mJoinedLobby != joinedBefore)
-        record.mStepSince = PeerClock::now();
+    // What its messages cost the server thread is bounded (mayRead).
+    const PeerClock::time_point handlingEnd = PeerClock::now();
+    record.mBounds.mRequests.charge(
+        handlingEnd, std::chrono::duration<double, std::milli>(handlingEnd - handlingStart).count());
 
     // Its own message made the server give it up (it was told why).
     if (mSenderToDrop == clientSocket)
@@ -883,6 +787,43 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         return false;
     }
     return keep;
+}
+
+bool BDServer::dropOverBudget(BDSocketClient* clientSocket, BDPacket& packetReceived)
+{
+    // Dropping is cheap: a flood is read as fast as it comes, so that its sender's turn
+    // acknowledgements, behind it, hold no turn. What was read already goes in one pass.
+    uint64_t dropped = 0;
+    for (uint32_t taken = 0; taken < MAX_DROPPED_IN_A_PASS; ++taken)
+    {
+        BDPacket copy(packetReceived);
+        ClientNotificationType type = ClientNotificationType::hello;
+        if ((copy >> type) && type == ClientNotificationType::ackNewTurn)
+        {
+            PeerScope handling(*this, clientSocket, true);
+            if (!handleClientMessage(clientSocket, packetReceived))
+                return false;
+        }
+        else
+        {
+            ++dropped;
+        }
+        if (!clientSocket->hasBufferedMessage())
+            break;
+        const SocketClientStatus status = clientSocket->receive(packetReceived);
+        if (status == SocketClientStatus::failed)
+            return false;
+        if (status != SocketClientStatus::done)
+            break;
+    }
+    if (dropped > 0)
+    {
+        PeerScope handling(*this, clientSocket, true);
+        logRefusal(LogLevel::warning, "Requests of " + peerName(clientSocket) + " not carried out: "
+            + Helper::toString(dropped) + " came faster than the server serves them", Refusal::declined);
+        answerRefusal(clientSocket, "Some of your requests were not carried out: they came too fast.");
+    }
+    return true;
 }
 
 bool BDServer::handleClientMessage(BDSocketClient* clientSocket, BDPacket& packetReceived)
@@ -945,11 +886,11 @@ bool BDServer::handleHello(BDSocketClient* clientSocket, BDPacket& packetReceive
     if (version != "Barrowdeep V " + BDApplication::version)
     {
         BD_LOG_INF("Server rejected client. Application version mismatch: required= " + BDApplication::version
-            + ", received=" + version);
+            + ", received=" + logText(version));
         return false;
     }
 
-    BD_LOG_INF("Level sent to client: " + mGameMap->getLevelName());
+    BD_LOG_INF("Level sent to client: " + logText(mGameMap->getLevelName()));
     clientSocket->setState(STATE_LOAD_LEVEL);
     clientSocket->send(levelMessage());
     return true;
@@ -1151,27 +1092,31 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
     PeerRecord& record = peerRecord(clientSocket);
     if (mServerState != ServerState::seatConfiguration || record.mJoinedLobby)
     {
-        logRefusal(LogLevel::warning, "Lobby join refused: " + player->getNickname()
+        logRefusal(LogLevel::warning, "Lobby join refused: " + logText(player->getNickname())
             + (record.mJoinedLobby ? " is already in the lobby" : " came after the game started"));
         return true;
     }
     record.mJoinedLobby = true;
     record.mSeatlessSince = PeerClock::now();
+    record.mSeatedSince = PeerClock::now();
 
     if (mHostPlayer == nullptr)
     {
         mHostPlayer = player;
-        BD_LOG_INF("New player host: " + player->getNickname());
+        updateStanding(clientSocket);
+        BD_LOG_INF("New player host: " + logText(player->getNickname()));
         ServerNotification change(ServerNotificationType::playerConfigChange, player);
         clientSocket->send(change.mPacket);
     }
-    BD_LOG_INF("New player: " + player->getNickname());
+    BD_LOG_INF("New player: " + logText(player->getNickname()));
 
-    // The newcomer learns every player; the others learn the newcomer.
+    // The newcomer learns every player at once; the others learn of it with the lobby's next
+    // news, at the news's pace.
+    // Those on their way are not shown: the members hear of them when they join.
     std::vector<Player*> present;
     for (BDSocketClient* client : mClients)
     {
-        if (client->getPlayer() != nullptr)
+        if (client->getPlayer() != nullptr && isLobbyMember(client))
             present.push_back(client->getPlayer());
     }
     ServerNotification all(ServerNotificationType::addPlayers, player);
@@ -1179,14 +1124,7 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
     for (Player* p : present)
         all.mPacket << p->getNickname() << p->getId();
     clientSocket->send(all.mPacket);
-
-    ServerNotification newcomer(ServerNotificationType::addPlayers, nullptr);
-    newcomer.mPacket << static_cast<uint32_t>(1) << player->getNickname() << player->getId();
-    for (BDSocketClient* client : mClients)
-    {
-        if (client != clientSocket)
-            client->send(newcomer.mPacket);
-    }
+    record.mArrivalSeq = mLobbyNews.arrived(player->getId(), player->getNickname());
 
     Seat* freeSeat = nullptr;
     for (const char* type : {"Human", "Choice"})
@@ -1204,11 +1142,16 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
     }
     if (freeSeat != nullptr)
     {
-        BD_LOG_INF("Player: " + player->getNickname() + " on seat " + Helper::toString(freeSeat->getId()));
+        BD_LOG_INF("Player: " + logText(player->getNickname()) + " on seat " + Helper::toString(freeSeat->getId()));
         freeSeat->mConfigPlayerId = player->getId();
+        mLobbyNews.seatsChanged();
     }
 
-    sendSeatConfiguration();
+    // The newcomer sees the seats as they are now, and so has seen all news until now; the
+    // others learn it with the news.
+    sendSeatConfiguration(clientSocket);
+    record.mNewsSeen = mLobbyNews.shownToNewcomer();
+    sendLobbyNews(PeerClock::now());
     return true;
 }
 
@@ -1284,7 +1227,8 @@ void BDServer::handleSeatConfigurationRefresh(BDPacket& packetReceived)
             tellAndDrop(client, SEAT_GIVEN_AWAY_TEXT, "the host gave its seat to another player");
     }
 
-    sendSeatConfiguration();
+    mLobbyNews.seatsChanged();
+    sendLobbyNews(PeerClock::now());
 }
 
 // ---- Seat lobby ---------------------------------------------------------------------------
@@ -1349,7 +1293,7 @@ void BDServer::completeSkirmishSeats(int32_t nbHumanSeats)
     }
 }
 
-void BDServer::sendSeatConfiguration()
+void BDServer::sendSeatConfiguration(BDSocketClient* to)
 {
     ServerNotification notification(ServerNotificationType::seatConfigurationRefresh, nullptr);
     BDPacket& packet = notification.mPacket;
@@ -1366,7 +1310,54 @@ void BDServer::sendSeatConfiguration()
                 packet << value;
         }
     }
-    sendPacketToPlayer(nullptr, packet);
+    if (to != nullptr)
+    {
+        to->send(packet);
+        return;
+    }
+    for (BDSocketClient* client : mClients)
+    {
+        if (isLobbyMember(client))
+            client->send(packet);
+    }
+}
+
+void BDServer::sendLobbyNews(Clock::time_point now, BDSocketClient* leaving)
+{
+    if (mServerState != ServerState::seatConfiguration)
+        return;
+    LobbyNews::Update update;
+    if (!mLobbyNews.takeDue(now, update))
+        return;
+    // Each member is told what it has not seen: it was shown the lobby whole when it joined.
+    for (BDSocketClient* client : mClients)
+    {
+        if (client == leaving || !isLobbyMember(client) || client->getPlayer() == nullptr)
+            continue;
+        PeerRecord& record = peerRecord(client);
+        const std::vector<const LobbyNews::Arrival*> arrivals
+            = update.arrivalsFor(record.mNewsSeen, client->getPlayer()->getId());
+        if (!arrivals.empty())
+        {
+            ServerNotification message(ServerNotificationType::addPlayers, nullptr);
+            message.mPacket << static_cast<uint32_t>(arrivals.size());
+            for (const LobbyNews::Arrival* arrival : arrivals)
+                message.mPacket << arrival->mNickname << arrival->mPlayerId;
+            client->send(message.mPacket);
+        }
+        const std::vector<const LobbyNews::Departure*> departures = update.departuresFor(record.mNewsSeen);
+        if (!departures.empty())
+        {
+            ServerNotification message(ServerNotificationType::removePlayers, nullptr);
+            message.mPacket << static_cast<uint32_t>(departures.size());
+            for (const LobbyNews::Departure* departure : departures)
+                message.mPacket << departure->mPlayerId;
+            client->send(message.mPacket);
+        }
+        if (update.seatsChangedFor(record.mNewsSeen))
+            sendSeatConfiguration(client);
+        record.mNewsSeen = update.mLastSeq;
+    }
 }
 
 void BDServer::lobbyLeave(BDSocketClient* clientSocket)
@@ -1375,13 +1366,13 @@ void BDServer::lobbyLeave(BDSocketClient* clientSocket)
     if (player == nullptr)
         return;
 
-    BD_LOG_INF("Disconnected player: " + player->getNickname());
-    ServerNotification removal(ServerNotificationType::removePlayers, nullptr);
-    removal.mPacket << static_cast<uint32_t>(1) << player->getId();
-    for (BDSocketClient* client : mClients)
+    BD_LOG_INF("Disconnected player: " + logText(player->getNickname()));
+    // The others learn it with the lobby's news (not at all when they never heard of it),
+    // before they hear of a new host. A member's screen frees the seat of a player who left.
+    if (peerRecord(clientSocket).mJoinedLobby)
     {
-        if (client != clientSocket)
-            client->send(removal.mPacket);
+        mLobbyNews.left(player->getId(), peerRecord(clientSocket).mArrivalSeq);
+        sendLobbyNews(PeerClock::now(), clientSocket);
     }
 
     BDSocketClient* candidate = nullptr;
@@ -1403,9 +1394,10 @@ void BDServer::lobbyLeave(BDSocketClient* clientSocket)
     if (mHostPlayer == nullptr && candidate != nullptr && candidate != clientSocket)
     {
         mHostPlayer = candidate->getPlayer();
+        updateStanding(candidate);
         ServerNotification change(ServerNotificationType::playerConfigChange, mHostPlayer);
         candidate->send(change.mPacket);
-        BD_LOG_INF("Changing game host to " + mHostPlayer->getNickname());
+        BD_LOG_INF("Changing game host to " + logText(mHostPlayer->getNickname()));
     }
 }
 
@@ -1414,12 +1406,12 @@ bool BDServer::admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotifi
     const bool start = (type == ClientNotificationType::seatConfigurationSet);
     const std::string what = start ? "Game start refused: " : "Seat configuration refused: ";
     Player* player = clientSocket->getPlayer();
-    std::string logText;
+    std::string logLine;
     std::string answer;
     LogLevel level = LogLevel::warning;
     if (player == nullptr || clientSocket->getState() != STATE_READY)
     {
-        logText = what + peerName(clientSocket) + " is not a player of this game";
+        logLine = what + peerName(clientSocket) + " is not a player of this game";
         answer = what + "you are not a player of this game";
     }
     else if (start && player == mHostPlayer && mServerState == ServerState::inGame)
@@ -1428,19 +1420,19 @@ bool BDServer::admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotifi
         // first was on its way) is a harmless repeat: noted at the bounded rate of refusals,
         // not answered.
         logRefusal(LogLevel::normal,
-            "Game start repeated by the host " + player->getNickname() + ": the game has already started",
+            "Game start repeated by the host " + logText(player->getNickname()) + ": the game has already started",
             Refusal::declined);
         return false;
     }
     else if (mServerState != ServerState::seatConfiguration)
     {
         level = LogLevel::critical;
-        logText = "Wrong server state=" + stateToString(mServerState);
+        logLine = "Wrong server state=" + stateToString(mServerState);
         answer = what + "the game has already started";
     }
     else if (player != mHostPlayer)
     {
-        logText = what + player->getNickname() + " is not the host";
+        logLine = what + logText(player->getNickname()) + " is not the host";
         answer = what + (start ? "only the host may start the game" : "only the host may configure the seats");
     }
     else
@@ -1448,7 +1440,7 @@ bool BDServer::admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotifi
         return true;
     }
 
-    logRefusal(level, logText);
+    logRefusal(level, logLine);
     answerRefusal(clientSocket, answer);
     return false;
 }
@@ -1523,9 +1515,9 @@ void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
                 Player* player = client->getPlayer();
                 seat->setPlayer(player);
                 mGameMap->addPlayer(player);
-                // The players of the game are few: whatever they do is logged at their own
-                // bounded rate, even when they came while connections poured in.
-                peerRecord(client).mQuiet = false;
+                // The players of the game are few: whatever they do is logged at their
+                // address's own pace, whatever strangers do.
+                updateStanding(client);
             }
         }
         else if (configPlayerId == 1 || configPlayerId == 2)
@@ -1569,7 +1561,7 @@ void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
                 halfway.push_back(client);
             continue;
         }
-        BD_LOG_INF("Rejecting player id=" + Helper::toString(player->getId()) + ", nick=" + player->getNickname());
+        BD_LOG_INF("Rejecting player id=" + Helper::toString(player->getId()) + ", nick=" + logText(player->getNickname()));
         client->setState(STATE_REJECTED);
         client->send(rejected.mPacket);
         if (mHostPlayer == player)
@@ -1632,8 +1624,7 @@ void BDServer::startEditorForPlayer(BDSocketClient* clientSocket)
         ServerNotification change(ServerNotificationType::playerConfigChange, player);
         clientSocket->send(change.mPacket);
     }
-    // The editor's one user is logged whatever came before it.
-    peerRecord(clientSocket).mQuiet = false;
+    updateStanding(clientSocket);
 
     // The rogue seat comes first: loading a level creates it before the level's seats.
     Seat* seat = seats.front();
@@ -1933,13 +1924,7 @@ bool BDServer::hasPlayerInGame() const
 
 std::string BDServer::peerName(BDSocketClient* client)
 {
-    const Player* player = client->getPlayer();
-    if (player != nullptr && !player->getNickname().empty())
-        return player->getNickname();
-    const sf::TcpSocket& socket = client->getSocket();
-    if (socket.getRemoteAddress() == sf::IpAddress::None)
-        return "a client";
-    return socket.getRemoteAddress().toString() + ":" + Helper::toString(static_cast<int32_t>(socket.getRemotePort()));
+    return client->getPeerName();
 }
 
 BDServer::PeerRecord& BDServer::peerRecord(BDSocketClient* client)
@@ -1947,133 +1932,43 @@ BDServer::PeerRecord& BDServer::peerRecord(BDSocketClient* client)
     return mPeers[client];
 }
 
-bool BDServer::logsInFull(const LineRate& rate, PeerClock::time_point now)
+void BDServer::updateStanding(BDSocketClient* client)
 {
-    return rate.mLogged < rate.mInFull || millisecondsBetween(rate.mLast, now) >= REFUSAL_SUMMARY_MS;
+    // The host of a lobby is whoever came first (or stayed): a stranger as much as any other.
+    if (isOwnClient(client))
+        client->setStanding(PeerStanding::own);
+    else if (isPlayerInGame(client))
+        client->setStanding(PeerStanding::player);
+    else
+        client->setStanding(PeerStanding::stranger);
+}
+
+bool BDServer::chatsAsPlayer(BDSocketClient* client)
+{
+    if (client->getStanding() != PeerStanding::stranger)
+        return true;
+    return isLobbyMember(client) && holdsSeat(client->getPlayer())
+        && millisecondsBetween(peerRecord(client).mSeatedSince, PeerClock::now()) >= SEATED_PLAYER_MS;
 }
 
 void BDServer::logRefusal(LogLevel level, const std::string& text, Refusal kind)
 {
-    if (mCurrentPeer == nullptr)
+    if (mCurrentPeer != nullptr)
     {
-        BD_LOG(level, text);
-        return;
+        mCurrentRefused = true;
+        if (kind == Refusal::forbidden)
+            ++peerRecord(mCurrentPeer).mForbiddenInARow;
     }
-
-    // Counted here, not by the gate of the game's own lines.
-    ScopedLogGate ungated(nullptr);
-    mCurrentRefused = true;
-    PeerRecord& record = peerRecord(mCurrentPeer);
-    if (kind == Refusal::forbidden)
-        ++record.mForbiddenInARow;
-    if (record.mQuiet)
-    {
-        ++mConnectionLog.mLines;
-        return;
-    }
-    if (admitLine(record.mRefusals, REFUSED_MESSAGES))
-    {
-        BD_LOG(level, text);
-        noteLineWritten(record.mRefusals, REFUSED_MESSAGES);
-    }
-}
-
-double BDServer::Allowance::leftAt(PeerClock::time_point now, double perSecond, double burst) const
-{
-    const double seconds = std::chrono::duration<double>(now - mCountedAt).count();
-    return std::min(burst, mLeft + seconds * perSecond);
-}
-
-bool BDServer::Allowance::take(double perSecond, double burst)
-{
-    const PeerClock::time_point now = PeerClock::now();
-    mLeft = leftAt(now, perSecond, burst);
-    mCountedAt = now;
-    if (mLeft < 1.0)
-        return false;
-    mLeft -= 1.0;
-    return true;
-}
-
-bool BDServer::Allowance::isFull(double perSecond, double burst) const
-{
-    return leftAt(PeerClock::now(), perSecond, burst) >= burst;
-}
-
-bool BDServer::admitLine(LineRate& rate, const std::string& what)
-{
-    const PeerClock::time_point now = PeerClock::now();
-    if (!logsInFull(rate, now))
-    {
-        rate.mLast = now;
-        ++rate.mUnlogged;
-        if (millisecondsBetween(rate.mLastSummary, now) >= REFUSAL_SUMMARY_MS)
-        {
-            logUnlogged(rate, what, mCurrentPeer);
-            rate.mLastSummary = now;
-        }
-        return false;
-    }
-
-    // A quiet spell ends the previous burst.
-    if (rate.mLogged >= rate.mInFull)
-    {
-        rate.mLogged = 0;
-        logUnlogged(rate, what, mCurrentPeer);
-    }
-    rate.mLast = now;
-    return true;
-}
-
-void BDServer::logUnlogged(LineRate& rate, const std::string& what, BDSocketClient* peer)
-{
-    if (rate.mUnlogged > 0)
-        BD_LOG_WRN(capitalised(what) + " from " + peerName(peer) + ": " + Helper::toString(rate.mUnlogged)
-            + " more, not logged");
-    rate.mUnlogged = 0;
-}
-
-void BDServer::noteLineWritten(LineRate& rate, const std::string& what)
-{
-    if (++rate.mLogged == rate.mInFull)
-    {
-        BD_LOG_WRN("Further " + what + " from " + peerName(mCurrentPeer) + " are counted, not logged");
-        rate.mLastSummary = PeerClock::now();
-    }
-}
-
-bool BDServer::PeerLogGate::admit(int32_t level)
-{
-    // Traces are off by default: whoever turns them on asks for every one.
-    if (mServer.mCurrentPeer == nullptr || level < static_cast<int32_t>(LogLevel::normal))
-        return true;
-    auto record = mServer.mPeers.find(mServer.mCurrentPeer);
-    if (record == mServer.mPeers.end())
-        return true;
-    if (record->second.mQuiet)
-    {
-        ++mServer.mConnectionLog.mLines;
-        return false;
-    }
-    // The lines of its connection's life (accepted, dropped, gone) are few.
-    if (!mServer.mHandlingMessage)
-        return true;
-    // NORMAL lines (a join, a slap, a spell) have a larger budget than the others.
-    const bool normal = level < static_cast<int32_t>(LogLevel::warning);
-    LineRate& rate = normal ? record->second.mNormalLines : record->second.mGameLines;
-    const std::string& what = normal ? NORMAL_LINES : GAME_LINES;
-    if (!mServer.admitLine(rate, what))
-        return false;
-    // Counted before the line itself is written (the gate is asked first).
-    mServer.noteLineWritten(rate, what);
-    return true;
+    // The gate of the connection's lines bounds what reaches the log.
+    BD_LOG(level, text);
 }
 
 BDServer::PeerScope::PeerScope(BDServer& server, BDSocketClient* peer, bool handlingMessage) :
     mServer(server),
     mPreviousPeer(server.mCurrentPeer),
     mPreviousHandling(server.mHandlingMessage),
-    mGate(&server.mPeerLogGate)
+    mGate(peer != nullptr ? &server.mLogGate : nullptr, peer != nullptr ? peer->getRemoteAddress() : 0,
+        peer != nullptr ? peer->getStanding() : PeerStanding::stranger)
 {
     server.mCurrentPeer = peer;
     server.mHandlingMessage = handlingMessage;
@@ -2085,35 +1980,19 @@ BDServer::PeerScope::~PeerScope()
     mServer.mHandlingMessage = mPreviousHandling;
 }
 
-bool BDServer::admitConnection(bool refused)
+int32_t BDServer::serviceTimers(Clock::time_point now)
 {
-    summariseConnections(false);
-    if (mConnectionLog.mLogged < CONNECTIONS_LOGGED_PER_MINUTE)
+    mLogGate.summarise(now, false);
+    if (millisecondsBetween(mLastAdmissionCount, now) >= ADMISSION_COUNT_PERIOD_MS)
     {
-        ++mConnectionLog.mLogged;
-        return true;
+        mLastAdmissionCount = now;
+        if (const uint64_t closed = mAdmission.takeClosedForPace())
+            BD_LOG_WRN(Helper::toString(closed) + " connections closed at accept in the last minute: their addresses "
+                "connected faster than their pace");
     }
-    if (refused)
-        ++mConnectionLog.mRefused;
-    else
-        ++mConnectionLog.mQuiet;
-    return false;
-}
-
-void BDServer::summariseConnections(bool force)
-{
-    const PeerClock::time_point now = PeerClock::now();
-    if (!force && millisecondsBetween(mConnectionLog.mSince, now) < CONNECTION_LOG_PERIOD_MS)
-        return;
-    // The count lines are no peer's own.
-    ScopedLogGate ungated(nullptr);
-    if (mConnectionLog.mRefused > 0)
-        BD_LOG_WRN(Helper::toString(mConnectionLog.mRefused) + " more connections refused in the last minute");
-    if (mConnectionLog.mQuiet > 0 || mConnectionLog.mLines > 0)
-        BD_LOG_INF("Connections not logged in the last minute: " + Helper::toString(mConnectionLog.mQuiet)
-            + " more accepted, " + Helper::toString(mConnectionLog.mLines) + " lines about them held back");
-    mConnectionLog = ConnectionLog();
-    mConnectionLog.mSince = now;
+    sendLobbyNews(now);
+    const int32_t nextMs = mLobbyNews.millisecondsUntilDue(now);
+    return nextMs < 0 ? -1 : std::max(nextMs, 1);
 }
 
 void BDServer::checkPeers()
@@ -2132,8 +2011,6 @@ void BDServer::checkPeers()
             ++it;
     }
 
-    summariseConnections(false);
-
     std::vector<std::pair<BDSocketClient*, std::string>> drops;
     const int64_t timeoutMs = static_cast<int64_t>(mClientAnswerTimeoutMs);
 
@@ -2148,26 +2025,33 @@ void BDServer::checkPeers()
             if (!isLobbyMember(client))
                 continue;
             PeerRecord& record = peerRecord(client);
+            if (!holdsSeat(client->getPlayer()))
+                record.mSeatedSince = now;
             if (holdsSeat(client->getPlayer()) || client->getPlayer() == mHostPlayer || isOwnClient(client))
                 record.mSeatlessSince = now;
             else if (millisecondsBetween(record.mSeatlessSince, now) > seatMs)
                 seatless.push_back(client);
         }
+        // A place held past its time weighs on the address, as one on the way does.
         for (BDSocketClient* client : seatless)
+        {
+            mAdmission.noteClosed(client->getRemoteAddress(), now);
             tellAndDrop(client, NO_SEAT_IN_TIME_TEXT, "no seat within " + Helper::toString(seatMs) + " ms in the lobby");
+        }
     }
 
-    // Each step of a connection's way to the lobby (hello, levelOK, its nickname, its join)
-    // has this long: a connection parked on the way holds no place for long. This program's
-    // own client may take longer (the largest level takes a while to load).
+    // The whole way into the lobby (hello, levelOK, the nickname, the join) has one deadline:
+    // a connection parked on the way, or walking it slowly, holds no place for long, and its
+    // address weighs the more. This program's own client may take longer (the largest level
+    // takes a while to load).
     const int64_t handshakeMs = static_cast<int64_t>(mHandshakeTimeoutMs);
     for (BDSocketClient* client : mClients)
     {
-        if (isBeforeLobby(client) && millisecondsBetween(peerRecord(client).mStepSince, now) > handshakeMs
+        if (isBeforeLobby(client) && millisecondsBetween(peerRecord(client).mConnectedAt, now) > handshakeMs
             && !isOwnClient(client))
         {
-            noteClosed(peerRecord(client).mAddress, now);
-            drops.emplace_back(client, "no hand-shake step within " + Helper::toString(handshakeMs) + " ms");
+            mAdmission.noteClosed(client->getRemoteAddress(), now);
+            drops.emplace_back(client, "not in the lobby within " + Helper::toString(handshakeMs) + " ms");
         }
     }
 
@@ -2213,7 +2097,7 @@ void BDServer::checkPeers()
                 if (record.mWaitAnnounced)
                 {
                     record.mWaitAnnounced = false;
-                    BD_LOG_INF("Turn " + Helper::toString(turn) + " no longer waits for " + nick);
+                    BD_LOG_INF("Turn " + Helper::toString(turn) + " no longer waits for " + logText(nick));
                     tellOthers(client, nick + " is back: the game goes on.");
                 }
                 if (record.mCountedTurn != turn)
@@ -2234,7 +2118,7 @@ void BDServer::checkPeers()
                 if (!record.mWaitAnnounced && lateMs >= static_cast<double>(timeoutMs) / 10.0)
                 {
                     record.mWaitAnnounced = true;
-                    BD_LOG_INF("Turn " + Helper::toString(turn) + " waits for " + nick);
+                    BD_LOG_INF("Turn " + Helper::toString(turn) + " waits for " + logText(nick));
                     tellOthers(client, "The game is paused: waiting for " + nick + ".");
                 }
             }
@@ -2268,8 +2152,8 @@ void BDServer::executeConsoleCommand(Player* /*player*/, GameMap* gameMap, const
         return;
     }
 
-    std::string text = "Cannot execute console command";
+    std::string command;
     for (const std::string& word : args)
-        text += " " + word;
-    BD_LOG_WRN(text);
+        command += " " + word;
+    BD_LOG_WRN("Cannot execute console command" + logText(command));
 }

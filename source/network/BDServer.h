@@ -2,7 +2,11 @@
 #define BD_BDSERVER_H
 
 #include "network/BDSocketServer.h"
+#include "network/ChatPace.h"
 #include "network/ClientNotificationType.h"
+#include "network/ConnectionBounds.h"
+#include "network/LobbyNews.h"
+#include "network/PeerAdmission.h"
 #include "utils/LogManager.h"
 #include "utils/Singleton.h"
 
@@ -93,12 +97,6 @@ public:
     //! more once it is a player: the editor's room or trap tile list of a whole level of the
     //! largest size (8 bytes a tile) fits.
     static constexpr uint32_t MAX_OWN_CLIENT_MESSAGE_SIZE = 16u * 1024u * 1024u;
-    //! Connections still in their hand-shake (not yet in the lobby) that the lobby holds at
-    //! once; the lobby takes as many more as the level has seats for players.
-    static constexpr std::size_t MAX_CONNECTIONS_IN_HANDSHAKE = 8;
-    //! The connections one remote address holds while the lobby is open, on their way in and
-    //! in the lobby together: no address takes the places of the others.
-    static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 3;
     //! What a connection turned away or closed by the server is told first (the join screen
     //! shows it): the places are taken, its address holds too many, the game started, it got
     //! no seat in the lobby in time, the host gave its seat to another player.
@@ -107,9 +105,6 @@ public:
     static const std::string GAME_STARTED_TEXT;
     static const std::string NO_SEAT_IN_TIME_TEXT;
     static const std::string SEAT_GIVEN_AWAY_TEXT;
-    //! Connections, accepted or refused, whose lines are logged in full in one minute; the
-    //! lines of any more are counted, and a count is logged once a minute.
-    static constexpr uint32_t CONNECTIONS_LOGGED_PER_MINUTE = 20;
     //! The longest nickname the server takes, in characters (the settings' nickname box
     //! and the join screens' check take no more).
     static constexpr std::size_t MAX_NICKNAME_CHARACTERS = 32;
@@ -121,21 +116,10 @@ public:
     static std::string nicknameProblem(const std::string& nickname, std::string* taken = nullptr);
     //! What the server answers a refused nickname: "Nickname refused: " + reason + ".".
     static std::string nicknameRefusal(const std::string& reason);
-    //! The longest chat line relayed, in characters (the chat boxes take no more), and the
-    //! pace of one player's chat: lines a second, after a burst of a few at once.
+    //! The longest chat line relayed, in characters (the chat boxes take no more).
     static constexpr std::size_t MAX_CHAT_LINE_CHARACTERS = 256;
-    static constexpr double CHAT_LINES_PER_SECOND = 2.0;
-    static constexpr double CHAT_BURST_LINES = 5.0;
-    //! The pace of the answers to one connection's refused requests (chat, start, seats,
-    //! console): an honest player is told every time, a flooder this much at most.
-    static constexpr double REFUSAL_ANSWERS_PER_SECOND = 2.0;
-    static constexpr double REFUSAL_ANSWER_BURST = 5.0;
-    //! The refusals of one peer's messages, and the WARNING and CRITICAL lines the game
-    //! writes while it handles them, each logged in full this many times before they are only
-    //! counted; its NORMAL lines this many (more than a join and the start of a game of many
-    //! seats write: a player or a keeper added for each seat).
-    static constexpr uint32_t REFUSALS_LOGGED_IN_FULL = 5;
-    static constexpr uint32_t NORMAL_LINES_LOGGED_IN_FULL = 50;
+    //! How long a lobby member holds its seat before its chat counts as a player's.
+    static constexpr int64_t SEATED_PLAYER_MS = 10000;
     //! The creatures, and the tiles, whose stats one client follows at once (a few stats
     //! windows): past it, the oldest subscription of that kind ends.
     static constexpr std::size_t MAX_INFO_SUBSCRIPTIONS = 16;
@@ -193,6 +177,8 @@ protected:
     BDSocketClient* handleNewConnection(sf::TcpListener& listener) override;
     bool notifyClientMessage(BDSocketClient* clientSocket) override;
     void runServerLoop() override;
+    //! The lobby's news when its pace allows, and the log's counts.
+    int32_t serviceTimers(Clock::time_point now) override;
 
     //! One lock-step game turn: runs only once every client acknowledged the current turn.
     void doTurn(double timeSinceLastTurn);
@@ -212,20 +198,18 @@ protected:
     bool isSeatlessLobbyMember(BDSocketClient* client);
     //! Whether a seat of the lobby is set for the player.
     bool holdsSeat(const Player* player) const;
-    //! Whether a new connection of the lobby may take a place: empty when it may (another
-    //! connection may have been closed to give it one), else what it is to be told, with the
-    //! log's reason in logReason. The remote address must be recorded for it.
+    //! Whether a new connection of the lobby may take a place (PeerAdmission): empty when it
+    //! may (another connection may have been closed to give it one), else what it is to be
+    //! told, with the log's reason in logReason.
     std::string admitNewcomer(BDSocketClient* newcomer, std::string& logReason);
-    //! The connections of the address that the server closed or turned away for the places
-    //! in the last minute (given up for a newcomer, one too many, timed out on the way in):
-    //! they weigh on the address's standing when the places are full, so that an address
-    //! renewing its connections cannot push out a newcomer that is still on its first step.
-    uint32_t recentlyClosed(uint32_t address, std::chrono::steady_clock::time_point now) const;
-    void noteClosed(uint32_t address, std::chrono::steady_clock::time_point now);
     //! The players the lobby can seat: every seat of the level but the rogue one.
     std::size_t getMaxPlayerConnections() const;
     //! Applies one message read whole (its type not read yet); false drops the client.
     bool handleClientMessage(BDSocketClient* clientSocket, BDPacket& packetReceived);
+    //! A connection whose messages come faster than its budget (ConnectionBounds): the message
+    //! read, and whatever else was read of it, are dropped unhandled, but a turn's
+    //! acknowledgement, which the others wait for; it is told. False drops the client.
+    bool dropOverBudget(BDSocketClient* clientSocket, BDPacket& packetReceived);
     //! The loadLevel message of the server's level, built once while the lobby is open (the
     //! level does not change before the game) and served to every joiner.
     const BDPacket& levelMessage();
@@ -257,8 +241,12 @@ protected:
     void completeSkirmishSeats(int32_t nbHumanSeats);
     //! A lobby client whose socket failed: frees its seat and elects another host.
     void lobbyLeave(BDSocketClient* clientSocket);
-    //! Sends the configuration of every seat (seat 0 excepted) to every client, at once.
-    void sendSeatConfiguration();
+    //! Sends the configuration of every seat (seat 0 excepted) to the client, or to every
+    //! lobby member for null, at once.
+    void sendSeatConfiguration(BDSocketClient* to = nullptr);
+    //! Sends the lobby's gathered news to its members when the pace allows (not to one that
+    //! is leaving).
+    void sendLobbyNews(Clock::time_point now, BDSocketClient* leaving = nullptr);
     //! The editor starts on the first nickname: the player gets the rogue seat.
     void startEditorForPlayer(BDSocketClient* clientSocket);
     //! Turns the game on in the loop pass during which mGameLaunched was set.
@@ -284,7 +272,13 @@ protected:
     //! A client whose player plays this game (it has a seat): only these hold the turns.
     static bool isPlayerInGame(const BDSocketClient* client);
     bool hasPlayerInGame() const;
-    //! Once per loop pass: drops the clients whose hand-shake takes too long and the
+    //! Who the client is to the bounds: this program's own, a player of the running game, or
+    //! a stranger; kept in the client for its log lines.
+    void updateStanding(BDSocketClient* client);
+    //! Whether the client's chat is a player's: a player of the game, or a lobby member that
+    //! has held its seat a while.
+    bool chatsAsPlayer(BDSocketClient* client);
+    //! Once per loop pass: drops the clients whose way into the lobby takes too long and the
     //! players who held the others too long; tells the others when the game waits.
     void checkPeers();
     //! Gives the client up outside its message handling: as when it leaves, then closed.
@@ -307,15 +301,13 @@ protected:
         forbidden,
         declined
     };
-    //! Logs the refusal of the message being handled, at a bounded rate per peer: the
-    //! first few in full, then a count. Whether the peer is answered is no matter of the log
-    //! (answerRefusal).
+    //! Logs the refusal of the message being handled (the log's gate bounds how many reach
+    //! the log). Whether the peer is answered is no matter of the log (answerRefusal).
     void logRefusal(LogLevel level, const std::string& text, Refusal kind = Refusal::forbidden);
     //! Tells the client why its request was refused (a chatServer line), at the pace of its
-    //! answers (REFUSAL_ANSWERS_PER_SECOND): every time for a player, a few a second for a
-    //! flood.
+    //! answers (ConnectionBounds): every time for a player, a few a second for a flood.
     void answerRefusal(BDSocketClient* clientSocket, const std::string& text);
-    //! The sender's nickname, else its address.
+    //! The sender's nickname and address, as log lines name a connection.
     static std::string peerName(BDSocketClient* client);
 
     //! The client socket whose player is this player, or null.
@@ -342,47 +334,14 @@ protected:
     std::string mStartFailure;
 
     using PeerClock = std::chrono::steady_clock;
-    //! Lines of one kind logged for one peer: those logged in full since the last quiet
-    //! spell (at most mInFull), and those only counted.
-    struct LineRate
-    {
-        explicit LineRate(uint32_t inFull = REFUSALS_LOGGED_IN_FULL) : mInFull(inFull) {}
-        uint32_t mInFull;
-        uint32_t mLogged = 0;
-        uint64_t mUnlogged = 0;
-        PeerClock::time_point mLast;
-        PeerClock::time_point mLastSummary;
-    };
-    //! What one may do now and again: it fills at a pace up to a burst, each use takes one.
-    struct Allowance
-    {
-        explicit Allowance(double burst) : mLeft(burst) {}
-        //! Counts the time since the last count; true (one use taken) when one is left.
-        bool take(double perSecond, double burst);
-        //! Whether it is full again by now.
-        bool isFull(double perSecond, double burst) const;
-        //! What is left at that time, filled since the last count.
-        double leftAt(PeerClock::time_point now, double perSecond, double burst) const;
-        double mLeft;
-        PeerClock::time_point mCountedAt = PeerClock::now();
-    };
     //! What the server keeps of one connection beyond its socket.
     struct PeerRecord
     {
-        //! When it entered its current step on the way to the lobby (connected, hello
-        //! answered, nickname asked, nickname given).
-        PeerClock::time_point mStepSince = PeerClock::now();
-        //! The server's refusals of its messages, and the WARNING and CRITICAL lines the
-        //! game writes while it handles them: each kind logged at its own bounded rate.
-        LineRate mRefusals;
-        LineRate mGameLines;
+        //! When it connected: its whole way into the lobby has one deadline.
+        PeerClock::time_point mConnectedAt = PeerClock::now();
         //! Forbidden or unreadable messages since the last one served.
         uint32_t mForbiddenInARow = 0;
         bool mJoinedLobby = false;
-        //! Its remote address (IPv4, as an integer).
-        uint32_t mAddress = 0;
-        //! Beyond the connections logged in full: its lines are only counted.
-        bool mQuiet = false;
         //! Milliseconds the other players waited for this one's turn acknowledgements
         //! (slowly forgiven while it keeps up), and whether they were told it is awaited.
         double mHeldMs = 0.0;
@@ -390,44 +349,19 @@ protected:
         //! When its last acknowledgement came, and the last turn whose wait was counted.
         PeerClock::time_point mLastAckAt;
         int64_t mCountedTurn = -1;
-        //! The chat lines of this program's own client (another connection's lines are
-        //! counted for its address), the answers to its refused requests, and the NORMAL lines
-        //! the game writes while it handles its messages.
-        Allowance mOwnChat{CHAT_BURST_LINES};
-        Allowance mAnswers{REFUSAL_ANSWER_BURST};
-        LineRate mNormalLines{NORMAL_LINES_LOGGED_IN_FULL};
+        //! Its answers, chat as a player, and the handling of its messages.
+        ConnectionBounds mBounds;
         //! In the lobby: since when its player holds no seat (the time of its last look at
-        //! the seats while it held one).
+        //! the seats while it held one), and since when it holds one.
         PeerClock::time_point mSeatlessSince = PeerClock::now();
+        PeerClock::time_point mSeatedSince = PeerClock::now();
+        //! The number of its arrival in the lobby's news, and of the last news it has seen.
+        uint64_t mArrivalSeq = 0;
+        uint64_t mNewsSeen = 0;
     };
     PeerRecord& peerRecord(BDSocketClient* client);
-    //! True while lines of that kind are still logged in full.
-    static bool logsInFull(const LineRate& rate, PeerClock::time_point now);
-    //! The bookkeeping of one line of that kind for the current peer, before it is
-    //! written: false when the line is only counted (a count line is written now and then
-    //! instead). what names the kind in those lines ("refused messages").
-    bool admitLine(LineRate& rate, const std::string& what);
-    //! Logs how many lines of that kind were only counted for the peer, if any, and starts
-    //! the count again.
-    void logUnlogged(LineRate& rate, const std::string& what, BDSocketClient* peer);
-    //! After a line admitted was written: the last one in full says that more are counted.
-    void noteLineWritten(LineRate& rate, const std::string& what);
-    //! Set on the server thread while the server deals with one peer: the lines of a quiet
-    //! peer are only counted; while a peer's message is handled, the WARNING and CRITICAL
-    //! lines that the game writes for it (a request it declines deep in a room, a trap, a
-    //! spell) are held to the same rate as the server's own refusals.
-    class PeerLogGate : public LogGate
-    {
-    public:
-        explicit PeerLogGate(BDServer& server) : mServer(server) {}
-        bool admit(int32_t level) override;
-
-    private:
-        BDServer& mServer;
-    };
-    PeerLogGate mPeerLogGate{*this};
     //! For its life, the lines written are the peer's (its message handled, or its
-    //! connection's life: accepted, read, dropped, gone).
+    //! connection's life: accepted, read, dropped, gone): they pass the log's gate as its.
     class PeerScope
     {
     public:
@@ -440,25 +374,8 @@ protected:
         BDServer& mServer;
         BDSocketClient* mPreviousPeer;
         bool mPreviousHandling;
-        ScopedLogGate mGate;
+        PeerLogGate::Scope mGate;
     };
-
-    //! The connections of the current minute, across all peers: how many were logged in
-    //! full, and what was only counted of the others.
-    struct ConnectionLog
-    {
-        PeerClock::time_point mSince = PeerClock::now();
-        uint32_t mLogged = 0;
-        uint64_t mRefused = 0;
-        uint64_t mQuiet = 0;
-        uint64_t mLines = 0;
-    };
-    ConnectionLog mConnectionLog;
-    //! One more connection, accepted or refused: true when it is logged in full.
-    bool admitConnection(bool refused);
-    //! Logs what the minute only counted once it is over (or at once when forced) and starts
-    //! a new one.
-    void summariseConnections(bool force);
 
     std::map<BDSocketClient*, PeerRecord> mPeers;
     //! The client whose message is being handled or whose connection changes (server
@@ -467,22 +384,19 @@ protected:
     bool mHandlingMessage = false;
     bool mCurrentRefused = false;
     //! ClientAnswerTimeout and HandshakeTimeout of the game constants, read when the server
-    //! starts.
+    //! starts (the hand-shake's time is that of the whole way into the lobby).
     uint32_t mClientAnswerTimeoutMs = 30000;
-    uint32_t mHandshakeTimeoutMs = 10000;
+    uint32_t mHandshakeTimeoutMs = 20000;
     //! LobbySeatTimeout: how long a lobby member without a seat keeps its place.
     uint32_t mLobbySeatTimeoutMs = 60000;
     //! The client whose own message made the server give it up: closed once that is over.
     BDSocketClient* mSenderToDrop = nullptr;
-    //! Per remote address: its connections closed for the places, and when the last was.
-    //! Bounded: the entry longest untouched goes first.
-    struct AddressHistory
-    {
-        uint32_t mClosed = 0;
-        PeerClock::time_point mLast;
-    };
-    std::map<uint32_t, AddressHistory> mAddressHistory;
-    static constexpr std::size_t MAX_ADDRESS_HISTORY = 256;
+    //! Who comes in and keeps a place; the lobby's news; the chat's pace.
+    PeerAdmission mAdmission;
+    LobbyNews mLobbyNews;
+    ChatPace mChatPace;
+    //! When the count of connections closed at accept was last logged.
+    PeerClock::time_point mLastAdmissionCount;
     //! The level message while the lobby is open (null until the first hello).
     std::unique_ptr<BDPacket> mLevelMessage;
     PeerClock::time_point mTurnSentAt;
@@ -509,10 +423,9 @@ private:
     //! True when the chained read succeeded; otherwise the chain's text is a refusal.
     bool readOk(const BDPacket& packet, const char* chainText);
     void requestChat(BDSocketClient* clientSocket, Player& player, BDPacket& packetReceived);
-    //! Whether the peer's chat may take one more line now (counted when it may). The chat's
-    //! pace is its address's (mChatAllowances), so that coming again gives no fresh burst;
-    //! this program's own client has its own.
-    bool admitChatLine(BDSocketClient* clientSocket);
+    //! Whether the peer's chat line is relayed now (ChatPace); else why not, as the sender is
+    //! told.
+    std::string admitChatLine(BDSocketClient* clientSocket);
     void requestEntityPickUp(Player& player, BDPacket& packetReceived);
     void requestHandDrop(Player& player, BDPacket& packetReceived);
     void requestMarkTiles(Player& player, BDPacket& packetReceived);
@@ -534,12 +447,6 @@ private:
     void requestEditorRevealBuildings(bool rooms, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
     void requestEditorCreateCreature(Player* player, bool fighter, BDPacket& packetReceived);
     void requestEditorCreateMapLight(Player& player);
-
-    //! The chat pace of each remote address, shared by all its connections (but the own
-    //! client's): one that comes again, or several at once, start nothing afresh. Bounded:
-    //! past MAX_CHAT_ADDRESSES, the paces that are full again go (they are as new ones).
-    std::map<uint32_t, Allowance> mChatAllowances;
-    static constexpr std::size_t MAX_CHAT_ADDRESSES = 256;
 
 protected:
     // ---- end requests ----

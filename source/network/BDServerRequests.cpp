@@ -31,6 +31,7 @@
 #include "utils/Helper.h"
 #include "utils/LevelFolders.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/ResourceManager.h"
 
 #include <boost/filesystem.hpp>
@@ -247,11 +248,11 @@ void BDServer::requestChat(BDSocketClient* clientSocket, Player& player, BDPacke
     if (Helper::countUtf8Characters(chatMsg) > MAX_CHAT_LINE_CHARACTERS)
         reason = "it is longer than " + Helper::toString(static_cast<uint64_t>(MAX_CHAT_LINE_CHARACTERS))
             + " characters";
-    else if (!admitChatLine(clientSocket))
-        reason = "you are sending lines too fast";
+    else
+        reason = admitChatLine(clientSocket);
     if (!reason.empty())
     {
-        logRefusal(LogLevel::warning, "Chat line of " + player.getNickname() + " refused: " + reason,
+        logRefusal(LogLevel::warning, "Chat line of " + peerName(clientSocket) + " refused: " + reason,
             Refusal::declined);
         answerRefusal(clientSocket, "Your chat line was not sent: " + reason + ".");
         return;
@@ -262,39 +263,28 @@ void BDServer::requestChat(BDSocketClient* clientSocket, Player& player, BDPacke
     sendNotificationNow(notification);
 }
 
-bool BDServer::admitChatLine(BDSocketClient* clientSocket)
+std::string BDServer::admitChatLine(BDSocketClient* clientSocket)
 {
-    PeerRecord& record = peerRecord(clientSocket);
-    if (isOwnClient(clientSocket))
-        return record.mOwnChat.take(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES);
-
-    auto pace = mChatAllowances.find(record.mAddress);
-    if (pace == mChatAllowances.end())
+    const ChatPace::Clock::time_point now = ChatPace::Clock::now();
+    const ChatPace::Verdict verdict = chatsAsPlayer(clientSocket)
+        ? mChatPace.admitPlayer(peerRecord(clientSocket).mBounds.mChat, now)
+        : mChatPace.admitOther(clientSocket->getRemoteAddress(), now);
+    switch (verdict)
     {
-        if (mChatAllowances.size() >= MAX_CHAT_ADDRESSES)
-        {
-            for (auto it = mChatAllowances.begin(); it != mChatAllowances.end();)
-            {
-                if (it->second.isFull(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES))
-                    it = mChatAllowances.erase(it);
-                else
-                    ++it;
-            }
-        }
-        // Still as many: each of them chatted a moment ago. The one that chatted least
-        // lately goes; it starts afresh, as a new address does.
-        if (mChatAllowances.size() >= MAX_CHAT_ADDRESSES)
-            mChatAllowances.erase(std::min_element(mChatAllowances.begin(), mChatAllowances.end(),
-                [](const auto& a, const auto& b) { return a.second.mCountedAt < b.second.mCountedAt; }));
-        pace = mChatAllowances.emplace(record.mAddress, Allowance(CHAT_BURST_LINES)).first;
+        case ChatPace::Verdict::relayed:
+            return std::string();
+        case ChatPace::Verdict::senderTooFast:
+            return "you are sending lines too fast";
+        case ChatPace::Verdict::chatBusy:
+            return "the chat is busy, try again in a moment";
     }
-    return pace->second.take(CHAT_LINES_PER_SECOND, CHAT_BURST_LINES);
+    return std::string();
 }
 
 void BDServer::answerRefusal(BDSocketClient* clientSocket, const std::string& text)
 {
     // Whatever the log keeps of the refusal: a flood is told a few times a second.
-    if (!peerRecord(clientSocket).mAnswers.take(REFUSAL_ANSWERS_PER_SECOND, REFUSAL_ANSWER_BURST))
+    if (!peerRecord(clientSocket).mBounds.mAnswers.take(RateAllowance::Clock::now()))
         return;
     Player* player = clientSocket->getPlayer();
     ServerNotification answer(ServerNotificationType::chatServer, player);
@@ -316,13 +306,13 @@ void BDServer::requestEntityPickUp(Player& player, BDPacket& packetReceived)
     if (entity == nullptr)
     {
         logRefusal(LogLevel::critical,
-            "entityType=" + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
+            "entityType=" + Helper::toString(entityType) + ", entityName=" + logText(entityName), Refusal::declined);
         return;
     }
     if (!entity->tryPickup(player.getSeat()))
     {
-        logRefusal(LogLevel::normal, "player=" + player.getNickname() + " could not pickup entity entityType="
-            + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
+        logRefusal(LogLevel::normal, "player=" + logText(player.getNickname()) + " could not pickup entity entityType="
+            + Helper::toString(entityType) + ", entityName=" + logText(entityName), Refusal::declined);
         return;
     }
     player.pickUpEntity(entity);
@@ -449,7 +439,7 @@ void BDServer::requestCreatureInfos(BDSocketClient* clientSocket, BDPacket& pack
     // Only creatures of the map: the list never outgrows the map, whatever a client sends.
     if (refreshEachTurn && it == names.end() && mGameMap->getCreature(name) == nullptr)
     {
-        logRefusal(LogLevel::warning, "creature infos refused for unknown creature=" + name, Refusal::declined);
+        logRefusal(LogLevel::warning, "creature infos refused for unknown creature=" + logText(name), Refusal::declined);
         return;
     }
     if (refreshEachTurn && it == names.end())
@@ -494,14 +484,14 @@ void BDServer::requestSlapEntity(Player& player, BDPacket& packetReceived)
     if (entity == nullptr)
     {
         logRefusal(LogLevel::warning,
-            "entityType=" + Helper::toString(entityType) + ", entityName=" + entityName, Refusal::declined);
+            "entityType=" + Helper::toString(entityType) + ", entityName=" + logText(entityName), Refusal::declined);
         return;
     }
     if (!entity->canSlap(player.getSeat()))
     {
         logRefusal(LogLevel::normal,
             "player seatId=" + seatText + " could not slap entity entityType=" + Helper::toString(entityType)
-            + ", entityName=" + entityName, Refusal::declined);
+            + ", entityName=" + logText(entityName), Refusal::declined);
         return;
     }
     BD_LOG_INF("player seatId=" + seatText + " slapped entity " + entity->getName());
@@ -519,14 +509,14 @@ void BDServer::requestCastSpell(Player& player, BDPacket& packetReceived)
     const SpellType type = static_cast<SpellType>(typeValue);
     if (typeValue == 0 || typeValue >= Player::NB_SPELL_TYPES || !SkillManager::isSpellAvailable(type, player.getSeat()))
     {
-        logRefusal(LogLevel::warning, "player " + player.getNickname() + " asked to cast a spell not available: "
+        logRefusal(LogLevel::warning, "player " + logText(player.getNickname()) + " asked to cast a spell not available: "
             + SpellManager::getSpellNameFromSpellType(type), Refusal::declined);
         return;
     }
     const uint32_t cooldown = player.getSpellCooldownTurns(type);
     if (cooldown > 0)
     {
-        logRefusal(LogLevel::warning, "player " + player.getNickname() + " asked to cast a spell "
+        logRefusal(LogLevel::warning, "player " + logText(player.getNickname()) + " asked to cast a spell "
             + SpellManager::getSpellNameFromSpellType(type) + " before end of cooldown: " + Helper::toString(cooldown),
             Refusal::declined);
         return;
@@ -601,7 +591,7 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
                 LevelFolders::userLevelFolders(), path);
             if (!refused.empty())
             {
-                BD_LOG_WRN("Save as refused: folder=" + receivedFilePath + ", file=" + receivedFileLevel);
+                BD_LOG_WRN("Save as refused: folder=" + logText(receivedFilePath) + ", file=" + logText(receivedFileLevel));
                 ServerNotification notification(ServerNotificationType::chatServer, player);
                 notification.mPacket << (MAP_NOT_SAVED_TEXT + ": " + refused) << static_cast<int32_t>(0);
                 sendNotificationNow(notification);
@@ -627,7 +617,7 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
                 const std::size_t first = std::min(sk, mp);
                 if (first == std::string::npos)
                 {
-                    BD_LOG_ERR("fileLevel=" + fileLevel);
+                    BD_LOG_ERR("fileLevel=" + logText(fileLevel));
                     name += fileLevel;
                 }
                 else
@@ -651,7 +641,7 @@ void BDServer::requestSaveMap(Player* player, BDPacket& packetReceived)
     const boost::filesystem::file_status status = boost::filesystem::symlink_status(path, error);
     bool saved = false;
     if (boost::filesystem::is_symlink(status))
-        BD_LOG_WRN("Refused to save over a symbolic link: " + path);
+        BD_LOG_WRN("Refused to save over a symbolic link: " + logText(path));
     else
         saved = MapHandler::writeGameMapToFile(path, *mGameMap,
             boost::filesystem::exists(status) ? path + ".bak" : std::string());
@@ -674,21 +664,21 @@ void BDServer::requestExecuteConsoleCommand(BDSocketClient* clientSocket, BDPack
     // Only a player that finished its hand-shake may change the game through the console;
     // in a multiplayer game only the host, unless the host opened the console to all.
     Player* player = clientSocket->getPlayer();
-    std::string logText;
+    std::string logLine;
     std::string refusal;
     if (player == nullptr || clientSocket->getState() != STATE_READY)
     {
-        logText = "Console command refused: the client has not completed its hand-shake";
+        logLine = "Console command refused: the client has not completed its hand-shake";
         refusal = "Console command refused: you are not a player of this game";
     }
     else if (getServerMode() == ServerMode::multiPlayer && player != mHostPlayer && !mConsoleOpenToAllPlayers)
     {
-        logText = "Console command refused: " + player->getNickname() + " is not the host";
+        logLine = "Console command refused: " + logText(player->getNickname()) + " is not the host";
         refusal = "Console command refused: only the host may run console commands";
     }
     if (!refusal.empty())
     {
-        logRefusal(LogLevel::warning, logText);
+        logRefusal(LogLevel::warning, logLine);
         answerRefusal(clientSocket, refusal);
         return;
     }
@@ -1179,7 +1169,7 @@ void BDServer::requestEditorCreateCreature(Player* player, bool fighter, BDPacke
         definition = mGameMap->getCreatureDefinitionByName(className);
         if (definition == nullptr)
         {
-            logRefusal(LogLevel::critical, "Couldn't spawn creature class=" + className, Refusal::declined);
+            logRefusal(LogLevel::critical, "Couldn't spawn creature class=" + logText(className), Refusal::declined);
             return;
         }
     }

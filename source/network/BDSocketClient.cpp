@@ -1,8 +1,10 @@
 #include "network/BDSocketClient.h"
 
 #include "game/Player.h"
+#include "network/PeerLogGate.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <SFML/Network/IpAddress.hpp>
 
@@ -17,22 +19,20 @@ BDSocketClient::BDSocketClient() :
     mPlayer(nullptr),
     mLastTurnAck(-1),
     mPendingTime(-1),
-    mSizeBytes{0, 0, 0, 0},
-    mSizeBytesReceived(0),
-    mReceiveExpected(0),
+    mInputOffset(0),
     mReceiveBroken(false),
     mMaxMessageSize(MAX_PACKET_SIZE),
     mSendQueueOffset(0),
     mSendQueueLimit(0),
-    mPeerGone(false)
+    mPeerGone(false),
+    mStanding(PeerStanding::stranger)
 {
 }
 
 void BDSocketClient::resetReceiveState()
 {
-    mSizeBytesReceived = 0;
-    mReceiveBuffer.clear();
-    mReceiveExpected = 0;
+    std::vector<char>().swap(mInput);
+    mInputOffset = 0;
     mReceiveBroken = false;
 }
 
@@ -182,6 +182,9 @@ bool BDSocketClient::processOneMessage(int32_t budgetMs)
     switch (mSource)
     {
         case SocketClientSource::socket:
+            // What was read already needs no wait.
+            if (hasBufferedMessage())
+                break;
             if (!mSelector.wait(sf::milliseconds(budgetMs)))
                 return false;
             if (!mSelector.isReady(mSocket))
@@ -270,62 +273,82 @@ SocketClientStatus BDSocketClient::receive(BDPacket& packet)
     return SocketClientStatus::failed;
 }
 
+bool BDSocketClient::takeBufferedMessage(BDPacket& packet, SocketClientStatus& result)
+{
+    const std::size_t available = mInput.size() - mInputOffset;
+    if (available < 4)
+        return false;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(mInput.data() + mInputOffset);
+    const uint32_t size = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+        | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+    if (size > mMaxMessageSize)
+    {
+        logLine(LogLevel::critical, __FILE__, __LINE__, "Refused a message of " + Helper::toString(size) + " bytes"
+            + (mLogGate != nullptr ? " from " + getPeerName() : std::string()));
+        mReceiveBroken = true;
+        result = SocketClientStatus::failed;
+        return true;
+    }
+    if (available - 4 < size)
+        return false;
+    packet.clear();
+    if (size > 0)
+        packet.append(mInput.data() + mInputOffset + 4, size);
+    mInputOffset += 4 + size;
+    if (mInputOffset == mInput.size())
+    {
+        mInput.clear();
+        mInputOffset = 0;
+    }
+    result = SocketClientStatus::done;
+    return true;
+}
+
+bool BDSocketClient::hasBufferedMessage() const
+{
+    const std::size_t available = mInput.size() - mInputOffset;
+    if (mReceiveBroken || available < 4)
+        return false;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(mInput.data() + mInputOffset);
+    const uint32_t size = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+        | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+    // A size past the bound is served too: the read refuses it.
+    return size > mMaxMessageSize || available - 4 >= size;
+}
+
 SocketClientStatus BDSocketClient::receiveFromSocket(BDPacket& packet)
 {
     // The framing is SFML's own (a big-endian uint32 size, then the body), read here by
     // hand so that a peer can neither make us reserve an unbounded buffer nor hold the
-    // thread with half a message: what has arrived is kept until the rest comes.
+    // thread with half a message: what has arrived is kept until the rest comes. The socket
+    // is read in large chunks, so that many small messages cost one system call.
     if (mReceiveBroken)
         return SocketClientStatus::failed;
+
+    SocketClientStatus result = SocketClientStatus::notReady;
+    if (takeBufferedMessage(packet, result))
+        return result;
 
     const bool wasBlocking = mSocket.isBlocking();
     mSocket.setBlocking(false);
     sf::Socket::Status status = sf::Socket::Done;
-    SocketClientStatus result = SocketClientStatus::notReady;
     while (true)
     {
+        // What was taken goes before the buffer grows.
+        if (mInputOffset > 0)
+        {
+            mInput.erase(mInput.begin(), mInput.begin() + static_cast<std::ptrdiff_t>(mInputOffset));
+            mInputOffset = 0;
+        }
+        const std::size_t filled = mInput.size();
+        mInput.resize(filled + RECEIVE_CHUNK);
         std::size_t received = 0;
-        if (mSizeBytesReceived < sizeof(mSizeBytes))
-        {
-            status = mSocket.receive(mSizeBytes + mSizeBytesReceived, sizeof(mSizeBytes) - mSizeBytesReceived, received);
-            if (status != sf::Socket::Done)
-                break;
-            mSizeBytesReceived += received;
-            if (mSizeBytesReceived < sizeof(mSizeBytes))
-                continue;
-            const uint32_t size = (static_cast<uint32_t>(mSizeBytes[0]) << 24)
-                | (static_cast<uint32_t>(mSizeBytes[1]) << 16) | (static_cast<uint32_t>(mSizeBytes[2]) << 8)
-                | static_cast<uint32_t>(mSizeBytes[3]);
-            if (size > mMaxMessageSize)
-            {
-                BD_LOG_ERR("Refused a message of " + Helper::toString(size) + " bytes");
-                mReceiveBroken = true;
-                result = SocketClientStatus::failed;
-                break;
-            }
-            mReceiveExpected = size;
-            mReceiveBuffer.clear();
-        }
-
-        if (mReceiveBuffer.size() < mReceiveExpected)
-        {
-            char chunk[4096];
-            const std::size_t wanted = std::min(sizeof(chunk), mReceiveExpected - mReceiveBuffer.size());
-            status = mSocket.receive(chunk, wanted, received);
-            if (status != sf::Socket::Done)
-                break;
-            mReceiveBuffer.insert(mReceiveBuffer.end(), chunk, chunk + received);
-            continue;
-        }
-
-        packet.clear();
-        if (!mReceiveBuffer.empty())
-            packet.append(mReceiveBuffer.data(), mReceiveBuffer.size());
-        mSizeBytesReceived = 0;
-        mReceiveBuffer.clear();
-        mReceiveExpected = 0;
-        result = SocketClientStatus::done;
-        break;
+        status = mSocket.receive(mInput.data() + filled, RECEIVE_CHUNK, received);
+        mInput.resize(filled + (status == sf::Socket::Done ? received : 0));
+        if (status != sf::Socket::Done)
+            break;
+        if (takeBufferedMessage(packet, result))
+            break;
     }
     mSocket.setBlocking(wasBlocking);
 
@@ -334,9 +357,11 @@ SocketClientStatus BDSocketClient::receiveFromSocket(BDPacket& packet)
     if (status == sf::Socket::NotReady || status == sf::Socket::Partial)
         return SocketClientStatus::notReady;
     if (status == sf::Socket::Disconnected)
-        BD_LOG_WRN("Socket disconnected");
+        logLine(LogLevel::warning, __FILE__, __LINE__, mLogGate != nullptr ? "Socket disconnected: " + getPeerName() : "Socket disconnected");
     else
-        BD_LOG_ERR("Could not receive data from client status=" + Helper::toString(static_cast<int32_t>(status)));
+        logLine(LogLevel::critical, __FILE__, __LINE__,
+            "Could not receive data from " + (mLogGate != nullptr ? getPeerName() : std::string("client")) + " status="
+                + Helper::toString(static_cast<int32_t>(status)));
     return SocketClientStatus::failed;
 }
 
@@ -353,8 +378,8 @@ SocketClientStatus BDSocketClient::send(const BDPacket& packet)
         const std::size_t waiting = getQueuedBytes();
         if (waiting >= mSendQueueLimit)
         {
-            BD_LOG_WRN("Dropped " + getPeerName() + ": it reads nothing, " + Helper::toString(static_cast<uint64_t>(waiting))
-                + " bytes wait to be sent to it");
+            logLine(LogLevel::warning, __FILE__, __LINE__, "Dropped " + getPeerName() + ": it reads nothing, "
+                + Helper::toString(static_cast<uint64_t>(waiting)) + " bytes wait to be sent to it");
             dropPeer();
             return SocketClientStatus::failed;
         }
@@ -388,9 +413,16 @@ Platform::ConnectionEnds BDSocketClient::getConnectionEnds() const
 
 void BDSocketClient::recordConnectionEnds()
 {
-    const Platform::ConnectionEnds ends = Platform::connectionEnds(mSocket);
+    setConnectionEnds(Platform::connectionEnds(mSocket));
+}
+
+void BDSocketClient::setConnectionEnds(const Platform::ConnectionEnds& ends)
+{
     std::lock_guard<std::mutex> lock(mConnectionEndsLock);
     mConnectionEnds = ends;
+    // Kept past the close, for the lines about the connection.
+    mRemoteAddress = ends.mRemoteAddress;
+    mRemotePort = ends.mRemotePort;
 }
 
 void BDSocketClient::closeSocket()
@@ -402,10 +434,9 @@ void BDSocketClient::closeSocket()
     mSocket.disconnect();
 }
 
-void BDSocketClient::enableSendQueue(std::size_t limitBytes, const std::string& peerName)
+void BDSocketClient::enableSendQueue(std::size_t limitBytes)
 {
     mSendQueueLimit = std::max<std::size_t>(limitBytes, 1);
-    mPeerAddress = peerName;
     mSocket.setBlocking(false);
 }
 
@@ -427,9 +458,10 @@ bool BDSocketClient::flushSendQueue()
         if (status == sf::Socket::NotReady || status == sf::Socket::Partial)
             break;
         if (status == sf::Socket::Disconnected)
-            BD_LOG_WRN("Socket disconnected: " + getPeerName());
+            logLine(LogLevel::warning, __FILE__, __LINE__, "Socket disconnected: " + getPeerName());
         else
-            BD_LOG_ERR("Could not send data to " + getPeerName() + " status=" + Helper::toString(static_cast<int32_t>(status)));
+            logLine(LogLevel::critical, __FILE__, __LINE__,
+                "Could not send data to " + getPeerName() + " status=" + Helper::toString(static_cast<int32_t>(status)));
         dropPeer();
         return false;
     }
@@ -457,12 +489,24 @@ void BDSocketClient::dropPeer()
 
 std::string BDSocketClient::getPeerName() const
 {
-    std::string name = "client";
+    const std::string address = getAddressText();
     if (mPlayer != nullptr && !mPlayer->getNickname().empty())
-        name += " " + mPlayer->getNickname();
-    if (!mPeerAddress.empty())
-        name += " (" + mPeerAddress + ")";
-    return name;
+        return logText(mPlayer->getNickname()) + " (" + address + ")";
+    return address;
+}
+
+std::string BDSocketClient::getAddressText() const
+{
+    return sf::IpAddress(mRemoteAddress).toString() + ":" + Helper::toString(static_cast<uint32_t>(mRemotePort));
+}
+
+void BDSocketClient::logLine(LogLevel level, const char* sourcePath, int32_t line, const std::string& text) const
+{
+    LogManager* logManager = LogManager::getSingletonPtr();
+    if (logManager == nullptr || !logManager->passes(level, sourcePath))
+        return;
+    PeerLogGate::Scope scope(mLogGate, mRemoteAddress, mStanding);
+    logManager->logMessage(level, sourcePath, line, text);
 }
 
 bool BDSocketClient::processMessage(ServerNotificationType type, BDPacket& packet)

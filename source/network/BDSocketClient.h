@@ -4,6 +4,7 @@
 #include "network/BDPacket.h"
 #include "network/ServerNotificationType.h"
 #include "platform/Sockets.h"
+#include "utils/LogManager.h"
 
 #include <SFML/Network/SocketSelector.hpp>
 #include <SFML/Network/TcpSocket.hpp>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class PeerLogGate;
+enum class PeerStanding : int32_t;
 class Player;
 
 //! Where a socket client's messages come from.
@@ -76,6 +79,9 @@ public:
     //! One whole message: done, notReady while only a part of it has arrived (the part is
     //! kept for the next call), failed when the peer left or broke the framing.
     SocketClientStatus receive(BDPacket& packet);
+    //! Whether a whole message was read already and waits to be taken: no wait on the socket
+    //! tells of it.
+    bool hasBufferedMessage() const;
     //! Sends the message, waiting until the socket took it; with the send queue on, only
     //! queues it (failed once the peer is gone, nothing is queued then).
     SocketClientStatus send(const BDPacket& packet);
@@ -105,8 +111,8 @@ public:
     //! From now on send() queues instead of waiting: the queue is written out by
     //! flushSendQueue whenever the socket takes more. A peer whose queue already holds
     //! limitBytes when a message comes is dropped (one log line names it). The socket is
-    //! made non-blocking. peerName names the peer in the log.
-    void enableSendQueue(std::size_t limitBytes, const std::string& peerName);
+    //! made non-blocking.
+    void enableSendQueue(std::size_t limitBytes);
     bool isSendQueueEnabled() const { return mSendQueueLimit > 0; }
     //! Writes what the socket takes now, without waiting; false when the peer is gone.
     bool flushSendQueue();
@@ -119,10 +125,23 @@ public:
     std::string getPeerName() const;
 
     //! The ends of the connection that connect() made or that a server accepted into this
-    //! socket (recordConnectionEnds); unset while there is none. Any thread may ask.
+    //! socket; unset while there is none. Any thread may ask.
     Platform::ConnectionEnds getConnectionEnds() const;
-    //! Keeps the ends of the socket's connection (a server, on accepting it).
+    //! Keeps the ends of the socket's connection as connect() made it.
     void recordConnectionEnds();
+    //! Keeps the ends of the connection as the server's accept saw them.
+    void setConnectionEnds(const Platform::ConnectionEnds& ends);
+    //! The peer's address and port as "a.b.c.d:port" (the server side: as accepted).
+    std::string getAddressText() const;
+
+    //! The server's log gate for this connection's lines (those it writes itself, and those
+    //! written in its scope), and who the connection is to the log.
+    void setLogGate(PeerLogGate* gate) { mLogGate = gate; }
+    PeerLogGate* getLogGate() const { return mLogGate; }
+    void setStanding(PeerStanding standing) { mStanding = standing; }
+    PeerStanding getStanding() const { return mStanding; }
+    //! The remote address the server keeps its bounds by (IPv4, host order).
+    uint32_t getRemoteAddress() const { return mRemoteAddress; }
 
 protected:
     //! Applies one message; true lets the caller handle the next one. Here: false.
@@ -163,12 +182,19 @@ private:
     void resetReceiveState();
     //! Marks the peer gone and forgets what was queued for it.
     void dropPeer();
+    //! Logs a line of this connection, through the server's gate when it has one.
+    void logLine(LogLevel level, const char* sourcePath, int32_t line, const std::string& text) const;
 
-    // The message being received: its 4-byte big-endian size, then its body.
-    unsigned char mSizeBytes[4];
-    std::size_t mSizeBytesReceived;
-    std::vector<char> mReceiveBuffer;
-    std::size_t mReceiveExpected;
+    //! Takes one whole message out of what was read, when one is there (true); a size past the
+    //! bound breaks the connection (true, failed).
+    bool takeBufferedMessage(BDPacket& packet, SocketClientStatus& result);
+
+    //! What one read of the socket takes at most.
+    static constexpr std::size_t RECEIVE_CHUNK = 64u * 1024u;
+    // What was read and not yet taken, from the offset: whole messages (a 4-byte big-endian
+    // size, then the body) and the start of the next.
+    std::vector<char> mInput;
+    std::size_t mInputOffset;
     bool mReceiveBroken;
     uint32_t mMaxMessageSize;
 
@@ -177,7 +203,10 @@ private:
     std::size_t mSendQueueOffset;
     std::size_t mSendQueueLimit;
     bool mPeerGone;
-    std::string mPeerAddress;
+    uint32_t mRemoteAddress = 0;
+    uint16_t mRemotePort = 0;
+    PeerLogGate* mLogGate = nullptr;
+    PeerStanding mStanding;
 
     //! Read by the server thread about the client of its own process.
     mutable std::mutex mConnectionEndsLock;

@@ -10,6 +10,7 @@
 #include <SFML/System/Clock.hpp>
 
 #include <algorithm>
+#include <thread>
 
 BDSocketServer::BDSocketServer() :
     mListener(std::make_unique<sf::TcpListener>()),
@@ -67,13 +68,34 @@ void BDSocketServer::joinServerThread()
         mThread->join();
 }
 
-void BDSocketServer::prepareAcceptedClient(BDSocketClient& client) const
+BDSocketClient* BDSocketServer::acceptClient(sf::TcpListener& listener)
 {
-    sf::TcpSocket& socket = client.getSocket();
-    client.setSource(SocketClientSource::socket);
-    client.recordConnectionEnds();
-    client.enableSendQueue(mSendQueueLimit,
-        socket.getRemoteAddress().toString() + ":" + Helper::toString(static_cast<int32_t>(socket.getRemotePort())));
+    auto client = std::make_unique<BDSocketClient>();
+    Platform::ConnectionEnds ends;
+    int error = 0;
+    const Platform::AcceptResult result = Platform::acceptConnection(listener, client->getSocket(), ends, error);
+    const Clock::time_point now = Clock::now();
+    if (result == Platform::AcceptResult::failed)
+    {
+        // No descriptor left, most often: the connection stays queued and the listener ready,
+        // so the next try waits.
+        mAcceptError.failed("Error while listening to socket status=" + Helper::toString(static_cast<int32_t>(sf::Socket::Error))
+            + " (" + Platform::errorText(error) + ")", now);
+        return nullptr;
+    }
+    mAcceptError.succeeded(now);
+    if (result != Platform::AcceptResult::accepted)
+        return nullptr;
+    client->setSource(SocketClientSource::socket);
+    client->setConnectionEnds(ends);
+    client->enableSendQueue(mSendQueueLimit);
+    client->setLogGate(&mLogGate);
+    return client.release();
+}
+
+int32_t BDSocketServer::serviceTimers(Clock::time_point /*now*/)
+{
+    return -1;
 }
 
 void BDSocketServer::pollSockets(int32_t budgetMs)
@@ -85,15 +107,28 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
         if (budgetMs != 0 && elapsedMs >= budgetMs)
             return;
 
-        // The listener, then every client: read always, write while something waits for
-        // it. A client found gone (a failed send, an overflowing queue) is served at once.
-        // The clients of the wait are kept: what a pass does may close others than the one
-        // it serves (a newcomer takes the place of another, the game starts).
+        const Clock::time_point now = Clock::now();
+        int32_t waitLimitMs = serviceTimers(now);
+
+        // The listener (unless it rests after failed accepts), then every client: read always,
+        // write while something waits for it. A client found gone (a failed send,
+        // an overflowing queue) is served at once. The clients of the wait are kept: what a
+        // pass does may close others than the one it serves (a newcomer takes the place of
+        // another, the game starts).
         mPassClients = mClients;
         mWaits.resize(mPassClients.size() + 1);
         mWaits[0] = Platform::SocketWait();
-        mWaits[0].mHandle = Platform::socketHandle(*mListener);
-        mWaits[0].mWantRead = true;
+        if (mAcceptError.isPaused(now))
+        {
+            const auto restMs = std::chrono::duration_cast<std::chrono::milliseconds>(mAcceptError.getRetryAt() - now);
+            waitLimitMs = waitLimitMs < 0 ? static_cast<int32_t>(restMs.count() + 1)
+                                          : std::min(waitLimitMs, static_cast<int32_t>(restMs.count() + 1));
+        }
+        else
+        {
+            mWaits[0].mHandle = Platform::socketHandle(*mListener);
+            mWaits[0].mWantRead = true;
+        }
         bool anyGone = false;
         for (std::size_t i = 0; i < mPassClients.size(); ++i)
         {
@@ -103,11 +138,24 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
             wait.mHandle = Platform::socketHandle(client->getSocket());
             wait.mWantRead = true;
             wait.mWantWrite = client->getQueuedBytes() > 0;
-            anyGone = anyGone || client->isPeerGone();
+            // A client with a whole message read already is served without a wait.
+            anyGone = anyGone || client->isPeerGone() || client->hasBufferedMessage();
         }
 
-        const int32_t waitMs = anyGone ? 0 : std::max(budgetMs - elapsedMs, 1);
-        if (Platform::waitForSockets(mWaits, waitMs) == 0 && !anyGone)
+        int32_t waitMs = anyGone ? 0 : std::max(budgetMs - elapsedMs, 1);
+        if (waitLimitMs >= 0)
+            waitMs = std::min(waitMs, std::max(waitLimitMs, 0));
+        int error = 0;
+        const int ready = Platform::waitForSockets(mWaits, waitMs, &error);
+        if (ready < 0)
+        {
+            // A wait that fails at once would spin: rest before the next.
+            mWaitError.failed("Could not wait on the sockets (" + Platform::errorText(error) + ")", Clock::now());
+            std::this_thread::sleep_for(mWaitError.getRetryAt() - Clock::now());
+            continue;
+        }
+        mWaitError.succeeded(Clock::now());
+        if (ready == 0 && !anyGone)
             continue;
 
         mInPass = true;
@@ -122,7 +170,7 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
         // stream of connections never keeps the others from being read.
         if (mWaits[0].mReadable)
         {
-            // The server logs what it accepts and refuses, at a rate it bounds.
+            // The server logs what it accepts and refuses, through its gate.
             if (BDSocketClient* client = handleNewConnection(*mListener))
                 mClients.push_back(client);
         }
@@ -135,7 +183,7 @@ void BDSocketServer::pollSockets(int32_t budgetMs)
                 && std::find(mRemovedInPass.begin(), mRemovedInPass.end(), client) != mRemovedInPass.end())
                 continue;
             const Platform::SocketWait& wait = mWaits[i + 1];
-            const bool serve = wait.mReadable || wait.mBroken || client->isPeerGone();
+            const bool serve = wait.mReadable || wait.mBroken || client->isPeerGone() || client->hasBufferedMessage();
             if (!serve || notifyClientMessage(client))
                 continue;
             // The server logs the client's end itself.

@@ -1,9 +1,12 @@
 #ifndef BD_BDSOCKETSERVER_H
 #define BD_BDSOCKETSERVER_H
 
+#include "network/PeerLogGate.h"
+#include "network/RepeatedError.h"
 #include "platform/Sockets.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,9 +66,14 @@ public:
     void setSendQueueLimit(std::size_t bytes) { mSendQueueLimit = bytes; }
 
 protected:
-    //! Accepts the pending connection and prepares it (prepareAcceptedClient); returns the
-    //! new client socket or null to refuse it.
+    using Clock = std::chrono::steady_clock;
+
+    //! Accepts the pending connection (acceptClient) and decides on it; returns the new
+    //! client socket or null to refuse it.
     virtual BDSocketClient* handleNewConnection(sf::TcpListener& listener) = 0;
+    //! Timed work of the derived server, run before every wait; returns the milliseconds until
+    //! it wants to run again (-1: not before the budget ends).
+    virtual int32_t serviceTimers(Clock::time_point now);
     //! Processes what arrived on the socket; false asks for the client's removal.
     virtual bool notifyClientMessage(BDSocketClient* clientSocket) = 0;
     //! The body of the server thread.
@@ -78,9 +86,10 @@ protected:
     void setConnected(bool connected) { mIsConnected = connected; }
     //! Whether the next startListening takes connections from this machine only.
     void setLoopbackOnly(bool loopbackOnly) { mLoopbackOnly = loopbackOnly; }
-    //! Gives an accepted client its send queue and records its ends, first thing after the
-    //! accept (a refusal is then told before the close).
-    void prepareAcceptedClient(BDSocketClient& client) const;
+    //! Accepts the pending connection into a new client with its send queue, its ends as the
+    //! accept saw them and this server's log gate; null when none was waiting or the accept
+    //! failed (logged once a spell, and the listener rests a while before the next try).
+    BDSocketClient* acceptClient(sf::TcpListener& listener);
 
     //! The accepted client sockets, in the order they were accepted (owned).
     const std::vector<BDSocketClient*>& getClients() const { return mClients; }
@@ -94,6 +103,8 @@ protected:
     void joinServerThread();
 
     std::vector<BDSocketClient*> mClients;
+    //! Every line a connection makes the server write passes this gate (server thread).
+    PeerLogGate mLogGate;
     std::unique_ptr<std::thread> mThread;
     std::unique_ptr<sf::TcpListener> mListener;
     std::unique_ptr<sf::Clock> mPollClock;
@@ -116,6 +127,10 @@ private:
     std::vector<BDSocketClient*> mPassClients;
     std::vector<BDSocketClient*> mRemovedInPass;
     bool mInPass = false;
+    //! Accepts and waits that fail again and again (no descriptor left): logged once a spell,
+    //! tried again after a pause.
+    RepeatedError mAcceptError;
+    RepeatedError mWaitError;
 };
 
 #endif // BD_BDSOCKETSERVER_H

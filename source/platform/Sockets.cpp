@@ -2,8 +2,10 @@
 
 #include <SFML/Network/Socket.hpp>
 #include <SFML/Network/TcpListener.hpp>
+#include <SFML/Network/TcpSocket.hpp>
 
 #include <cerrno>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,6 +29,13 @@ struct SocketAccess : sf::TcpListener
     {
         void (sf::Socket::*creator)() = &SocketAccess::create;
         (listener.*creator)();
+    }
+
+    //! As SFML's own accept does: the socket takes the accepted handle.
+    static void adoptHandle(sf::TcpSocket& socket, sf::SocketHandle handle)
+    {
+        void (sf::Socket::*creator)(sf::SocketHandle) = &SocketAccess::create;
+        (socket.*creator)(handle);
     }
 };
 }
@@ -59,6 +68,47 @@ ConnectionEnds connectionEnds(const sf::Socket& socket)
     return ends;
 }
 
+AcceptResult acceptConnection(sf::TcpListener& listener, sf::TcpSocket& socket, ConnectionEnds& ends, int& error)
+{
+    ends = ConnectionEnds();
+    error = 0;
+    sockaddr_in remote {};
+    socklen_t remoteSize = sizeof(remote);
+    const int handle = ::accept4(socketHandle(listener), reinterpret_cast<sockaddr*>(&remote), &remoteSize,
+        SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (handle < 0)
+    {
+        error = errno;
+        // Gone between the wait and the accept, or nothing waits: no fault.
+        if (error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED || error == EINTR || error == EPROTO)
+            return AcceptResult::notReady;
+        return AcceptResult::failed;
+    }
+    socket.disconnect();
+    socket.setBlocking(false);
+    SocketAccess::adoptHandle(socket, handle);
+    sockaddr_in local {};
+    socklen_t localSize = sizeof(local);
+    if (remote.sin_family == AF_INET)
+    {
+        ends.mRemoteAddress = ntohl(remote.sin_addr.s_addr);
+        ends.mRemotePort = ntohs(remote.sin_port);
+    }
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 && local.sin_family == AF_INET)
+    {
+        ends.mLocalAddress = ntohl(local.sin_addr.s_addr);
+        ends.mLocalPort = ntohs(local.sin_port);
+    }
+    return AcceptResult::accepted;
+}
+
+std::string errorText(int error)
+{
+    char buffer[256];
+    // The GNU form returns the text, which may not be the buffer.
+    return ::strerror_r(error, buffer, sizeof(buffer));
+}
+
 ListenResult listenReusable(sf::TcpListener& listener, uint16_t port, bool loopbackOnly)
 {
     // SFML binds in the same call that makes the socket, with no room for the option: the
@@ -86,7 +136,7 @@ ListenResult listenReusable(sf::TcpListener& listener, uint16_t port, bool loopb
     return ListenResult::done;
 }
 
-int waitForSockets(std::vector<SocketWait>& sockets, int32_t timeoutMs)
+int waitForSockets(std::vector<SocketWait>& sockets, int32_t timeoutMs, int* error)
 {
     std::vector<pollfd> fds(sockets.size());
     for (std::size_t i = 0; i < sockets.size(); ++i)
@@ -96,6 +146,9 @@ int waitForSockets(std::vector<SocketWait>& sockets, int32_t timeoutMs)
         fds[i].revents = 0;
     }
     const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeoutMs < 0 ? 0 : timeoutMs);
+    const int pollError = ready < 0 ? errno : 0;
+    if (error != nullptr)
+        *error = pollError;
     for (std::size_t i = 0; i < sockets.size(); ++i)
     {
         const short events = ready > 0 ? fds[i].revents : 0;
@@ -103,6 +156,8 @@ int waitForSockets(std::vector<SocketWait>& sockets, int32_t timeoutMs)
         sockets[i].mWritable = (events & POLLOUT) != 0;
         sockets[i].mBroken = (events & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     }
+    if (ready < 0 && pollError != EINTR)
+        return -1;
     return ready > 0 ? ready : 0;
 }
 }

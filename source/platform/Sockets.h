@@ -7,12 +7,14 @@
 // writing).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sf
 {
 class Socket;
 class TcpListener;
+class TcpSocket;
 }
 
 namespace Platform
@@ -54,6 +56,23 @@ struct ConnectionEnds
 //! The ends of the socket's connection; unset (all zero) when it has none.
 ConnectionEnds connectionEnds(const sf::Socket& socket);
 
+enum class AcceptResult
+{
+    accepted,
+    //! No connection waits (or the one that waited is gone already).
+    notReady,
+    //! The system refused (no descriptor left, no memory): the error number tells.
+    failed
+};
+
+//! Accepts a pending connection of the listener into the socket, made non-blocking, with the
+//! ends of the connection as the accept saw them: a peer that reset the connection at once
+//! still has its address.
+AcceptResult acceptConnection(sf::TcpListener& listener, sf::TcpSocket& socket, ConnectionEnds& ends, int& error);
+
+//! The system's text for an error number.
+std::string errorText(int error);
+
 //! One socket of a wait: what is asked, and what the wait found.
 struct SocketWait
 {
@@ -67,8 +86,9 @@ struct SocketWait
 };
 
 //! Waits at most timeoutMs (0: only looks) until one of the sockets is ready; fills in the
-//! results and returns how many are ready (0 when the time passed or a signal came).
-int waitForSockets(std::vector<SocketWait>& sockets, int32_t timeoutMs);
+//! results and returns how many are ready (0 when the time passed or a signal came), or -1
+//! when the wait failed (the error number in `error`). A handle of -1 is passed over.
+int waitForSockets(std::vector<SocketWait>& sockets, int32_t timeoutMs, int* error = nullptr);
 }
 
 #endif // BD_PLATFORM_SOCKETS_H

@@ -80,8 +80,8 @@ public:
     //! How long (ms) the other players of a game wait for one player's turns in all before
     //! the server drops it.
     uint32_t getClientAnswerTimeout() const { return mClientAnswerTimeout; }
-    //! How long (ms) a connection may stay in one step of its hand-shake, up to its join of
-    //! the lobby, before the server drops it.
+    //! How long (ms) a connection may take on its whole way into the lobby (from its
+    //! connection to its join) before the server drops it.
     uint32_t getHandshakeTimeout() const { return mHandshakeTimeout; }
     //! How long (ms) a player in the seat lobby may stay there without a seat before the
     //! server closes its connection (the host excepted).
@@ -252,7 +252,7 @@ private:
     uint32_t mNetworkPort = 0;
     uint32_t mClientConnectionTimeout = 5000;
     uint32_t mClientAnswerTimeout = 30000;
-    uint32_t mHandshakeTimeout = 10000;
+    uint32_t mHandshakeTimeout = 20000;
     uint32_t mLobbySeatTimeout = 60000;
     uint32_t mCreatureDeathCounter = 10;
     uint32_t mMaxCreaturesPerSeatAbsolute = 30;

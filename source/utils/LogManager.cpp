@@ -179,7 +179,13 @@ void LogManager::logMessage(int32_t level, const char* sourcePath, int32_t line,
         bool admitted = true;
         {
             ScopedLogGate ungated(nullptr);
-            admitted = gate->admit(level);
+            // The line as the sinks write it: the time, the module, the level and (for warnings
+            // and worse) the file and line number go before the text.
+            const std::string path = sourcePath != nullptr ? sourcePath : "";
+            std::size_t bytes = message.size() + moduleName(path).size() + std::char_traits<char>::length(logLevelName(level)) + 18;
+            if (level >= 2)
+                bytes += fileName(path).size() + std::to_string(line).size() + 4;
+            admitted = gate->admit(level, bytes);
         }
         if (!admitted)
             return;

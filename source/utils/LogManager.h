@@ -4,6 +4,7 @@
 #include "utils/Singleton.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,8 +64,9 @@ class LogGate
 {
 public:
     virtual ~LogGate() = default;
-    //! True writes the line. Lines the gate logs itself are not gated.
-    virtual bool admit(int32_t level) = 0;
+    //! True writes the line (about `bytes` long as written). Lines the gate logs itself are
+    //! not gated.
+    virtual bool admit(int32_t level, std::size_t bytes) = 0;
 };
 
 //! Sets the calling thread's gate for a scope, and gives the previous one back at its end

@@ -44,7 +44,7 @@ public:
 private:
     void run(uint16_t port, const std::string& address)
     {
-        std::vector<std::unique_ptr<servertest::SilentPeer>> peers(BDServer::MAX_CONNECTIONS_PER_ADDRESS);
+        std::vector<std::unique_ptr<servertest::SilentPeer>> peers(PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS);
         while (!mOver)
         {
             for (auto& peer : peers)

@@ -264,10 +264,12 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
     const std::string tooLong = "it has more than 32 letters";
     const std::string nothingShows = "it has no visible character";
     const std::string inUse = "another player has that name";
-    // The joiner is told why, then its connection closes.
-    const auto expectRefused = [this](const std::string& nick, const std::string& reason) {
+    // The joiner is told why, then its connection closes. Each comes from an address of its
+    // own: one address connects only so often.
+    std::size_t joiners = 0;
+    const auto expectRefused = [this, &joiners](const std::string& nick, const std::string& reason) {
         RawClient client;
-        ASSERT_TRUE(client.connect(mPort));
+        ASSERT_TRUE(client.connect(mPort, "127.0.3." + std::to_string(1 + joiners++)));
         ASSERT_NO_FATAL_FAILURE(client.handshake(nick, ServerMode::multiPlayer));
         EXPECT_TRUE(client.expectChat(BDServer::nicknameRefusal(reason))) << reason << ": '" << nick << "'";
         EXPECT_TRUE(client.waitForClose()) << reason << ": '" << nick << "'";
@@ -288,14 +290,12 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
         {std::string(33, 'a'), tooLong},
         {wide32 + "\xC3\xA9", tooLong},
     };
-    // Two rounds: the connections the log keeps in full in a minute (20) are all theirs.
-    ASSERT_EQ(2 * std::size(refused), BDServer::CONNECTIONS_LOGGED_PER_MINUTE);
     for (int round = 0; round < 2; ++round)
     {
         for (const auto& c : refused)
             ASSERT_NO_FATAL_FAILURE(expectRefused(c.nick, c.reason));
     }
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Nickname refused for 127.0.0.1:").size(), 2 * std::size(refused))
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Nickname refused for 127.0.3.").size(), 2 * std::size(refused))
         << mLog.problems();
     EXPECT_TRUE(mLog.startingWith(LogLevel::normal, "Player id: ").empty());
     EXPECT_TRUE(mLog.startingWith(LogLevel::trivial, "Player id: ").empty());
@@ -330,7 +330,7 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
         EXPECT_EQ(listed.count(c.nick), c.nick == c.taken ? 1u : 0u) << c.nick;
     }
 
-    // Past the connections logged in full: the joiner is told all the same.
+    // Names that show nothing, or read as another player's: the joiner is told why.
     const struct
     {
         std::string nick;
@@ -554,7 +554,10 @@ TEST_F(ServerFixture, EditorStartsOnNickAndRefusesLateClients)
     RawClient late;
     ASSERT_TRUE(late.connect(mPort));
     EXPECT_TRUE(late.waitForClose());
-    EXPECT_TRUE(mLog.waitFor(LogLevel::warning, "Received a reconnexion from a client while in game state"));
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Received a reconnexion from a client while in game state (127.0.0.1:")
+                  .size(),
+        1u)
+        << mLog.problems();
 
     // Editor turns run on acknowledgements like game turns.
     editor.sendAck(0);

@@ -7,10 +7,15 @@
 #include "ServerTestSupport.h"
 
 #include "gamemap/GameMap.h"
+#include "network/ChatPace.h"
+#include "network/ConnectionBounds.h"
+#include "network/PeerLogGate.h"
 #include "utils/Helper.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 using servertest::RawClient;
@@ -132,10 +137,27 @@ protected:
         ASSERT_TRUE(halfway.expectNext(ServerNotificationType::loadLevel, packet));
     }
 
-    //! The clients dropped whose log line starts so.
+    //! The clients dropped whose log line starts so, once the address that follows a
+    //! nickname is left out ("Dropping client bob (127.0.0.1:40000): ..." reads as "bob: ...").
     std::size_t dropped(const std::string& who)
     {
-        return mLog.startingWith(LogLevel::warning, "Dropping client " + who).size();
+        std::size_t count = 0;
+        for (std::string line : mLog.startingWith(LogLevel::warning, "Dropping client "))
+        {
+            const std::size_t open = line.find(" (");
+            const std::size_t close = line.find("): ");
+            if (open != std::string::npos && close != std::string::npos && open < close)
+                line.erase(open, close + 1 - open);
+            count += line.compare(0, 16 + who.size(), "Dropping client " + who) == 0;
+        }
+        return count;
+    }
+
+    //! What the log's gate lets the lines of one address add in that time: its burst, then its
+    //! pace, and the count of what was held back.
+    static double addressLogBound(double seconds)
+    {
+        return PeerLogGate::ADDRESS_BURST_BYTES + PeerLogGate::ADDRESS_BYTES_PER_SECOND * seconds + 512.0;
     }
 };
 }
@@ -143,7 +165,7 @@ protected:
 // When the game starts, every connection that plays no part in it is told and closed, so that
 // none hears the game: one that never spoke, one stopped after hello and one parked after its
 // nickname are told the game has started; a lobby player without a seat gets the rejection.
-// Only the players hold the turns. (They used to stay for the whole game.)
+// Only the players hold the turns.
 TEST_F(ServerPeersTest, AtTheStartThoseWithoutASeatAreClosedAndOnlyThePlayersHoldTheTurns)
 {
     start(level("small.level"), ServerMode::multiPlayer);
@@ -204,10 +226,10 @@ TEST_F(ServerPeersTest, AtTheStartThoseWithoutASeatAreClosedAndOnlyThePlayersHol
     EXPECT_EQ(dropped("127.0.0.1:"), 2u) << mLog.problems();
 }
 
-// A connection that does not reach the lobby, each step of its way within the time the
-// server gives, is dropped: one that says nothing, one that stops after hello, one that
-// sends its nickname byte by byte, one parked after its nickname. A player that joined the
-// lobby in time is kept however long it stays.
+// A connection that does not reach the lobby within the time the server gives its whole way
+// is dropped: one that says nothing, one that stops after hello, one that sends its nickname
+// byte by byte, one parked after its nickname. A player that joined the lobby in time is kept
+// however long it stays.
 TEST_F(ServerPeersTest, AHandshakeThatTakesTooLongIsDropped)
 {
     setHandshakeTimeout(1500);
@@ -245,7 +267,7 @@ TEST_F(ServerPeersTest, AHandshakeThatTakesTooLongIsDropped)
     EXPECT_TRUE(dripping.waitForClose());
     EXPECT_TRUE(parked.waitForClose());
     EXPECT_EQ(dropped("127.0.0.1:"), 3u) << mLog.problems();
-    EXPECT_EQ(dropped("parked: no hand-shake step within 1500 ms"), 1u) << mLog.problems();
+    EXPECT_EQ(dropped("parked: not in the lobby within 1500 ms"), 1u) << mLog.problems();
 
     // alice, in the lobby all along, is still its host: she starts the game.
     EXPECT_EQ(dropped("alice"), 0u);
@@ -335,18 +357,22 @@ TEST_F(ServerPeersTest, APlayerAloneIsNeverDroppedForPausing)
     EXPECT_TRUE(mLog.startingWith(LogLevel::normal, "Turn 0 waits for").empty());
 }
 
-// A player asks for map lights in a game that is no editor: every request is refused, the map
-// gains nothing, a handful of lines are logged, and its acknowledgements keep it in the game.
+// A player asks for map lights in a game that is no editor, a thousand times: every request
+// is refused, the map gains nothing, the log takes the first refusals and then grows at the
+// pace of the player's address, and its acknowledgements keep it in the game.
 TEST_F(ServerPeersTest, EditorRequestsInAGameAreRefusedAndLoggedAtABoundedRate)
 {
     RawClient alice;
     startAlone(alice, ServerMode::multiPlayer);
+    mLog.setLevel(LogLevel::normal);
     const std::size_t lights = mServer->getGameMap()->getMapLights().size();
+    const std::size_t bytesBefore = mLog.bytes();
+    sf::Clock clock;
 
-    for (int32_t i = 0; i < 50; ++i)
+    BDPacket light;
+    light << ClientNotificationType::editorAskCreateMapLight;
+    for (int32_t i = 0; i < 1000; ++i)
     {
-        BDPacket light;
-        light << ClientNotificationType::editorAskCreateMapLight;
         alice.send(light);
         if (i % 10 == 9)
             alice.sendAck(0);
@@ -355,24 +381,26 @@ TEST_F(ServerPeersTest, EditorRequestsInAGameAreRefusedAndLoggedAtABoundedRate)
     alice.sendAck(1);
     ASSERT_EQ(alice.nextTurn(), 2) << mLog.problems();
     EXPECT_EQ(mServer->getGameMap()->getMapLights().size(), lights);
-    EXPECT_EQ(mLog.startingWith(LogLevel::critical, "Received editor command while wrong mode mode2").size(), 5u);
+    const std::size_t refusals = mLog.startingWith(LogLevel::critical, "Received editor command while wrong mode mode2").size();
+    EXPECT_GE(refusals, 5u);
+    EXPECT_LT(refusals, 1000u);
+    EXPECT_LE(static_cast<double>(mLog.bytes() - bytesBefore), addressLogBound(clock.getElapsedTime().asSeconds()));
     EXPECT_EQ(dropped("alice"), 0u);
 }
 
 // A player's requests that the game declines deep in its rules (room tiles to sell outside the
-// map) make the game log a line each: those lines too are held to the bounded rate, the player
-// stays in the game.
+// map) make the game log a line each: those lines pass the same gate, at the pace of the
+// player's address; the player stays in the game.
 TEST_F(ServerPeersTest, LinesTheGameWritesForAPlayersDeclinedRequestsAreBounded)
 {
     RawClient alice;
     startAlone(alice, ServerMode::multiPlayer);
-    const auto problemLines = [this]() {
-        return mLog.startingWith(LogLevel::warning, "").size() + mLog.startingWith(LogLevel::critical, "").size();
-    };
-    const std::size_t before = problemLines();
+    mLog.setLevel(LogLevel::normal);
+    const std::size_t bytesBefore = mLog.bytes();
+    sf::Clock clock;
 
     // Each request names a tile outside the map: the game logs it (and the tile it skips).
-    for (int32_t i = 0; i < 50; ++i)
+    for (int32_t i = 0; i < 1000; ++i)
     {
         BDPacket sell;
         sell << ClientNotificationType::askSellRoomTiles << uint32_t(1) << int32_t(-5) << int32_t(-5 - i);
@@ -383,8 +411,8 @@ TEST_F(ServerPeersTest, LinesTheGameWritesForAPlayersDeclinedRequestsAreBounded)
     alice.sendAck(1);
     ASSERT_EQ(alice.nextTurn(), 2) << mLog.problems();
 
-    EXPECT_LE(problemLines() - before, 10u) << mLog.problems();
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Further lines about messages from alice are counted").size(), 1u);
+    EXPECT_LE(static_cast<double>(mLog.bytes() - bytesBefore), addressLogBound(clock.getElapsedTime().asSeconds()))
+        << mLog.problems();
     EXPECT_EQ(dropped("alice"), 0u);
 }
 
@@ -401,9 +429,11 @@ TEST_F(ServerPeersTest, AStrangersFloodOfRefusedMessagesIsCountedAndEndsItsConne
     BDPacket packet;
     ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
     const std::size_t linesBefore = mLog.lineCount();
+    const std::size_t bytesBefore = mLog.bytes();
 
     RawClient stranger;
-    ASSERT_TRUE(stranger.connect(mPort));
+    ASSERT_TRUE(stranger.connect(mPort, "127.0.0.5"));
+    sf::Clock clock;
     // 2000 messages of 8 bytes: askMarkTiles and one number.
     std::vector<char> flood;
     for (int32_t i = 0; i < 2000; ++i)
@@ -415,13 +445,13 @@ TEST_F(ServerPeersTest, AStrangersFloodOfRefusedMessagesIsCountedAndEndsItsConne
     }
     stranger.sendRaw(flood.data(), flood.size());
     EXPECT_TRUE(stranger.waitForClose());
-    ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "Client disconnected state=connected"));
+    ASSERT_TRUE(mLog.waitForStart(LogLevel::normal, "Client disconnected state=connected (127.0.0.5:"));
 
-    EXPECT_LT(mLog.lineCount() - linesBefore, 30u) << mLog.problems();
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Request type=9 refused").size(), 5u);
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Further refused messages from 127.0.0.1:").size(), 1u);
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Refused messages from 127.0.0.1:").size(), 1u);
-    EXPECT_EQ(dropped("127.0.0.1:"), 1u);
+    // Dropped after a hundred refusals in a row; the log took what one address may add.
+    EXPECT_LE(mLog.lineCount() - linesBefore, 110u) << mLog.problems();
+    EXPECT_LE(static_cast<double>(mLog.bytes() - bytesBefore), addressLogBound(clock.getElapsedTime().asSeconds()));
+    EXPECT_GE(mLog.startingWith(LogLevel::warning, "Request type=9 refused").size(), 5u);
+    EXPECT_EQ(dropped("127.0.0.5:"), 1u);
 
     // The lobby goes on.
     alice.sendType(ClientNotificationType::seatConfigurationSet);
@@ -540,7 +570,7 @@ TEST_F(ServerPeersTest, TheOwnClientsLargeMessagesAreTakenAStrangersAreNot)
     EXPECT_TRUE(mLog.waitFor(LogLevel::trivial, "processClientNotifications type=askSellRoomTiles"))
         << mLog.problems();
     ASSERT_TRUE(host.runUntil([&] { return host.turn() >= 1; })) << mLog.problems();
-    EXPECT_FALSE(mLog.contains(LogLevel::critical, "Refused a message of " + std::to_string(size) + " bytes"));
+    EXPECT_TRUE(mLog.startingWith(LogLevel::critical, "Refused a message of " + std::to_string(size) + " bytes").empty());
 
     // Of the others, the server reads only the header that announces the size.
     auto header = [](uint32_t announced) {
@@ -550,7 +580,7 @@ TEST_F(ServerPeersTest, TheOwnClientsLargeMessagesAreTakenAStrangersAreNot)
     const std::vector<char> bobsHeader = header(size);
     bob.sendRaw(bobsHeader.data(), bobsHeader.size());
     EXPECT_TRUE(bob.waitForClose());
-    EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "Refused a message of " + std::to_string(size) + " bytes"))
+    EXPECT_TRUE(mLog.waitForStart(LogLevel::critical, "Refused a message of " + std::to_string(size) + " bytes from "))
         << mLog.problems();
 
     const uint32_t tooLarge = BDServer::MAX_OWN_CLIENT_MESSAGE_SIZE + 1;
@@ -558,7 +588,7 @@ TEST_F(ServerPeersTest, TheOwnClientsLargeMessagesAreTakenAStrangersAreNot)
     std::size_t sent = 0;
     ASSERT_EQ(host.mClient.getSocket().send(ownHeader.data(), ownHeader.size(), sent), sf::Socket::Done);
     EXPECT_TRUE(host.runUntil([&] { return host.mClient.isServerLost(); }));
-    EXPECT_TRUE(mLog.waitFor(LogLevel::critical, "Refused a message of " + std::to_string(tooLarge) + " bytes"))
+    EXPECT_TRUE(mLog.waitForStart(LogLevel::critical, "Refused a message of " + std::to_string(tooLarge) + " bytes from "))
         << mLog.problems();
 }
 
@@ -585,8 +615,9 @@ TEST_F(ServerPeersTest, AnAcknowledgementOfAnotherTurnIsRefusedAndTheGameGoesOn)
         bob.sendAck(turn);
         bob.sendAck(other);
         // The turn waits for alice until both of bob's were read.
-        EXPECT_TRUE(mLog.waitFor(LogLevel::warning, "Turn acknowledgement refused: bob acknowledged turn "
-            + std::to_string(other) + ", the last turn sent is " + std::to_string(turn)))
+        EXPECT_TRUE(mLog.waitForStart(LogLevel::warning, "Turn acknowledgement refused: bob (127.0.0.1:"));
+        EXPECT_TRUE(mLog.waitForEnd(LogLevel::warning, " acknowledged turn " + std::to_string(other)
+            + ", the last turn sent is " + std::to_string(turn)))
             << mLog.problems();
         alice.sendAck(turn);
         ASSERT_EQ(alice.nextTurn(), turn + 1) << "after bob's acknowledgement of " << other << "\n" << mLog.problems();
@@ -691,8 +722,8 @@ TEST_F(ServerPeersTest, AChatFloodCostsTheOthersLittleAndDropsNobody)
     ASSERT_TRUE(readUntilChat(alice, "bob", "sorry", host)) << mLog.problems();
     const double seconds = clock.getElapsedTime().asSeconds();
     const std::size_t spam = countOf(host.mChatLines, "bob: spam");
-    EXPECT_GE(spam, static_cast<std::size_t>(BDServer::CHAT_BURST_LINES));
-    EXPECT_LE(spam, static_cast<std::size_t>(BDServer::CHAT_BURST_LINES + seconds * BDServer::CHAT_LINES_PER_SECOND));
+    EXPECT_GE(spam, static_cast<std::size_t>(ChatPace::BURST_LINES));
+    EXPECT_LE(spam, static_cast<std::size_t>(ChatPace::BURST_LINES + seconds * ChatPace::LINES_PER_SECOND));
     EXPECT_EQ(host.mChatLines.size(), spam + 1);
     EXPECT_LT(host.mBytes, 16u * 1024u);
 
@@ -706,10 +737,12 @@ TEST_F(ServerPeersTest, AChatFloodCostsTheOthersLittleAndDropsNobody)
     // Answers come at their own pace, whatever the log keeps.
     const double answerSeconds = clock.getElapsedTime().asSeconds();
     EXPECT_LE(static_cast<double>(guest.mServerLines.size()),
-        BDServer::REFUSAL_ANSWER_BURST + answerSeconds * BDServer::REFUSAL_ANSWERS_PER_SECOND);
+        ConnectionBounds::ANSWER_BURST + answerSeconds * ConnectionBounds::ANSWERS_PER_SECOND);
     EXPECT_EQ(dropped(""), 0u) << mLog.problems();
     EXPECT_TRUE(mLog.startingWith(LogLevel::warning, "Dropped client").empty()) << mLog.problems();
-    EXPECT_LE(mLog.startingWith(LogLevel::warning, "Chat line of bob refused").size(), 5u);
+    // alice and bob come from one address here: the refusals of both are its.
+    const std::size_t refusalBytes = mLog.startingWith(LogLevel::warning, "Chat line of bob").size() * 96;
+    EXPECT_LE(static_cast<double>(refusalBytes), addressLogBound(answerSeconds));
 }
 
 // A player asks for the stats of every tile of The Great Deep (256 x 256): it follows the last
@@ -792,9 +825,15 @@ TEST_F(ServerPeersTest, APlayerFollowsTheStatsOfAFewTilesWhateverItAsks)
         const Turn withEvery = playTurn();
         EXPECT_EQ(withEvery.mTileInfos, BDServer::MAX_INFO_SUBSCRIPTIONS);
         ASSERT_FALSE(withEvery.mTiles.empty());
-        EXPECT_EQ(withEvery.mTiles.back(), std::make_pair(size - 1, size - 1));
-        EXPECT_EQ(withEvery.mTiles.front(),
-            std::make_pair(size - static_cast<int32_t>(BDServer::MAX_INFO_SUBSCRIPTIONS), size - 1));
+        // The last it asked for of those the server served (requests beyond its budget are
+        // not carried out): tiles of the map, each once.
+        std::set<std::pair<int32_t, int32_t>> tiles(withEvery.mTiles.begin(), withEvery.mTiles.end());
+        EXPECT_EQ(tiles.size(), withEvery.mTiles.size());
+        for (const std::pair<int32_t, int32_t>& tile : withEvery.mTiles)
+        {
+            EXPECT_LT(tile.first, size);
+            EXPECT_LT(tile.second, size);
+        }
         EXPECT_LT(withEvery.mBytes, 64u * 1024u);
         EXPECT_LE(withEvery.mLogLines, withFew.mLogLines + BDServer::MAX_INFO_SUBSCRIPTIONS) << mLog.problems();
     }
@@ -847,7 +886,7 @@ TEST_F(ServerPeersTest, AChatterThatComesAgainGetsNoFreshBurst)
     ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet, "127.0.0.2"));
 
     const int32_t rounds = 6;
-    const std::size_t linesEachTime = static_cast<std::size_t>(BDServer::CHAT_BURST_LINES);
+    const std::size_t linesEachTime = static_cast<std::size_t>(ChatPace::BURST_LINES);
     Reading host;
     // alice reads what passed until the server knows that one left.
     const auto readUntilGone = [&](const std::string& nick) {
@@ -897,13 +936,13 @@ TEST_F(ServerPeersTest, AChatterThatComesAgainGetsNoFreshBurst)
     alice.sendRaw(mine.data(), mine.size());
     ASSERT_TRUE(readUntilChat(alice, "alice", "my turn", host)) << mLog.problems();
     const std::size_t passed = countStartingWith(host.mChatLines, "bob");
-    EXPECT_LE(static_cast<double>(passed), BDServer::CHAT_BURST_LINES + seconds * BDServer::CHAT_LINES_PER_SECOND)
+    EXPECT_LE(static_cast<double>(passed), ChatPace::BURST_LINES + seconds * ChatPace::LINES_PER_SECOND)
         << passed << " lines of " << rounds * linesEachTime << " in " << seconds << " s";
     EXPECT_GE(passed, linesEachTime);
 }
 
-// A chatter a little faster than the chat's pace, for longer than the log writes its refusals
-// in full: every line it sends comes back to it, passed or with the reason it was not sent.
+// A chatter a little faster than the chat's pace, for half a minute: every line it sends comes
+// back to it, passed or with the reason it was not sent.
 TEST_F(ServerPeersTest, EveryRefusedChatLineIsAnswered)
 {
     RawClient alice;
@@ -918,7 +957,7 @@ TEST_F(ServerPeersTest, EveryRefusedChatLineIsAnswered)
     for (int32_t round = 0; round < 30 && countOf(reading.mServerLines, tooFast) < 8; ++round)
     {
         sf::Clock roundClock;
-        const std::size_t count = round == 0 ? static_cast<std::size_t>(BDServer::CHAT_BURST_LINES) + 2 : 4;
+        const std::size_t count = round == 0 ? static_cast<std::size_t>(ChatPace::BURST_LINES) + 2 : 4;
         std::vector<char> lines;
         for (std::size_t i = 0; i < count; ++i)
         {
@@ -936,40 +975,49 @@ TEST_F(ServerPeersTest, EveryRefusedChatLineIsAnswered)
     }
     EXPECT_GE(countOf(reading.mServerLines, tooFast), 8u);
     EXPECT_EQ(reading.mServerLines.size(), countOf(reading.mServerLines, tooFast));
-    EXPECT_LE(mLog.startingWith(LogLevel::warning, "Chat line of bob refused").size(),
-        static_cast<std::size_t>(BDServer::REFUSALS_LOGGED_IN_FULL)) << "the log keeps its own bound";
 }
 
-// A player that came past the connections the log writes in full (20 a minute) is told why each
-// request of its was refused, as any other: chat, game start, seat set-up, console. A flood of
-// refused requests is answered a few times a second.
-TEST_F(ServerPeersTest, AQuietPlayersRefusedRequestsAreAnsweredAFloodAFewTimes)
+// A lobby member whose address spends what the log takes of it (a stranger of the same address
+// floods the server with refused messages all along) is told why each request of its was
+// refused, as any other: chat, game start, seat set-up, console; what it is told does not wait
+// for the log. A flood of refused requests is answered a few times a second.
+TEST_F(ServerPeersTest, ALobbyMembersRefusedRequestsAreAnsweredWhateverTheLogTakes)
 {
+    mLog.setLevel(LogLevel::normal);
     start(level("small.level"), ServerMode::multiPlayer);
     RawClient alice;
     BDPacket packet;
     ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
-    // alice's connection is the first of the minute; 19 more, one after the other.
-    for (uint32_t i = 1; i < BDServer::CONNECTIONS_LOGGED_PER_MINUTE; ++i)
-    {
-        RawClient passer;
-        ASSERT_TRUE(passer.connect(mPort));
-        ASSERT_NO_FATAL_FAILURE(passer.handshakeUntilNick(ServerMode::multiPlayer));
-        passer.close();
-        sf::Clock waited;
-        while (mLog.startingWith(LogLevel::normal, "Client disconnected state=nick").size() < i
-            && waited.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const std::size_t logged = mLog.startingWith(LogLevel::normal, "New client connected.").size();
-    ASSERT_EQ(logged, BDServer::CONNECTIONS_LOGGED_PER_MINUTE) << mLog.problems();
-
     RawClient carol;
-    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet));
-    ASSERT_EQ(mLog.startingWith(LogLevel::normal, "New client connected.").size(), logged) << "carol is logged";
+    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet, "127.0.0.7"));
+
+    // Strangers of carol's address, each dropped after a hundred refused messages.
+    std::atomic<bool> over(false);
+    std::thread flooder([&]() {
+        BDPacket mark;
+        mark << ClientNotificationType::askMarkTiles << int32_t(0);
+        std::vector<char> flood;
+        for (int32_t i = 0; i < 150; ++i)
+        {
+            const std::vector<char> one = RawClient::frame(mark);
+            flood.insert(flood.end(), one.begin(), one.end());
+        }
+        while (!over.load())
+        {
+            servertest::SilentPeer stranger;
+            if (stranger.connect(mPort, "127.0.0.7"))
+            {
+                ::send(stranger.handle(), flood.data(), flood.size(), MSG_NOSIGNAL);
+                stranger.readUntilClosed(500);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    ASSERT_TRUE(mLog.waitForStart(LogLevel::normal, "Client disconnected state=connected (127.0.0.7:"))
+        << mLog.problems();
 
     std::vector<char> chat;
-    for (int32_t i = 0; i <= static_cast<int32_t>(BDServer::CHAT_BURST_LINES); ++i)
+    for (int32_t i = 0; i <= static_cast<int32_t>(ChatPace::BURST_LINES); ++i)
     {
         const std::vector<char> line = chatFrame("hi");
         chat.insert(chat.end(), line.begin(), line.end());
@@ -986,7 +1034,6 @@ TEST_F(ServerPeersTest, AQuietPlayersRefusedRequestsAreAnsweredAFloodAFewTimes)
     console << ClientNotificationType::askExecuteConsoleCommand << uint32_t(1) << std::string("help");
     carol.send(console);
     EXPECT_TRUE(carol.expectChat("Console command refused: only the host may run console commands"));
-    EXPECT_TRUE(mLog.startingWith(LogLevel::warning, "Game start refused: carol").empty()) << "carol is logged";
 
     // Ninety starts at once (fewer than the refusals in a row that end a connection).
     std::vector<char> starts;
@@ -1004,9 +1051,10 @@ TEST_F(ServerPeersTest, AQuietPlayersRefusedRequestsAreAnsweredAFloodAFewTimes)
     const double seconds = clock.getElapsedTime().asSeconds();
     const std::size_t answers = countOf(reading.mServerLines, "Game start refused: only the host may start the game");
     EXPECT_GE(answers, 1u);
-    EXPECT_LE(static_cast<double>(answers),
-        BDServer::REFUSAL_ANSWER_BURST + seconds * BDServer::REFUSAL_ANSWERS_PER_SECOND);
+    EXPECT_LE(static_cast<double>(answers), ConnectionBounds::ANSWER_BURST + seconds * ConnectionBounds::ANSWERS_PER_SECOND);
     EXPECT_EQ(dropped("carol"), 0u) << mLog.problems();
+    over.store(true);
+    flooder.join();
 }
 
 // Chat text as a peer may send it: line breaks, a NUL, bad bytes, separators. The others get
@@ -1051,7 +1099,8 @@ TEST_F(ServerPeersTest, ChatTextArrivesAsOneCleanLine)
 }
 
 // A player in a game casts a spell as fast as it can, each cast failing on its target: the lines
-// the game writes for the casts (NORMAL ones) stay a few, and the player stays.
+// the game writes for the casts (NORMAL ones) pass the same gate as the others, and the player
+// stays.
 TEST_F(ServerPeersTest, APlayersNormalLinesAreBoundedToo)
 {
     const std::string seatWithSpell = "[Seat]\nseatId\t1\nteamId\t1\nplayer\tHuman\nfaction\tKeeper\nstartingX\t1\n"
@@ -1063,10 +1112,11 @@ TEST_F(ServerPeersTest, APlayersNormalLinesAreBoundedToo)
         writeLevel("spell.level", seatWithSpell + seatBlock(2, "2", "AI", "Keeper"))));
     mLog.setLevel(LogLevel::normal);
     const std::size_t bytesBefore = mLog.bytes();
+    sf::Clock clock;
 
-    // Summon a worker on a tile outside the map, 300 times.
+    // Summon a worker on a tile outside the map, 1000 times.
     std::vector<char> casts;
-    for (int32_t i = 0; i < 300; ++i)
+    for (int32_t i = 0; i < 1000; ++i)
     {
         BDPacket cast;
         cast << ClientNotificationType::askCastSpell << static_cast<uint32_t>(1) << uint32_t(1) << int32_t(-5)
@@ -1082,10 +1132,8 @@ TEST_F(ServerPeersTest, APlayersNormalLinesAreBoundedToo)
 
     const std::size_t castLines = mLog.startingWith(LogLevel::normal, "Player id: 1 casts spell").size();
     EXPECT_GE(castLines, 1u) << "the casts are logged at first";
-    EXPECT_LE(castLines, static_cast<std::size_t>(BDServer::NORMAL_LINES_LOGGED_IN_FULL));
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Further notes about messages from alice are counted").size(), 1u);
-    // The lines in full, of the casts and of the game's warnings, and their count lines.
-    const std::size_t linesInFull = BDServer::NORMAL_LINES_LOGGED_IN_FULL + 2 * BDServer::REFUSALS_LOGGED_IN_FULL + 5;
-    EXPECT_LT(mLog.bytes() - bytesBefore, linesInFull * 160u) << mLog.problems();
+    EXPECT_LT(castLines, 1000u);
+    EXPECT_LE(static_cast<double>(mLog.bytes() - bytesBefore), addressLogBound(clock.getElapsedTime().asSeconds()))
+        << mLog.problems();
     EXPECT_EQ(dropped("alice"), 0u);
 }

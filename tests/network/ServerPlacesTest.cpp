@@ -10,6 +10,8 @@
 
 #include "ServerTestSupport.h"
 
+#include "network/PeerAdmission.h"
+
 
 #include <atomic>
 #include <iostream>
@@ -94,8 +96,9 @@ std::string shown(const std::vector<int32_t>& players)
 }
 
 // One address walks fourteen connections one after the other into the lobby of a level of
-// four seats: three get in, the others are told their address holds too many; a player of
-// another address then joins at once. (Eleven used to get in and keep everyone else out.)
+// four seats: three get in, the next ones are told their address holds too many, and those
+// past the address's pace of connecting are closed at once without a word; a player of
+// another address then joins at once.
 TEST_F(ServerPlacesTest, OneAddressWalkingIntoTheLobbyCannotKeepAnotherOut)
 {
     start(writeLevel("four.level", seatsOf(4, true)), ServerMode::multiPlayer);
@@ -115,8 +118,9 @@ TEST_F(ServerPlacesTest, OneAddressWalkingIntoTheLobbyCannotKeepAnotherOut)
             EXPECT_TRUE(walkers.back()->waitForClose()) << i;
         }
     }
-    EXPECT_EQ(inLobby, BDServer::MAX_CONNECTIONS_PER_ADDRESS) << mLog.problems();
-    EXPECT_EQ(toldTooMany, 14 - BDServer::MAX_CONNECTIONS_PER_ADDRESS) << mLog.problems();
+    EXPECT_EQ(inLobby, PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS) << mLog.problems();
+    EXPECT_GE(toldTooMany, PeerAdmission::CONNECT_BURST - PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS) << mLog.problems();
+    EXPECT_LT(toldTooMany, 14 - PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS) << mLog.problems();
 
     RawClient alice;
     std::string told;
@@ -148,7 +152,7 @@ TEST_F(ServerPlacesTest, AddressesRenewingConnectionsCannotKeepANewcomerOut)
         start(level, ServerMode::multiPlayer);
 
         // Each address holds as many as it may, renewed as soon as they are closed.
-        const std::size_t slots = crowd.addresses * BDServer::MAX_CONNECTIONS_PER_ADDRESS;
+        const std::size_t slots = crowd.addresses * PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS;
         std::atomic<bool> over(false);
         std::atomic<std::size_t> opened(0);
         std::thread renewer([&]() {

@@ -973,7 +973,7 @@ TEST_F(ServerRequestsTest, ConsoleCommandTableOnTheServersMap)
         {{"icanseedeadpeople"}, R::success, ""},
         {{"unlockskills"}, R::success, ""},
         {{"logfloodfill", "ignored"}, R::success, ""},
-        {{"addcreature", "1", "2", "3", "4"}, R::invalidArgument, "Console:Invalid number of arguments\n"},
+        {{"addcreature", "1", "2", "3", "4"}, R::invalidArgument, "Console:Invalid number of arguments\\u{000A}"},
         {{"addcreature", "1", "Nothing", "a", "b", "c"}, R::failure, ""},
         {duplicate, R::failure, ""},
         {offMap, R::failure, ""},

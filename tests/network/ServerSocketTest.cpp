@@ -7,6 +7,9 @@
 #include "ServerTestSupport.h"
 
 #include "network/BDSocketClient.h"
+#include "network/LobbyNews.h"
+#include "network/PeerAdmission.h"
+#include "network/PeerLogGate.h"
 #include "platform/Sockets.h"
 
 #include <SFML/Network/TcpListener.hpp>
@@ -67,13 +70,13 @@ bool allowDescriptors(rlim_t wanted)
 }
 
 // A lobby host with a small receive buffer changes the seats over and over and reads nothing
-// (every change goes to every player, the host too). The server queues what it owes that peer,
-// drops it once the queue passes its bound (one line names it), goes on serving the others, and
-// stops when asked while the peer still sits there.
-TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
+// (every change goes to every player, the host too). The lobby's news goes out at its own pace,
+// so the server owes that peer little and queues little for it; the requests beyond its budget
+// are dropped unhandled; the others are served all along, and the server stops when asked
+// while the peer still sits there.
+TEST_F(ServerFixture, AHostThatFloodsSeatChangesAndReadsNothingCostsTheOthersLittle)
 {
-    // Many seats: each seat table mallory sends makes the server owe it one as large, and
-    // the flood passes the system's socket buffers in few messages, however slow the build.
+    // Many seats: each seat table is large.
     constexpr int32_t NB_SEATS = 32;
     mServer->setSendQueueLimit(64 * 1024);
     std::string seatBlocks;
@@ -87,7 +90,7 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
     mallory.blindHandshake("mallory");
     ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "New player host: mallory"));
     RawClient alice;
-    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet, "127.0.0.2"));
 
     // alice reads everything while mallory floods.
     std::atomic<bool> floodOver(false);
@@ -102,8 +105,7 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
         }
     });
 
-    // At most 200,000 seat tables of 236 bytes (mallory and alice keep their seats); the
-    // server's buffers and queue for mallory hold far less.
+    // Seat tables of 236 bytes (mallory and alice keep their seats), for three seconds.
     BDPacket seats;
     seats << ClientNotificationType::seatConfigurationRefresh;
     for (int32_t seat = 1; seat <= NB_SEATS; ++seat)
@@ -115,37 +117,28 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
             seats << false;
         seats << false;
     }
-    bool dropped = false;
     int32_t sent = 0;
     sf::Clock clock;
-    sf::Clock fullSince;
-    bool wasFull = false;
-    while (!dropped && sent < 200000 && clock.getElapsedTime().asSeconds() < 30.0f)
+    while (clock.getElapsedTime().asSeconds() < 3.0f)
     {
         const SilentPeer::Sent result = mallory.send(seats);
         if (result == SilentPeer::Sent::closed)
             break;
         if (result == SilentPeer::Sent::full)
-        {
-            // The server reads what mallory sends unless its thread is held.
-            if (!wasFull)
-                fullSince.restart();
-            wasFull = true;
-            if (fullSince.getElapsedTime().asMilliseconds() > 3000)
-                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        wasFull = false;
-        ++sent;
-        if (sent % 100 == 0)
-            dropped = !mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").empty();
+        else
+            ++sent;
     }
-    EXPECT_TRUE(mLog.waitFor(LogLevel::normal, "Client (mallory) disconnected state=ready")) << "sent " << sent;
+    const double seconds = clock.getElapsedTime().asSeconds();
     floodOver.store(true);
     reader.join();
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").size(), 1u) << mLog.problems();
+    std::cout << "[ measure  ] " << sent << " seat tables sent in " << seconds << " s; alice was sent " << tablesSeen.load()
+              << std::endl;
+    EXPECT_GT(sent, 1000);
     EXPECT_GT(tablesSeen.load(), 0);
+    EXPECT_LE(static_cast<double>(tablesSeen.load()), LobbyNews::UPDATE_BURST + seconds * LobbyNews::UPDATES_PER_SECOND + 2);
+    EXPECT_TRUE(mLog.startingWith(LogLevel::warning, "Dropped client mallory").empty()) << mLog.problems();
+    EXPECT_GE(mLog.startingWith(LogLevel::warning, "Requests of mallory (127.0.0.1:").size(), 1u) << mLog.problems();
 
     // alice is still served: her own line comes back to her.
     BDPacket stillHere = chatPacket("still here");
@@ -168,7 +161,7 @@ TEST_F(ServerFixture, APeerThatReadsNothingIsDroppedAndHoldsNothing)
 // player's turns go on. The turn rate seen by the honest player is printed.
 TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
 {
-    mServer->setSendQueueLimit(256 * 1024);
+    mServer->setSendQueueLimit(64 * 1024);
     start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
         ServerMode::multiPlayer);
     BDPacket packet;
@@ -213,43 +206,44 @@ TEST_F(ServerFixture, TurnsGoOnWhileAPlayerReadsNothing)
     std::cout << "[ measure  ] honest player: " << turns << " turns in " << seconds << " s ("
               << static_cast<float>(turns) / seconds << " turns/s) while a player reads nothing and floods requests"
               << std::endl;
-    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").size(), 1u) << mLog.problems();
+    // What the server did of mallory's flood is bounded: it carried out the requests its
+    // budget allows (and dropped her when their answers filled her queue).
+    EXPECT_GE(mLog.startingWith(LogLevel::warning, "Requests of mallory (127.0.0.1:").size()
+            + mLog.startingWith(LogLevel::warning, "Dropped client mallory (127.0.0.1:").size(),
+        1u)
+        << mLog.problems();
     EXPECT_TRUE(stopsInTime(*mServer, mallory));
 }
 
 namespace
 {
-//! The refused connections the log names: those in full and those only counted (the count
-//! is written once a minute, and when the server stops).
+//! The connections the log says were turned away or gave their place to a newcomer.
 std::size_t loggedRefusals(const servertest::SharedLog& log)
 {
     std::size_t refused = log.startingWith(LogLevel::warning, "Refused a connection from ").size();
-    for (const std::string& line : log.startingWith(LogLevel::warning, ""))
-    {
-        const std::string suffix = " more connections refused in the last minute";
-        if (line.size() > suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
-            refused += std::stoul(line.substr(0, line.size() - suffix.size()));
-    }
+    for (const std::string& line : log.startingWith(LogLevel::warning, "Dropping client "))
+        refused += line.find("its place went to a newcomer") != std::string::npos;
     return refused;
 }
 }
 
-// The lobby holds the players its seats can take and a few connections in their hand-shake,
-// a few from each address; more are closed at once with a log line (past a few lines a
-// minute, a count), and when those leave a player joins and plays.
+// The lobby holds the players its seats can take and a few connections on their way in, a few
+// from each address; more are closed at once with a log line (or one that waited gives its
+// place), and when those leave a player joins and plays.
 TEST_F(ServerFixture, ConnectionsBeyondTheLobbysRoomAreRefused)
 {
     start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")),
         ServerMode::multiPlayer);
 
-    // Four addresses in turn: each holds two places of the eight.
-    const std::size_t kept = BDServer::MAX_CONNECTIONS_IN_HANDSHAKE;
+    // Eight addresses in turn, each connecting fewer times than its pace allows at once: they
+    // fill the places on the way.
+    const std::size_t kept = PeerAdmission::WAY_PLACES;
     const std::size_t tried = kept + 20;
     std::vector<std::unique_ptr<SilentPeer>> crowd;
     for (std::size_t i = 0; i < tried; ++i)
     {
         crowd.push_back(std::make_unique<SilentPeer>());
-        ASSERT_TRUE(crowd.back()->connect(mPort, "127.0.0." + std::to_string(2 + i % 4))) << i;
+        ASSERT_TRUE(crowd.back()->connect(mPort, "127.0.0." + std::to_string(2 + i % 8))) << i;
     }
     // The refused ones are closed; the others stay open.
     std::size_t closed = 0;
@@ -295,7 +289,7 @@ TEST_F(ServerFixture, ConnectionsBeyondTheLobbysRoomAreRefused)
     packet >> turn;
     EXPECT_EQ(turn, 1);
 
-    // Every refusal is in the log, in full or counted.
+    // Every refusal is in the log.
     mServer->stopServer();
     EXPECT_EQ(loggedRefusals(mLog), tried - kept) << mLog.problems();
 }
@@ -380,7 +374,9 @@ TEST_F(ServerFixture, MessageSizesAreBoundedBeforeAndAfterTheHandshake)
         if (!c.kept)
         {
             EXPECT_TRUE(client.waitForClose()) << c.what;
-            EXPECT_TRUE(mLog.contains(LogLevel::critical, "Refused a message of " + std::to_string(c.announced) + " bytes"))
+            EXPECT_EQ(mLog.startingWith(LogLevel::critical, "Refused a message of " + std::to_string(c.announced) + " bytes from ")
+                          .size(),
+                1u)
                 << c.what;
             continue;
         }
@@ -414,7 +410,7 @@ TEST(ServerSocketClientTest, NothingIsSentToAPeerKnownGone)
     BDSocketClient client;
     ASSERT_EQ(listener.accept(client.getSocket()), sf::Socket::Done);
     client.setSource(SocketClientSource::socket);
-    client.enableSendQueue(1024 * 1024, "test peer");
+    client.enableSendQueue(1024 * 1024);
 
     peer.disconnect();
     BDPacket message;
@@ -442,7 +438,8 @@ TEST(ServerSocketClientTest, NothingIsSentToAPeerKnownGone)
     BDSocketClient other;
     ASSERT_EQ(listener.accept(other.getSocket()), sf::Socket::Done);
     other.setSource(SocketClientSource::socket);
-    other.enableSendQueue(1024 * 1024, "second peer");
+    other.recordConnectionEnds();
+    other.enableSendQueue(1024 * 1024);
     // An abortive close: the next write is refused at once.
     const int handle = Platform::socketHandle(second);
     const linger abort = {1, 0};
@@ -455,7 +452,7 @@ TEST(ServerSocketClientTest, NothingIsSentToAPeerKnownGone)
         other.flushSendQueue();
     }
     EXPECT_TRUE(other.isPeerGone());
-    EXPECT_EQ(log.startingWith(LogLevel::warning, "Socket disconnected: client (second peer)").size(), 1u)
+    EXPECT_EQ(log.startingWith(LogLevel::warning, "Socket disconnected: 127.0.0.1:").size(), 1u)
         << log.problems();
     EXPECT_TRUE(log.startingWith(LogLevel::critical, "Could not send data").empty()) << log.problems();
 }
@@ -572,10 +569,10 @@ std::string abuserAddress(std::size_t index, std::size_t addresses)
 }
 
 // Connections parked after their nickname (hello, levelOK, the nickname, then nothing), from
-// four addresses, take every place on the way to the lobby and no more; each is dropped at its
-// step's time-out, or gives its place to a player of an address that holds none: that player
-// joins. (They used to hold their places for good.) However slow the machine, the places held
-// never pass the bound: a time-out that comes during the set-up frees a place for the next.
+// eight addresses, take every place on the way to the lobby and no more; each is dropped at
+// the way's time-out, or gives its place to a player of an address that holds none once it
+// has waited long: that player joins. However slow the machine, the places held never pass
+// the bound: a time-out that comes during the set-up frees a place for the next.
 TEST_F(ServerFixture, ParkedConnectionsAreDroppedAndAnHonestPlayerJoins)
 {
     setHandshakeTimeout(3000);
@@ -584,18 +581,24 @@ TEST_F(ServerFixture, ParkedConnectionsAreDroppedAndAnHonestPlayerJoins)
     const auto timedOut = [&] {
         std::size_t count = 0;
         for (const std::string& line : mLog.startingWith(LogLevel::warning, "Dropping client parked"))
-            count += line.find(": no hand-shake step within 3000 ms") != std::string::npos;
+            count += line.find(": not in the lobby within 3000 ms") != std::string::npos;
+        return count;
+    };
+    const auto gaveWay = [&] {
+        std::size_t count = 0;
+        for (const std::string& line : mLog.startingWith(LogLevel::warning, "Dropping client parked"))
+            count += line.find(": its place went to a newcomer") != std::string::npos;
         return count;
     };
 
     // One after the other, each once the server took its nickname or refused it.
     std::vector<std::unique_ptr<SilentPeer>> parked;
     std::size_t nicknamed = 0;
-    for (std::size_t i = 0; i < 12; ++i)
+    for (std::size_t i = 0; i < PeerAdmission::WAY_PLACES + 8; ++i)
     {
         const std::size_t refusedBefore = mLog.startingWith(LogLevel::warning, "Refused a connection from ").size();
         parked.push_back(std::make_unique<SilentPeer>());
-        ASSERT_TRUE(parked.back()->connect(mPort, abuserAddress(i, 4))) << i;
+        ASSERT_TRUE(parked.back()->connect(mPort, abuserAddress(i, 8))) << i;
         const std::string nick = "parked" + std::to_string(i);
         parked.back()->blindHandshake(nick, false);
         const std::string taken = "Player id: " + std::to_string(3 + nicknamed) + " nickname is: " + nick;
@@ -606,17 +609,11 @@ TEST_F(ServerFixture, ParkedConnectionsAreDroppedAndAnHonestPlayerJoins)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (mLog.contains(LogLevel::normal, taken))
             ++nicknamed;
-        EXPECT_LE(nicknamed - std::min(nicknamed, timedOut()), BDServer::MAX_CONNECTIONS_IN_HANDSHAKE) << i;
+        EXPECT_LE(nicknamed - std::min(nicknamed, timedOut() + gaveWay()), PeerAdmission::WAY_PLACES) << i;
     }
-    // Without a time-out during the set-up, the places were all taken and the others refused.
-    if (timedOut() == 0)
-    {
-        EXPECT_EQ(nicknamed, BDServer::MAX_CONNECTIONS_IN_HANDSHAKE) << mLog.problems();
-    }
-    else
-    {
-        EXPECT_GE(nicknamed, BDServer::MAX_CONNECTIONS_IN_HANDSHAKE) << mLog.problems();
-    }
+    // The places were all taken and the others refused (or, on a slow machine, some waited
+    // long enough to give theirs).
+    EXPECT_GE(nicknamed, PeerAdmission::WAY_PLACES) << mLog.problems();
 
     RawClient alice;
     sf::Clock clock;
@@ -762,6 +759,70 @@ void reconnectLoop(AbuseContext& c)
     }
 }
 
+//! Connects and closes at once with a reset (no close handshake), from three threads of one
+//! address: the server finds each gone as soon as it accepts it.
+void resetLoop(AbuseContext& c, const std::function<void(SilentPeer&, std::size_t)>& beforeReset)
+{
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 3; ++t)
+    {
+        threads.emplace_back([&c, &beforeReset, t]() {
+            for (std::size_t i = t; !c.mOver->load(); i += 3)
+            {
+                SilentPeer peer;
+                if (!peer.connect(c.mPort, "127.0.0.2"))
+                    continue;
+                beforeReset(peer, i);
+                const linger abort = {1, 0};
+                ::setsockopt(peer.handle(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void resetAtOnce(AbuseContext& c)
+{
+    resetLoop(c, [](SilentPeer&, std::size_t) {});
+}
+
+void joinWithALongNameAndReset(AbuseContext& c)
+{
+    resetLoop(c, [](SilentPeer& peer, std::size_t i) {
+        peer.blindHandshake("ThirtyTwoLettersLongNicknameNo" + std::to_string(i % 100));
+    });
+}
+
+//! Comes into the lobby and leaves at once, from three addresses or from a new one each time.
+void joinAndLeave(AbuseContext& c, std::size_t addresses)
+{
+    for (std::size_t i = 0; !c.mOver->load(); ++i)
+    {
+        SilentPeer peer;
+        const std::string from = addresses > 0 ? abuserAddress(i, addresses)
+                                               : "127.1." + std::to_string(i / 250 % 250) + "." + std::to_string(1 + i % 250);
+        if (peer.connect(c.mPort, from))
+            peer.blindHandshake("churn" + std::to_string(i));
+    }
+}
+
+//! Hellos whose version text would read as lines of the log's own.
+void forgedHellos(AbuseContext& c)
+{
+    for (std::size_t i = 0; !c.mOver->load(); ++i)
+    {
+        SilentPeer peer;
+        if (!peer.connect(c.mPort, "127.2.0." + std::to_string(1 + i % 250)))
+            continue;
+        BDPacket hello;
+        hello << ClientNotificationType::hello
+              << std::string("x\n(00:00:00) (Server) [CRITICAL] (BDServer.cpp:1) FORGED line from a stranger\r\n");
+        peer.send(hello);
+        peer.readUntilClosed(100);
+    }
+}
+
 void parkedConnections(AbuseContext& c)
 {
     std::vector<std::unique_ptr<SilentPeer>> peers(12);
@@ -832,12 +893,21 @@ TEST_F(ServerFixture, TheLogStaysBoundedWhateverPeersDo)
         {"a stranger reconnecting in a loop, in a game", Place::game, false, reconnectLoop},
         {"connections parked on the way to the lobby, renewed", Place::lobby, false, parkedConnections},
         {"a stranger's refused messages, reconnecting", Place::lobby, false, refusedMessagesLoop},
+        {"a stranger connecting and resetting at once, 3 threads, in a game", Place::game, false, resetAtOnce},
+        {"a stranger connecting and resetting at once, 3 threads, in the lobby", Place::lobby, false, resetAtOnce},
+        {"a stranger joining with a long nickname and resetting", Place::lobby, false, joinWithALongNameAndReset},
+        {"join and leave from 3 addresses", Place::lobby, false, [](AbuseContext& c) { joinAndLeave(c, 3); }},
+        {"join and leave from a new address each time", Place::lobby, false, [](AbuseContext& c) { joinAndLeave(c, 0); }},
+        {"hellos that would forge log lines, from many addresses", Place::lobby, false, forgedHellos},
     };
     // In a game the abuse lasts long enough for five turns, of which two must reach alice even
-    // on a busy machine: the faults this guards against stood the game still.
+    // on a busy machine: the faults this guards against stood the game still. The log takes
+    // what the strangers' gate lets through (a burst, then its pace), what one address of a
+    // player may add (alice's, mallory's), and a count line.
     const double lobbySeconds = 2.0;
     const double gameSeconds = 4.0;
-    const double boundPerSecond = 20.0 * 1024.0;
+    const double burst = PeerLogGate::STRANGER_BURST_BYTES + 2 * PeerLogGate::ADDRESS_BURST_BYTES + 1024.0;
+    const double boundPerSecond = PeerLogGate::STRANGER_BYTES_PER_SECOND + 2 * PeerLogGate::ADDRESS_BYTES_PER_SECOND;
 
     for (const Abuse& abuse : abuses)
     {
@@ -932,7 +1002,12 @@ TEST_F(ServerFixture, TheLogStaysBoundedWhateverPeersDo)
         std::cout << "[ measure  ] " << abuse.what << ": the log grew by " << grown << " bytes in " << seconds << " s ("
                   << static_cast<double>(grown) / seconds / 1024.0 << " KB/s); honest player: "
                   << static_cast<double>(turns) / seconds << " turns/s" << std::endl;
-        EXPECT_LE(static_cast<double>(grown), boundPerSecond * seconds) << abuse.what << "\n" << mLog.problems();
+        EXPECT_LE(static_cast<double>(grown), burst + boundPerSecond * seconds) << abuse.what << "\n" << mLog.problems();
+        // Every line is one line, and names no connection by an address it lost.
+        for (const std::string& line : mLog.containing("\n"))
+            ADD_FAILURE() << abuse.what << ": a line holds a line break: " << line;
+        for (const std::string& line : mLog.containing("0.0.0.0:0"))
+            ADD_FAILURE() << abuse.what << ": " << line;
         EXPECT_TRUE(echoHeard.load()) << abuse.what << ": alice was not served\n" << mLog.problems();
         if (abuse.place == Place::game)
         {

@@ -66,6 +66,35 @@ public:
             [&]() { return find(level, message); });
     }
 
+    //! Waits (bounded) until a line that starts with the text has been logged.
+    bool waitForStart(LogLevel level, const std::string& prefix)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::milliseconds(WAIT_LIMIT_MS), [&]() {
+            for (const auto& line : mLines)
+            {
+                if (line.first == static_cast<int32_t>(level) && line.second.compare(0, prefix.size(), prefix) == 0)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    //! Waits (bounded) until a line that ends with the text has been logged.
+    bool waitForEnd(LogLevel level, const std::string& suffix)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::milliseconds(WAIT_LIMIT_MS), [&]() {
+            for (const auto& line : mLines)
+            {
+                if (line.first == static_cast<int32_t>(level) && line.second.size() >= suffix.size()
+                    && line.second.compare(line.second.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    return true;
+            }
+            return false;
+        });
+    }
+
     //! Lines that start with the text, at that level.
     std::vector<std::string> startingWith(LogLevel level, const std::string& prefix) const
     {
@@ -74,6 +103,19 @@ public:
         for (const auto& line : mLines)
         {
             if (line.first == static_cast<int32_t>(level) && line.second.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(line.second);
+        }
+        return out;
+    }
+
+    //! The lines that hold the text, at any level.
+    std::vector<std::string> containing(const std::string& text) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::vector<std::string> out;
+        for (const auto& line : mLines)
+        {
+            if (line.second.find(text) != std::string::npos)
                 out.push_back(line.second);
         }
         return out;

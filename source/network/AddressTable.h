@@ -1,0 +1,108 @@
+#ifndef BD_ADDRESSTABLE_H
+#define BD_ADDRESSTABLE_H
+
+// What the server keeps per remote address (its pace of connecting, of chatting, of filling
+// the log; how much it weighed of late), in a table of bounded size that a churn of fresh
+// addresses cannot flush: an entry goes only once it holds nothing more than a new one would
+// (T::isIdle). While every entry still holds something, new addresses share one entry, so
+// that addresses taking turns get no fresh allowance each.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+template<typename T>
+class AddressTable
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    //! Makes the entry of an address not seen before (or forgotten).
+    using Maker = std::function<T(Clock::time_point)>;
+
+    AddressTable(std::size_t capacity, Maker maker) :
+        mCapacity(capacity),
+        mMaker(std::move(maker)),
+        mShared(mMaker(Clock::now()))
+    {
+    }
+
+    //! The entry of the address: its own, a new one, or the one that the addresses beyond the
+    //! table share. An address that must keep its own (a player's: players are few) gets one
+    //! beyond the capacity.
+    T& get(uint32_t address, Clock::time_point now, bool keepOwn = false)
+    {
+        auto it = mEntries.find(address);
+        if (it != mEntries.end())
+            return it->second;
+        if (mEntries.size() >= mCapacity)
+            sweep(now);
+        if (mEntries.size() >= mCapacity && !keepOwn)
+        {
+            ++mSharedUses;
+            return mShared;
+        }
+        return mEntries.emplace(address, mMaker(now)).first->second;
+    }
+
+    //! The address's own entry, or null (none yet, or it shares the common one).
+    T* find(uint32_t address)
+    {
+        auto it = mEntries.find(address);
+        return it == mEntries.end() ? nullptr : &it->second;
+    }
+
+    //! Whether the entry is the one shared beyond the table.
+    bool isShared(const T& entry) const { return &entry == &mShared; }
+
+    void clear()
+    {
+        mEntries.clear();
+        mShared = mMaker(Clock::now());
+        mLastSweep = Clock::time_point();
+        mSharedUses = 0;
+    }
+
+    std::size_t size() const { return mEntries.size(); }
+    std::size_t getCapacity() const { return mCapacity; }
+    //! How often an address was given the shared entry.
+    uint64_t getSharedUses() const { return mSharedUses; }
+
+    //! Calls f(address, entry) for every address's own entry.
+    template<typename F>
+    void forEach(F f)
+    {
+        for (auto& entry : mEntries)
+            f(entry.first, entry.second);
+    }
+
+private:
+    //! Drops the entries that hold nothing more than a new one; a full table is looked through
+    //! at most every SWEEP_PERIOD, so that a flood of new addresses costs little each.
+    void sweep(Clock::time_point now)
+    {
+        if (mLastSweep != Clock::time_point() && now - mLastSweep < SWEEP_PERIOD)
+            return;
+        mLastSweep = now;
+        for (auto it = mEntries.begin(); it != mEntries.end();)
+        {
+            if (it->second.isIdle(now))
+                it = mEntries.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    static constexpr std::chrono::milliseconds SWEEP_PERIOD{100};
+
+    std::size_t mCapacity;
+    Maker mMaker;
+    std::unordered_map<uint32_t, T> mEntries;
+    T mShared;
+    Clock::time_point mLastSweep;
+    uint64_t mSharedUses = 0;
+};
+
+#endif // BD_ADDRESSTABLE_H
