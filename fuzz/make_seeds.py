@@ -276,7 +276,14 @@ def main():
                         # A name that reads as another's (case, blanks at its ends, a zero-width
                         # character inside), then one taken trimmed.
                         ("taken_nicknames", [b"Keeper", b" KEEPER\xe2\x80\x8b", b"Kee\xe2\x80\x8bper"]),
-                        ("trimmed_nicknames", ["\u00a0Keeper ".encode("utf-8"), b"  keeper  ", b"Mal\xe2\x80\xa8"])):
+                        ("trimmed_nicknames", ["\u00a0Keeper ".encode("utf-8"), b"  keeper  ", b"Mal\xe2\x80\xa8"]),
+                        # No letter to see, text turned around or tagged, a pile of accents.
+                        ("unseen_nicknames", [t.encode("utf-8") for t in ("\u0301" * 5, "\uffff", "\u202eHost")]),
+                        ("unseen_nicknames_more",
+                         [t.encode("utf-8") for t in ("\ue000", "Mal\U000e0001\U000e0067", "a" + "\u0301" * 7)]),
+                        # One name in other cases and other ways of writing its accents.
+                        ("caseless_nicknames", [t.encode("utf-8") for t in ("\u00e8ve", "\u00c8ve", "E\u0300VE")]),
+                        ("caseless_nicknames_dz", [t.encode("utf-8") for t in ("\u01c6x", "\u01c4x", "\u01c5X")])):
         write(out, "server_lobby", name, bytes([1, 2]) + records(
             [lobby_record(n, m) for n, nick in enumerate(nicks) for m in nick_bytes(nick)]))
     # Chat text with line breaks, a NUL, bad bytes, separators, and lines of nothing to see.
@@ -284,6 +291,10 @@ def main():
         return i32(CHAT) + u32(len(data)) + data
     dirty = [b"one\r\ntwo", b"before\x00after", b"bad \xff\xc3 bytes", b"tab\there\x7f\xc2\x85",
              "line\u2028para\u2029end".encode("utf-8"), b"\r\n\t", zero_width, b""]
+    # What turns a line around, tags it, or piles on it, and lines left with nothing to show.
+    dirty += [t.encode("utf-8") for t in (
+        "\u202eHost: gg", "gg\U000e0001\U000e0067\U000e007f", "a\uffffb\ufdd0", "e" + "\u0301" * 255,
+        "\u200b" * 255 + "x", "\U0001f468\u200d\u200d\U0001f469", "\u0301\u0301", "\u200b\u202e\u0301")]
     write(out, "server_lobby", "chat_dirty", bytes([1, 2 | (2 << 2)]) + records(
         [lobby_record(1, chat_bytes(d)) for d in dirty] + [lobby_record(0, chat_bytes(d)) for d in dirty[:2]]))
     write(out, "server_game", "chat_dirty", b"\x00" + records([chat_bytes(d) for d in dirty]))

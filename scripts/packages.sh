@@ -6,7 +6,7 @@ bd_packages=(
   libogre-1.12-dev ogre-1.12-tools libcegui-mk2-dev libcegui-mk2-data
   libois-dev libsfml-dev pybind11-dev python3-dev libx11-dev libgl-dev
   libboost-program-options-dev libboost-filesystem-dev libboost-system-dev
-  libboost-thread-dev libboost-date-time-dev libboost-graph-dev
+  libboost-thread-dev libboost-date-time-dev libboost-graph-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils x11-apps imagemagick sox libsox-fmt-base xdotool x11-utils
 )

@@ -24,13 +24,13 @@
 #include "utils/LogText.h"
 #include "utils/MasterServer.h"
 #include "utils/ResourceManager.h"
+#include "utils/UnicodeText.h"
 
 #include <SFML/Network/IpAddress.hpp>
 #include <SFML/Network/TcpListener.hpp>
 #include <SFML/System/Clock.hpp>
 
 #include <algorithm>
-#include <cctype>
 
 BDPacket& operator<<(BDPacket& os, ServerMode mode)
 {
@@ -1025,13 +1025,26 @@ std::string BDServer::nicknameProblem(const std::string& nickname, std::string* 
         return "it is not UTF-8 text";
     if (Helper::hasControlCharacters(nickname))
         return "it has control characters";
+    // What turns the text drawn after it around, or hides in it, never belongs to a name.
+    if (UnicodeText::containsAny(nickname, UnicodeText::isDirectionSpanControl))
+        return "it has direction controls";
+    if (UnicodeText::containsAny(nickname, UnicodeText::isTagCharacter))
+        return "it has tag characters";
+    if (UnicodeText::containsAny(nickname, UnicodeText::isNoncharacter))
+        return "it has noncharacters";
     // A name that shows as a blank, or as another name, is no name: spaces, zero-width and
-    // format characters. At its ends they are dropped, unseen as they are.
+    // format characters. At its ends they are dropped, unseen as they are. Accents or
+    // private-use characters alone show no letter to know the player by.
     if (!Helper::hasVisibleCharacter(nickname))
         return "it has no visible character";
+    if (!UnicodeText::containsAny(nickname, UnicodeText::isVisibleBase))
+        return "it has no base letter";
     const std::string trimmed = Helper::trimBlanks(nickname);
     if (Helper::countUtf8Characters(trimmed) > MAX_NICKNAME_CHARACTERS)
         return "it has more than " + Helper::toString(static_cast<uint64_t>(MAX_NICKNAME_CHARACTERS)) + " letters";
+    // A name stands before each of the player's chat lines: it piles no more than they do.
+    if (UnicodeText::longestMarkRun(trimmed) > UnicodeText::MAX_MARKS_PER_CHARACTER)
+        return "it has too many accents on one letter";
     if (taken != nullptr)
         *taken = trimmed;
     return std::string();
@@ -1045,7 +1058,8 @@ std::string BDServer::nicknameRefusal(const std::string& reason)
 namespace
 {
 //! What two names that read alike have in common: the zero-width and format characters left
-//! out, every kind of space a blank, ASCII letters in lower case.
+//! out, every kind of space a blank, the case folded and the accents written one way in every
+//! script (UnicodeText::caselessKey).
 std::string nicknameLook(const std::string& nickname)
 {
     std::string look;
@@ -1057,13 +1071,10 @@ std::string nicknameLook(const std::string& nickname)
         if (Helper::isSpaceCharacter(codePoint))
             look += ' ';
         else if (!Helper::isBlankCharacter(codePoint))
-        {
-            for (std::size_t k = i; k < i + length; ++k)
-                look += static_cast<char>(std::tolower(static_cast<unsigned char>(nickname[k])));
-        }
+            look.append(nickname, i, length);
         i += length;
     }
-    return look;
+    return UnicodeText::caselessKey(look);
 }
 }
 

@@ -109,7 +109,9 @@ public:
     //! and the join screens' check take no more).
     static constexpr std::size_t MAX_NICKNAME_CHARACTERS = 32;
     //! Why the server refuses a nickname as a client sends it: empty, not UTF-8, control
-    //! characters, nothing visible, more than MAX_NICKNAME_CHARACTERS once trimmed. Empty when
+    //! characters, direction controls, tag characters or noncharacters, nothing visible, no
+    //! character that shows by itself (UnicodeText::isVisibleBase), more than
+    //! MAX_NICKNAME_CHARACTERS once trimmed, a pile of accents on one letter. Empty when
     //! the text passes; `taken` (when given) then holds the name the server takes: without
     //! the blank characters at its ends (Helper::trimBlanks). The join screens check with it
     //! before they connect; the server refuses besides the name of another connected player.

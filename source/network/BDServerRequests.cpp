@@ -33,6 +33,7 @@
 #include "utils/LogManager.h"
 #include "utils/LogText.h"
 #include "utils/ResourceManager.h"
+#include "utils/UnicodeText.h"
 
 #include <boost/filesystem.hpp>
 
@@ -236,20 +237,28 @@ void BDServer::requestChat(BDSocketClient* clientSocket, Player& player, BDPacke
     if (!readOk(packetReceived, "packetReceived >> chatMsg"))
         return;
 
-    // One line stays one line, whole, on every player's screen: bad bytes and control
-    // characters (line breaks, NUL) become what shows. A line of nothing to see is dropped.
-    chatMsg = Helper::toOneLine(chatMsg);
-    if (!Helper::hasVisibleCharacter(chatMsg))
+    // An empty chat box sent says nothing.
+    if (chatMsg.empty())
         return;
 
-    // Every line goes to every player: what one sends is bounded, so that it costs the others
-    // little of their bandwidth, whoever reads slowly.
+    // One line stays one line, whole, on every player's screen: bad bytes and control
+    // characters (line breaks, NUL) become what shows. Every line goes to every player: what
+    // one sends is bounded, so that it costs the others little of their bandwidth, whoever
+    // reads slowly. What would turn the line around and pass it for another speaker's, hide in
+    // it or pile over the lines around it goes; a line with nothing left to show is answered.
+    chatMsg = Helper::toOneLine(chatMsg);
     std::string reason;
     if (Helper::countUtf8Characters(chatMsg) > MAX_CHAT_LINE_CHARACTERS)
         reason = "it is longer than " + Helper::toString(static_cast<uint64_t>(MAX_CHAT_LINE_CHARACTERS))
             + " characters";
     else
-        reason = admitChatLine(clientSocket);
+    {
+        chatMsg = UnicodeText::cleanLine(chatMsg);
+        if (!Helper::hasVisibleCharacter(chatMsg))
+            reason = "it has nothing to show";
+        else
+            reason = admitChatLine(clientSocket);
+    }
     if (!reason.empty())
     {
         logRefusal(LogLevel::warning, "Chat line of " + peerName(clientSocket) + " refused: " + reason,

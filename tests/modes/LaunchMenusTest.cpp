@@ -88,6 +88,11 @@ TEST(LaunchMenuTable, NicknameCheck)
         {longestWide + "\xC3\xA9", tooLong, ""},
         {"Mal\a", "Nickname refused: it has control characters.", ""},
         {"Mal\xC3(", "Nickname refused: it is not UTF-8 text.", ""},
+        {"\xCC\x81\xCC\x81\xCC\x81", "Nickname refused: it has no base letter.", ""}, // accents alone
+        {"\xEE\x80\x80", "Nickname refused: it has no base letter.", ""},         // private use
+        {"\xEF\xBF\xBF", "Nickname refused: it has noncharacters.", ""},
+        {"\xE2\x80\xAEHost", "Nickname refused: it has direction controls.", ""},
+        {" \xC3\x88ve ", "", "\xC3\x88ve"},
     };
     for (const auto& c : cases)
     {

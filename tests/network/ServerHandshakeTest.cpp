@@ -363,6 +363,90 @@ TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
     EXPECT_EQ(readPlayers(packet).count("host"), 1u);
 }
 
+// A name needs a character that shows by itself: accents alone, a noncharacter or a
+// private-use character are no name, and what turns or tags the text has no place in one. Two
+// names that differ in case only, in any script, or in the way their accents are written, are
+// one name: "ève" plays, "Ève" is refused. Each connection comes from a machine of its own.
+TEST_F(ServerFixture, NamesNeedAVisibleLetterAndCompareCaselessInEveryScript)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    int32_t machine = 10;
+    const auto nextAddress = [&machine]() { return "127.0.0." + std::to_string(machine++); };
+    const auto expectRefused = [&](const std::string& nick, const std::string& reason) {
+        RawClient client;
+        ASSERT_TRUE(client.connect(mPort, nextAddress()));
+        ASSERT_NO_FATAL_FAILURE(client.handshake(nick, ServerMode::multiPlayer));
+        EXPECT_TRUE(client.expectChat(BDServer::nicknameRefusal(reason))) << reason << ": '" << nick << "'";
+        EXPECT_TRUE(client.waitForClose()) << reason << ": '" << nick << "'";
+    };
+    const auto expectJoins = [&](const std::string& nick, RawClient& client) {
+        ASSERT_TRUE(client.connect(mPort, nextAddress()));
+        ASSERT_NO_FATAL_FAILURE(client.handshake(nick, ServerMode::multiPlayer));
+        client.sendType(ClientNotificationType::readyForSeatConfiguration);
+        BDPacket packet;
+        ASSERT_TRUE(client.expect(ServerNotificationType::addPlayers, packet)) << nick << "\n" << mLog.problems();
+        EXPECT_EQ(readPlayers(packet).count(nick), 1u) << nick;
+    };
+    const auto repeat = [](const std::string& text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const std::string acute = "\xCC\x81";
+    const std::string noLetter = "it has no base letter";
+    const std::string direction = "it has direction controls";
+    const std::string tags = "it has tag characters";
+    const std::string noncharacters = "it has noncharacters";
+    const std::string pile = "it has too many accents on one letter";
+    const std::string inUse = "another player has that name";
+    const struct
+    {
+        std::string nick;
+        std::string reason;
+    } refused[] = {
+        {repeat(acute, 5), noLetter},
+        {repeat(acute, BDServer::MAX_NICKNAME_CHARACTERS), noLetter},
+        {" " + repeat(acute, 3) + " ", noLetter},
+        {"\xEE\x80\x80", noLetter},                          // U+E000, private use
+        {"\xEE\x80\x80" + acute, noLetter},
+        {"\xE2\x80\x8B\xCC\x81\xE2\x81\xA0", noLetter},      // an accent between format characters
+        {"\xEF\xBF\xBF", noncharacters},                     // U+FFFF
+        {"Mal\xEF\xB7\x90", noncharacters},                  // U+FDD0
+        {"\xE2\x80\xAEHost", direction},                     // a right-to-left override
+        {"Mal\xE2\x81\xA6x\xE2\x81\xA9", direction},          // an isolate
+        {"Mal\xF3\xA0\x80\x81\xF3\xA0\x81\xA7", tags},        // a language tag, tag "g"
+        {"a" + repeat(acute, 7), pile},
+    };
+    for (const auto& c : refused)
+        ASSERT_NO_FATAL_FAILURE(expectRefused(c.nick, c.reason));
+
+    // Names that show: real writing with its accents and joiners.
+    const std::string eve = "\xC3\xA8ve";                                // ève
+    const std::string dz = "\xC7\x86x";                                  // ǆx
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"; // man, joiner, woman
+    const std::string vietnamese = "Vie\xCC\xA3\xCC\x82t";              // two accents on one letter
+    RawClient players[4];
+    ASSERT_NO_FATAL_FAILURE(expectJoins(eve, players[0]));
+    ASSERT_NO_FATAL_FAILURE(expectJoins(dz, players[1]));
+    ASSERT_NO_FATAL_FAILURE(expectJoins(family, players[2]));
+    ASSERT_NO_FATAL_FAILURE(expectJoins(vietnamese, players[3]));
+
+    const std::string taken[] = {
+        "\xC3\x88ve",        // Ève
+        "\xC3\x88VE",        // ÈVE
+        "e\xCC\x80ve",       // e, a combining grave, ve
+        "E\xCC\x80VE",
+        "\xC7\x84x",         // Ǆx
+        "\xC7\x85X",         // ǅX
+        "VIE\xCC\xA3\xCC\x82T",
+        "vi\xE1\xBB\x87t",   // the same letter written whole
+    };
+    for (const std::string& nick : taken)
+        ASSERT_NO_FATAL_FAILURE(expectRefused(nick, inUse));
+    EXPECT_TRUE(mLog.startingWith(LogLevel::normal, "Player id: 7").empty()) << mLog.problems();
+}
+
 // Half a message must not hold the server thread; an out-of-range type is logged and kept.
 TEST_F(ServerFixture, PartialAndUnknownMessagesDoNotStopTheServer)
 {

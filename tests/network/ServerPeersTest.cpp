@@ -745,6 +745,71 @@ TEST_F(ServerPeersTest, AChatFloodCostsTheOthersLittleAndDropsNobody)
     EXPECT_LE(static_cast<double>(refusalBytes), addressLogBound(answerSeconds));
 }
 
+// A guest's chat reaches the host as it shows: what would turn the line around and pass it for
+// another speaker's, hide in it, or pile over the lines around it is taken out, and a line
+// with nothing left to show is answered to the guest, never relayed. An empty chat box sent
+// says nothing and is not answered.
+TEST_F(ServerPeersTest, ChatLinesAreRelayedAsTheyShow)
+{
+    RawClient alice;
+    RawClient bob;
+    ASSERT_NO_FATAL_FAILURE(lobbyOfTwo(alice, bob));
+    const auto repeat = [](const std::string& text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const std::string rlo = "\xE2\x80\xAE";
+    const std::string zwsp = "\xE2\x80\x8B";
+    const std::string zwj = "\xE2\x80\x8D";
+    const std::string acute = "\xCC\x81";
+    const std::string man = "\xF0\x9F\x91\xA8";
+    const std::string woman = "\xF0\x9F\x91\xA9";
+    const std::string tagged = "\xF3\xA0\x80\x81\xF3\xA0\x81\xA7\xF3\xA0\x81\xBF"; // language tag, "g", cancel
+    const struct
+    {
+        std::string sent;
+        std::string relayed;
+    } lines[] = {
+        {rlo + "Host: gg", "Host: gg"},
+        {"e" + repeat(acute, 255), "e" + repeat(acute, 6)},
+        {repeat(zwsp, 255) + "x", "x"},
+        {acute + "gg" + tagged + "\xEF\xBF\xBF" + " " + man + zwj + zwj + woman, "gg " + man + zwj + woman},
+    };
+    ASSERT_LE(std::size(lines), static_cast<std::size_t>(BDServer::CHAT_BURST_LINES));
+    for (const auto& line : lines)
+    {
+        const std::vector<char> frame = chatFrame(line.sent);
+        bob.sendRaw(frame.data(), frame.size());
+        Reading host;
+        BDPacket packet;
+        ServerNotificationType type;
+        while (alice.receive(packet, type) && !host.take(type, packet))
+        {
+        }
+        ASSERT_EQ(host.mChatLines.size(), 1u) << mLog.problems();
+        EXPECT_EQ(host.mChatLines.back(), "bob: " + line.relayed);
+    }
+
+    // Nothing left to show: the guest is told, once for the line that had something, never
+    // for the empty one; the host hears nothing of either.
+    const std::string nothing = "Your chat line was not sent: it has nothing to show.";
+    for (const std::string& sent : {std::string(), zwsp + zwsp + rlo + acute + "\xEF\xBF\xBE"})
+    {
+        const std::vector<char> frame = chatFrame(sent);
+        bob.sendRaw(frame.data(), frame.size());
+    }
+    const std::vector<char> after = chatFrame("ok");
+    bob.sendRaw(after.data(), after.size());
+    Reading guest;
+    ASSERT_TRUE(readUntilChat(bob, "bob", "ok", guest)) << mLog.problems();
+    EXPECT_EQ(guest.mServerLines, std::vector<std::string>{nothing});
+    Reading host;
+    ASSERT_TRUE(readUntilChat(alice, "bob", "ok", host)) << mLog.problems();
+    EXPECT_EQ(host.mChatLines, std::vector<std::string>{"bob: ok"});
+}
+
 // A player asks for the stats of every tile of The Great Deep (256 x 256): it follows the last
 // few it asked for only, each turn brings it that few, and the log grows per turn no more than
 // with that few.
