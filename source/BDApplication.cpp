@@ -17,6 +17,7 @@
 #include "utils/Fatal.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/StateProbe.h"
 #include "utils/Random.h"
 #include "utils/ResourceManager.h"
@@ -84,6 +85,10 @@ private:
     std::function<void()> mAction;
 };
 
+//! An exception's text may quote a name from a level or a peer; the line that ends the main
+//! loop keeps more of it than a name needs, since it is all the report there is.
+constexpr std::size_t EXCEPTION_LOG_CHARACTERS = 512;
+
 //! Logs the exception being handled as the one that ended the main loop.
 void logMainLoopException()
 {
@@ -94,26 +99,28 @@ void logMainLoopException()
     }
     catch (const CEGUI::Exception& e)
     {
-        BD_LOG_ERR(std::string("a CEGUI exception ") + e.what() + end);
+        BD_LOG_ERR("a CEGUI exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + end);
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_ERR(std::string("an Ogre exception ") + e.what() + end);
+        BD_LOG_ERR("an Ogre exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + end);
     }
     catch (const OIS::Exception& e)
     {
-        BD_LOG_ERR(std::string("an OIS exception ") + e.what() + " " + Helper::toString(static_cast<int32_t>(e.eType))
-            + " " + Helper::toString(static_cast<int32_t>(e.eLine)) + " " + (e.eFile != nullptr ? e.eFile : "") + " "
-            + (e.eText != nullptr ? e.eText : "") + end);
+        BD_LOG_ERR("an OIS exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + " "
+            + Helper::toString(static_cast<int32_t>(e.eType)) + " " + Helper::toString(static_cast<int32_t>(e.eLine))
+            + " " + (e.eFile != nullptr ? e.eFile : "") + " "
+            + logText(e.eText != nullptr ? e.eText : "", EXCEPTION_LOG_CHARACTERS) + end);
     }
     catch (const boost::exception& e)
     {
         const std::exception* standard = dynamic_cast<const std::exception*>(&e);
-        BD_LOG_ERR(std::string("a boost exception ") + (standard != nullptr ? standard->what() : "") + end);
+        BD_LOG_ERR("a boost exception "
+            + logText(standard != nullptr ? standard->what() : "", EXCEPTION_LOG_CHARACTERS) + end);
     }
     catch (const std::exception& e)
     {
-        BD_LOG_ERR(std::string("a std exception ") + e.what() + end);
+        BD_LOG_ERR("a std exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + end);
     }
     catch (...)
     {
@@ -157,7 +164,7 @@ int BDApplication::run(const boost::program_options::variables_map& options)
     {
         if (!boost::filesystem::exists(resourceManager.getServerModeLevel()))
         {
-            BD_LOG_ERR("Wanted level not found: " + resourceManager.getServerModeLevel());
+            BD_LOG_ERR("Wanted level not found: " + logText(resourceManager.getServerModeLevel()));
             return 1;
         }
         return runDedicatedServer();

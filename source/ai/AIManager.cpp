@@ -5,6 +5,7 @@
 #include "game/Player.h"
 #include "gamemap/GameMap.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 namespace AIFactory
 {
@@ -65,11 +66,11 @@ bool GameMap::assignAI(Player& player, KeeperAIType type)
     if (getAIManager().assignAI(player, type))
     {
         BD_LOG_AS("gamemap/GameMap.cpp", LogLevel::normal,
-            "Assign AI: " + KeeperAITypes::toString(type) + ", to player: " + player.getNickname());
+            "Assign AI: " + KeeperAITypes::toString(type) + ", to player: " + logText(player.getNickname()));
         return true;
     }
     BD_LOG_AS("gamemap/GameMap.cpp", LogLevel::normal,
-        "Couldn't assign AI: " + KeeperAITypes::toString(type) + ", to player: " + player.getNickname());
+        "Couldn't assign AI: " + KeeperAITypes::toString(type) + ", to player: " + logText(player.getNickname()));
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "spells/SpellSummonWorker.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -144,7 +145,7 @@ void KeeperAI::bringFleeingCreaturesHome()
     Tile* templeTile = getTempleTile();
     if (templeTile == nullptr)
     {
-        BD_LOG_ERR("keeperAi=" + mPlayer.getNickname());
+        BD_LOG_ERR("keeperAi=" + logText(mPlayer.getNickname()));
         return;
     }
     Seat* seat = getSeat();
@@ -643,7 +644,7 @@ bool KeeperAI::handleTiredCreatures()
         Tile* position = creature->getPositionTile();
         if (position == nullptr)
         {
-            BD_LOG_ERR("null position tile for creature=" + creature->getName() + ", pos="
+            BD_LOG_ERR("null position tile for creature=" + logText(creature->getName()) + ", pos="
                 + Helper::toString(creature->getPosition()));
             continue;
         }
@@ -681,7 +682,7 @@ bool KeeperAI::handleHungryCreatures()
         Tile* position = creature->getPositionTile();
         if (position == nullptr)
         {
-            BD_LOG_ERR("null position tile for creature=" + creature->getName() + ", pos="
+            BD_LOG_ERR("null position tile for creature=" + logText(creature->getName()) + ", pos="
                 + Helper::toString(creature->getPosition()));
             continue;
         }

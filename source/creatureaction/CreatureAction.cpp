@@ -3,6 +3,7 @@
 #include "entities/Creature.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <array>
 
@@ -32,6 +33,6 @@ std::string CreatureAction::listenerNameFor(CreatureActionType type) const
 void CreatureAction::logUnexpectedDrop(const char* sourcePath, const std::string& label, GameEntity* entity) const
 {
     BD_LOG_AS(sourcePath, LogLevel::critical,
-              typeToString(getType()) + ", creature=" + mCreature.getName() + label
-                  + (entity != nullptr ? entity->getName() : std::string("nullptr")));
+              typeToString(getType()) + ", creature=" + logText(mCreature.getName()) + label
+                  + (entity != nullptr ? logText(entity->getName()) : std::string("nullptr")));
 }

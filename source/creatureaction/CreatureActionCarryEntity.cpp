@@ -5,6 +5,7 @@
 #include "entities/Tile.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 CreatureActionCarryEntity::CreatureActionCarryEntity(Creature& creature, GameEntity& carriedEntity,
                                                      Building& building) :
@@ -16,7 +17,8 @@ CreatureActionCarryEntity::CreatureActionCarryEntity(Creature& creature, GameEnt
     mCarriedEntity->notifyEntityCarryOn(&mCreature);
     mCreature.carryEntity(mCarriedEntity);
     mTileDest = mBuilding->askSpotForCarriedEntity(mCarriedEntity);
-    BD_LOG_INF("creature=" + mCreature.getName() + " is carrying " + mCarriedEntity->getName() + " to tile="
+    BD_LOG_INF("creature=" + logText(mCreature.getName()) + " is carrying " + logText(mCarriedEntity->getName())
+        + " to tile="
                + Tile::displayAsString(mTileDest));
 }
 
@@ -26,7 +28,8 @@ CreatureActionCarryEntity::~CreatureActionCarryEntity()
     {
         mCarriedEntity->removeGameEntityListener(this);
         mCarriedEntity->setCarryLock(false);
-        BD_LOG_INF("creature=" + mCreature.getName() + " is releasing carried " + mCarriedEntity->getName()
+        BD_LOG_INF("creature=" + logText(mCreature.getName()) + " is releasing carried "
+            + logText(mCarriedEntity->getName())
                    + ", pos=" + Helper::toString(mCreature.getPosition()));
         mCarriedEntity->notifyEntityCarryOff(mCreature.getPosition());
         mCreature.releaseCarriedEntity();
@@ -50,7 +53,7 @@ bool CreatureActionCarryEntity::handleCarryEntity(Creature& creature, GameEntity
 {
     if (tileDest == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName());
+        BD_LOG_ERR("creature=" + logText(creature.getName()));
         creature.popAction();
         return false;
     }
@@ -58,14 +61,14 @@ bool CreatureActionCarryEntity::handleCarryEntity(Creature& creature, GameEntity
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", pos=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", pos=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }
 
     if (carriedEntity == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName());
+        BD_LOG_ERR("creature=" + logText(creature.getName()));
         creature.popAction();
         return false;
     }
@@ -74,7 +77,7 @@ bool CreatureActionCarryEntity::handleCarryEntity(Creature& creature, GameEntity
     {
         if (creature.setDestination(tileDest))
             return true;
-        BD_LOG_ERR("creature=" + creature.getName() + ", myTile=" + Tile::displayAsString(myTile)
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", myTile=" + Tile::displayAsString(myTile)
                    + ", tileDest=" + Tile::displayAsString(tileDest));
         creature.popAction();
         return true;
@@ -93,7 +96,7 @@ std::string CreatureActionCarryEntity::getListenerName() const
 void CreatureActionCarryEntity::releaseEntity(const std::string& reasonText)
 {
     mCarriedEntity->setCarryLock(false);
-    BD_LOG_INF("creature=" + mCreature.getName() + reasonText + mCarriedEntity->getName() + ", pos="
+    BD_LOG_INF("creature=" + logText(mCreature.getName()) + reasonText + logText(mCarriedEntity->getName()) + ", pos="
                + Helper::toString(mCreature.getPosition()));
     mCarriedEntity->notifyEntityCarryOff(mCreature.getPosition());
     mCreature.releaseCarriedEntity();

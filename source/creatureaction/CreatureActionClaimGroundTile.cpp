@@ -4,6 +4,7 @@
 #include "entities/Tile.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 CreatureActionClaimGroundTile::CreatureActionClaimGroundTile(Creature& creature, Tile& tile) :
     CreatureAction(creature), mTile(tile), mCounted(mTile.addWorkerClaiming(mCreature))
@@ -29,7 +30,7 @@ bool CreatureActionClaimGroundTile::handleClaimGroundTile(Creature& creature, Ti
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", pos=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", pos=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }

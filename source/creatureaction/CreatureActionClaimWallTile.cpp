@@ -5,6 +5,7 @@
 #include "gamemap/GameMap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 CreatureActionClaimWallTile::CreatureActionClaimWallTile(Creature& creature, Tile& tile) :
     CreatureAction(creature), mTile(tile), mCounted(mTile.addWorkerClaiming(mCreature))
@@ -30,7 +31,7 @@ bool CreatureActionClaimWallTile::handleClaimWallTile(Creature& creature, Tile& 
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", pos=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", pos=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }
@@ -61,7 +62,7 @@ bool CreatureActionClaimWallTile::handleClaimWallTile(Creature& creature, Tile& 
 
     if (standTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", myTile=" + Tile::displayAsString(myTile)
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", myTile=" + Tile::displayAsString(myTile)
                    + ", tileClaim=" + Tile::displayAsString(&tile));
         creature.popAction();
         return true;
@@ -81,7 +82,7 @@ bool CreatureActionClaimWallTile::handleClaimWallTile(Creature& creature, Tile& 
 
     if (creature.setDestination(standTile))
         return true;
-    BD_LOG_ERR("creature=" + creature.getName() + ", myTile=" + Tile::displayAsString(myTile) + ", tileClaim="
+    BD_LOG_ERR("creature=" + logText(creature.getName()) + ", myTile=" + Tile::displayAsString(myTile) + ", tileClaim="
                + Tile::displayAsString(&tile) + ", tileDest=" + Tile::displayAsString(standTile));
     creature.popAction();
     return true;

@@ -13,6 +13,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 namespace
 {
@@ -126,7 +127,7 @@ bool CreatureActionDigTile::handleDigTile(Creature& creature, Tile& tileDig, Til
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", pos=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", pos=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }
@@ -149,7 +150,7 @@ bool CreatureActionDigTile::handleDigTile(Creature& creature, Tile& tileDig, Til
     {
         if (creature.setDestination(&tilePos))
             return true;
-        BD_LOG_ERR("creature=" + creature.getName() + ", myTile=" + Tile::displayAsString(myTile)
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", myTile=" + Tile::displayAsString(myTile)
                    + ", tileDig=" + Tile::displayAsString(&tileDig) + ", tilePos=" + Tile::displayAsString(&tilePos));
         creature.popAction();
         return true;

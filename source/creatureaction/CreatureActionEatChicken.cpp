@@ -8,6 +8,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -68,7 +69,8 @@ bool CreatureActionEatChicken::notifyPickedUp(GameEntity* entity)
 
 bool CreatureActionEatChicken::notifyDropped(GameEntity* entity)
 {
-    BD_LOG_ERR(typeToString(getType()) + ", creature=" + mCreature.getName() + ", chicken=" + entity->getName());
+    BD_LOG_ERR(typeToString(getType()) + ", creature=" + logText(mCreature.getName()) + ", chicken="
+        + logText(entity->getName()));
     return true;
 }
 
@@ -83,7 +85,7 @@ bool CreatureActionEatChicken::handleEatChicken(Creature& creature, ChickenEntit
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("name=" + creature.getName() + ", position=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("name=" + logText(creature.getName()) + ", position=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }
@@ -98,7 +100,8 @@ bool CreatureActionEatChicken::handleEatChicken(Creature& creature, ChickenEntit
     Tile* chickenTile = chicken->getPositionTile();
     if (chickenTile == nullptr)
     {
-        BD_LOG_ERR("name=" + creature.getName() + ", chicken=" + chicken->getName() + ", chicken position="
+        BD_LOG_ERR("name=" + logText(creature.getName()) + ", chicken=" + logText(chicken->getName())
+            + ", chicken position="
             + Helper::toString(chicken->getPosition()));
         creature.popAction();
         return false;
@@ -111,7 +114,7 @@ bool CreatureActionEatChicken::handleEatChicken(Creature& creature, ChickenEntit
         std::list<Tile*> path = creature.getGameMap()->pathFromEntity(&creature, chickenTile, false);
         if (path.empty())
         {
-            BD_LOG_ERR("creature=" + creature.getName() + " posTile=" + Tile::displayAsString(myTile)
+            BD_LOG_ERR("creature=" + logText(creature.getName()) + " posTile=" + Tile::displayAsString(myTile)
                 + " empty path to chicken tile=" + Tile::displayAsString(chickenTile));
             creature.popAction();
             return true;

@@ -6,6 +6,7 @@
 #include "gamemap/GameMap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <iterator>
 
@@ -51,7 +52,7 @@ bool CreatureActionFight::fightStep(Creature& creature, GameEntity* attackedEnti
     if (myTile == nullptr)
     {
         BD_LOG_AS(logSourcePath, LogLevel::critical,
-                  "name=" + creature.getName() + ", position=" + Helper::toString(creature.getPosition()));
+                  "name=" + logText(creature.getName()) + ", position=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }
@@ -69,7 +70,7 @@ bool CreatureActionFight::fightStep(Creature& creature, GameEntity* attackedEnti
         if (enemyTile == nullptr)
         {
             BD_LOG_AS(logSourcePath, LogLevel::critical,
-                      "name=" + creature.getName() + ", enemy=" + attackedEntity->getName()
+                      "name=" + logText(creature.getName()) + ", enemy=" + logText(attackedEntity->getName())
                           + ", enemyPos=" + Helper::toString(attackedEntity->getPosition()));
             creature.popAction();
             return true;
@@ -140,7 +141,7 @@ bool CreatureActionFight::fightStep(Creature& creature, GameEntity* attackedEnti
     if (path.empty())
     {
         BD_LOG_AS(logSourcePath, LogLevel::critical,
-                  "name=" + creature.getName() + ", myTile=" + Tile::displayAsString(myTile)
+                  "name=" + logText(creature.getName()) + ", myTile=" + Tile::displayAsString(myTile)
                       + ", dest=" + Tile::displayAsString(attackFromTile));
         return false;
     }

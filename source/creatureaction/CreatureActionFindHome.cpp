@@ -8,6 +8,7 @@
 #include "gamemap/GameMap.h"
 #include "rooms/RoomDormitory.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 CreatureActionFindHome::CreatureActionFindHome(Creature& creature, bool forced) :
     CreatureAction(creature),
@@ -74,7 +75,7 @@ bool CreatureActionFindHome::handleFindHome(Creature& creature, bool forced)
     {
         if (room->getType() != RoomType::dormitory)
         {
-            BD_LOG_ERR("room=" + room->getName());
+            BD_LOG_ERR("room=" + logText(room->getName()));
             continue;
         }
         Tile* tile = static_cast<RoomDormitory*>(room)->findBedTileForCreature(&creature);

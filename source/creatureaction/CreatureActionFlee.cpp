@@ -7,6 +7,7 @@
 #include "rooms/Room.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <iterator>
@@ -35,7 +36,8 @@ bool CreatureActionFlee::handleFlee(Creature& creature, int32_t nbTurns)
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", position=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", position="
+            + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }

@@ -8,6 +8,7 @@
 #include "rooms/Room.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ bool CreatureActionGetFee::handleGetFee(Creature& creature)
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("name=" + creature.getName() + ", position=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("name=" + logText(creature.getName()) + ", position=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }

@@ -7,6 +7,7 @@
 #include "gamemap/GameMap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 CreatureActionGrabEntity::CreatureActionGrabEntity(Creature& creature, GameEntity& entityToCarry) :
     CreatureAction(creature), mEntityToCarry(&entityToCarry)
@@ -35,7 +36,7 @@ bool CreatureActionGrabEntity::handleGrabEntity(Creature& creature, GameEntity*&
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", pos=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", pos=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }
@@ -51,7 +52,7 @@ bool CreatureActionGrabEntity::handleGrabEntity(Creature& creature, GameEntity*&
     Tile* entityTile = entity->getPositionTile();
     if (entityTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", entityToCarry=" + entity->getName()
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", entityToCarry=" + logText(entity->getName())
                    + ", entityToCarry pos=" + Helper::toString(entity->getPosition()));
         creature.popAction();
         return false;
@@ -90,7 +91,7 @@ bool CreatureActionGrabEntity::handleGrabEntity(Creature& creature, GameEntity*&
     Building* building = chosen->getCoveringBuilding();
     if (building == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", entityToCarry=" + entity->getName()
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", entityToCarry=" + logText(entity->getName())
                    + ", tileBuilding=" + Tile::displayAsString(chosen));
         creature.popAction();
         return false;

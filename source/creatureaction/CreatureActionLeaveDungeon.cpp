@@ -8,6 +8,7 @@
 #include "rooms/Room.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 CreatureActionLeaveDungeon::CreatureActionLeaveDungeon(Creature& creature) : CreatureAction(creature)
@@ -25,7 +26,7 @@ bool CreatureActionLeaveDungeon::handleLeaveDungeon(Creature& creature)
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", pos=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", pos=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }
@@ -36,7 +37,7 @@ bool CreatureActionLeaveDungeon::handleLeaveDungeon(Creature& creature)
         && seat->isSameSeat(building->getSeat()) && building->getCentralTile() == myTile)
     {
         creature.fireChatMsgLeftDungeon();
-        BD_LOG_INF("creature=" + creature.getName() + " left its dungeon");
+        BD_LOG_INF("creature=" + logText(creature.getName()) + " left its dungeon");
         creature.clearDestinations(EntityAnimation::idleAnim, true, true);
         creature.removeFromGameMap();
         creature.queueForDeletion();
@@ -59,7 +60,8 @@ bool CreatureActionLeaveDungeon::handleLeaveDungeon(Creature& creature)
     Tile* target = reachable[static_cast<std::size_t>(index)]->getCentralTile();
     if (!creature.setDestination(target))
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", myTile=" + Tile::displayAsString(myTile) + " cannot reach "
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", myTile=" + Tile::displayAsString(myTile)
+            + " cannot reach "
                    + Tile::displayAsString(target));
         creature.popAction();
     }

@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "gamemap/GameMap.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <memory>
@@ -37,7 +38,7 @@ bool CreatureActionSearchEntityToCarry::handleSearchEntityToCarry(Creature& crea
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName());
+        BD_LOG_ERR("creature=" + logText(creature.getName()));
         creature.popAction();
         return true;
     }

@@ -10,6 +10,7 @@
 #include "gamemap/GameMap.h"
 #include "rooms/Room.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <memory>
 
@@ -42,7 +43,7 @@ bool CreatureActionSearchFood::handleSearchFood(Creature& creature, bool forced)
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName());
+        BD_LOG_ERR("creature=" + logText(creature.getName()));
         creature.popAction();
         return true;
     }
@@ -95,7 +96,7 @@ bool CreatureActionSearchFood::handleSearchFood(Creature& creature, bool forced)
         Tile* tile = hatchery->getCoveredTile(0);
         if (tile == nullptr)
         {
-            BD_LOG_ERR("creature=" + creature.getName() + ", hatchery=" + hatchery->getName());
+            BD_LOG_ERR("creature=" + logText(creature.getName()) + ", hatchery=" + logText(hatchery->getName()));
             continue;
         }
         if (gameMap->pathExists(&creature, myTile, tile))
@@ -113,7 +114,7 @@ bool CreatureActionSearchFood::handleSearchFood(Creature& creature, bool forced)
     gameMap->findBestPath(&creature, myTile, candidates, chosen);
     if (chosen == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName());
+        BD_LOG_ERR("creature=" + logText(creature.getName()));
         creature.popAction();
         return true;
     }
@@ -121,7 +122,7 @@ bool CreatureActionSearchFood::handleSearchFood(Creature& creature, bool forced)
     Room* room = chosen->getCoveringRoom();
     if (room == nullptr || room->getType() != RoomType::hatchery)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", tile=" + Tile::displayAsString(chosen));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", tile=" + Tile::displayAsString(chosen));
         creature.popAction();
         return true;
     }

@@ -11,6 +11,7 @@
 #include "rooms/Room.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <memory>
@@ -47,7 +48,7 @@ bool CreatureActionSearchTileToDig::tileSearchOpening(Creature& creature, double
     }
     if (creature.getPositionTile() == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", pos=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", pos=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         result = false;
         return true;

@@ -6,6 +6,7 @@
 #include "entities/Tile.h"
 #include "rooms/RoomDormitory.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <memory>
@@ -49,7 +50,8 @@ bool CreatureActionSleep::handleSleep(Creature& creature, int32_t nbTurnsActive)
         Room* room = homeTile->getCoveringRoom();
         if (room == nullptr || room->getType() != RoomType::dormitory)
         {
-            BD_LOG_ERR("creature=" + creature.getName() + ", wrong sleep tile on " + Tile::displayAsString(homeTile));
+            BD_LOG_ERR("creature=" + logText(creature.getName()) + ", wrong sleep tile on "
+                + Tile::displayAsString(homeTile));
             creature.popAction();
             return false;
         }

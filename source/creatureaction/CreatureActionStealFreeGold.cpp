@@ -6,6 +6,7 @@
 #include "gamemap/GameMap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ bool CreatureActionStealFreeGold::handleStealFreeGold(Creature& creature)
     Tile* myTile = creature.getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("name=" + creature.getName() + ", position=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("name=" + logText(creature.getName()) + ", position=" + Helper::toString(creature.getPosition()));
         creature.popAction();
         return false;
     }
@@ -62,7 +63,8 @@ bool CreatureActionStealFreeGold::handleStealFreeGold(Creature& creature)
             Tile* pileTile = pile->getPositionTile();
             if (pileTile == nullptr)
             {
-                BD_LOG_ERR("name=" + creature.getName() + ", position=" + Helper::toString(creature.getPosition()));
+                BD_LOG_ERR("name=" + logText(creature.getName()) + ", position="
+                    + Helper::toString(creature.getPosition()));
                 creature.popAction();
             }
             else if (pileTile == myTile)
@@ -72,7 +74,7 @@ bool CreatureActionStealFreeGold::handleStealFreeGold(Creature& creature)
             }
             else if (!creature.setDestination(pileTile))
             {
-                BD_LOG_ERR("creature=" + creature.getName() + ", myTile=" + Tile::displayAsString(myTile)
+                BD_LOG_ERR("creature=" + logText(creature.getName()) + ", myTile=" + Tile::displayAsString(myTile)
                     + ", treasuryTile=" + Tile::displayAsString(pileTile));
                 creature.popAction();
             }

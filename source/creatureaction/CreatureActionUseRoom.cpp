@@ -5,6 +5,7 @@
 #include "entities/Tile.h"
 #include "rooms/Room.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <memory>
 
@@ -15,15 +16,15 @@ CreatureActionUseRoom::CreatureActionUseRoom(Creature& creature, Room& room, boo
 {
     room.addGameEntityListener(this);
     if (room.addCreatureUsingRoom(&creature))
-        BD_LOG_INF("creature=" + creature.getName() + " starts using room=" + room.getName());
+        BD_LOG_INF("creature=" + logText(creature.getName()) + " starts using room=" + logText(room.getName()));
     else
-        BD_LOG_ERR("creature=" + creature.getName() + ", cannot work in room=" + room.getName());
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", cannot work in room=" + logText(room.getName()));
 }
 
 CreatureActionUseRoom::~CreatureActionUseRoom()
 {
-    BD_LOG_INF("creature=" + mCreature.getName() + " stops using room="
-        + (mRoom != nullptr ? mRoom->getName() : std::string("unknown")));
+    BD_LOG_INF("creature=" + logText(mCreature.getName()) + " stops using room="
+        + (mRoom != nullptr ? logText(mRoom->getName()) : std::string("unknown")));
     if (mRoom == nullptr)
         return;
 
@@ -53,7 +54,7 @@ bool CreatureActionUseRoom::forgetRoom(GameEntity* entity, const std::string& wh
 
     Room* room = mRoom;
     mRoom = nullptr;
-    BD_LOG_INF("creature=" + mCreature.getName() + why + room->getName());
+    BD_LOG_INF("creature=" + logText(mCreature.getName()) + why + logText(room->getName()));
     room->removeCreatureUsingRoom(&mCreature);
     return false;
 }
@@ -70,13 +71,13 @@ bool CreatureActionUseRoom::notifyRemovedFromGameMap(GameEntity* entity)
 
 bool CreatureActionUseRoom::notifyPickedUp(GameEntity* entity)
 {
-    BD_LOG_ERR(getListenerName() + ", entity=" + entity->getName());
+    BD_LOG_ERR(logText(getListenerName()) + ", entity=" + logText(entity->getName()));
     return true;
 }
 
 bool CreatureActionUseRoom::notifyDropped(GameEntity* entity)
 {
-    BD_LOG_ERR(getListenerName() + ", entity=" + entity->getName());
+    BD_LOG_ERR(logText(getListenerName()) + ", entity=" + logText(entity->getName()));
     return true;
 }
 
@@ -120,7 +121,7 @@ bool CreatureActionUseRoom::handleUseRoom(Creature& creature, Room* room, bool f
     Tile* roomTile = room->numCoveredTiles() > 0 ? room->getCoveredTile(0) : nullptr;
     if (roomTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", room=" + room->getName());
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", room=" + logText(room->getName()));
         creature.popAction();
         return true;
     }

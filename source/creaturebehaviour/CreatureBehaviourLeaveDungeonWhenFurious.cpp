@@ -5,6 +5,7 @@
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include "creatureaction/CreatureActionType.h"
@@ -44,7 +45,7 @@ bool CreatureBehaviourLeaveDungeonWhenFurious::processBehaviour(Creature& creatu
     if (creature.isActionInList(CreatureActionType::leaveDungeon))
         return false;
 
-    BD_LOG_INF("creature=" + creature.getName() + " wants to leave its dungeon");
+    BD_LOG_INF("creature=" + logText(creature.getName()) + " wants to leave its dungeon");
     creature.leaveDungeon();
     return false;
 }

@@ -4,6 +4,7 @@
 #include "creatureskill/CreatureKindCache.h"
 #include "entities/CreatureDefinition.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -67,14 +68,14 @@ CreatureBehaviour* CreatureBehaviourManager::load(std::istream& is)
     }
     if (factoryToUse == nullptr)
     {
-        BD_LOG_ERR("Unknown behaviour modifier=" + nextParam);
+        BD_LOG_ERR("Unknown behaviour modifier=" + logText(nextParam));
         return nullptr;
     }
 
     CreatureBehaviour* behaviour = factoryToUse->createNewCreatureBehaviour();
     if (!behaviour->importFromStream(is))
     {
-        BD_LOG_ERR("Couldn't load creature behaviour modifier=" + nextParam);
+        BD_LOG_ERR("Couldn't load creature behaviour modifier=" + logText(nextParam));
         delete behaviour;
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "creatureeffect/CreatureEffect.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -81,14 +82,14 @@ CreatureEffect* CreatureEffectManager::load(std::istream& is)
     }
     if (factoryToUse == nullptr)
     {
-        BD_LOG_ERR("Unknown Effect modifier=" + nextParam);
+        BD_LOG_ERR("Unknown Effect modifier=" + logText(nextParam));
         return nullptr;
     }
 
     CreatureEffect* effect = factoryToUse->createNewCreatureEffect();
     if (!effect->importFromStream(is))
     {
-        BD_LOG_ERR("Couldn't load creature effect modifier=" + nextParam);
+        BD_LOG_ERR("Couldn't load creature effect modifier=" + logText(nextParam));
         delete effect;
         return nullptr;
     }

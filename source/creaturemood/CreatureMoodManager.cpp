@@ -5,6 +5,7 @@
 #include "entities/CreatureDefinition.h"
 #include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -62,14 +63,14 @@ CreatureMood* CreatureMoodManager::load(std::istream& is)
     }
     if (factoryToUse == nullptr)
     {
-        BD_LOG_ERR("Unknown mood modifier=" + nextParam);
+        BD_LOG_ERR("Unknown mood modifier=" + logText(nextParam));
         return nullptr;
     }
 
     CreatureMood* moodModifier = factoryToUse->createNewCreatureMood();
     if (!moodModifier->importFromStream(is))
     {
-        BD_LOG_ERR("Couldn't load creature mood modifier=" + nextParam);
+        BD_LOG_ERR("Couldn't load creature mood modifier=" + logText(nextParam));
         delete moodModifier;
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "entities/Creature.h"
 #include "entities/Tile.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <ostream>
@@ -37,8 +38,8 @@ bool CreatureSkillHex::tryUseFight(GameMap& gameMap, Creature& creature, float r
     (void)notifyPlayerIfHit;
     if (attackedObject.getObjectType() != GameEntityType::creature)
     {
-        BD_LOG_AS(logSource(), LogLevel::critical, "creature=" + creature.getName() + ", attackedObject="
-            + attackedObject.getName() + ", attackedTile=" + Tile::displayAsString(attackedTile));
+        BD_LOG_AS(logSource(), LogLevel::critical, "creature=" + logText(creature.getName()) + ", attackedObject="
+            + logText(attackedObject.getName()) + ", attackedTile=" + Tile::displayAsString(attackedTile));
         return false;
     }
     Creature& target = static_cast<Creature&>(attackedObject);

@@ -4,6 +4,7 @@
 #include "creatureskill/CreatureSkill.h"
 #include "entities/CreatureDefinition.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -100,14 +101,14 @@ CreatureSkill* CreatureSkillManager::load(std::istream& is)
     }
     if (factoryToUse == nullptr)
     {
-        BD_LOG_ERR("Unknown Skill=" + nextParam);
+        BD_LOG_ERR("Unknown Skill=" + logText(nextParam));
         return nullptr;
     }
 
     CreatureSkill* skill = factoryToUse->createNewCreatureSkill();
     if (!skill->importFromStream(is))
     {
-        BD_LOG_ERR("Couldn't load creature Skill=" + nextParam);
+        BD_LOG_ERR("Couldn't load creature Skill=" + logText(nextParam));
         delete skill;
         return nullptr;
     }

@@ -10,6 +10,7 @@
 #include "entities/Creature.h"
 #include "entities/Tile.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <ostream>
@@ -68,7 +69,7 @@ bool CreatureSkillMissileLaunch::tryUseFight(GameMap& gameMap, Creature& creatur
     Tile* posTile = creature.getPositionTile();
     if (posTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature.getName() + ", pos=" + Helper::toString(creature.getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature.getName()) + ", pos=" + Helper::toString(creature.getPosition()));
         return false;
     }
 

@@ -7,6 +7,7 @@
 #include "gamemap/GameMap.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -44,7 +45,7 @@ Tile* Building::getCoveredTile(int32_t index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= mCoveredTiles.size())
     {
-        BD_LOG_ERR("name=" + mName + ", index=" + Helper::toString(index)
+        BD_LOG_ERR("name=" + logText(mName) + ", index=" + Helper::toString(index)
                    + ", size=" + Helper::toString(static_cast<uint32_t>(mCoveredTiles.size())));
         return nullptr;
     }
@@ -83,7 +84,7 @@ double Building::takeDamage(GameEntity* attacker, double absoluteDamage, double 
     TileData* data = getTileData(tileTakingDamage);
     if (data == nullptr)
     {
-        BD_LOG_ERR("building=" + mName + ", tile=" + Tile::displayAsString(tileTakingDamage));
+        BD_LOG_ERR("building=" + logText(mName) + ", tile=" + Tile::displayAsString(tileTakingDamage));
         return 0.0;
     }
 
@@ -107,11 +108,12 @@ double Building::takeDamage(GameEntity* attacker, double absoluteDamage, double 
 
 bool Building::removeCoveredTile(Tile* tile)
 {
-    BD_LOG_INF(mGameMap->serverStr() + "building=" + mName + ", removing covered tile=" + Tile::displayAsString(tile));
+    BD_LOG_INF(mGameMap->serverStr() + "building=" + logText(mName) + ", removing covered tile="
+        + Tile::displayAsString(tile));
     auto it = std::find(mCoveredTiles.begin(), mCoveredTiles.end(), tile);
     if (it == mCoveredTiles.end())
     {
-        BD_LOG_ERR("building=" + mName + ", removing unknown covered tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("building=" + logText(mName) + ", removing unknown covered tile=" + Tile::displayAsString(tile));
         return false;
     }
     mCoveredTiles.erase(it);
@@ -169,7 +171,7 @@ void Building::notifySeatKnowledge(Tile* tile, Seat* seat)
     TileData* data = getTileData(tile);
     if (data == nullptr)
     {
-        BD_LOG_ERR("building=" + mName + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("building=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
         return;
     }
     auto it = std::find(data->mSeatsKnowing.begin(), data->mSeatsKnowing.end(), seat);
@@ -177,7 +179,7 @@ void Building::notifySeatKnowledge(Tile* tile, Seat* seat)
     {
         if (it == data->mSeatsKnowing.end())
         {
-            BD_LOG_ERR("building=" + mName + ", tile=" + Tile::displayAsString(tile));
+            BD_LOG_ERR("building=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
             return;
         }
         data->mSeatsKnowing.erase(it);
@@ -300,7 +302,7 @@ void Building::exportToStream(std::ostream& os) const
             TileData* data = getTileData(tile);
             if (data == nullptr)
             {
-                BD_LOG_ERR("building=" + mName + ", tile=" + Tile::displayAsString(tile));
+                BD_LOG_ERR("building=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
                 continue;
             }
             os << tile->getX() << "\t" << tile->getY();
@@ -328,7 +330,7 @@ bool Building::importFromStream(std::istream& is)
         return false;
     if (nbTiles < 0)
     {
-        BD_LOG_ERR("name=" + name + ", nbTiles=" + Helper::toString(nbTiles));
+        BD_LOG_ERR("name=" + logText(name) + ", nbTiles=" + Helper::toString(nbTiles));
         return false;
     }
     mName = name;
@@ -364,7 +366,7 @@ bool Building::importFromStream(std::istream& is)
         if (mTileData.count(tile) != 0)
         {
             // The same tile twice would leak its first data.
-            BD_LOG_ERR("name=" + mName + ", tile=" + Tile::displayAsString(tile));
+            BD_LOG_ERR("name=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
             return false;
         }
         TileData* data = createTileData(tile);
@@ -372,7 +374,7 @@ bool Building::importFromStream(std::istream& is)
         data->mSeatsKnowing = initialSeats;
         if (!importTileDataFromStream(tileLine, tile, data))
         {
-            BD_LOG_ERR("name=" + mName + ", tile=" + Tile::displayAsString(tile));
+            BD_LOG_ERR("name=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
             return false;
         }
         if (data->mHP > 0.0)

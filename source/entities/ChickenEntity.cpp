@@ -6,6 +6,7 @@
 #include "network/BDPacket.h"
 #include "rooms/RoomType.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <istream>
@@ -63,7 +64,7 @@ void ChickenEntity::doUpkeep()
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + getName());
+        BD_LOG_ERR("entityName=" + logText(getName()));
         return;
     }
 
@@ -148,7 +149,7 @@ bool ChickenEntity::eatChicken(GameEntity* eater)
     if (mChickenState != ChickenState::free)
         return false;
 
-    BD_LOG_INF("chicken=" + getName() + " eaten by " + eater->getName());
+    BD_LOG_INF("chicken=" + logText(getName()) + " eaten by " + logText(eater->getName()));
     removeEntityFromPositionTile();
     mChickenState = ChickenState::eaten;
     clearDestinations("Idle", true, true);
@@ -165,7 +166,7 @@ bool ChickenEntity::canBeHandled(Seat* seat, Tile*& tile)
     tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + getName());
+        BD_LOG_ERR("entityName=" + logText(getName()));
         return false;
     }
     (void)seat;

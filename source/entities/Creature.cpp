@@ -24,6 +24,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -168,7 +169,7 @@ const Weapon* Creature::weaponFromName(const std::string& name, bool logUnknown)
         return nullptr;
     const Weapon* weapon = getGameMap()->getWeaponByName(name);
     if (weapon == nullptr && logUnknown)
-        BD_LOG_ERR("Unknown weapon name=" + name);
+        BD_LOG_ERR("Unknown weapon name=" + logText(name));
     return weapon;
 }
 
@@ -194,7 +195,7 @@ Tile* Creature::getCoveredTile(int32_t index)
 {
     if (index > 0)
     {
-        BD_LOG_ERR("name=" + getName() + ", index=" + Helper::toString(index));
+        BD_LOG_ERR("name=" + logText(getName()) + ", index=" + Helper::toString(index));
         return nullptr;
     }
     return getPositionTile();
@@ -268,7 +269,7 @@ double Creature::getMoveSpeedOnTile(Tile* tile) const
 {
     if (tile == nullptr)
     {
-        BD_LOG_ERR("creature=" + getName());
+        BD_LOG_ERR("creature=" + logText(getName()));
         return 1.0;
     }
     const GameMap* map = getGameMap();
@@ -486,7 +487,7 @@ bool Creature::canSlap(Seat* seat)
 {
     if (getPositionTile() == nullptr)
     {
-        BD_LOG_ERR("entityName=" + getName());
+        BD_LOG_ERR("entityName=" + logText(getName()));
         return false;
     }
     if (mDropCooldown != 0)
@@ -613,7 +614,7 @@ void Creature::releaseCarriedEntity()
     mCarriedEntity = nullptr;
     if (carried == nullptr)
     {
-        BD_LOG_ERR("name=" + getName());
+        BD_LOG_ERR("name=" + logText(getName()));
         return;
     }
     for (Seat* seat : mSeatsWithVisionNotified)
@@ -650,8 +651,8 @@ void Creature::fireAddEntity(Seat* seat, bool async, EntityNotificationReason re
         delete notif;
         if (mCarriedEntity != nullptr)
         {
-            BD_LOG_ERR("Trying to fire add creature in async mode name=" + getName() + " while carrying "
-                       + mCarriedEntity->getName());
+            BD_LOG_ERR("Trying to fire add creature in async mode name=" + logText(getName()) + " while carrying "
+                       + logText(mCarriedEntity->getName()));
         }
         return;
     }
@@ -717,7 +718,7 @@ void Creature::fireCreatureSound(CreatureSound sound)
     case CreatureSound::slap:
         if (mDefinition == nullptr)
         {
-            BD_LOG_ERR("name=" + getName());
+            BD_LOG_ERR("name=" + logText(getName()));
             return;
         }
         if (sound == CreatureSound::pickup)
@@ -889,7 +890,7 @@ void Creature::fightNaturalEnemy(Creature* enemy)
 {
     if (getPositionTile() == nullptr)
     {
-        BD_LOG_ERR("name=" + getName() + ", pos=" + Helper::toString(mPosition));
+        BD_LOG_ERR("name=" + logText(getName()) + ", pos=" + Helper::toString(mPosition));
         return;
     }
     if (isActionInList(CreatureActionType::fight))
@@ -934,7 +935,7 @@ void Creature::addCreatureEffect(CreatureEffect* effect)
     if (effect == nullptr)
         return;
     const std::string particleName = nextParticleSystemName();
-    BD_LOG_INF("Added CreatureEffect name=" + particleName + " on creature=" + getName());
+    BD_LOG_INF("Added CreatureEffect name=" + logText(particleName) + " on creature=" + logText(getName()));
     CreatureParticleEffect* particleEffect = new CreatureParticleEffect(
         this, particleName, effect->getParticleScript(), effect->getNbTurnsEffect(), effect);
     effect->startEffect(*this);

@@ -26,6 +26,7 @@
 #include "spells/SpellType.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void Creature::popAction()
 {
     if (mActions.empty())
     {
-        BD_LOG_ERR("name=" + getName() + ", trying to pop empty action list");
+        BD_LOG_ERR("name=" + logText(getName()) + ", trying to pop empty action list");
         return;
     }
     // Off the stack first, then destroyed: a destructor that looks at the stack (or pushes
@@ -104,7 +105,7 @@ void Creature::runActionPasses()
         if (mActions.empty())
         {
             again = decideNextAction();
-            BD_LOG_TRIVIAL("creature=" + getName() + " action queue empty, defaulting to idle, result="
+            BD_LOG_TRIVIAL("creature=" + logText(getName()) + " action queue empty, defaulting to idle, result="
                            + (again ? "1" : "0"));
             continue;
         }
@@ -115,7 +116,7 @@ void Creature::runActionPasses()
             std::function<bool()> step = mActions.back()->action();
             again = step();
         }
-        BD_LOG_TRIVIAL("creature=" + getName() + " trying action=" + CreatureAction::typeToString(type)
+        BD_LOG_TRIVIAL("creature=" + logText(getName()) + " trying action=" + CreatureAction::typeToString(type)
                        + ", result=" + (again ? "1" : "0"));
     }
 
@@ -126,7 +127,7 @@ void Creature::runActionPasses()
 
     if (passes >= MAX_ACTION_PASSES)
     {
-        BD_LOG_INF("> 20 loops in Creature::doUpkeep name:" + getName() + " seat id: "
+        BD_LOG_INF("> 20 loops in Creature::doUpkeep name:" + logText(getName()) + " seat id: "
                    + Helper::toString(mSeat != nullptr ? mSeat->getId() : -1) + ". Breaking out..");
     }
 }
@@ -235,7 +236,7 @@ bool Creature::decideNextAction()
                         pushAction(std::make_unique<CreatureActionSearchEntityToCarry>(*this, false));
                         return true;
                     default:
-                        BD_LOG_ERR("name=" + getName() + ", unexpected worker action="
+                        BD_LOG_ERR("name=" + logText(getName()) + ", unexpected worker action="
                                    + CreatureAction::typeToString(type));
                         break;
                 }

@@ -12,6 +12,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,7 +148,7 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
     Tile* myTile = getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("name=" + getName() + ", position=" + Helper::toString(getPosition()));
+        BD_LOG_ERR("name=" + logText(getName()) + ", position=" + Helper::toString(getPosition()));
         return false;
     }
 
@@ -241,7 +242,8 @@ bool Creature::searchBestTargetInList(const std::vector<GameEntity*>& listObject
     Tile* fallbackTile = fallback->getPositionTile();
     if (fallbackTile == nullptr)
     {
-        BD_LOG_ERR("entity=" + fallback->getName() + ", position=" + Helper::toString(fallback->getPosition()));
+        BD_LOG_ERR("entity=" + logText(fallback->getName()) + ", position="
+            + Helper::toString(fallback->getPosition()));
         return false;
     }
     int32_t idleDist = mDefinition != nullptr ? std::max(0, std::min(mDefinition->getFightIdleDist(), 1000)) : 0;
@@ -319,8 +321,8 @@ double Creature::takeDamage(GameEntity* attacker, double absoluteDamage, double 
     {
         mHp = 1.0;
         mKoTurnCounter = -nbTurnsKoCreatureAttacked();
-        BD_LOG_INF("creature=" + getName() + " has been KO by "
-            + (attacker != nullptr ? attacker->getName() : std::string()));
+        BD_LOG_INF("creature=" + logText(getName()) + " has been KO by "
+            + (attacker != nullptr ? logText(attacker->getName()) : std::string()));
         collapse();
     }
 

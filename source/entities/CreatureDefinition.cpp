@@ -4,6 +4,7 @@
 #include "network/BDPacket.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <ostream>
@@ -53,7 +54,7 @@ SubBlockEnd readXPTable(std::istream& file, const std::string& className, std::v
         }
         else
         {
-            BD_LOG_ERR("creatureDef=" + className + ", i=" + std::to_string(i));
+            BD_LOG_ERR("creatureDef=" + logText(className) + ", i=" + std::to_string(i));
         }
         ++i;
     }
@@ -79,12 +80,12 @@ SubBlockEnd readRoomAffinity(std::istream& file, std::vector<CreatureRoomAffinit
         affinity.mRoomType = RoomTypeNames::fromName(tokens[0]);
         if (affinity.mRoomType == RoomType::nullRoomType)
         {
-            BD_LOG_ERR("Unknown room name=" + tokens[0]);
+            BD_LOG_ERR("Unknown room name=" + logText(tokens[0]));
             continue;
         }
         if (affinities.size() >= CreatureDefinition::MAX_LIST_ENTRIES)
         {
-            BD_LOG_ERR("Too many room affinities, room=" + tokens[0]);
+            BD_LOG_ERR("Too many room affinities, room=" + logText(tokens[0]));
             continue;
         }
         affinity.mLikeness = Helper::toInt(tokens[1]);
@@ -126,7 +127,7 @@ SubBlockEnd readKindLines(std::istream& file, const std::string& closingTag, std
         if (list.size() >= CreatureDefinition::MAX_LIST_ENTRIES || !CreatureKindLine::fromLine(line, entry)
             || entry.mName[0] == '[')
         {
-            BD_LOG_ERR("line=" + line);
+            BD_LOG_ERR("line=" + logText(line));
             continue;
         }
         list.push_back(std::move(entry));
@@ -368,7 +369,7 @@ double CreatureDefinition::getXPNeededWhenLevel(uint32_t level) const
     if (level >= 1 && level <= mXPTable.size())
         return mXPTable[level - 1];
 
-    BD_LOG_ERR("class=" + mClassName + ", level=" + std::to_string(level)
+    BD_LOG_ERR("class=" + logText(mClassName) + ", level=" + std::to_string(level)
         + ", max level=" + std::to_string(mXPTable.size()));
     return 0.0;
 }
@@ -504,7 +505,7 @@ bool CreatureDefinition::update(CreatureDefinition* creatureDef, std::istream& d
             break;
         if (head == DefinitionText::HeadToken::unknownBase)
         {
-            BD_LOG_ERR("Couldn't find base class " + baseName);
+            BD_LOG_ERR("Couldn't find base class " + logText(baseName));
             return false;
         }
         if (head == DefinitionText::HeadToken::read)
@@ -749,7 +750,7 @@ void CreatureDefinition::writeCreatureDefinitionDiff(const CreatureDefinition* d
         if (named != nullptr)
             base = named;
         if (base == nullptr)
-            BD_LOG_ERR("BaseDefinition=" + def.mBaseDefinition);
+            BD_LOG_ERR("BaseDefinition=" + logText(def.mBaseDefinition));
         file << "    BaseDefinition\t" << def.mBaseDefinition << "\n";
     }
 

@@ -12,6 +12,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <cmath>
 #include <istream>
@@ -112,7 +113,7 @@ bool Creature::importFromStream(std::istream& is)
         return false;
     if (nbEffects > MAX_CREATURE_EFFECTS)
     {
-        BD_LOG_ERR("creature=" + getName() + ", nbEffects=" + Helper::toString(nbEffects));
+        BD_LOG_ERR("creature=" + logText(getName()) + ", nbEffects=" + Helper::toString(nbEffects));
         return false;
     }
     for (uint32_t i = 0; i < nbEffects; ++i)
@@ -275,7 +276,7 @@ void Creature::importFromPacketForUpdate(BDPacket& is)
     {
         Seat* seat = map->getSeatById(seatId);
         if (seat == nullptr)
-            BD_LOG_ERR("Creature " + getName() + ", wrong seatId=" + Helper::toString(seatId));
+            BD_LOG_ERR("Creature " + logText(getName()) + ", wrong seatId=" + Helper::toString(seatId));
         else
             setSeat(seat);
     }
@@ -293,7 +294,7 @@ void Creature::importFromPacketForUpdate(BDPacket& is)
     }
     mSeatPrison = map->getSeatById(prisonSeatId);
     if (mSeatPrison == nullptr)
-        BD_LOG_ERR("Creature " + getName() + ", wrong seatId=" + Helper::toString(prisonSeatId));
+        BD_LOG_ERR("Creature " + logText(getName()) + ", wrong seatId=" + Helper::toString(prisonSeatId));
 }
 
 // ---- class set-up ----
@@ -315,7 +316,7 @@ void Creature::setupDefinition(GameMap& gameMap, const CreatureDefinition* defau
         mDefinition = definition;
         if (mDefinition == nullptr)
         {
-            BD_LOG_ERR("Definition=" + mDefinitionString);
+            BD_LOG_ERR("Definition=" + logText(mDefinitionString));
             return;
         }
         resolvedNow = true;

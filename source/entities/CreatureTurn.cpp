@@ -28,6 +28,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 CreatureParticleEffect::CreatureParticleEffect(Creature* creature, const std::string& name,
@@ -94,7 +95,7 @@ void Creature::doUpkeep()
         Tile* myTile = getPositionTile();
         if (myTile == nullptr)
         {
-            BD_LOG_ERR("name=" + getName() + ", position=" + Helper::toString(getPosition()));
+            BD_LOG_ERR("name=" + logText(getName()) + ", position=" + Helper::toString(getPosition()));
             return;
         }
         Room* room = coveringRoom(myTile);
@@ -127,7 +128,7 @@ void Creature::doUpkeep()
         Tile* myTile = getPositionTile();
         if (myTile == nullptr)
         {
-            BD_LOG_ERR("name=" + getName() + ", position=" + Helper::toString(getPosition()));
+            BD_LOG_ERR("name=" + logText(getName()) + ", position=" + Helper::toString(getPosition()));
             return;
         }
         Room* room = coveringRoom(myTile);
@@ -148,7 +149,7 @@ void Creature::doUpkeep()
     {
         if (mDeathCounter == 0)
         {
-            BD_LOG_INF("Creature=" + getName() + " RIP");
+            BD_LOG_INF("Creature=" + logText(getName()) + " RIP");
             collapse();
             mDeathCounter = 1;
         }
@@ -170,7 +171,7 @@ void Creature::doUpkeep()
         Tile* myTile = getPositionTile();
         if (myTile == nullptr)
         {
-            BD_LOG_ERR("name=" + getName() + ", position=" + Helper::toString(getPosition()));
+            BD_LOG_ERR("name=" + logText(getName()) + ", position=" + Helper::toString(getPosition()));
             return;
         }
         Room* room = coveringRoom(myTile);
@@ -188,7 +189,7 @@ void Creature::doUpkeep()
     Tile* myTile = getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("creature=" + getName() + " not on map position=" + Helper::toString(getPosition()));
+        BD_LOG_ERR("creature=" + logText(getName()) + " not on map position=" + Helper::toString(getPosition()));
         return;
     }
 
@@ -338,7 +339,7 @@ void Creature::upkeepMood()
     Seat* rogueSeat = gameMap != nullptr ? gameMap->getSeatById(0) : nullptr;
     if (rogueSeat == nullptr)
     {
-        BD_LOG_ERR("creature=" + getName() + ", no rogue seat");
+        BD_LOG_ERR("creature=" + logText(getName()) + ", no rogue seat");
         return;
     }
     fireChatMsgBecameRogue();
@@ -392,7 +393,7 @@ void Creature::collapse()
     Tile* myTile = getPositionTile();
     if (myTile == nullptr)
     {
-        BD_LOG_ERR("name=" + getName() + ", position=" + Helper::toString(getPosition()));
+        BD_LOG_ERR("name=" + logText(getName()) + ", position=" + Helper::toString(getPosition()));
         return;
     }
 
@@ -426,7 +427,7 @@ void Creature::checkLevelUp()
     double newXP = mDefinition->getXPNeededWhenLevel(mLevel);
     if (newXP <= 0.0)
     {
-        BD_LOG_ERR("creature=" + getName() + ", newXP=" + Helper::toStringWithPrecision(newXP, 6));
+        BD_LOG_ERR("creature=" + logText(getName()) + ", newXP=" + Helper::toStringWithPrecision(newXP, 6));
         return;
     }
     if (mExp < newXP)
@@ -442,10 +443,10 @@ void Creature::changeSeat(Seat* newSeat)
 {
     int32_t oldSeatId = getSeat() != nullptr ? getSeat()->getId() : -1;
     int32_t newSeatId = newSeat != nullptr ? newSeat->getId() : -1;
-    BD_LOG_INF("creature=" + getName() + " changes side from seatId=" + Helper::toString(oldSeatId)
+    BD_LOG_INF("creature=" + logText(getName()) + " changes side from seatId=" + Helper::toString(oldSeatId)
         + " to seatId=" + Helper::toString(newSeatId));
     if (newSeat == getSeat())
-        BD_LOG_ERR("creature=" + getName() + ", seatId=" + Helper::toString(newSeatId));
+        BD_LOG_ERR("creature=" + logText(getName()) + ", seatId=" + Helper::toString(newSeatId));
 
     setSeat(newSeat);
     mMoodLevel = CreatureMoodLevel::Neutral;
@@ -464,7 +465,8 @@ void Creature::changeSeat(Seat* newSeat)
         if (dormitory != nullptr)
             dormitory->releaseBed(this);
         else
-            BD_LOG_ERR("creature=" + getName() + ", no dormitory on home tile=" + Tile::displayAsString(mHomeTile));
+            BD_LOG_ERR("creature=" + logText(getName()) + ", no dormitory on home tile="
+                + Tile::displayAsString(mHomeTile));
         // The bed is given up either way: never keep a home tile that no dormitory holds.
         mHomeTile = nullptr;
     }

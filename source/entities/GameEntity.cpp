@@ -10,6 +10,7 @@
 #include "render/RenderManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -189,7 +190,7 @@ void GameEntity::addGameEntityListener(GameEntityListener* listener)
 {
     if (std::find(mGameEntityListeners.begin(), mGameEntityListeners.end(), listener) != mGameEntityListeners.end())
     {
-        BD_LOG_ERR("Entity=" + listener->getListenerName() + " already listening entity=" + mName);
+        BD_LOG_ERR("Entity=" + logText(listener->getListenerName()) + " already listening entity=" + logText(mName));
         return;
     }
     mGameEntityListeners.push_back(listener);
@@ -200,7 +201,7 @@ void GameEntity::removeGameEntityListener(GameEntityListener* listener)
     auto it = std::find(mGameEntityListeners.begin(), mGameEntityListeners.end(), listener);
     if (it == mGameEntityListeners.end())
     {
-        BD_LOG_ERR("Entity=" + listener->getListenerName() + " not listening entity=" + mName
+        BD_LOG_ERR("Entity=" + logText(listener->getListenerName()) + " not listening entity=" + logText(mName)
                    + " but wants to stop listening");
         return;
     }
@@ -256,14 +257,14 @@ void GameEntity::addEntityToPositionTile(GameMap* gameMap)
     Tile* tile = getPositionTile(map);
     if (tile == nullptr)
     {
-        BD_LOG_ERR((map != nullptr ? map->serverStr() : std::string()) + "entityName=" + mName
+        BD_LOG_ERR((map != nullptr ? map->serverStr() : std::string()) + "entityName=" + logText(mName)
                    + ", pos=" + Helper::toString(mPosition));
         return;
     }
     mPosition.z = map->getGroundHeight(tile);
     if (!tile->addEntity(this))
     {
-        BD_LOG_ERR(map->serverStr() + "entity=" + mName + ", pos=" + Helper::toString(mPosition)
+        BD_LOG_ERR(map->serverStr() + "entity=" + logText(mName) + ", pos=" + Helper::toString(mPosition)
                    + ", tile=" + Tile::displayAsString(tile));
         return;
     }
@@ -280,7 +281,7 @@ void GameEntity::removeEntityFromPositionTile(GameMap* gameMap)
     Tile* tile = getPositionTile(gameMap);
     if (tile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + mName + ", pos=" + Helper::toString(mPosition));
+        BD_LOG_ERR("entityName=" + logText(mName) + ", pos=" + Helper::toString(mPosition));
         return;
     }
     tile->removeEntity(this);
@@ -530,7 +531,7 @@ void GameEntity::importFromPacket(BDPacket& is)
         EntityParticleEffect* effect = getEntityParticleEffectFromPacket(is);
         if (effect == nullptr)
         {
-            BD_LOG_ERR("entity=" + mName + ", nbEffects=" + Helper::toString(nbEffects));
+            BD_LOG_ERR("entity=" + logText(mName) + ", nbEffects=" + Helper::toString(nbEffects));
             return;
         }
         mEntityParticleEffects.push_back(effect);

@@ -8,6 +8,7 @@
 #include "render/RenderManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <ostream>
@@ -87,7 +88,7 @@ Tile* MapLight::getCoveredTile(int32_t index)
 {
     if (index > 0)
     {
-        BD_LOG_ERR("name=" + getName() + ", index=" + Helper::toString(index));
+        BD_LOG_ERR("name=" + logText(getName()) + ", index=" + Helper::toString(index));
         return nullptr;
     }
     return getPositionTile();

@@ -7,6 +7,7 @@
 #include "network/BDPacket.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <ostream>
@@ -83,7 +84,7 @@ bool MissileObject::computeDestination(const Ogre::Vector3& start, double distan
         Helper::roundFloat(destination.x), Helper::roundFloat(destination.y));
     if (tiles.empty())
     {
-        BD_LOG_ERR("missile=" + getName() + " has unexpected empty tiles destination");
+        BD_LOG_ERR("missile=" + logText(getName()) + " has unexpected empty tiles destination");
         return false;
     }
 
@@ -118,7 +119,7 @@ void MissileObject::doUpkeep()
     Tile* positionTile = getPositionTile();
     if (positionTile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + getName());
+        BD_LOG_ERR("entityName=" + logText(getName()));
         removeAndQueue();
         return;
     }
@@ -138,14 +139,14 @@ void MissileObject::doUpkeep()
         tiles.pop_front();
         if (tile == nullptr)
         {
-            BD_LOG_ERR("Unexpected null tile when reading missile path name=" + getName()
+            BD_LOG_ERR("Unexpected null tile when reading missile path name=" + logText(getName())
                 + ", lastTile=" + tileText(lastTile));
             continue;
         }
 
         if (tile->getFullness() > 0.0)
         {
-            BD_LOG_INF("missile name=" + getName() + ", hit wall on tile=" + tileText(tile));
+            BD_LOG_INF("missile name=" + logText(getName()) + ", hit wall on tile=" + tileText(tile));
             if (lastTile == nullptr)
             {
                 // A wall from the first tile on: no ground to stop on or bounce from, the
@@ -198,7 +199,7 @@ void MissileObject::doUpkeep()
             std::vector<GameEntity*> creatures = gameMap->getVisibleCreatures(oneTile, getSeat(), enemies);
             for (GameEntity* creature : creatures)
             {
-                BD_LOG_INF("missile=" + getName() + " hit creature=" + creature->getName()
+                BD_LOG_INF("missile=" + logText(getName()) + " hit creature=" + logText(creature->getName())
                     + ", on tile=" + tileText(tile));
                 if (!hitCreature(tile, creature))
                 {
@@ -260,7 +261,7 @@ bool MissileObject::notifyPickedUp(GameEntity* entity)
 
 bool MissileObject::notifyDropped(GameEntity* entity)
 {
-    BD_LOG_ERR("name=" + getName() + ", entity=" + entity->getName());
+    BD_LOG_ERR("name=" + logText(getName()) + ", entity=" + logText(entity->getName()));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "render/RenderManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <OgreAnimationState.h>
@@ -66,7 +67,7 @@ void MovableGameEntity::setPosition(const Ogre::Vector3& v, GameMap* gameMap)
     {
         oldTile = getPositionTile(map);
         if (oldTile == nullptr)
-            BD_LOG_ERR("entityName=" + mName + ", oldPos=" + Helper::toString(mPosition));
+            BD_LOG_ERR("entityName=" + logText(mName) + ", oldPos=" + Helper::toString(mPosition));
     }
 
     int32_t x = Helper::roundFloat(v.x);
@@ -76,7 +77,7 @@ void MovableGameEntity::setPosition(const Ogre::Vector3& v, GameMap* gameMap)
         newTile = map->getTile(x, y);
     if (newTile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + mName + ", newPos=" + Helper::toString(v));
+        BD_LOG_ERR("entityName=" + logText(mName) + ", newPos=" + Helper::toString(v));
         return;
     }
 

@@ -6,6 +6,7 @@
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 
@@ -108,7 +109,7 @@ void PersistentObject::importFromPacket(BDPacket& is)
     BuildingObject::importFromPacket(is);
     mTile = mGameMap->tileFromPacket(is);
     if (mTile == nullptr)
-        BD_LOG_ERR("name=" + mName);
+        BD_LOG_ERR("name=" + logText(mName));
 }
 
 PersistentObject* PersistentObject::getPersistentObjectFromPacket(GameMap* gameMap, BDPacket& is)

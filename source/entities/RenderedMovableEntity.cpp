@@ -10,6 +10,7 @@
 #include "render/RenderManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <cmath>
 #include <istream>
@@ -110,7 +111,7 @@ Tile* RenderedMovableEntity::getCoveredTile(int32_t index)
 {
     if (index > 0)
     {
-        BD_LOG_ERR("name=" + mName + ", index=" + Helper::toString(index));
+        BD_LOG_ERR("name=" + logText(mName) + ", index=" + Helper::toString(index));
         return nullptr;
     }
     return getPositionTile();

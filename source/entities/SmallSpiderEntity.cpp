@@ -7,6 +7,7 @@
 #include "network/BDPacket.h"
 #include "rooms/RoomType.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <vector>
@@ -48,7 +49,7 @@ void SmallSpiderEntity::doUpkeep()
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + getName());
+        BD_LOG_ERR("entityName=" + logText(getName()));
         removeAndQueue();
         return;
     }
@@ -97,7 +98,7 @@ bool SmallSpiderEntity::canSlap(Seat* seat)
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + getName());
+        BD_LOG_ERR("entityName=" + logText(getName()));
         return false;
     }
 

@@ -16,6 +16,7 @@
 #include "utils/Event.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -322,7 +323,7 @@ bool Tile::addEntity(GameEntity* entity)
         return false;
     if (std::find(mEntities.begin(), mEntities.end(), entity) != mEntities.end())
     {
-        BD_LOG_ERR(mGameMap->serverStr() + "Trying to insert twice entity=" + entity->getName() + " on tile="
+        BD_LOG_ERR(mGameMap->serverStr() + "Trying to insert twice entity=" + logText(entity->getName()) + " on tile="
             + displayAsString(this));
         return false;
     }
@@ -352,7 +353,8 @@ void Tile::removeEntity(GameEntity* entity)
     if (it == mEntities.end())
     {
         BD_LOG_ERR(mGameMap->serverStr() + "Trying to remove not inserted entity="
-            + (entity == nullptr ? std::string("nullptr") : entity->getName()) + " from tile=" + displayAsString(this));
+            + (entity == nullptr ? std::string("nullptr") : logText(entity->getName())) + " from tile="
+            + displayAsString(this));
         return;
     }
     mEntities.erase(it);
@@ -373,7 +375,8 @@ bool Tile::addTreasuryObject(TreasuryObject* treasury)
     GameEntity* entity = treasury;
     if (std::find(mEntities.begin(), mEntities.end(), entity) != mEntities.end())
     {
-        BD_LOG_ERR(mGameMap->serverStr() + "Trying to insert twice treasury=" + treasury->getName() + " on tile="
+        BD_LOG_ERR(mGameMap->serverStr() + "Trying to insert twice treasury=" + logText(treasury->getName())
+            + " on tile="
             + displayAsString(this));
         return false;
     }
@@ -455,7 +458,7 @@ GameEntity* Tile::getClosestEntity(SelectionEntityWanted entityWanted, float x, 
     {
         if (entity->getObjectType() != GameEntityType::creature)
         {
-            BD_LOG_ERR("entityName=" + entity->getName() + ", entityType="
+            BD_LOG_ERR("entityName=" + logText(entity->getName()) + ", entityType="
                 + std::to_string(static_cast<int32_t>(entity->getObjectType())));
             continue;
         }
@@ -734,20 +737,20 @@ bool Tile::loadFromColumns(const std::vector<std::string>& columns, const std::s
         return false;
     if (columns.size() < 3)
     {
-        BD_LOG_ERR("Tile line with too few columns: " + line);
+        BD_LOG_ERR("Tile line with too few columns: " + logText(line));
         return false;
     }
     const int32_t typeValue = Helper::toInt(columns[2]);
     if (typeValue < static_cast<int32_t>(TileType::dirt) || typeValue > static_cast<int32_t>(TileType::gem))
     {
-        BD_LOG_ERR("Tile line with unknown tile type=" + columns[2] + ": " + line);
+        BD_LOG_ERR("Tile line with unknown tile type=" + logText(columns[2]) + ": " + logText(line));
         return false;
     }
     const TileType type = static_cast<TileType>(typeValue);
     const bool alwaysGround = (type == TileType::water || type == TileType::lava);
     if (!alwaysGround && columns.size() < 4)
     {
-        BD_LOG_ERR("Tile line with too few columns: " + line);
+        BD_LOG_ERR("Tile line with too few columns: " + logText(line));
         return false;
     }
 
@@ -1006,7 +1009,7 @@ bool Tile::removeWorkerClaiming(const GameEntity& worker)
 {
     if (mNbWorkersClaiming == 0)
     {
-        BD_LOG_ERR("Cannot remove worker=" + worker.getName() + ", tile=" + displayAsString(this));
+        BD_LOG_ERR("Cannot remove worker=" + logText(worker.getName()) + ", tile=" + displayAsString(this));
         return false;
     }
     --mNbWorkersClaiming;
@@ -1028,7 +1031,7 @@ std::size_t findDiggerSlot(const std::vector<Tile*>& neighbours, std::size_t nbC
         {
             if (missingCounter.first())
             {
-                BD_LOG_ERR("worker=" + worker.getName() + ", tile=" + Tile::displayAsString(&tile) + ", neigh="
+                BD_LOG_ERR("worker=" + logText(worker.getName()) + ", tile=" + Tile::displayAsString(&tile) + ", neigh="
                     + Tile::displayAsString(neighbours[i]) + ", i=" + std::to_string(i) + ", size="
                     + std::to_string(nbCounters));
             }
@@ -1059,7 +1062,7 @@ bool Tile::removeWorkerDigging(const GameEntity& worker, Tile& tile)
     if (mDiggersPerNeighbour[i] == 0)
     {
         // A removal without its addition would wrap the counter and block that side for good.
-        BD_LOG_ERR("Cannot remove digging worker=" + worker.getName() + ", tile=" + displayAsString(this)
+        BD_LOG_ERR("Cannot remove digging worker=" + logText(worker.getName()) + ", tile=" + displayAsString(this)
             + ", neigh=" + displayAsString(&tile));
         return false;
     }
@@ -1075,7 +1078,8 @@ void Tile::getPossibleDigPositions(const GameEntity& worker, const GameMap::Path
     if (positionTile == nullptr)
     {
         const Ogre::Vector3& pos = worker.getPosition();
-        BD_LOG_ERR("worker=" + worker.getName() + ", pos=" + Helper::toString(pos.x) + "," + Helper::toString(pos.y)
+        BD_LOG_ERR("worker=" + logText(worker.getName()) + ", pos=" + Helper::toString(pos.x) + ","
+            + Helper::toString(pos.y)
             + "," + Helper::toString(pos.z));
         return;
     }
@@ -1090,7 +1094,8 @@ void Tile::getPossibleDigPositions(const GameEntity& worker, const GameMap::Path
         {
             if (missingCounter.first())
             {
-                BD_LOG_ERR("worker=" + worker.getName() + ", myTile=" + displayAsString(positionTile) + ", neigh="
+                BD_LOG_ERR("worker=" + logText(worker.getName()) + ", myTile=" + displayAsString(positionTile)
+                    + ", neigh="
                     + displayAsString(neighbour) + ", i=" + std::to_string(i) + ", size="
                     + std::to_string(mDiggersPerNeighbour.size()));
             }

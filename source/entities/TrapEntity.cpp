@@ -8,6 +8,7 @@
 #include "traps/TrapDoor.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 
@@ -129,7 +130,7 @@ bool DoorEntity::canSlap(Seat* seat)
 {
     if (getPositionTile() == nullptr)
     {
-        BD_LOG_ERR("entityName=" + mName);
+        BD_LOG_ERR("entityName=" + logText(mName));
         return false;
     }
     if (mGameMap->isInEditorMode())
@@ -144,19 +145,19 @@ void DoorEntity::slap()
 
     if (mTrap == nullptr)
     {
-        BD_LOG_ERR("name=" + mName);
+        BD_LOG_ERR("name=" + logText(mName));
         return;
     }
     TrapDoor* door = mTrap->isDoor() ? dynamic_cast<TrapDoor*>(mTrap) : nullptr;
     if (door == nullptr)
     {
-        BD_LOG_ERR("name=" + mName + ", trap=" + mTrap->getName());
+        BD_LOG_ERR("name=" + logText(mName) + ", trap=" + logText(mTrap->getName()));
         return;
     }
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("name=" + mName);
+        BD_LOG_ERR("name=" + logText(mName));
         return;
     }
     door->toggleDoor(this, tile);
@@ -181,7 +182,7 @@ void DoorEntity::importFromPacket(BDPacket& is)
     Seat* seat = mGameMap->getSeatById(seatId);
     if (seat == nullptr)
     {
-        BD_LOG_ERR("Couldn't get seat id=" + Helper::toString(seatId) + ", name=" + mName);
+        BD_LOG_ERR("Couldn't get seat id=" + Helper::toString(seatId) + ", name=" + logText(mName));
         return;
     }
     mSeat = seat;
@@ -205,12 +206,12 @@ bool DoorEntity::notifyRemovedFromGameMap(GameEntity* entity)
 
 bool DoorEntity::notifyPickedUp(GameEntity* entity)
 {
-    BD_LOG_ERR(mName + ", entity=" + entity->getName());
+    BD_LOG_ERR(logText(mName) + ", entity=" + logText(entity->getName()));
     return true;
 }
 
 bool DoorEntity::notifyDropped(GameEntity* entity)
 {
-    BD_LOG_ERR(mName + ", entity=" + entity->getName());
+    BD_LOG_ERR(logText(mName) + ", entity=" + logText(entity->getName()));
     return true;
 }

@@ -7,6 +7,7 @@
 #include "network/BDPacket.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -67,7 +68,7 @@ void TreasuryObject::doUpkeep()
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + getName());
+        BD_LOG_ERR("entityName=" + logText(getName()));
         return;
     }
 
@@ -113,7 +114,7 @@ void TreasuryObject::doUpkeep()
 
 void TreasuryObject::mergeGold(TreasuryObject* other)
 {
-    BD_LOG_INF("Merging treasury=" + other->getName() + " into " + getName());
+    BD_LOG_INF("Merging treasury=" + logText(other->getName()) + " into " + logText(getName()));
     mGoldValue += other->mGoldValue;
     mHasGoldValueChanged = true;
     other->mGoldValue = 0;
@@ -140,7 +141,7 @@ EntityCarryType TreasuryObject::getEntityCarryType(Creature* /*carrier*/)
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("name=" + getName());
+        BD_LOG_ERR("name=" + logText(getName()));
         return EntityCarryType::gold;
     }
 
@@ -165,7 +166,7 @@ bool TreasuryObject::tryPickup(Seat* seat)
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("entityName=" + getName());
+        BD_LOG_ERR("entityName=" + logText(getName()));
         return false;
     }
 
@@ -218,14 +219,14 @@ void TreasuryObject::addEntityToPositionTile(GameMap* /*gameMap*/)
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR(getGameMap()->serverStr() + "entityName=" + getName() + ", pos="
+        BD_LOG_ERR(getGameMap()->serverStr() + "entityName=" + logText(getName()) + ", pos="
             + Helper::toString(getPosition()));
         return;
     }
 
     if (!tile->addTreasuryObject(this))
     {
-        BD_LOG_ERR(getGameMap()->serverStr() + "entity=" + getName() + ", pos="
+        BD_LOG_ERR(getGameMap()->serverStr() + "entity=" + logText(getName()) + ", pos="
             + Helper::toString(getPosition()) + ", tile=" + Tile::displayAsString(tile));
     }
 }

@@ -5,6 +5,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <memory>
@@ -78,7 +79,7 @@ bool Weapon::update(Weapon* weapon, std::istream& defFile, const WeaponLookup& f
             break;
         if (head == DefinitionText::HeadToken::unknownBase)
         {
-            BD_LOG_ERR("Couldn't find base class " + baseName);
+            BD_LOG_ERR("Couldn't find base class " + logText(baseName));
             return false;
         }
         if (head == DefinitionText::HeadToken::read)
@@ -128,7 +129,7 @@ bool Weapon::update(Weapon* weapon, std::istream& defFile, const WeaponLookup& f
 
     if (name.empty() || weapon->mMeshName.empty())
     {
-        BD_LOG_ERR("name=" + name + ", weapon mesh name=" + weapon->mMeshName);
+        BD_LOG_ERR("name=" + logText(name) + ", weapon mesh name=" + logText(weapon->mMeshName));
         return false;
     }
     weapon->mName = name;
@@ -155,7 +156,7 @@ void Weapon::writeWeaponDiff(const Weapon* weapon1, const Weapon* weapon2, std::
     {
         base = findWeapon ? findWeapon(weapon.mBaseDefinition) : nullptr;
         if (base == nullptr)
-            BD_LOG_ERR("BaseDefinition=" + weapon.mBaseDefinition);
+            BD_LOG_ERR("BaseDefinition=" + logText(weapon.mBaseDefinition));
         file << "    BaseDefinition\t" << weapon.mBaseDefinition << "\n";
     }
 

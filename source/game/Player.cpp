@@ -12,6 +12,7 @@
 #include "spells/SpellManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -144,10 +145,11 @@ void Player::pickUpEntity(GameEntity* entity)
         return;
     if (!entity->tryPickup(mSeat))
     {
-        BD_LOG_ERR("player seatId" + Helper::toString(seatId()) + " couldn't pickup entity=" + entity->getName());
+        BD_LOG_ERR("player seatId" + Helper::toString(seatId()) + " couldn't pickup entity="
+            + logText(entity->getName()));
         return;
     }
-    BD_LOG_INF("player seatId=" + Helper::toString(seatId()) + " picked up " + entity->getName());
+    BD_LOG_INF("player seatId=" + Helper::toString(seatId()) + " picked up " + logText(entity->getName()));
     entity->pickup();
     addEntityToHand(entity);
 
@@ -164,7 +166,7 @@ void Player::pickUpEntity(GameEntity* entity)
     }
     int32_t localSeatId = (localPlayer != nullptr && localPlayer->getSeat() != nullptr) ? localPlayer->getSeat()->mId : -1;
     BD_LOG_ERR("cannot pickup entity player seat=" + Helper::toString(seatId()) + ", localPlayer seat id="
-        + Helper::toString(localSeatId) + ", entity=" + entity->getName());
+        + Helper::toString(localSeatId) + ", entity=" + logText(entity->getName()));
 }
 
 bool Player::isDropHandPossible(Tile* tile, uint32_t index) const
@@ -203,7 +205,7 @@ void Player::dropHand(Tile* tile, uint32_t index)
     }
 
     entity->correctDropPosition(position);
-    BD_LOG_INF("player seatId=" + Helper::toString(seatId()) + " drop " + entity->getName() + " on tile="
+    BD_LOG_INF("player seatId=" + Helper::toString(seatId()) + " drop " + logText(entity->getName()) + " on tile="
         + Tile::displayAsString(tile));
     entity->drop(position);
     Player* localPlayer = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
@@ -214,7 +216,7 @@ void Player::dropHand(Tile* tile, uint32_t index)
     }
     int32_t localSeatId = (localPlayer != nullptr && localPlayer->getSeat() != nullptr) ? localPlayer->getSeat()->mId : -1;
     BD_LOG_ERR("cannot drop entity player seat=" + Helper::toString(seatId()) + ", localPlayer seat id="
-        + Helper::toString(localSeatId) + ", entity=" + entity->getName());
+        + Helper::toString(localSeatId) + ", entity=" + logText(entity->getName()));
 }
 
 void Player::rotateHand(int32_t step)

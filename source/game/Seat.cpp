@@ -22,6 +22,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ bool expectToken(std::istream& is, const std::string& key)
         return false;
     if (token != key)
     {
-        BD_LOG_INF("WARNING: expected " + key + " and read " + token);
+        BD_LOG_INF("WARNING: expected " + key + " and read " + logText(token));
         return false;
     }
     return true;
@@ -180,8 +181,8 @@ void Seat::setPlayer(Player* player)
 {
     if (mPlayer != nullptr)
     {
-        BD_LOG_ERR("A player=" + mPlayer->getNickname() + " already on seat id=" + Helper::toString(mId)
-            + ", newNick=" + (player != nullptr ? player->getNickname() : std::string("nullptr")));
+        BD_LOG_ERR("A player=" + logText(mPlayer->getNickname()) + " already on seat id=" + Helper::toString(mId)
+            + ", newNick=" + (player != nullptr ? logText(player->getNickname()) : std::string("nullptr")));
     }
     mPlayer = player;
     if (player != nullptr)
@@ -416,20 +417,20 @@ void Seat::initSeat()
         std::string workerClass = config != nullptr ? config->getDefaultWorkerClass() : std::string();
         mDefaultWorkerClass = mGameMap->getCreatureDefinitionByName(workerClass);
         if (mDefaultWorkerClass == nullptr)
-            BD_LOG_ERR("No valid default worker class for rogue seat: " + workerClass);
+            BD_LOG_ERR("No valid default worker class for rogue seat: " + logText(workerClass));
         return;
     }
 
     static const std::vector<std::string> noNames;
     const std::vector<std::string>& pool = config != nullptr ? config->getFactionSpawnPool(mFaction) : noNames;
     if (pool.empty())
-        BD_LOG_ERR("Empty spawn pool seatId=" + Helper::toString(mId) + ", faction=" + mFaction);
+        BD_LOG_ERR("Empty spawn pool seatId=" + Helper::toString(mId) + ", faction=" + logText(mFaction));
     for (const std::string& name : pool)
     {
         const CreatureDefinition* def = mGameMap->getCreatureDefinitionByName(name);
         if (def == nullptr)
         {
-            BD_LOG_ERR("defName=" + name);
+            BD_LOG_ERR("defName=" + logText(name));
             continue;
         }
         mSpawnPool.emplace_back(def, false);
@@ -438,7 +439,8 @@ void Seat::initSeat()
     std::string workerClass = config != nullptr ? config->getFactionWorkerClass(mFaction) : std::string();
     mDefaultWorkerClass = mGameMap->getCreatureDefinitionByName(workerClass);
     if (mDefaultWorkerClass == nullptr)
-        BD_LOG_ERR("No valid default worker class for seatId=" + Helper::toString(mId) + ", faction: " + mFaction);
+        BD_LOG_ERR("No valid default worker class for seatId=" + Helper::toString(mId) + ", faction: "
+            + logText(mFaction));
 
     std::vector<SkillType> skills = mSkillDone;
     mSkillDone.clear();
@@ -1200,7 +1202,7 @@ bool Seat::importListFromStream(Seat& seat, TileVisual tileVisual, std::istream&
     }
     if (token != "[" + name + "]")
     {
-        BD_LOG_INF("WARNING: expected [" + name + "] and read " + token);
+        BD_LOG_INF("WARNING: expected [" + name + "] and read " + logText(token));
         return false;
     }
     const std::string closing = "[/" + name + "]";
@@ -1409,7 +1411,7 @@ bool Seat::importFromStream(std::istream& is)
     }
     if (token != "[/Seat]")
     {
-        BD_LOG_INF("WARNING: expected [/Seat] and read " + token);
+        BD_LOG_INF("WARNING: expected [/Seat] and read " + logText(token));
         return false;
     }
     return true;

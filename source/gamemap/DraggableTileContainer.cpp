@@ -6,6 +6,7 @@
 #include "render/RenderManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreSceneNode.h>
@@ -41,7 +42,7 @@ void reportLeftovers(std::vector<T*>& list, const char* listName)
         return;
     BD_LOG_ERR(std::string(listName) + " not empty size=" + Helper::toString(static_cast<uint32_t>(list.size())));
     for (T* entity : list)
-        BD_LOG_ERR("entity not removed=" + entity->getName());
+        BD_LOG_ERR("entity not removed=" + logText(entity->getName()));
     list.clear();
 }
 } // namespace

@@ -24,6 +24,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <ostream>
@@ -130,7 +131,7 @@ void GameMap::clearAllGameMap()
     {
         BD_LOG_ERR("mActiveObjects not empty size=" + Helper::toString(static_cast<uint32_t>(mActiveObjects.size())));
         for (GameEntity* entity : mActiveObjects)
-            BD_LOG_ERR("entity not removed=" + entity->getName());
+            BD_LOG_ERR("entity not removed=" + logText(entity->getName()));
         mActiveObjects.clear();
     }
     if (!mAnimatedObjects.empty())
@@ -138,7 +139,7 @@ void GameMap::clearAllGameMap()
         BD_LOG_ERR("mAnimatedObjects not empty size="
             + Helper::toString(static_cast<uint32_t>(mAnimatedObjects.size())));
         for (MovableGameEntity* entity : mAnimatedObjects)
-            BD_LOG_ERR("entity not removed=" + entity->getName());
+            BD_LOG_ERR("entity not removed=" + logText(entity->getName()));
         mAnimatedObjects.clear();
     }
     if (!mEntitiesToDelete.empty())
@@ -146,7 +147,7 @@ void GameMap::clearAllGameMap()
         BD_LOG_ERR("mEntitiesToDelete not empty size="
             + Helper::toString(static_cast<uint32_t>(mEntitiesToDelete.size())));
         for (GameEntity* entity : mEntitiesToDelete)
-            BD_LOG_ERR("entity not removed=" + entity->getName());
+            BD_LOG_ERR("entity not removed=" + logText(entity->getName()));
         mEntitiesToDelete.clear();
     }
     if (!mGameEntityClientUpkeep.empty())
@@ -154,7 +155,7 @@ void GameMap::clearAllGameMap()
         BD_LOG_ERR("mGameEntityClientUpkeep not empty size="
             + Helper::toString(static_cast<uint32_t>(mGameEntityClientUpkeep.size())));
         for (GameEntity* entity : mGameEntityClientUpkeep)
-            BD_LOG_ERR("entity not removed=" + entity->getName());
+            BD_LOG_ERR("entity not removed=" + logText(entity->getName()));
         mGameEntityClientUpkeep.clear();
     }
 
@@ -170,28 +171,30 @@ void GameMap::clearAllGameMap()
 
 void GameMap::addRenderedMovableEntity(RenderedMovableEntity* obj)
 {
-    BD_LOG_INF(serverStr() + "Adding rendered object " + obj->getName() + ",MeshName=" + obj->getMeshName());
+    BD_LOG_INF(serverStr() + "Adding rendered object " + logText(obj->getName()) + ",MeshName="
+        + logText(obj->getMeshName()));
     mRenderedMovableEntities.push_back(obj);
 }
 
 void GameMap::removeRenderedMovableEntity(RenderedMovableEntity* obj)
 {
-    BD_LOG_INF(serverStr() + "Removing rendered object " + obj->getName() + ",MeshName=" + obj->getMeshName());
+    BD_LOG_INF(serverStr() + "Removing rendered object " + logText(obj->getName()) + ",MeshName="
+        + logText(obj->getMeshName()));
     if (!removeFirst(mRenderedMovableEntities, obj))
-        BD_LOG_ERR("obj name=" + obj->getName());
+        BD_LOG_ERR("obj name=" + logText(obj->getName()));
 }
 
 void GameMap::addMapLight(MapLight* mapLight)
 {
-    BD_LOG_INF(serverStr() + "Adding MapLight " + mapLight->getName());
+    BD_LOG_INF(serverStr() + "Adding MapLight " + logText(mapLight->getName()));
     mMapLights.push_back(mapLight);
 }
 
 void GameMap::removeMapLight(MapLight* mapLight)
 {
-    BD_LOG_INF(serverStr() + "Removing MapLight " + mapLight->getName());
+    BD_LOG_INF(serverStr() + "Removing MapLight " + logText(mapLight->getName()));
     if (!removeFirst(mMapLights, mapLight))
-        BD_LOG_ERR("MapLight name=" + mapLight->getName());
+        BD_LOG_ERR("MapLight name=" + logText(mapLight->getName()));
 }
 
 // ---- Update lists ------------------------------------------------------------------------
@@ -208,7 +211,7 @@ void GameMap::removeActiveObject(GameEntity* entity)
     if (!mIsServerGameMap)
         return;
     if (!removeFirst(mActiveObjects, entity))
-        BD_LOG_ERR("ActiveObject name=" + entity->getName());
+        BD_LOG_ERR("ActiveObject name=" + logText(entity->getName()));
 }
 
 void GameMap::addAnimatedObject(MovableGameEntity* entity)
@@ -285,7 +288,7 @@ bool GameMap::addSeat(Seat* seat)
 bool GameMap::addPlayer(Player* player)
 {
     mPlayers.push_back(player);
-    BD_LOG_INF(serverStr() + "Added player: " + player->getNickname());
+    BD_LOG_INF(serverStr() + "Added player: " + logText(player->getNickname()));
     return true;
 }
 

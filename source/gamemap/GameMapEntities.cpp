@@ -15,6 +15,7 @@
 #include "traps/TrapManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 
@@ -81,58 +82,61 @@ Creature* pickFromClasses(const std::vector<Creature*>& candidates, uint32_t nbC
 
 void GameMap::addCreature(Creature* creature)
 {
-    BD_LOG_INF(serverStr() + "Adding Creature " + creature->getName() + ", seatId=" + seatIdText(creature->getSeat()));
+    BD_LOG_INF(serverStr() + "Adding Creature " + logText(creature->getName()) + ", seatId="
+        + seatIdText(creature->getSeat()));
     mCreatures.push_back(creature);
 }
 
 void GameMap::removeCreature(Creature* creature)
 {
-    BD_LOG_INF(serverStr() + "Removing Creature " + creature->getName());
+    BD_LOG_INF(serverStr() + "Removing Creature " + logText(creature->getName()));
     if (!removeFirst(mCreatures, creature))
-        BD_LOG_ERR("creature name=" + creature->getName());
+        BD_LOG_ERR("creature name=" + logText(creature->getName()));
 }
 
 void GameMap::addRoom(Room* room)
 {
-    BD_LOG_INF(serverStr() + "Adding room " + room->getName() + ", nbTiles="
+    BD_LOG_INF(serverStr() + "Adding room " + logText(room->getName()) + ", nbTiles="
         + Helper::toString(room->numCoveredTiles()) + ", seatId=" + seatIdText(room->getSeat()));
     for (Tile* tile : room->getCoveredTiles())
-        BD_LOG_INF(serverStr() + "Adding room " + room->getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_INF(serverStr() + "Adding room " + logText(room->getName()) + ", tile=" + Tile::displayAsString(tile));
     mRooms.push_back(room);
 }
 
 void GameMap::removeRoom(Room* room)
 {
-    BD_LOG_INF(serverStr() + "Removing room " + room->getName());
+    BD_LOG_INF(serverStr() + "Removing room " + logText(room->getName()));
     if (!removeFirst(mRooms, room))
-        BD_LOG_ERR("Room name=" + room->getName());
+        BD_LOG_ERR("Room name=" + logText(room->getName()));
 }
 
 void GameMap::addTrap(Trap* trap)
 {
-    BD_LOG_INF(serverStr() + "Adding trap " + trap->getName() + ", nbTiles="
+    BD_LOG_INF(serverStr() + "Adding trap " + logText(trap->getName()) + ", nbTiles="
         + Helper::toString(trap->numCoveredTiles()) + ", seatId=" + seatIdText(trap->getSeat()));
     mTraps.push_back(trap);
 }
 
 void GameMap::removeTrap(Trap* trap)
 {
-    BD_LOG_INF(serverStr() + "Removing trap " + trap->getName());
+    BD_LOG_INF(serverStr() + "Removing trap " + logText(trap->getName()));
     if (!removeFirst(mTraps, trap))
-        BD_LOG_ERR("Trap name=" + trap->getName());
+        BD_LOG_ERR("Trap name=" + logText(trap->getName()));
 }
 
 void GameMap::addSpell(Spell* spell)
 {
-    BD_LOG_INF(serverStr() + "Adding spell " + spell->getName() + ",MeshName=" + spell->getMeshName());
+    BD_LOG_INF(serverStr() + "Adding spell " + logText(spell->getName()) + ",MeshName="
+        + logText(spell->getMeshName()));
     mSpells.push_back(spell);
 }
 
 void GameMap::removeSpell(Spell* spell)
 {
-    BD_LOG_INF(serverStr() + "Removing spell " + spell->getName() + ",MeshName=" + spell->getMeshName());
+    BD_LOG_INF(serverStr() + "Removing spell " + logText(spell->getName()) + ",MeshName="
+        + logText(spell->getMeshName()));
     if (!removeFirst(mSpells, spell))
-        BD_LOG_ERR("spell name=" + spell->getName());
+        BD_LOG_ERR("spell name=" + logText(spell->getName()));
 }
 
 void GameMap::removeAllRooms()

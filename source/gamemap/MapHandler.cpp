@@ -29,6 +29,7 @@
 #include "utils/FileReplace.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/ResourceManager.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ bool readScripts(std::istream& levelFile)
 
         if (!MapHandler::isPlainScriptFileName(fileName))
         {
-            BD_LOG_ERR("Refused script file name " + fileName);
+            BD_LOG_ERR("Refused script file name " + logText(fileName));
             continue;
         }
 
@@ -136,10 +137,10 @@ bool readScripts(std::istream& levelFile)
         if (resources == nullptr)
         {
             // A tool or test without the game's folders: there is no script folder to read.
-            BD_LOG_INF("No game data folder: script " + fileName + " not read");
+            BD_LOG_INF("No game data folder: script " + logText(fileName) + " not read");
         }
         else if (!Helper::readFileToStream(resources->getPythonPath() + fileName, script, false))
-            BD_LOG_ERR("COULD NOT READ THE FILE " + fileName);
+            BD_LOG_ERR("COULD NOT READ THE FILE " + logText(fileName));
         else
             scriptText = script.str();
 
@@ -165,7 +166,7 @@ bool readNamedDefinitions(std::istream& levelFile, const std::string& endTag, co
             continue;
         if (token != startTag)
         {
-            BD_LOG_WRN("Invalid " + kindForLog + " start format:" + token);
+            BD_LOG_WRN("Invalid " + kindForLog + " start format:" + logText(token));
             return false;
         }
         if (!(levelFile >> token))
@@ -213,7 +214,7 @@ bool readSeats(std::istream& levelFile, GameMap& gameMap)
             return true;
         if (token != "[Seat]")
         {
-            BD_LOG_WRN("Expected a Seat tag but got " + token);
+            BD_LOG_WRN("Expected a Seat tag but got " + logText(token));
             return false;
         }
         Seat* seat = new Seat(&gameMap);
@@ -287,7 +288,7 @@ bool readBuildings(std::istream& levelFile, GameMap& gameMap, const std::string&
     std::string token;
     if (!(levelFile >> token) || token != "[" + kind + "s]")
     {
-        BD_LOG_WRN("Invalid " + kind + "s start format:" + token);
+        BD_LOG_WRN("Invalid " + kind + "s start format:" + logText(token));
         return false;
     }
     while (levelFile >> token)
@@ -296,7 +297,7 @@ bool readBuildings(std::istream& levelFile, GameMap& gameMap, const std::string&
             return true;
         if (token != "[" + kind + "]")
         {
-            BD_LOG_WRN("Expected [" + kind + "] but got:" + token);
+            BD_LOG_WRN("Expected [" + kind + "] but got:" + logText(token));
             return false;
         }
         Building* building = reader(&gameMap, levelFile);
@@ -308,7 +309,7 @@ bool readBuildings(std::istream& levelFile, GameMap& gameMap, const std::string&
         building->addToGameMap(&gameMap);
         if (!(levelFile >> token) || token != "[/" + kind + "]")
         {
-            BD_LOG_WRN("Expected [/" + kind + "] but got:" + token);
+            BD_LOG_WRN("Expected [/" + kind + "] but got:" + logText(token));
             return false;
         }
     }
@@ -550,8 +551,9 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     levelFile >> token;
     if (token != BDApplication::versionKey)
     {
-        BD_LOG_WRN("Attempting to load a file produced by a different version of Barrowdeep, filename=" + fileName
-            + ", file version=" + token + ", bdversion=" + BDApplication::version);
+        BD_LOG_WRN("Attempting to load a file produced by a different version of Barrowdeep, filename="
+            + logText(fileName)
+            + ", file version=" + logText(token) + ", bdversion=" + BDApplication::version);
         return false;
     }
 
@@ -559,7 +561,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     levelFile >> token;
     if (token != "[Info]")
     {
-        BD_LOG_WRN("Invalid info start format: " + token);
+        BD_LOG_WRN("Invalid info start format: " + logText(token));
         return false;
     }
     gameMap.setTileSetName(std::string());
@@ -582,17 +584,17 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
         else if (startsWith(line, "Music\t"))
         {
             gameMap.setLevelMusic(line.substr(6));
-            BD_LOG_INF("Level Music: " + gameMap.getLevelMusicFile());
+            BD_LOG_INF("Level Music: " + logText(gameMap.getLevelMusicFile()));
         }
         else if (startsWith(line, "FightMusic\t"))
         {
             gameMap.setLevelFightMusic(line.substr(11));
-            BD_LOG_INF("Level Fight Music: " + gameMap.getLevelFightMusicFile());
+            BD_LOG_INF("Level Fight Music: " + logText(gameMap.getLevelFightMusicFile()));
         }
         else if (startsWith(line, "TileSet\t"))
         {
             gameMap.setTileSetName(line.substr(8));
-            BD_LOG_INF("TileSet: " + gameMap.getTileSetName());
+            BD_LOG_INF("TileSet: " + logText(gameMap.getTileSetName()));
         }
     }
     if (!infoEnded)
@@ -602,7 +604,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     levelFile >> token;
     if (token != "[Seats]")
     {
-        BD_LOG_WRN("Invalid seats start format=" + token);
+        BD_LOG_WRN("Invalid seats start format=" + logText(token));
         return false;
     }
     if (!readSeats(levelFile, gameMap))
@@ -612,7 +614,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     levelFile >> token;
     if (token != "[Goals]")
     {
-        BD_LOG_WRN("Invalid Goals start format=" + token);
+        BD_LOG_WRN("Invalid Goals start format=" + logText(token));
         return false;
     }
     bool goalsEnded = false;
@@ -634,7 +636,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     levelFile >> token;
     if (token != "[Tiles]")
     {
-        BD_LOG_WRN("Invalid tile start format:" + token);
+        BD_LOG_WRN("Invalid tile start format:" + logText(token));
         return false;
     }
     if (!readTiles(levelFile, gameMap))
@@ -661,7 +663,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     levelFile >> token;
     if (token != "[Lights]")
     {
-        BD_LOG_WRN("Invalid Lights start format:" + token);
+        BD_LOG_WRN("Invalid Lights start format:" + logText(token));
         return false;
     }
     if (!readLights(levelFile, gameMap))
@@ -686,7 +688,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
 
     if (token != "[Creatures]")
     {
-        BD_LOG_WRN("Invalid Creatures start format:" + token);
+        BD_LOG_WRN("Invalid Creatures start format:" + logText(token));
         return false;
     }
     if (!readCreatures(levelFile, gameMap))
@@ -812,15 +814,15 @@ bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap, const std
 
     if (!levelFile.good())
     {
-        BD_LOG_WRN("Unexpected failure on file: " + fileName);
+        BD_LOG_WRN("Unexpected failure on file: " + logText(fileName));
         return false;
     }
     // The whole text first, then the file: a failure or a crash never leaves half a level.
     std::string error;
     if (!FileReplace::write(fileName, levelFile.str(), backupPath, error))
     {
-        BD_LOG_WRN("Couldn't open file for writing: " + fileName);
-        BD_LOG_WRN(error);
+        BD_LOG_WRN("Couldn't open file for writing: " + logText(fileName));
+        BD_LOG_WRN(logText(error));
         return false;
     }
     return true;

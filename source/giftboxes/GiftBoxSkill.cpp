@@ -3,6 +3,7 @@
 #include "game/Seat.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <ostream>
@@ -35,14 +36,14 @@ void GiftBoxSkill::applyEffect()
     Seat* seat = getSeat();
     if (seat == nullptr)
     {
-        BD_LOG_ERR("null Seat for giftbox=" + getName() + " pos=" + Helper::toString(getPosition()));
+        BD_LOG_ERR("null Seat for giftbox=" + logText(getName()) + " pos=" + Helper::toString(getPosition()));
         return;
     }
 
     if (!isKnownSkill(static_cast<int32_t>(mSkillType)))
     {
         BD_LOG_ERR("Unknown skill type=" + Helper::toString(static_cast<int32_t>(mSkillType))
-            + " in giftbox=" + getName());
+            + " in giftbox=" + logText(getName()));
         return;
     }
 
@@ -66,7 +67,7 @@ bool GiftBoxSkill::importFromStream(std::istream& is)
 
     if (!isKnownSkill(skill))
     {
-        BD_LOG_ERR("Unknown skill type=" + Helper::toString(skill) + " in giftbox=" + getName());
+        BD_LOG_ERR("Unknown skill type=" + Helper::toString(skill) + " in giftbox=" + logText(getName()));
         is.setstate(std::ios::failbit);
         return false;
     }

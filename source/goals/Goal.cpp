@@ -6,6 +6,7 @@
 #include "rooms/Room.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <locale>
@@ -78,7 +79,7 @@ Goal::Goal(const std::string& name, const std::string& arguments) :
     mName(name),
     mArguments(arguments)
 {
-    BD_LOG_INF("Adding goal " + mName);
+    BD_LOG_INF("Adding goal " + logText(mName));
 }
 
 Goal::~Goal()
@@ -184,7 +185,7 @@ Goal* Goal::instantiateFromStream(const std::string& goalName, std::istream& is,
         int64_t countRead = 0;
         if (!(is >> countRead) || countRead < 0 || countRead > MAX_SUB_GOALS || depth >= MAX_DEPTH)
         {
-            BD_LOG_ERR("Invalid sub-goal block of goal " + goalName);
+            BD_LOG_ERR("Invalid sub-goal block of goal " + logText(goalName));
             is.setstate(std::ios::failbit);
             dropAll();
             return nullptr;

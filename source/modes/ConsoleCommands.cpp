@@ -27,6 +27,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreCamera.h>
 #include <OgreLight.h>
@@ -135,7 +136,7 @@ Result serverAddCreature(const Args& args, ConsoleInterface& console, GameMap& g
     Creature* creature = Creature::getCreatureFromStream(&gameMap, is);
     if (creature == nullptr)
     {
-        BD_LOG_INF("Cannot creature proper creature from string=" + joined);
+        BD_LOG_INF("Cannot creature proper creature from string=" + logText(joined));
         return Result::failure;
     }
 
@@ -147,7 +148,7 @@ Result serverAddCreature(const Args& args, ConsoleInterface& console, GameMap& g
     if (creature->getPositionTile(&gameMap) == nullptr || !knownClass
         || (creature->getName() != "autoname" && gameMap.getCreature(creature->getName()) != nullptr))
     {
-        BD_LOG_INF("Cannot creature proper creature from string=" + joined);
+        BD_LOG_INF("Cannot creature proper creature from string=" + logText(joined));
         delete creature;
         return Result::failure;
     }

@@ -7,6 +7,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/ResourceManager.h"
 
 #include <boost/filesystem.hpp>
@@ -114,7 +115,7 @@ std::string build(GameMap& map, const NewLevelForm& form, const NewLevelTarget& 
 
     if (!MapHandler::writeGameMapToFile(target.mPath, map))
     {
-        BD_LOG_WRN("Couldn't write new map before loading: " + target.mPath);
+        BD_LOG_WRN("Couldn't write new map before loading: " + logText(target.mPath));
         return WRITE_FAILED;
     }
     // The level is its file now. The client's map is rebuilt from the server's level
@@ -129,6 +130,6 @@ void discard(const NewLevelTarget& target)
     boost::system::error_code error;
     boost::filesystem::remove(target.mPath, error);
     if (error)
-        BD_LOG_WRN("Couldn't remove the new level " + target.mPath + ": " + error.message());
+        BD_LOG_WRN("Couldn't remove the new level " + logText(target.mPath) + ": " + error.message());
 }
 } // namespace NewLevel

@@ -8,6 +8,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <CEGUI/CEGUI.h>
 
@@ -204,7 +205,8 @@ void setRenderOption(const std::string& name, const std::string& value)
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_ERR("Render system refused option " + name + "=" + value + ": " + e.getDescription());
+        BD_LOG_ERR("Render system refused option " + logText(name) + "=" + logText(value) + ": "
+            + logText(e.getDescription()));
     }
 }
 
@@ -575,16 +577,17 @@ void SettingsWindow::applySettings()
         Ogre::Root* root = Ogre::Root::getSingletonPtr();
         if (root == nullptr || root->getAvailableRenderers().empty())
         {
-            BD_LOG_ERR("No valid renderer found while searching for " + wanted);
+            BD_LOG_ERR("No valid renderer found while searching for " + logText(wanted));
             return;
         }
         renderer = root->getAvailableRenderers().front();
-        BD_LOG_WRN("Wanted renderer : " + wanted + " not found. Using the first available: " + renderer->getName());
+        BD_LOG_WRN("Wanted renderer : " + logText(wanted) + " not found. Using the first available: "
+            + renderer->getName());
     }
     config->setUserSetting(UserConfig::video, UserConfig::RENDERER, renderer->getName());
     config->saveUserConfig();
     if (renderer->getName() != current)
-        BD_LOG_INF("Changed Ogre renderer to " + wanted + ". We need to restart");
+        BD_LOG_INF("Changed Ogre renderer to " + logText(wanted) + ". We need to restart");
     else
         BD_LOG_INF("Changed Ogre dynamic shadows. We need to restart.");
     // The program ends after this frame through its ordinary shut-down, so that a running
@@ -621,7 +624,8 @@ bool SettingsWindow::onApplySettings(const CEGUI::EventArgs&)
         return true;
     }
 
-    BD_LOG_ERR("No valid renderer found while searching for: " + wanted + ". Restoring the previous value: " + current);
+    BD_LOG_ERR("No valid renderer found while searching for: " + logText(wanted) + ". Restoring the previous value: "
+        + logText(current));
     if (CEGUI::Combobox* renderers = as<CEGUI::Combobox>(getWidget(RendererCombo)))
     {
         for (std::size_t i = 0; i < renderers->getItemCount(); ++i)

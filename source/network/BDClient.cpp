@@ -38,6 +38,7 @@
 #include "traps/TrapType.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreColourValue.h>
 
@@ -325,7 +326,7 @@ void BDClient::handleServerDisconnect()
     const std::string& text = !mServerRefusal.empty() ? mServerRefusal
         : mLevelReceived                          ? ServerClosedGameText
                                                   : ServerClosedConnectionText;
-    BD_LOG_WRN("Lost the server: " + text);
+    BD_LOG_WRN("Lost the server: " + logText(text));
     reportServerLost(text);
 }
 
@@ -699,7 +700,7 @@ bool BDClient::handleTurnStarted(BDPacket& packet)
     readField(packet, turnNum, "packetReceived >> turnNum");
 
     const std::string nick = (mPlayer != nullptr) ? mPlayer->getNickname() : mGameMap->getLocalPlayerNick();
-    BD_LOG_TRIVIAL("Client (" + nick + ") received turnStarted=" + Helper::toString(turnNum));
+    BD_LOG_TRIVIAL("Client (" + logText(nick) + ") received turnStarted=" + Helper::toString(turnNum));
 
     mGameMap->setTurnNumber(turnNum);
 
@@ -1022,7 +1023,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             MovableGameEntity* obj = mGameMap->getAnimatedObject(objName);
             if (obj == nullptr)
             {
-                BD_LOG_ERR("objName=" + objName);
+                BD_LOG_ERR("objName=" + logText(objName));
                 return;
             }
             std::vector<Ogre::Vector2> path;
@@ -1055,7 +1056,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             MovableGameEntity* obj = mGameMap->getAnimatedObject(objName);
             if (obj == nullptr)
             {
-                BD_LOG_ERR("objName=" + objName + ", state=" + animState);
+                BD_LOG_ERR("objName=" + logText(objName) + ", state=" + logText(animState));
                 return;
             }
             if (shouldSetWalkDirection)
@@ -1084,7 +1085,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             GameEntity* entity = mGameMap->getEntityFromTypeAndName(entityType, entityName);
             if (entity == nullptr)
             {
-                BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + entityName);
+                BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + logText(entityName));
                 return;
             }
             player->pickUpEntity(entity);
@@ -1157,7 +1158,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             GameEntity* entity = map->getEntityFromTypeAndName(entityType, entityName);
             if (entity == nullptr)
             {
-                BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + entityName);
+                BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + logText(entityName));
                 return;
             }
             entity->removeEntityFromPositionTile(map);
@@ -1182,7 +1183,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
                 if (entity == nullptr)
                 {
                     // Its fields cannot be skipped: the rest waits for the next refresh.
-                    BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + entityName);
+                    BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + logText(entityName));
                     return;
                 }
                 entity->importFromPacketForUpdate(packet);
@@ -1199,7 +1200,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             RenderedMovableEntity* entity = mGameMap->getRenderedMovableEntity(entityName);
             if (entity == nullptr)
             {
-                BD_LOG_ERR("MovableGameEntity pointer equal to nullptr: entityName=" + entityName);
+                BD_LOG_ERR("MovableGameEntity pointer equal to nullptr: entityName=" + logText(entityName));
                 return;
             }
             RenderManager::rrOrientEntityToward(entity, vv);
@@ -1215,7 +1216,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             RenderedMovableEntity* entity = mGameMap->getRenderedMovableEntity(entityName);
             if (entity == nullptr)
             {
-                BD_LOG_ERR("entityName=" + entityName);
+                BD_LOG_ERR("entityName=" + logText(entityName));
                 return;
             }
             entity->setMeshOpacity(opacity);
@@ -1231,7 +1232,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             Creature* creature = mGameMap->getCreature(name);
             if (creature == nullptr)
             {
-                BD_LOG_ERR("name=" + name);
+                BD_LOG_ERR("name=" + logText(name));
                 return;
             }
             creature->updateStatsWindow(infos);
@@ -1247,7 +1248,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             Creature* creature = mGameMap->getCreature(name);
             if (creature == nullptr)
             {
-                BD_LOG_ERR("name=" + name);
+                BD_LOG_ERR("name=" + logText(name));
                 return;
             }
             if (!isDebugVisibleTilesActive)
@@ -1279,13 +1280,13 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             Creature* carrier = mGameMap->getCreature(carrierName);
             if (carrier == nullptr)
             {
-                BD_LOG_ERR("carrierName=" + carrierName);
+                BD_LOG_ERR("carrierName=" + logText(carrierName));
                 return;
             }
             GameEntity* carried = mGameMap->getEntityFromTypeAndName(entityType, carriedName);
             if (carried == nullptr)
             {
-                BD_LOG_ERR("entityType=" + str(entityType) + ", carriedName=" + carriedName);
+                BD_LOG_ERR("entityType=" + str(entityType) + ", carriedName=" + logText(carriedName));
                 return;
             }
             if (type == ServerNotificationType::carryEntity)

@@ -23,6 +23,7 @@
 #include "utils/Event.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <CEGUI/CEGUI.h>
 #include <OISMouse.h>
@@ -298,7 +299,7 @@ bool BDFrameListener::keepsReplay() const
 
 void BDFrameListener::loadMainMenuScene(const std::string& sceneFile)
 {
-    BD_LOG_INF("Load main scene file: " + sceneFile);
+    BD_LOG_INF("Load main scene file: " + logText(sceneFile));
     mMainMenuScene->readSceneMenu(sceneFile);
 }
 

@@ -6,6 +6,7 @@
 #include "render/MiniMapDrawnFull.h"
 #include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <CEGUI/CEGUI.h>
 #include <CEGUI/RendererModules/Ogre/Renderer.h>
@@ -51,7 +52,7 @@ MiniMap* MiniMap::createMiniMap(CEGUI::Window* miniMapWindow)
     if (type == MiniMapDrawnFullType)
         return new MiniMapDrawnFull(miniMapWindow, gameMap, cameraManager);
     if (type != MiniMapCameraType)
-        BD_LOG_ERR("Couldn't find requested minimap=" + type);
+        BD_LOG_ERR("Couldn't find requested minimap=" + logText(type));
     return new MiniMapCamera(miniMapWindow, gameMap, cameraManager);
 }
 

@@ -16,6 +16,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/ResourceManager.h"
 
 #include <OgreAnimationState.h>
@@ -705,7 +706,7 @@ void RenderManager::enableCompositor(const std::string& compositorName)
     Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
     if (compositors.addCompositor(mViewport, compositorName) == nullptr)
     {
-        BD_LOG_WRN("Compositor not found: " + compositorName);
+        BD_LOG_WRN("Compositor not found: " + logText(compositorName));
         return;
     }
     compositors.setCompositorEnabled(mViewport, compositorName, true);
@@ -756,13 +757,13 @@ Ogre::AnimationState* RenderManager::setMenuEntityAnimation(const std::string& e
 {
     if (!mSceneManager->hasEntity(entityName))
     {
-        BD_LOG_ERR("There is no entity=" + entityName);
+        BD_LOG_ERR("There is no entity=" + logText(entityName));
         return nullptr;
     }
     Ogre::Entity* ent = mSceneManager->getEntity(entityName);
     if (ent->getAllAnimationStates() == nullptr || !ent->getAllAnimationStates()->hasAnimationState(animation))
     {
-        BD_LOG_ERR("Entity=" + ent->getName() + ", has no animation=" + animation);
+        BD_LOG_ERR("Entity=" + logText(ent->getName()) + ", has no animation=" + logText(animation));
         return nullptr;
     }
     return setEntityAnimation(ent, animation, loop);
@@ -857,14 +858,14 @@ std::string RenderManager::colorizeMaterial(const std::string& materialName, con
     Ogre::MaterialPtr base = materials.getByName(materialName, Ogre::RGN_AUTODETECT);
     if (!base)
     {
-        BD_LOG_WRN("Material not found: " + materialName);
+        BD_LOG_WRN("Material not found: " + logText(materialName));
         return materialName;
     }
     Ogre::MaterialPtr variant = base->clone(variantName);
     if (mShaderGenerator != nullptr
         && !mShaderGenerator->cloneShaderBasedTechniques(base->getName(), base->getGroup(), variant->getName(),
                                                          variant->getGroup()))
-        BD_LOG_ERR("Failed to clone rtss for material: " + materialName);
+        BD_LOG_ERR("Failed to clone rtss for material: " + logText(materialName));
 
     for (Ogre::Technique* technique : variant->getTechniques())
     {

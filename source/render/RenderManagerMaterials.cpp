@@ -7,6 +7,7 @@
 #include "game/Seat.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreEntity.h>
 #include <OgreHighLevelGpuProgram.h>
@@ -35,7 +36,7 @@ Ogre::Entity* entityForVariants(Ogre::SceneManager* scene, const GameEntity* ent
     const std::string name = entity->getNodeNamePrefix() + entity->getName();
     if (!scene->hasEntity(name))
     {
-        BD_LOG_ERR("There is no entity=" + name);
+        BD_LOG_ERR("There is no entity=" + logText(name));
         return nullptr;
     }
     return scene->getEntity(name);
@@ -71,13 +72,13 @@ void cloneShaderTechniques(const Ogre::MaterialPtr& source, const Ogre::Material
         return;
     if (!generator->cloneShaderBasedTechniques(source->getName(), source->getGroup(), clone->getName(),
                                                clone->getGroup()))
-        BD_LOG_ERR("Failed to clone rtss for material: " + source->getName());
+        BD_LOG_ERR("Failed to clone rtss for material: " + logText(source->getName()));
 }
 
 void logClone(const Ogre::MaterialPtr& clone)
 {
     BD_LOG_INF("cloning......");
-    BD_LOG_INF(clone->getName());
+    BD_LOG_INF(logText(clone->getName()));
     BD_LOG_INF("the number of techniques  is " + Helper::toString(static_cast<uint32_t>(clone->getNumTechniques())));
 }
 } // namespace
@@ -106,15 +107,15 @@ void RenderManager::rrSetEntityOutline(MovableGameEntity* entity)
             continue;
 
         const std::string variantName = current + OUTLINER + "_" + colourText.str();
-        BD_LOG_INF("searching for: " + variantName);
+        BD_LOG_INF("searching for: " + logText(variantName));
         Ogre::MaterialPtr variant = materials.getByName(variantName, GROUP_GRAPHICS);
         if (!variant)
         {
-            BD_LOG_INF("couldn't find: " + variantName);
+            BD_LOG_INF("couldn't find: " + logText(variantName));
             Ogre::MaterialPtr base = materials.getByName(current, GROUP_GRAPHICS);
             if (!base)
             {
-                BD_LOG_ERR("Material not found: " + current);
+                BD_LOG_ERR("Material not found: " + logText(current));
                 continue;
             }
             variant = base->clone(variantName, true, GROUP_GRAPHICS);
@@ -147,7 +148,8 @@ void RenderManager::rrSetEntityOutline(MovableGameEntity* entity)
             catch (const Ogre::Exception& e)
             {
                 // Without its programs the extra pass would draw the mesh once more; drop it.
-                BD_LOG_ERR("Outline programs unavailable for " + variantName + ": " + e.getDescription());
+                BD_LOG_ERR("Outline programs unavailable for " + logText(variantName) + ": "
+                    + logText(e.getDescription()));
                 technique->removePass(static_cast<unsigned short>(technique->getNumPasses() - 1));
             }
         }
@@ -173,14 +175,14 @@ void RenderManager::rrAddBrighter(MovableGameEntity* entity)
             continue;
 
         const std::string variantName = current + BRIGHTER;
-        BD_LOG_INF("searching for: " + variantName);
+        BD_LOG_INF("searching for: " + logText(variantName));
         if (!materials.getByName(variantName, GROUP_GRAPHICS))
         {
-            BD_LOG_INF("couldn't find: " + variantName);
+            BD_LOG_INF("couldn't find: " + logText(variantName));
             Ogre::MaterialPtr base = materials.getByName(current, GROUP_GRAPHICS);
             if (!base)
             {
-                BD_LOG_ERR("Material not found: " + current);
+                BD_LOG_ERR("Material not found: " + logText(current));
                 continue;
             }
             Ogre::MaterialPtr variant = base->clone(variantName, true, GROUP_GRAPHICS);
@@ -220,13 +222,14 @@ void RenderManager::rrRemoveBrighter(MovableGameEntity* entity)
         if (current.size() < 11 || cut == std::string::npos)
         {
             BD_LOG_ERR("Called rrRemoveBrighter on creature, which has currently no Brighter=: "
-                       + entity->getNodeNamePrefix() + entity->getName() + "with material " + current);
+                       + entity->getNodeNamePrefix() + logText(entity->getName()) + "with material "
+                       + logText(current));
             return;
         }
         const std::string baseName = current.substr(0, cut);
         if (!materials.getByName(baseName, GROUP_GRAPHICS))
         {
-            BD_LOG_ERR("Couldn't find the orignal material, that is the material " + baseName
+            BD_LOG_ERR("Couldn't find the orignal material, that is the material " + logText(baseName)
                        + " in rrRemoveBrighter ");
             continue;
         }
@@ -257,7 +260,7 @@ std::string RenderManager::setMaterialOpacity(const std::string& materialName, f
     Ogre::MaterialPtr source = materials.getByName(materialName, Ogre::RGN_AUTODETECT);
     if (!source)
     {
-        BD_LOG_ERR("Material not found: " + materialName);
+        BD_LOG_ERR("Material not found: " + logText(materialName));
         return materialName;
     }
     Ogre::MaterialPtr variant = source->clone(variantName);
@@ -312,7 +315,7 @@ std::string RenderManager::setOverlayMaterialColor(const std::string& materialNa
     Ogre::MaterialPtr source = materials.getByName(materialName, Ogre::RGN_AUTODETECT);
     if (!source)
     {
-        BD_LOG_ERR("Material not found: " + materialName);
+        BD_LOG_ERR("Material not found: " + logText(materialName));
         return materialName;
     }
     Ogre::MaterialPtr variant = source->clone(variantName);

@@ -6,6 +6,7 @@
 #include "render/RenderManager.h"
 
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreEntity.h>
 #include <OgreLight.h>
@@ -28,13 +29,13 @@ Ogre::Entity* RenderManager::addMenuEntity(const std::string& meshName, const st
 {
     if (mSceneManager->hasEntity(entityName))
     {
-        BD_LOG_ERR("There is already an entity=" + entityName);
+        BD_LOG_ERR("There is already an entity=" + logText(entityName));
         return nullptr;
     }
     const std::string nodeName = entityName + NODE_SUFFIX;
     if (mSceneManager->hasSceneNode(nodeName))
     {
-        BD_LOG_ERR("There is already a node=" + nodeName);
+        BD_LOG_ERR("There is already a node=" + logText(nodeName));
         return nullptr;
     }
 
@@ -45,7 +46,8 @@ Ogre::Entity* RenderManager::addMenuEntity(const std::string& meshName, const st
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_ERR("Cannot create entity=" + entityName + " from mesh=" + meshName + ": " + e.getDescription());
+        BD_LOG_ERR("Cannot create entity=" + logText(entityName) + " from mesh=" + logText(meshName) + ": "
+            + logText(e.getDescription()));
         return nullptr;
     }
     Ogre::SceneNode* node = mMainMenuSceneNode->createChildSceneNode(nodeName);
@@ -67,7 +69,7 @@ void RenderManager::removeMenuEntity(Ogre::Entity* ent)
     }
     else
     {
-        BD_LOG_ERR("No node for entityName=" + ent->getName() + ", node name=" + nodeName);
+        BD_LOG_ERR("No node for entityName=" + logText(ent->getName()) + ", node name=" + logText(nodeName));
         ent->detachFromParent();
     }
     mSceneManager->destroyEntity(ent);
@@ -78,7 +80,7 @@ Ogre::SceneNode* RenderManager::getMenuEntityNode(const std::string& entityName)
     const std::string nodeName = entityName + NODE_SUFFIX;
     if (!mSceneManager->hasSceneNode(nodeName))
     {
-        BD_LOG_ERR("No node for entityName=" + entityName + ", node name=" + nodeName);
+        BD_LOG_ERR("No node for entityName=" + logText(entityName) + ", node name=" + logText(nodeName));
         return nullptr;
     }
     return mSceneManager->getSceneNode(nodeName);
@@ -94,7 +96,8 @@ Ogre::ParticleSystem* RenderManager::addMenuParticleEffect(Ogre::SceneNode* node
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_ERR("Cannot create particle system=" + name + ", script=" + script + ": " + e.getDescription());
+        BD_LOG_ERR("Cannot create particle system=" + logText(name) + ", script=" + logText(script) + ": "
+            + logText(e.getDescription()));
         return nullptr;
     }
     node->attachObject(particleSystem);
@@ -115,7 +118,7 @@ Ogre::ParticleSystem* RenderManager::addMenuParticleEffectBone(const std::string
 {
     if (!mSceneManager->hasEntity(entityName))
     {
-        BD_LOG_ERR("Cannot find entityName=" + entityName);
+        BD_LOG_ERR("Cannot find entityName=" + logText(entityName));
         return nullptr;
     }
     Ogre::Entity* ent = mSceneManager->getEntity(entityName);
@@ -127,8 +130,8 @@ Ogre::ParticleSystem* RenderManager::addMenuParticleEffectBone(const std::string
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_ERR("Cannot attach particle system=" + name + ", script=" + script + " to bone=" + boneName
-                   + " of entity=" + entityName + ": " + e.getDescription());
+        BD_LOG_ERR("Cannot attach particle system=" + logText(name) + ", script=" + logText(script) + " to bone="
+            + boneName + " of entity=" + logText(entityName) + ": " + logText(e.getDescription()));
         destroyParticleSystem(particleSystem);
         return nullptr;
     }
@@ -138,7 +141,7 @@ Ogre::ParticleSystem* RenderManager::addMenuParticleEffectBone(const std::string
 void RenderManager::removeMenuParticleEffectBone(const std::string& entityName, Ogre::ParticleSystem* particleSystem)
 {
     if (!mSceneManager->hasEntity(entityName))
-        BD_LOG_ERR("Cannot find entityName=" + entityName);
+        BD_LOG_ERR("Cannot find entityName=" + logText(entityName));
     destroyParticleSystem(particleSystem);
 }
 
@@ -149,13 +152,13 @@ Ogre::Light* RenderManager::addMenuPointLight(const std::string& name, const Ogr
 {
     if (mSceneManager->hasLight(name))
     {
-        BD_LOG_ERR("There is already a light=" + name);
+        BD_LOG_ERR("There is already a light=" + logText(name));
         return nullptr;
     }
     // The light's node has one name: the menu scene holds one point light at a time.
     if (mSceneManager->hasSceneNode(MENU_LIGHT_NODE))
     {
-        BD_LOG_ERR("There is already a menu point light, cannot add light=" + name);
+        BD_LOG_ERR("There is already a menu point light, cannot add light=" + logText(name));
         return nullptr;
     }
     Ogre::Light* light = mSceneManager->createLight(name);

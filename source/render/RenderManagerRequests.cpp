@@ -16,6 +16,7 @@
 #include "render/MovableTextOverlay.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreAnimationState.h>
 #include <OgreCamera.h>
@@ -140,7 +141,7 @@ Ogre::MeshPtr RenderManager::loadMeshWithTangents(const std::string& meshFile)
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_TRIVIAL("No tangents for mesh " + meshFile + ": " + e.getDescription());
+        BD_LOG_TRIVIAL("No tangents for mesh " + logText(meshFile) + ": " + logText(e.getDescription()));
     }
     return mesh;
 }
@@ -189,7 +190,7 @@ void RenderManager::rrMoveEntity(GameEntity* entity, const Ogre::Vector3& positi
     Ogre::SceneNode* node = entity->getEntityNode();
     if (node == nullptr)
     {
-        BD_LOG_ERR("Entity do not have node=" + entity->getName());
+        BD_LOG_ERR("Entity do not have node=" + logText(entity->getName()));
         return;
     }
     // Creatures on the ground stand a little off their position, each in its own direction,
@@ -206,7 +207,7 @@ void RenderManager::rrRotateEntity(GameEntity* entity, float degrees)
     Ogre::SceneNode* node = entity->getEntityNode();
     if (node == nullptr)
     {
-        BD_LOG_ERR("Entity do not have node=" + entity->getName());
+        BD_LOG_ERR("Entity do not have node=" + logText(entity->getName()));
         return;
     }
     node->pitch(Ogre::Radian(degrees * DEGREES_TO_RADIANS), Ogre::Node::TS_LOCAL);
@@ -220,7 +221,7 @@ void RenderManager::rrOrientEntityToward(MovableGameEntity* entity, const Ogre::
     const std::string nodeName = sceneName(entity) + NODE_SUFFIX;
     if (!rm->mSceneManager->hasSceneNode(nodeName))
     {
-        BD_LOG_WRN("Entity do not have node=" + entity->getName());
+        BD_LOG_WRN("Entity do not have node=" + logText(entity->getName()));
         return;
     }
     Ogre::SceneNode* node = rm->mSceneManager->getSceneNode(nodeName);
@@ -321,7 +322,7 @@ Ogre::ParticleSystem* RenderManager::rrEntityAddParticleEffect(GameEntity* entit
     Ogre::SceneNode* node = entity->getEntityNode();
     if (node == nullptr)
     {
-        BD_LOG_ERR("Entity do not have node=" + entity->getName());
+        BD_LOG_ERR("Entity do not have node=" + logText(entity->getName()));
         return nullptr;
     }
     Ogre::ParticleSystem* particleSystem = nullptr;
@@ -331,7 +332,8 @@ Ogre::ParticleSystem* RenderManager::rrEntityAddParticleEffect(GameEntity* entit
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_ERR("Cannot create particle system=" + name + ", script=" + script + ": " + e.getDescription());
+        BD_LOG_ERR("Cannot create particle system=" + logText(name) + ", script=" + logText(script) + ": "
+            + logText(e.getDescription()));
         return nullptr;
     }
     node->attachObject(particleSystem);
@@ -391,7 +393,8 @@ void RenderManager::rrCreateRenderedMovableEntity(RenderedMovableEntity* rendere
         }
         catch (const Ogre::Exception& e)
         {
-            BD_LOG_ERR("Cannot create entity=" + name + " from mesh=" + meshFile + ": " + e.getDescription());
+            BD_LOG_ERR("Cannot create entity=" + logText(name) + " from mesh=" + logText(meshFile) + ": "
+                + logText(e.getDescription()));
         }
     }
     renderedMovableEntity->setParentSceneNode(node->getParentSceneNode());
@@ -440,7 +443,7 @@ void RenderManager::rrUpdateEntityOpacity(RenderedMovableEntity* entity)
     const std::string name = sceneName(entity);
     if (!rm->mSceneManager->hasEntity(name))
     {
-        BD_LOG_INF("Update opacity: Couldn't find entity: " + name);
+        BD_LOG_INF("Update opacity: Couldn't find entity: " + logText(name));
         return;
     }
     setEntityOpacity(rm->mSceneManager->getEntity(name), entity->getOpacity());
@@ -458,7 +461,7 @@ void RenderManager::rrCreateCreature(Creature* creature)
     const CreatureDefinition* def = creature->getDefinition();
     if (def == nullptr)
     {
-        BD_LOG_ERR("creature without definition=" + creature->getName());
+        BD_LOG_ERR("creature without definition=" + logText(creature->getName()));
         return;
     }
     const std::string name = sceneName(creature);
@@ -470,7 +473,8 @@ void RenderManager::rrCreateCreature(Creature* creature)
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_ERR("Cannot create creature=" + name + " from mesh=" + def->getMeshName() + ": " + e.getDescription());
+        BD_LOG_ERR("Cannot create creature=" + logText(name) + " from mesh=" + logText(def->getMeshName()) + ": "
+            + logText(e.getDescription()));
         return;
     }
     Ogre::SceneNode* node = rm->mCreatureSceneNode->createChildSceneNode(name + NODE_SUFFIX);
@@ -529,8 +533,8 @@ Ogre::TagPoint* RenderManager::rrCreateWeapon(Creature* creature, const Weapon* 
     const std::string boneName = "Weapon_" + hand;
     if (!ent->hasSkeleton() || !ent->getSkeleton()->hasBone(boneName))
     {
-        BD_LOG_WRN("Tried to add weapons to entity \"" + ent->getName() + " \" using model \""
-                   + ent->getMesh()->getName() + "\" that is missing the required bone \"" + boneName + "\"");
+        BD_LOG_WRN("Tried to add weapons to entity \"" + logText(ent->getName()) + " \" using model \""
+                   + logText(ent->getMesh()->getName()) + "\" that is missing the required bone \"" + boneName + "\"");
         return nullptr;
     }
     Ogre::Entity* weaponEntity = nullptr;
@@ -540,7 +544,7 @@ Ogre::TagPoint* RenderManager::rrCreateWeapon(Creature* creature, const Weapon* 
     }
     catch (const Ogre::Exception& e)
     {
-        BD_LOG_ERR("Cannot create weapon=" + weapon->getMeshName() + ": " + e.getDescription());
+        BD_LOG_ERR("Cannot create weapon=" + logText(weapon->getMeshName()) + ": " + logText(e.getDescription()));
         return nullptr;
     }
     return ent->attachObjectToBone(boneName, weaponEntity,
@@ -563,7 +567,7 @@ void RenderManager::rrScaleCreature(Creature* creature)
     Ogre::SceneNode* node = creature->getEntityNode();
     if (node == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature->getName());
+        BD_LOG_ERR("creature=" + logText(creature->getName()));
         return;
     }
     const float scale = static_cast<float>(1.0 + static_cast<double>(creature->getLevel()) * 0.02);
@@ -720,7 +724,7 @@ void RenderManager::rrCarryEntity(GameEntity* carrier, GameEntity* carried)
     const std::string carriedNodeName = sceneName(carried) + NODE_SUFFIX;
     if (!scene->hasSceneNode(carrierNodeName) || !scene->hasSceneNode(carriedNodeName))
     {
-        BD_LOG_ERR("Cannot carry entity=" + carried->getName() + " by " + carrier->getName());
+        BD_LOG_ERR("Cannot carry entity=" + logText(carried->getName()) + " by " + logText(carrier->getName()));
         return;
     }
     Ogre::SceneNode* carrierNode = scene->getSceneNode(carrierNodeName);
@@ -743,7 +747,7 @@ void RenderManager::rrReleaseCarriedEntity(GameEntity* carrier, GameEntity* carr
     const std::string carriedNodeName = sceneName(carried) + NODE_SUFFIX;
     if (!scene->hasSceneNode(carrierNodeName) || !scene->hasSceneNode(carriedNodeName))
     {
-        BD_LOG_ERR("Cannot release entity=" + carried->getName() + " from " + carrier->getName());
+        BD_LOG_ERR("Cannot release entity=" + logText(carried->getName()) + " from " + logText(carrier->getName()));
         return;
     }
     Ogre::SceneNode* carrierNode = scene->getSceneNode(carrierNodeName);

@@ -10,6 +10,7 @@
 #include "gamemap/GameMap.h"
 #include "gamemap/TileSet.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreEntity.h>
 #include <OgreInstanceManager.h>
@@ -148,7 +149,7 @@ void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPla
         }
         catch (const Ogre::Exception& e)
         {
-            BD_LOG_ERR("Cannot load tile mesh=" + value.getMeshName() + ": " + e.getDescription());
+            BD_LOG_ERR("Cannot load tile mesh=" + logText(value.getMeshName()) + ": " + logText(e.getDescription()));
         }
         if (mesh)
         {
@@ -258,7 +259,7 @@ void RenderManager::rrRefreshTile(Tile* tile, GameMap* gameMap, Player* localPla
         }
         catch (const Ogre::Exception& e)
         {
-            BD_LOG_ERR("Cannot load bridge mesh=" + tile->getMeshName() + ": " + e.getDescription());
+            BD_LOG_ERR("Cannot load bridge mesh=" + logText(tile->getMeshName()) + ": " + logText(e.getDescription()));
         }
     }
     if (bridge != nullptr)
@@ -307,7 +308,7 @@ void RenderManager::refreshRoomDecor(Tile* tile, GameMap* gameMap, bool vision)
         }
         catch (const Ogre::Exception& e)
         {
-            BD_LOG_WRN("Cannot load room decoration mesh=" + decor.mMesh + ": " + e.getDescription());
+            BD_LOG_WRN("Cannot load room decoration mesh=" + logText(decor.mMesh) + ": " + logText(e.getDescription()));
             return;
         }
         if (!mesh)

@@ -4,6 +4,7 @@
 #include "renderscene/RenderSceneManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <locale>
 #include <sstream>
@@ -26,7 +27,7 @@ std::unique_ptr<RenderSceneGroup> RenderSceneGroup::importFromStream(std::istrea
         return nullptr;
     if (line != GroupStart)
     {
-        BD_LOG_WRN("Expected " + GroupStart + " but got line=" + line);
+        BD_LOG_WRN("Expected " + GroupStart + " but got line=" + logText(line));
         return nullptr;
     }
 
@@ -52,7 +53,7 @@ std::unique_ptr<RenderSceneGroup> RenderSceneGroup::importFromStream(std::istrea
         std::unique_ptr<RenderScene> step = RenderSceneManager::getRenderSceneFromStream(stepLine);
         if (step == nullptr)
         {
-            BD_LOG_WRN("Unexpected null scene for line=" + line);
+            BD_LOG_WRN("Unexpected null scene for line=" + logText(line));
             continue;
         }
         group->mSteps.push_back(std::move(step));

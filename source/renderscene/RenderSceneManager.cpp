@@ -2,6 +2,7 @@
 
 #include "renderscene/RenderScene.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -47,14 +48,14 @@ std::unique_ptr<RenderScene> RenderSceneManager::getRenderSceneFromStream(std::i
     }
     if (found == nullptr)
     {
-        BD_LOG_ERR("Unknown scene modifier=" + keyword);
+        BD_LOG_ERR("Unknown scene modifier=" + logText(keyword));
         return nullptr;
     }
 
     std::unique_ptr<RenderScene> scene(found->createRenderScene());
     if (!scene->importFromStream(is))
     {
-        BD_LOG_ERR("Couldn't load creature scene modifier=" + keyword);
+        BD_LOG_ERR("Couldn't load creature scene modifier=" + logText(keyword));
         return nullptr;
     }
     return scene;

@@ -11,6 +11,7 @@
 #include "rooms/RoomManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -317,7 +318,7 @@ bool Room::importTileDataFromStream(std::istream& is, Tile* tile, TileData* tile
         Seat* seat = mGameMap->getSeatById(seatId);
         if (seat == nullptr)
         {
-            BD_LOG_ERR("room=" + mName + ", seatId=" + Helper::toString(seatId));
+            BD_LOG_ERR("room=" + logText(mName) + ", seatId=" + Helper::toString(seatId));
             continue;
         }
         if (std::find(tileData->mSeatsKnowing.begin(), tileData->mSeatsKnowing.end(), seat)
@@ -329,7 +330,7 @@ bool Room::importTileDataFromStream(std::istream& is, Tile* tile, TileData* tile
 
 void Room::absorbRoom(Room* room)
 {
-    BD_LOG_INF(mGameMap->serverStr() + "Room=" + mName + " is absorbing room=" + room->getName());
+    BD_LOG_INF(mGameMap->serverStr() + "Room=" + logText(mName) + " is absorbing room=" + logText(room->getName()));
 
     for (ActiveSpotPlace place : PLACES_IN_UPDATE_ORDER)
     {
@@ -467,7 +468,7 @@ bool Room::repairRoom()
         mCoveredTilesDestroyed.pop_back();
         if (!tile->isBuildableGroundForSeat(mSeat))
             continue;
-        BD_LOG_INF("Repairing room=" + mName + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_INF("Repairing room=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
         mCoveredTiles.push_back(tile);
         TileData* data = getTileData(tile);
         if (data == nullptr)

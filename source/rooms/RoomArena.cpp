@@ -10,6 +10,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ void RoomArena::removeCreatureUsingRoom(Creature* creature)
     auto it = std::find(mFighters.begin(), mFighters.end(), creature);
     if (it == mFighters.end())
     {
-        BD_LOG_ERR("room=" + getName() + ", trying to remove " + creature->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", trying to remove " + logText(creature->getName()));
         return;
     }
     creature->removeGameEntityListener(this);
@@ -81,13 +82,13 @@ bool RoomArena::useRoom(Creature* user, bool forced)
     const std::vector<Tile*>& inner = getInnerTiles();
     if (inner.empty())
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature.getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature.getName()));
         return false;
     }
     Tile* tile = inner[Random::uniformUInt(0, static_cast<uint32_t>(inner.size()) - 1)];
     if (!creature.setDestination(tile))
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature.getName() + ", tile="
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature.getName()) + ", tile="
             + Tile::displayAsString(tile));
     }
     return false;
@@ -118,7 +119,7 @@ void RoomArena::doUpkeep()
         Tile* myTile = creature->getPositionTile();
         if (myTile == nullptr)
         {
-            BD_LOG_ERR("room=" + getName() + ", creatureName=" + creature->getName() + ", position="
+            BD_LOG_ERR("room=" + logText(getName()) + ", creatureName=" + logText(creature->getName()) + ", position="
                 + Helper::toString(creature->getPosition()));
             continue;
         }
@@ -132,7 +133,7 @@ void RoomArena::doUpkeep()
             Tile* otherTile = other->getPositionTile();
             if (otherTile == nullptr)
             {
-                BD_LOG_ERR("room=" + getName() + ", creatureName=" + other->getName() + ", position="
+                BD_LOG_ERR("room=" + logText(getName()) + ", creatureName=" + logText(other->getName()) + ", position="
                     + Helper::toString(other->getPosition()));
                 continue;
             }
@@ -148,7 +149,7 @@ void RoomArena::doUpkeep()
 
         if (opponent == nullptr)
         {
-            BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
+            BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature->getName()));
             continue;
         }
         creature->pushAction(
@@ -190,8 +191,8 @@ void RoomArena::absorbRoom(Room* r)
 {
     if (r->getType() != getType())
     {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + r->getName() + ", type="
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + logText(getName()) + ", type="
+            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + logText(r->getName()) + ", type="
             + RoomManager::getRoomNameFromRoomType(r->getType()));
         return;
     }
@@ -201,7 +202,7 @@ void RoomArena::absorbRoom(Room* r)
     RoomArena* other = static_cast<RoomArena*>(r);
     if (!other->mFighters.empty())
     {
-        BD_LOG_ERR("room=" + getName() + ", roomAbs=" + other->getName() + ", creature="
+        BD_LOG_ERR("room=" + logText(getName()) + ", roomAbs=" + logText(other->getName()) + ", creature="
             + Helper::toString(static_cast<uint32_t>(other->mFighters.size())));
     }
 }
@@ -232,7 +233,7 @@ bool RoomArena::notifyPickedUp(GameEntity* entity)
 
 bool RoomArena::notifyDropped(GameEntity* entity)
 {
-    BD_LOG_ERR("name=" + getName() + ", entity=" + entity->getName());
+    BD_LOG_ERR("name=" + logText(getName()) + ", entity=" + logText(entity->getName()));
     return true;
 }
 

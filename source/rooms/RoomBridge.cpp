@@ -9,6 +9,7 @@
 #include "network/ClientNotification.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -119,7 +120,7 @@ void RoomBridge::claimForSeat(Seat* seat, Tile* tile, double claimValue)
         return;
     }
 
-    BD_LOG_INF("Bridge=" + mName + " claimed by seat id=" + Helper::toString(seat->getId()));
+    BD_LOG_INF("Bridge=" + logText(mName) + " claimed by seat id=" + Helper::toString(seat->getId()));
     mClaimedValue = static_cast<double>(mCoveredTiles.size());
     mSeat = seat;
     for (Tile* covered : mCoveredTiles)
@@ -151,8 +152,8 @@ void RoomBridge::absorbRoom(Room* room)
     RoomBridge* bridge = dynamic_cast<RoomBridge*>(room);
     if (bridge == nullptr || room->getType() != getType())
     {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + mName + ", type="
-                   + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + logText(mName) + ", type="
+                   + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + logText(room->getName()) + ", type="
                    + RoomManager::getRoomNameFromRoomType(room->getType()));
         return;
     }
@@ -190,7 +191,7 @@ void RoomBridge::updateFloodFillTiles(Seat* seat, const std::vector<Tile*>& tile
         }
         if (colors[k] == 0)
         {
-            BD_LOG_ERR("Couldn't find floodfill tile for bridge=" + mName + ", seatId="
+            BD_LOG_ERR("Couldn't find floodfill tile for bridge=" + logText(mName) + ", seatId="
                        + Helper::toString(seat->getId()));
             return;
         }

@@ -11,6 +11,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ void RoomCasino::removeSpotObject(ActiveSpotPlace place, Tile* tile)
     auto it = mTables.find(tile);
     if (it == mTables.end())
     {
-        BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
         return;
     }
 
@@ -119,13 +120,13 @@ void RoomCasino::removeSpotObject(ActiveSpotPlace place, Tile* tile)
         return;
     if (it->second.mFirstSeat.mCreature != nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile) + ", creature="
-            + it->second.mFirstSeat.mCreature->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile) + ", creature="
+            + logText(it->second.mFirstSeat.mCreature->getName()));
     }
     if (it->second.mSecondSeat.mCreature != nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile) + ", creature="
-            + it->second.mSecondSeat.mCreature->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile) + ", creature="
+            + logText(it->second.mSecondSeat.mCreature->getName()));
     }
     mTables.erase(it);
 }
@@ -150,12 +151,13 @@ bool RoomCasino::addCreatureUsingRoom(Creature* creature)
         const CreatureRoomAffinity& affinity = def->getRoomAffinity(RoomType::casino);
         if (affinity.mRoomType != RoomType::casino)
         {
-            BD_LOG_ERR("name=" + getName() + ", creature=" + creature->getName() + ", creatureRoomAffinityType="
+            BD_LOG_ERR("name=" + logText(getName()) + ", creature=" + logText(creature->getName())
+                + ", creatureRoomAffinityType="
                 + Helper::toString(static_cast<uint32_t>(affinity.mRoomType)));
         }
     }
     if (creature->getGoldCarried() < 1)
-        BD_LOG_ERR("name=" + getName() + ", creature=" + creature->getName());
+        BD_LOG_ERR("name=" + logText(getName()) + ", creature=" + logText(creature->getName()));
 
     if (!Room::addCreatureUsingRoom(creature))
         return false;
@@ -197,7 +199,7 @@ void RoomCasino::removeCreatureUsingRoom(Creature* creature)
     bool isFirstSeat = false;
     if (!findSeat(creature, tableTile, seat, partnerSeat, isFirstSeat))
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature->getName()));
         return;
     }
 
@@ -254,7 +256,7 @@ bool RoomCasino::useRoom(Creature* user, bool forced)
     bool isFirstSeat = false;
     if (!findSeat(&creature, tableTile, seat, partnerSeat, isFirstSeat))
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature.getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature.getName()));
         return false;
     }
     const float offset = isFirstSeat ? SEAT_OFFSET : -SEAT_OFFSET;
@@ -278,7 +280,7 @@ bool RoomCasino::useRoom(Creature* user, bool forced)
 
     if (creature.getPositionTile() == nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature.getName() + ", pos="
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature.getName()) + ", pos="
             + Helper::toString(creature.getPosition()));
         return false;
     }
@@ -309,7 +311,7 @@ bool RoomCasino::useRoom(Creature* user, bool forced)
     std::vector<Tile*> tiles = getCoveredTiles();
     if (tiles.empty())
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature.getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature.getName()));
         return false;
     }
     uint32_t index = Random::uniformUInt(0, static_cast<uint32_t>(tiles.size()) - 1);
@@ -395,8 +397,8 @@ void RoomCasino::absorbRoom(Room* r)
 {
     if (r->getType() != getType())
     {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + r->getName() + ", type="
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + logText(getName()) + ", type="
+            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + logText(r->getName()) + ", type="
             + RoomManager::getRoomNameFromRoomType(r->getType()));
         return;
     }

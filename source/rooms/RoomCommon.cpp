@@ -11,6 +11,7 @@
 #include "rooms/Room.h"
 #include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <memory>
@@ -108,7 +109,7 @@ void restoreCaptives(Room& room, std::vector<std::string>& names, const char* so
         Creature* creature = gameMap->getCreature(name);
         if (creature == nullptr)
         {
-            BD_LOG_AS(sourcePath, LogLevel::critical, "creatureName=" + name);
+            BD_LOG_AS(sourcePath, LogLevel::critical, "creatureName=" + logText(name));
             continue;
         }
         holdInRoom(creature, room);
@@ -129,14 +130,14 @@ bool importCaptives(std::istream& is, const Room& room, std::vector<std::string>
     std::string line;
     if (!std::getline(is, line))
     {
-        BD_LOG_AS(sourcePath, LogLevel::critical, "is >> nbCaptives room=" + room.getName());
+        BD_LOG_AS(sourcePath, LogLevel::critical, "is >> nbCaptives room=" + logText(room.getName()));
         return false;
     }
     std::istringstream captivesLine(line);
     uint32_t nbCaptives = 0;
     if (!(captivesLine >> nbCaptives))
     {
-        BD_LOG_AS(sourcePath, LogLevel::critical, "is >> nbCaptives room=" + room.getName());
+        BD_LOG_AS(sourcePath, LogLevel::critical, "is >> nbCaptives room=" + logText(room.getName()));
         return false;
     }
     for (uint32_t i = 0; i < nbCaptives; ++i)
@@ -144,7 +145,7 @@ bool importCaptives(std::istream& is, const Room& room, std::vector<std::string>
         std::string name;
         if (!(captivesLine >> name))
         {
-            BD_LOG_AS(sourcePath, LogLevel::critical, "is >> name room=" + room.getName());
+            BD_LOG_AS(sourcePath, LogLevel::critical, "is >> name room=" + logText(room.getName()));
             return false;
         }
         names.push_back(name);

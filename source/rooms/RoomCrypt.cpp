@@ -14,6 +14,7 @@
 #include "network/ServerNotification.h"
 #include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ void RoomCrypt::doUpkeep()
         const CreatureDefinition* classToSpawn = gameMap->getCreatureDefinitionByName(className);
         if (classToSpawn == nullptr)
         {
-            BD_LOG_ERR("className=" + className);
+            BD_LOG_ERR("className=" + logText(className));
             continue;
         }
         sendCreatureChat(seat,
@@ -160,7 +161,7 @@ bool RoomCrypt::importFromStream(std::istream& is)
     int32_t points = 0;
     if (!(is >> points))
     {
-        BD_LOG_ERR("is >> mSpawnPoints room=" + getName());
+        BD_LOG_ERR("is >> mSpawnPoints room=" + logText(getName()));
         return false;
     }
     mSpawnPoints = points;
@@ -185,7 +186,8 @@ Tile* RoomCrypt::askSpotForCarriedEntity(GameEntity* carried)
 {
     if (carried == nullptr || carried->getObjectType() != GameEntityType::creature)
     {
-        BD_LOG_ERR("room=" + getName() + ", entity=" + (carried != nullptr ? carried->getName() : "nullptr"));
+        BD_LOG_ERR("room=" + logText(getName()) + ", entity="
+            + (carried != nullptr ? logText(carried->getName()) : "nullptr"));
         return nullptr;
     }
     for (auto& pair : mRotSpots)
@@ -197,7 +199,7 @@ Tile* RoomCrypt::askSpotForCarriedEntity(GameEntity* carried)
         spot.mRotTurns = -1;
         Tile* front = getGameMap()->getTile(pair.first->getX(), pair.first->getY() - 1);
         if (front == nullptr)
-            BD_LOG_ERR("room=" + getName() + ", spot=" + Tile::displayAsString(pair.first));
+            BD_LOG_ERR("room=" + logText(getName()) + ", spot=" + Tile::displayAsString(pair.first));
         return front;
     }
     return nullptr;
@@ -220,7 +222,7 @@ void RoomCrypt::notifyCarryingStateChanged(Creature* carrier, GameEntity* carrie
     Tile* carrierTile = carrier != nullptr ? carrier->getPositionTile() : nullptr;
     if (carrierTile == nullptr)
     {
-        BD_LOG_ERR("carrier=" + (carrier != nullptr ? carrier->getName() : std::string("nullptr")));
+        BD_LOG_ERR("carrier=" + (carrier != nullptr ? logText(carrier->getName()) : std::string("nullptr")));
         spot.mBody = nullptr;
         spot.mRotTurns = -1;
         return;
@@ -235,12 +237,12 @@ void RoomCrypt::notifyCarryingStateChanged(Creature* carrier, GameEntity* carrie
     }
     if (carried->getObjectType() != GameEntityType::creature)
     {
-        BD_LOG_ERR("room=" + getName() + ", entity=" + carried->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", entity=" + logText(carried->getName()));
         return;
     }
     if (carried->getPositionTile() == nullptr)
     {
-        BD_LOG_ERR("deadCreature=" + carried->getName());
+        BD_LOG_ERR("deadCreature=" + logText(carried->getName()));
         return;
     }
     // Nobody picks the body up any more while it rots.
@@ -255,8 +257,8 @@ void RoomCrypt::absorbRoom(Room* room)
         return;
     if (room->getType() != getType())
     {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + logText(getName()) + ", type="
+            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + logText(room->getName()) + ", type="
             + RoomManager::getRoomNameFromRoomType(room->getType()));
         return;
     }

@@ -11,6 +11,7 @@
 #include "rooms/RoomParams.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ Tile* RoomDormitory::findBedTileForCreature(Creature* creature) const
     const int32_t d2 = def.getBedDimY();
     if (d1 <= 0 || d2 <= 0)
     {
-        BD_LOG_ERR("creature=" + creature->getName() + " wrong bed size bedDim1=" + Helper::toString(d1)
+        BD_LOG_ERR("creature=" + logText(creature->getName()) + " wrong bed size bedDim1=" + Helper::toString(d1)
             + ", bedDim2=" + Helper::toString(d2));
         return nullptr;
     }
@@ -181,7 +182,8 @@ Tile* RoomDormitory::claimBedOnTile(Tile* tile, Creature* creature)
 
     if (!sleepPositionInsideBed(shape))
     {
-        BD_LOG_ERR("creature=" + creature->getName() + " sleep position outside bed x=" + Helper::toString(shape.mColumn)
+        BD_LOG_ERR("creature=" + logText(creature->getName()) + " sleep position outside bed x="
+            + Helper::toString(shape.mColumn)
             + ", y=" + Helper::toString(shape.mRow));
         return nullptr;
     }
@@ -214,7 +216,7 @@ void RoomDormitory::createBed(Tile* sleepTile, int32_t cornerX, int32_t cornerY,
             RoomDormitoryTileData* data = static_cast<RoomDormitoryTileData*>(getTileData(tile));
             if (data == nullptr)
             {
-                BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile));
+                BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
                 continue;
             }
             data->mCreature = creature;
@@ -262,7 +264,7 @@ bool RoomDormitory::releaseBed(Creature* creature)
 
     if (homeTile == nullptr)
     {
-        BD_LOG_ERR("creatureName=" + creature->getName());
+        BD_LOG_ERR("creatureName=" + logText(creature->getName()));
         return false;
     }
 
@@ -282,7 +284,8 @@ Ogre::Vector3 RoomDormitory::getSleepDirection(Creature* creature) const
         if (bed.mCreature == creature)
             return bed.mSleepDirection;
     }
-    BD_LOG_ERR("room=" + getName() + ", creature=" + (creature != nullptr ? creature->getName() : std::string("nullptr")));
+    BD_LOG_ERR("room=" + logText(getName()) + ", creature="
+        + (creature != nullptr ? logText(creature->getName()) : std::string("nullptr")));
     return Ogre::Vector3::UNIT_X;
 }
 
@@ -296,7 +299,7 @@ bool RoomDormitory::removeCoveredTile(Tile* tile)
     const RoomDormitoryTileData* data = static_cast<const RoomDormitoryTileData*>(getTileData(tile));
     if (data == nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
         return false;
     }
     if (data->mCreature != nullptr)
@@ -310,8 +313,8 @@ void RoomDormitory::absorbRoom(Room* room)
         return;
     if (room->getType() != getType())
     {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + logText(getName()) + ", type="
+            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + logText(room->getName()) + ", type="
             + RoomManager::getRoomNameFromRoomType(room->getType()));
         return;
     }
@@ -337,7 +340,8 @@ Tile* RoomDormitory::askSpotForCarriedEntity(GameEntity* carried)
 {
     if (carried == nullptr || carried->getObjectType() != GameEntityType::creature)
     {
-        BD_LOG_ERR("room=" + getName() + ", entity=" + (carried != nullptr ? carried->getName() : std::string("nullptr")));
+        BD_LOG_ERR("room=" + logText(getName()) + ", entity="
+            + (carried != nullptr ? logText(carried->getName()) : std::string("nullptr")));
         return nullptr;
     }
     for (const DormitoryBed& bed : mBeds)
@@ -355,7 +359,7 @@ void RoomDormitory::notifyCarryingStateChanged(Creature* carrier, GameEntity* ca
         return;
     if (carried->getObjectType() != GameEntityType::creature)
     {
-        BD_LOG_ERR("room=" + getName() + ", entity=" + carried->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", entity=" + logText(carried->getName()));
         return;
     }
 
@@ -363,7 +367,8 @@ void RoomDormitory::notifyCarryingStateChanged(Creature* carrier, GameEntity* ca
     Tile* tile = creature->getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature->getName() + ", position=" + Helper::toString(creature->getPosition()));
+        BD_LOG_ERR("creature=" + logText(creature->getName()) + ", position="
+            + Helper::toString(creature->getPosition()));
         return;
     }
     if (tile != creature->getHomeTile())
@@ -410,7 +415,7 @@ bool RoomDormitory::importFromStream(std::istream& is)
     // Each bed covers at least one tile of the room.
     if (nbBeds > mTileData.size())
     {
-        BD_LOG_ERR("room=" + getName() + ", nbBeds=" + Helper::toString(nbBeds));
+        BD_LOG_ERR("room=" + logText(getName()) + ", nbBeds=" + Helper::toString(nbBeds));
         return false;
     }
     for (uint32_t i = 0; i < nbBeds; ++i)
@@ -435,7 +440,7 @@ void RoomDormitory::restoreSeatsVision()
         Creature* creature = getGameMap()->getCreature(pending.mCreatureName);
         if (creature == nullptr || creature->getDefinition() == nullptr)
         {
-            BD_LOG_ERR("creatureName=" + pending.mCreatureName);
+            BD_LOG_ERR("creatureName=" + logText(pending.mCreatureName));
             continue;
         }
 
@@ -445,7 +450,7 @@ void RoomDormitory::restoreSeatsVision()
         Tile* sleepTile = getGameMap()->getTile(sleepX, sleepY);
         if (sleepTile == nullptr)
         {
-            BD_LOG_ERR("creature=" + pending.mCreatureName + ", tile x=" + Helper::toString(sleepX) + ", y="
+            BD_LOG_ERR("creature=" + logText(pending.mCreatureName) + ", tile x=" + Helper::toString(sleepX) + ", y="
                 + Helper::toString(sleepY));
             continue;
         }
@@ -455,7 +460,8 @@ void RoomDormitory::restoreSeatsVision()
         Tile* corner = getGameMap()->getTile(pending.mCornerX, pending.mCornerY);
         if (!sleepPositionInsideBed(shape) || !checkBedFits(corner, shape.mExtentX, shape.mExtentY, getFreeBedTiles()))
         {
-            BD_LOG_ERR("room=" + getName() + ", creature=" + pending.mCreatureName + ", bed does not fit at x="
+            BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(pending.mCreatureName)
+                + ", bed does not fit at x="
                 + Helper::toString(pending.mCornerX) + ", y=" + Helper::toString(pending.mCornerY));
             continue;
         }

@@ -9,6 +9,7 @@
 #include "gamemap/GameMap.h"
 #include "rooms/RoomManager.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 namespace
 {
@@ -118,7 +119,8 @@ Tile* RoomDungeonTemple::askSpotForCarriedEntity(GameEntity* carried)
     if (isTempleOffering(carried))
         return getCentralTile();
 
-    BD_LOG_ERR("room=" + getName() + ", entity=" + (carried != nullptr ? carried->getName() : std::string("nullptr")));
+    BD_LOG_ERR("room=" + logText(getName()) + ", entity="
+        + (carried != nullptr ? logText(carried->getName()) : std::string("nullptr")));
     return nullptr;
 }
 
@@ -147,7 +149,7 @@ void RoomDungeonTemple::notifyCarryingStateChanged(Creature* carrier, GameEntity
             break;
         }
         default:
-            BD_LOG_ERR("room=" + getName() + ", entity=" + carried->getName());
+            BD_LOG_ERR("room=" + logText(getName()) + ", entity=" + logText(carried->getName()));
             return;
     }
 
@@ -167,21 +169,21 @@ void RoomDungeonTemple::restoreSeatsVision()
 {
     if (mTempleObject == nullptr)
     {
-        BD_LOG_ERR("roomDungeonTemple=" + getName());
+        BD_LOG_ERR("roomDungeonTemple=" + logText(getName()));
         return;
     }
 
     Tile* tile = mTempleObject->getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("roomDungeonTemple=" + getName() + ", mTempleObject=" + mTempleObject->getName());
+        BD_LOG_ERR("roomDungeonTemple=" + logText(getName()) + ", mTempleObject=" + logText(mTempleObject->getName()));
         return;
     }
 
     auto it = mTileData.find(tile);
     if (it == mTileData.end())
     {
-        BD_LOG_ERR("roomDungeonTemple=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("roomDungeonTemple=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
         return;
     }
 

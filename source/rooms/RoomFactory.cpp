@@ -9,6 +9,7 @@
 #include "rooms/Room.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -62,7 +63,7 @@ bool RoomFactory::buildRoomOnTiles(GameMap* gameMap, Player* player, const std::
 {
     if (player == nullptr || player->getSeat() == nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + " built without a seat");
+        BD_LOG_ERR("room=" + logText(getName()) + " built without a seat");
         return false;
     }
     if (tiles.empty())
@@ -177,7 +178,7 @@ bool RoomFactory::buildRoomFromEditorPacket(const RoomFactory& factory, GameMap*
         Tile* tile = gameMap->tileFromPacket(packet);
         if (tile == nullptr)
         {
-            BD_LOG_ERR("unexpected null tile room=" + room->getName());
+            BD_LOG_ERR("unexpected null tile room=" + logText(room->getName()));
             delete room;
             return false;
         }

@@ -11,6 +11,7 @@
 #include "rooms/RoomParams.h"
 #include "rooms/RoomWorkSpots.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ bool RoomLibrary::useRoom(Creature* creature, bool forced)
     auto it = mCreaturesSpots.find(creature);
     if (it == mCreaturesSpots.end() || it->second == nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature->getName()));
         return false;
     }
     Tile* spot = it->second;
@@ -194,7 +195,7 @@ bool RoomLibrary::useRoom(Creature* creature, bool forced)
         book->setPosition(Ogre::Vector3(static_cast<float>(tile->getX()), static_cast<float>(tile->getY()), 0.0f));
         return false;
     }
-    BD_LOG_ERR("room=" + getName());
+    BD_LOG_ERR("room=" + logText(getName()));
     return false;
 }
 

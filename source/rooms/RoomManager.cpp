@@ -13,6 +13,7 @@
 #include "utils/FactoryTable.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -118,7 +119,7 @@ RoomType RoomManager::getRoomTypeFromRoomName(const std::string& name)
         if (factory != nullptr && factory->getName() == name)
             return factory->getRoomType();
     }
-    BD_LOG_ERR("Cannot find Room name=" + name);
+    BD_LOG_ERR("Cannot find Room name=" + logText(name));
     return RoomType::nullRoomType;
 }
 
@@ -174,7 +175,7 @@ void sellTiles(GameMap* gameMap, Seat* seat, bool editor, BDPacket& packet, std:
             continue;
         if (!room->removeCoveredTile(tile))
         {
-            std::string text = "room=" + room->getName() + ", tile=" + Tile::displayAsString(tile);
+            std::string text = "room=" + logText(room->getName()) + ", tile=" + Tile::displayAsString(tile);
             if (!editor)
                 text += ", seatId=" + Helper::toString(seat != nullptr ? seat->getId() : -1);
             BD_LOG_ERR(text);

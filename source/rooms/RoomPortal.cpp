@@ -15,6 +15,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <istream>
@@ -131,8 +132,9 @@ void RoomPortal::spawnCreature()
     Ogre::Vector3 position(static_cast<Ogre::Real>(centralTile->getX()),
         static_cast<Ogre::Real>(centralTile->getY()), 0.0f);
     Creature* creature = new Creature(gameMap, classToSpawn, seat, position);
-    BD_LOG_INF("RoomPortal name=" + getName() + " spawns a creature class=" + classToSpawn->getClassName()
-        + ", name=" + creature->getName() + ", seatId=" + Helper::toString(seat->getId()));
+    BD_LOG_INF("RoomPortal name=" + logText(getName()) + " spawns a creature class="
+        + logText(classToSpawn->getClassName())
+        + ", name=" + logText(creature->getName()) + ", seatId=" + Helper::toString(seat->getId()));
     creature->addToGameMap();
     creature->createMesh(EntityNotificationReason::gameMap);
     // Registers the creature on the central tile.
@@ -143,18 +145,18 @@ void RoomPortal::restoreSeatsVision()
 {
     if (mPortalObject == nullptr)
     {
-        BD_LOG_ERR("roomPortal=" + getName());
+        BD_LOG_ERR("roomPortal=" + logText(getName()));
         return;
     }
     Tile* tile = mPortalObject->getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("roomPortal=" + getName() + ", mPortalObject=" + mPortalObject->getName());
+        BD_LOG_ERR("roomPortal=" + logText(getName()) + ", mPortalObject=" + logText(mPortalObject->getName()));
         return;
     }
     if (getTileData(tile) == nullptr)
     {
-        BD_LOG_ERR("roomPortal=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("roomPortal=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
         return;
     }
 
@@ -201,13 +203,13 @@ bool RoomPortal::importFromStream(std::istream& is)
     int64_t bonus = 0;
     if (!(is >> claimPoints >> bonus))
     {
-        BD_LOG_ERR("is >> mClaimPointsLeft >> mCreatureLimitBonus room=" + getName());
+        BD_LOG_ERR("is >> mClaimPointsLeft >> mCreatureLimitBonus room=" + logText(getName()));
         return false;
     }
     // A negative or oversized bonus would wrap in the seat's creature limit.
     if (bonus < 0 || bonus > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
     {
-        BD_LOG_ERR("room=" + getName() + ", mCreatureLimitBonus=" + std::to_string(bonus));
+        BD_LOG_ERR("room=" + logText(getName()) + ", mCreatureLimitBonus=" + std::to_string(bonus));
         return false;
     }
     mClaimPointsLeft = claimPoints;
@@ -295,8 +297,8 @@ void RoomPortal::absorbRoom(Room* room)
         return;
     if (room->getType() != getType())
     {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + logText(getName()) + ", type="
+            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + logText(room->getName()) + ", type="
             + RoomManager::getRoomNameFromRoomType(room->getType()));
         return;
     }

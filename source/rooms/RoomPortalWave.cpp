@@ -16,6 +16,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -203,14 +204,16 @@ void RoomPortalWave::spawnWave(const PortalWaveData& wave, uint32_t maxCreatures
         const CreatureDefinition* classToSpawn = gameMap->getCreatureDefinitionByName(entry.first);
         if (classToSpawn == nullptr)
         {
-            BD_LOG_ERR("RoomPortalWave=" + getName() + ", wrong creature class=" + entry.first);
+            BD_LOG_ERR("RoomPortalWave=" + logText(getName()) + ", wrong creature class=" + logText(entry.first));
             continue;
         }
         Creature* creature = new Creature(gameMap, classToSpawn, seat, position);
         creature->setLevel(entry.second);
         creature->setHP(creature->getMaxHp());
-        BD_LOG_INF("RoomPortalWave name=" + getName() + "spawns a creature class=" + classToSpawn->getClassName()
-            + ", name=" + creature->getName() + ", seatId=" + Helper::toString(seat != nullptr ? seat->getId() : -1));
+        BD_LOG_INF("RoomPortalWave name=" + logText(getName()) + "spawns a creature class="
+            + logText(classToSpawn->getClassName())
+            + ", name=" + logText(creature->getName()) + ", seatId="
+            + Helper::toString(seat != nullptr ? seat->getId() : -1));
         creature->addToGameMap();
         creature->createMesh(EntityNotificationReason::gameMap);
         creature->setPosition(position);
@@ -224,19 +227,19 @@ void RoomPortalWave::restoreSeatsVision()
 {
     if (mPortalObject == nullptr)
     {
-        BD_LOG_ERR("RoomPortalWave=" + getName());
+        BD_LOG_ERR("RoomPortalWave=" + logText(getName()));
         return;
     }
     Tile* tile = mPortalObject->getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("RoomPortalWave=" + getName() + ", mPortalObject=" + mPortalObject->getName());
+        BD_LOG_ERR("RoomPortalWave=" + logText(getName()) + ", mPortalObject=" + logText(mPortalObject->getName()));
         return;
     }
     TileData* tileData = getTileData(tile);
     if (tileData == nullptr)
     {
-        BD_LOG_ERR("RoomPortalWave=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("RoomPortalWave=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
         return;
     }
     // Shown only to the seats that know its tile.
@@ -290,12 +293,12 @@ bool RoomPortalWave::importFromStream(std::istream& is)
     int64_t spawnPeriod = 0;
     if (!(is >> claimPoints >> spawnPeriod))
     {
-        BD_LOG_ERR("is >> mClaimPointsLeft >> mSpawnPeriod room=" + getName());
+        BD_LOG_ERR("is >> mClaimPointsLeft >> mSpawnPeriod room=" + logText(getName()));
         return false;
     }
     if (spawnPeriod < 0 || spawnPeriod > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
     {
-        BD_LOG_ERR("RoomPortalWave=" + getName() + ", mSpawnPeriod=" + std::to_string(spawnPeriod));
+        BD_LOG_ERR("RoomPortalWave=" + logText(getName()) + ", mSpawnPeriod=" + std::to_string(spawnPeriod));
         return false;
     }
     mClaimPointsLeft = claimPoints;
@@ -312,7 +315,7 @@ bool RoomPortalWave::importFromStream(std::istream& is)
     std::string targets;
     if (!(is >> mSearchRange >> targets))
     {
-        BD_LOG_ERR("is >> mSearchRange >> targets room=" + getName());
+        BD_LOG_ERR("is >> mSearchRange >> targets room=" + logText(getName()));
         return false;
     }
     mTargetTeams.clear();
@@ -331,7 +334,7 @@ bool RoomPortalWave::importFromStream(std::istream& is)
             int32_t team = Helper::toInt(piece);
             if (team == 0)
             {
-                BD_LOG_ERR("Cannot use team 0 as a target for portal wave=" + getName());
+                BD_LOG_ERR("Cannot use team 0 as a target for portal wave=" + logText(getName()));
                 continue;
             }
             mTargetTeams.push_back(team);
@@ -344,7 +347,7 @@ bool RoomPortalWave::importFromStream(std::istream& is)
         word.clear();
         if (is >> word && word == keyword)
             return true;
-        BD_LOG_ERR("RoomPortalWave=" + getName() + ", str=" + word);
+        BD_LOG_ERR("RoomPortalWave=" + logText(getName()) + ", str=" + logText(word));
         return false;
     };
     if (!expect("[Waves]"))
@@ -354,14 +357,14 @@ bool RoomPortalWave::importFromStream(std::istream& is)
         word.clear();
         if (!(is >> word))
         {
-            BD_LOG_ERR("RoomPortalWave=" + getName() + ", str=" + word);
+            BD_LOG_ERR("RoomPortalWave=" + logText(getName()) + ", str=" + logText(word));
             return false;
         }
         if (word == "[/Waves]")
             return true;
         if (word != "[Wave]")
         {
-            BD_LOG_ERR("RoomPortalWave=" + getName() + ", str=" + word);
+            BD_LOG_ERR("RoomPortalWave=" + logText(getName()) + ", str=" + logText(word));
             return false;
         }
 
@@ -382,7 +385,7 @@ bool RoomPortalWave::importFromStream(std::istream& is)
             int64_t level = 0;
             if (!(is >> level) || level < 0 || level > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
             {
-                BD_LOG_ERR("RoomPortalWave=" + getName() + ", wrong level for class=" + className);
+                BD_LOG_ERR("RoomPortalWave=" + logText(getName()) + ", wrong level for class=" + logText(className));
                 return false;
             }
             wave->mCreatures.emplace_back(className, static_cast<uint32_t>(level));
@@ -587,7 +590,7 @@ void RoomPortalWave::searchEnemySeatsInRange()
     Tile* centralTile = getCentralTile();
     if (centralTile == nullptr)
     {
-        BD_LOG_ERR("nullptr tile room=" + getName());
+        BD_LOG_ERR("nullptr tile room=" + logText(getName()));
         return;
     }
     GameMap* gameMap = getGameMap();
@@ -662,7 +665,7 @@ void RoomPortalWave::pickSeatsToAttack()
         uint32_t index = Random::uniformUInt(0, static_cast<uint32_t>(mSeatsInRange.size() - 1));
         Seat* seat = mSeatsInRange[index];
         mSeatsToAttack = {seat};
-        BD_LOG_INF("PortalWave=" + getName() + ", attacking seatId=" + Helper::toString(seat->getId()));
+        BD_LOG_INF("PortalWave=" + logText(getName()) + ", attacking seatId=" + Helper::toString(seat->getId()));
         setTargetTemple(nullptr);
         return;
     }
@@ -717,7 +720,7 @@ bool RoomPortalWave::placeCallToWarOnTarget()
     Tile* from = mPortalObject != nullptr ? mPortalObject->getPositionTile() : nullptr;
     if (from == nullptr)
     {
-        BD_LOG_ERR("room=" + getName());
+        BD_LOG_ERR("room=" + logText(getName()));
         return false;
     }
     GameMap* gameMap = getGameMap();
@@ -765,7 +768,7 @@ bool RoomPortalWave::chooseDungeonToAttack()
     Tile* from = mPortalObject != nullptr ? mPortalObject->getPositionTile() : nullptr;
     if (from == nullptr)
     {
-        BD_LOG_ERR("room=" + getName());
+        BD_LOG_ERR("room=" + logText(getName()));
         return false;
     }
     if (mTargetTemple != nullptr && mTargetTemple->numCoveredTiles() == 0)
@@ -807,7 +810,7 @@ bool RoomPortalWave::chooseDungeonToAttack()
         if (!arrived && mAttackPath.empty())
             continue;
         setTargetTemple(temple.first);
-        BD_LOG_INF("PortalWave=" + getName() + " wants to attack dungeon=" + temple.first->getName());
+        BD_LOG_INF("PortalWave=" + logText(getName()) + " wants to attack dungeon=" + logText(temple.first->getName()));
         if (player != nullptr)
             player->markTilesForDigging(true, mAttackPath, false);
         return true;
@@ -887,7 +890,7 @@ bool RoomPortalWave::findAttackPath(Tile* start, Tile* target, const Creature* w
             Tile* from = gameMap->getTile(current->getX() - top.mDx, current->getY() - top.mDy);
             if (from == nullptr)
             {
-                BD_LOG_ERR("room=" + getName());
+                BD_LOG_ERR("room=" + logText(getName()));
                 return false;
             }
             if (obstacleTile == nullptr)

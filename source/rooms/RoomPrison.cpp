@@ -15,6 +15,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ void RoomPrison::doUpkeep()
         Tile* tile = creature->getPositionTile();
         if (tile == nullptr)
         {
-            BD_LOG_ERR("creatureName=" + creature->getName() + ", position="
+            BD_LOG_ERR("creatureName=" + logText(creature->getName()) + ", position="
                 + Helper::toString(creature->getPosition()));
             continue;
         }
@@ -107,7 +108,7 @@ void RoomPrison::doUpkeep()
         if (creature->isAlive())
             continue;
 
-        BD_LOG_INF("creature=" + creature->getName() + " died in prison=" + getName());
+        BD_LOG_INF("creature=" + logText(creature->getName()) + " died in prison=" + logText(getName()));
         sendCreatureChat(getSeat(), "A creature died starving in your prison");
         creature->clearActionQueue();
         creature->removeFromGameMap();
@@ -117,7 +118,7 @@ void RoomPrison::doUpkeep()
         const CreatureDefinition* classToSpawn = gameMap->getCreatureDefinitionByName(className);
         if (classToSpawn == nullptr)
         {
-            BD_LOG_ERR("className=" + className);
+            BD_LOG_ERR("className=" + logText(className));
             continue;
         }
         Creature* risen = new Creature(gameMap, classToSpawn, getSeat(), Ogre::Vector3::ZERO);
@@ -241,7 +242,7 @@ Tile* RoomPrison::askSpotForCarriedEntity(GameEntity* carried)
 {
     if (carried == nullptr || carried->getObjectType() != GameEntityType::creature)
     {
-        BD_LOG_ERR("room=" + getName() + ", entity=" + nameOf(carried));
+        BD_LOG_ERR("room=" + logText(getName()) + ", entity=" + logText(nameOf(carried)));
         return nullptr;
     }
     mPendingPrisoners.push_back(static_cast<Creature*>(carried));
@@ -255,14 +256,14 @@ void RoomPrison::notifyCarryingStateChanged(Creature* carrier, GameEntity* carri
         return;
     if (carried->getObjectType() != GameEntityType::creature)
     {
-        BD_LOG_ERR("room=" + getName() + ", entity=" + carried->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", entity=" + logText(carried->getName()));
         return;
     }
     Creature* creature = static_cast<Creature*>(carried);
     auto it = std::find(mPendingPrisoners.begin(), mPendingPrisoners.end(), creature);
     if (it == mPendingPrisoners.end())
     {
-        BD_LOG_ERR("room=" + getName() + ", unexpected creature=" + creature->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", unexpected creature=" + logText(creature->getName()));
         return;
     }
     mPendingPrisoners.erase(it);
@@ -284,8 +285,8 @@ void RoomPrison::absorbRoom(Room* room)
         return;
     if (room->getType() != getType())
     {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + logText(getName()) + ", type="
+            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + logText(room->getName()) + ", type="
             + RoomManager::getRoomNameFromRoomType(room->getType()));
         return;
     }
@@ -333,7 +334,7 @@ bool RoomPrison::useRoom(Creature* creature, bool forced)
     Tile* tile = creature->getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", creatureName=" + creature->getName() + ", position="
+        BD_LOG_ERR("room=" + logText(getName()) + ", creatureName=" + logText(creature->getName()) + ", position="
             + Helper::toString(creature->getPosition()));
         return false;
     }

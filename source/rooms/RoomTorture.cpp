@@ -14,6 +14,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <istream>
@@ -54,7 +55,7 @@ void RoomTorture::doUpkeep()
         Tile* tile = creature->getPositionTile();
         if (tile == nullptr)
         {
-            BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName() + ", pos="
+            BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature->getName()) + ", pos="
                 + Helper::toString(creature->getPosition()));
             return;
         }
@@ -103,8 +104,8 @@ void RoomTorture::absorbRoom(Room* room)
         return;
     if (room->getType() != getType())
     {
-        BD_LOG_ERR("Trying to merge incompatible rooms: " + getName() + ", type="
-            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + room->getName() + ", type="
+        BD_LOG_ERR("Trying to merge incompatible rooms: " + logText(getName()) + ", type="
+            + RoomManager::getRoomNameFromRoomType(getType()) + ", with " + logText(room->getName()) + ", type="
             + RoomManager::getRoomNameFromRoomType(room->getType()));
         return;
     }
@@ -112,7 +113,7 @@ void RoomTorture::absorbRoom(Room* room)
     // The absorbed room's devices come over without their records: they take no creature.
     RoomTorture* other = static_cast<RoomTorture*>(room);
     if (!other->mTortureSpots.empty())
-        BD_LOG_ERR("room=" + getName() + ", roomAbs=" + other->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", roomAbs=" + logText(other->getName()));
 }
 
 bool RoomTorture::addCreatureUsingRoom(Creature* creature)
@@ -128,7 +129,7 @@ bool RoomTorture::addCreatureUsingRoom(Creature* creature)
     }
     if (freeSpot == mTortureSpots.end())
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + nameOf(creature));
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(nameOf(creature)));
         return false;
     }
     if (!Room::addCreatureUsingRoom(creature))
@@ -153,7 +154,7 @@ void RoomTorture::removeCreatureUsingRoom(Creature* creature)
         }
     }
     if (!found)
-        BD_LOG_ERR("room=" + getName() + ", creature=" + nameOf(creature));
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(nameOf(creature)));
     // A creature that no longer uses the room is held no longer, with or without a device.
     if (creature != nullptr)
         creature->setSeatPrison(nullptr);
@@ -178,7 +179,7 @@ bool RoomTorture::useRoom(Creature* creature, bool forced)
     Tile* tile = creature->getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName() + ", pos="
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature->getName()) + ", pos="
             + Helper::toString(creature->getPosition()));
         return false;
     }
@@ -191,7 +192,7 @@ bool RoomTorture::useRoom(Creature* creature, bool forced)
     }
     if (it == mTortureSpots.end())
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature->getName()));
         creature->clearActionQueue();
         return false;
     }
@@ -226,7 +227,7 @@ bool RoomTorture::useRoom(Creature* creature, bool forced)
     BuildingObject* device = getBuildingObjectFromTile(tile);
     if (device == nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
         return false;
     }
 
@@ -292,7 +293,7 @@ void RoomTorture::removeSpotObject(ActiveSpotPlace place, Tile* tile)
     auto vanishing = mTortureSpots.find(tile);
     if (vanishing == mTortureSpots.end())
     {
-        BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
         return;
     }
 
@@ -316,8 +317,8 @@ void RoomTorture::removeSpotObject(ActiveSpotPlace place, Tile* tile)
         {
             creature->clearActionQueue();
             if (vanishing->second.mCreature == creature)
-                BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile) + ", creature="
-                    + creature->getName());
+                BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile) + ", creature="
+                    + logText(creature->getName()));
         }
     }
     mTortureSpots.erase(vanishing);

@@ -9,6 +9,7 @@
 #include "rooms/RoomWorkSpots.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ bool RoomTrainingHall::addCreatureUsingRoom(Creature* creature)
         return false;
     if (mUnusedDummies.empty())
     {
-        BD_LOG_ERR("creature=" + creature->getName() + ", room=" + getName());
+        BD_LOG_ERR("creature=" + logText(creature->getName()) + ", room=" + logText(getName()));
         Room::removeCreatureUsingRoom(creature);
         return false;
     }
@@ -132,13 +133,14 @@ void RoomTrainingHall::removeCreatureUsingRoom(Creature* creature)
     auto it = mCreaturesDummies.find(creature);
     if (it == mCreaturesDummies.end())
     {
-        BD_LOG_ERR("creature=" + (creature != nullptr ? creature->getName() : std::string("nullptr")) + ", room="
-            + getName());
+        BD_LOG_ERR("creature=" + (creature != nullptr ? logText(creature->getName()) : std::string("nullptr"))
+            + ", room="
+            + logText(getName()));
         return;
     }
     if (it->second == nullptr)
     {
-        BD_LOG_ERR("unexpected null tileDummy room=" + getName());
+        BD_LOG_ERR("unexpected null tileDummy room=" + logText(getName()));
         return;
     }
     mUnusedDummies.push_back(it->second);
@@ -151,7 +153,7 @@ bool RoomTrainingHall::useRoom(Creature* creature, bool forced)
     auto it = mCreaturesDummies.find(creature);
     if (it == mCreaturesDummies.end() || it->second == nullptr)
     {
-        BD_LOG_ERR("creature=" + creature->getName() + ", room=" + getName());
+        BD_LOG_ERR("creature=" + logText(creature->getName()) + ", room=" + logText(getName()));
         return false;
     }
     Tile* dummyTile = it->second;

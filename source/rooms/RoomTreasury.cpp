@@ -11,6 +11,7 @@
 #include "rooms/RoomParams.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ void RoomTreasury::updateGoldPileObject(Tile* tile, RoomTreasuryTileData* tileDa
 {
     const int32_t gold = tileData->mGoldAmount;
     if (gold > MAX_GOLD_PER_TILE)
-        BD_LOG_ERR("room=" + getName() + ", gold=" + Helper::toString(gold));
+        BD_LOG_ERR("room=" + logText(getName()) + ", gold=" + Helper::toString(gold));
 
     if (gold <= 0)
     {
@@ -184,7 +185,8 @@ bool RoomTreasury::removeCoveredTile(Tile* tile)
         const int32_t gold = tileData->mGoldAmount;
         if (gold > 0)
         {
-            BD_LOG_INF("Room " + getName() + ", tile=" + Tile::displayAsString(tile) + " releases gold amount = "
+            BD_LOG_INF("Room " + logText(getName()) + ", tile=" + Tile::displayAsString(tile)
+                + " releases gold amount = "
                 + Helper::toString(gold));
             TreasuryObject* pile = new TreasuryObject(getGameMap(), gold);
             pile->addToGameMap();
@@ -265,7 +267,7 @@ int32_t RoomTreasury::depositGold(int32_t gold, Tile* tile)
     }
     else
     {
-        BD_LOG_ERR("room=" + getName() + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("room=" + logText(getName()) + ", tile=" + Tile::displayAsString(tile));
     }
 
     for (const auto& entry : mTileData)

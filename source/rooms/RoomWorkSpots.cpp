@@ -8,6 +8,7 @@
 #include "rooms/Room.h"
 #include "rooms/RoomManager.h"
 #include "utils/Helper.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ bool reachWorkTile(Room& room, Creature& creature, Tile& spot, float offsetX, fl
     Tile* positionTile = creature.getPositionTile();
     if (positionTile == nullptr)
     {
-        log("room=" + room.getName() + ", creature=" + creature.getName() + ", pos="
+        log("room=" + logText(room.getName()) + ", creature=" + logText(creature.getName()) + ", pos="
             + Helper::toString(creature.getPosition()));
         return false;
     }
@@ -73,7 +74,7 @@ bool reachWorkTile(Room& room, Creature& creature, Tile& spot, float offsetX, fl
     Tile* workTile = room.getGameMap()->getTile(workX, workY);
     if (workTile == nullptr)
     {
-        log("room=" + room.getName() + ", creature=" + creature.getName());
+        log("room=" + logText(room.getName()) + ", creature=" + logText(creature.getName()));
         return false;
     }
     if (positionTile != workTile)
@@ -102,7 +103,8 @@ double workEfficiency(const Room& room, const Creature& creature, const Critical
     const CreatureRoomAffinity& affinity = def->getRoomAffinity(room.getType());
     if (affinity.mRoomType != room.getType())
     {
-        log("name=" + room.getName() + ", creature=" + creature.getName() + ", creatureRoomAffinityType="
+        log("name=" + logText(room.getName()) + ", creature=" + logText(creature.getName())
+            + ", creatureRoomAffinityType="
             + Helper::toString(static_cast<uint32_t>(affinity.mRoomType)));
     }
     return affinity.mEfficiency;
@@ -150,7 +152,7 @@ void dropSpot(const Room& room, Tile* tile, const std::map<Creature*, Tile*, Ent
     if (it != unusedSpots.end())
         unusedSpots.erase(it);
     else if (logMissing)
-        log("name=" + room.getName() + ", tile=" + Tile::displayAsString(tile));
+        log("name=" + logText(room.getName()) + ", tile=" + Tile::displayAsString(tile));
 }
 
 bool assignSpot(const Room& room, Creature& creature, std::vector<Tile*>& unusedSpots,
@@ -159,7 +161,7 @@ bool assignSpot(const Room& room, Creature& creature, std::vector<Tile*>& unused
     Tile* spot = takeRandomSpot(unusedSpots);
     if (spot == nullptr)
     {
-        log("room=" + room.getName() + ", creature=" + creature.getName());
+        log("room=" + logText(room.getName()) + ", creature=" + logText(creature.getName()));
         return false;
     }
     creaturesSpots[&creature] = spot;
@@ -173,7 +175,8 @@ void releaseSpot(const Room& room, Creature* creature, std::vector<Tile*>& unuse
     auto it = creaturesSpots.find(creature);
     if (it == creaturesSpots.end() || it->second == nullptr)
     {
-        log("room=" + room.getName() + ", creature=" + (creature != nullptr ? creature->getName() : std::string("nullptr")));
+        log("room=" + logText(room.getName()) + ", creature="
+            + (creature != nullptr ? logText(creature->getName()) : std::string("nullptr")));
         return;
     }
     unusedSpots.push_back(it->second);
@@ -184,8 +187,8 @@ bool canAbsorb(const Room& room, const Room& other, const CriticalLog& log)
 {
     if (other.getType() == room.getType())
         return true;
-    log("Trying to merge incompatible rooms: " + room.getName() + ", type="
-        + RoomManager::getRoomNameFromRoomType(room.getType()) + ", with " + other.getName() + ", type="
+    log("Trying to merge incompatible rooms: " + logText(room.getName()) + ", type="
+        + RoomManager::getRoomNameFromRoomType(room.getType()) + ", with " + logText(other.getName()) + ", type="
         + RoomManager::getRoomNameFromRoomType(other.getType()));
     return false;
 }
@@ -197,6 +200,6 @@ void takeOverSpots(const Room& room, const Room& other, std::vector<Tile*>& unus
     unusedSpots.insert(unusedSpots.end(), otherUnusedSpots.begin(), otherUnusedSpots.end());
     otherUnusedSpots.clear();
     if (!otherCreaturesSpots.empty())
-        log("room=" + room.getName() + ", roomAbs=" + other.getName());
+        log("room=" + logText(room.getName()) + ", roomAbs=" + logText(other.getName()));
 }
 }

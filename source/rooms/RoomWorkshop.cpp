@@ -13,6 +13,7 @@
 #include "traps/TrapManager.h"
 #include "traps/TrapType.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ bool RoomWorkshop::useRoom(Creature* creature, bool forced)
     auto it = mCreaturesSpots.find(creature);
     if (it == mCreaturesSpots.end() || it->second == nullptr)
     {
-        BD_LOG_ERR("room=" + getName() + ", creature=" + creature->getName());
+        BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(creature->getName()));
         return false;
     }
     Tile* spot = it->second;
@@ -270,7 +271,7 @@ void RoomWorkshop::doUpkeep()
         mTrapType = TrapType::nullTrapType;
         return;
     }
-    BD_LOG_ERR("room=" + getName());
+    BD_LOG_ERR("room=" + logText(getName()));
 }
 
 void RoomWorkshop::absorbRoom(Room* room)
@@ -302,7 +303,7 @@ bool RoomWorkshop::importFromStream(std::istream& is)
     }
     if (trapType >= NB_TRAP_TYPES)
     {
-        BD_LOG_ERR("room=" + getName() + ", trapType=" + std::to_string(trapType));
+        BD_LOG_ERR("room=" + logText(getName()) + ", trapType=" + std::to_string(trapType));
         return false;
     }
     mTrapType = static_cast<TrapType>(trapType);

@@ -2,6 +2,7 @@
 
 #include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 #include "utils/ResourceManager.h"
 
@@ -197,12 +198,12 @@ void SoundEffectsManager::playSpatialSound(const std::string& family, float x, f
     auto it = mSpatialSounds.find(family);
     if (it == mSpatialSounds.end())
     {
-        BD_LOG_ERR("Couldn't find sound family=" + family);
+        BD_LOG_ERR("Couldn't find sound family=" + logText(family));
         return;
     }
     if (it->second.empty())
     {
-        BD_LOG_ERR("No sound found for sound family=" + family);
+        BD_LOG_ERR("No sound found for sound family=" + logText(family));
         return;
     }
     GameSound* sound = pickRandom(it->second);
@@ -235,7 +236,7 @@ void SoundEffectsManager::playRelativeSound(const std::string& family)
         it = mRelativeSounds.find(ConfigManager::DEFAULT_KEEPER_VOICE + "/" + family);
     if (it == mRelativeSounds.end())
     {
-        BD_LOG_ERR("Couldn't find sound family=" + family);
+        BD_LOG_ERR("Couldn't find sound family=" + logText(family));
         return;
     }
     if (it->second.empty())

@@ -4,6 +4,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/Random.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ SpawnCondition* SpawnCondition::load(std::istream& is, const SpawnClassLookup& f
         if (condition != nullptr)
         {
             // Only the closing tag may follow a complete condition.
-            BD_LOG_ERR("nextParam=" + token);
+            BD_LOG_ERR("nextParam=" + logText(token));
             return condition.release();
         }
 
@@ -121,7 +122,7 @@ SpawnCondition* SpawnCondition::load(std::istream& is, const SpawnClassLookup& f
             RoomType roomType = RoomTypeNames::fromName(roomName);
             if (roomType == RoomType::nullRoomType)
             {
-                BD_LOG_ERR("nextParam=" + roomName);
+                BD_LOG_ERR("nextParam=" + logText(roomName));
                 break;
             }
             if (!readNumber(is, minimum) || !readNumber(is, points))
@@ -138,7 +139,7 @@ SpawnCondition* SpawnCondition::load(std::istream& is, const SpawnClassLookup& f
             const CreatureDefinition* def = findClass ? findClass(className) : nullptr;
             if (def == nullptr)
             {
-                BD_LOG_ERR("nextParam=" + className);
+                BD_LOG_ERR("nextParam=" + logText(className));
                 return nullptr;
             }
             if (!readNumber(is, minimum) || !readNumber(is, points))

@@ -13,6 +13,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -160,7 +161,7 @@ void Spell::showHoverPrice(GameMap* gameMap, const ActionCheckInput& input, Acti
 void Spell::reportWrongTarget(std::atomic<bool>& reported, const GameEntity& entity)
 {
     if (!reported.exchange(true))
-        BD_LOG_ERR("Wrong target name=" + entity.getName() + ", type="
+        BD_LOG_ERR("Wrong target name=" + logText(entity.getName()) + ", type="
             + std::to_string(static_cast<int32_t>(entity.getObjectType())));
 }
 

@@ -14,6 +14,7 @@
 #include "spells/SpellManager.h"
 #include "utils/ConfigManager.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,7 +37,7 @@ bool castOnOneCreature(GameMap* gameMap, Player* player, BDPacket& packet, Targe
     Creature* creature = gameMap->getCreature(name);
     if (creature == nullptr)
     {
-        BD_LOG_ERR("creatureName=" + name);
+        BD_LOG_ERR("creatureName=" + logText(name));
         return false;
     }
 
@@ -44,24 +45,24 @@ bool castOnOneCreature(GameMap* gameMap, Player* player, BDPacket& packet, Targe
     bool allied = caster != nullptr && caster->isAlliedSeat(creature->getSeat());
     if (allied != (side == TargetSide::allied))
     {
-        BD_LOG_ERR("creatureName=" + name);
+        BD_LOG_ERR("creatureName=" + logText(name));
         return false;
     }
 
     Tile* tile = creature->getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("creatureName=" + name);
+        BD_LOG_ERR("creatureName=" + logText(name));
         return false;
     }
     if (!creature->isAlive())
     {
-        BD_LOG_WRN("creatureName=" + name);
+        BD_LOG_WRN("creatureName=" + logText(name));
         return false;
     }
     if (caster == nullptr || !tile->isClaimedForSeat(caster))
     {
-        BD_LOG_WRN("Creature=" + name + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_WRN("Creature=" + logText(name) + ", tile=" + Tile::displayAsString(tile));
         return false;
     }
 
@@ -88,13 +89,13 @@ Creature* checkAreaTarget(GameMap* gameMap, Seat* caster, const std::string& nam
     Creature* creature = gameMap->getCreature(name);
     if (creature == nullptr)
     {
-        BD_LOG_ERR("creatureName=" + name);
+        BD_LOG_ERR("creatureName=" + logText(name));
         return nullptr;
     }
     bool allied = caster != nullptr && caster->isAlliedSeat(creature->getSeat());
     if (kind == AreaKind::explosion && allied)
     {
-        BD_LOG_WRN("creatureName=" + name);
+        BD_LOG_WRN("creatureName=" + logText(name));
         return nullptr;
     }
 
@@ -102,19 +103,19 @@ Creature* checkAreaTarget(GameMap* gameMap, Seat* caster, const std::string& nam
     if (tile == nullptr)
     {
         if (kind == AreaKind::heal)
-            BD_LOG_ERR("creatureName=" + name);
+            BD_LOG_ERR("creatureName=" + logText(name));
         else
-            BD_LOG_WRN("creatureName=" + name);
+            BD_LOG_WRN("creatureName=" + logText(name));
         return nullptr;
     }
     if (!creature->isAlive())
     {
-        BD_LOG_WRN("creatureName=" + name);
+        BD_LOG_WRN("creatureName=" + logText(name));
         return nullptr;
     }
     if (caster == nullptr || !tile->isClaimedForSeat(caster))
     {
-        BD_LOG_INF("WARNING : " + name + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_INF("WARNING : " + logText(name) + ", tile=" + Tile::displayAsString(tile));
         return nullptr;
     }
     if (kind == AreaKind::explosion)
@@ -122,7 +123,7 @@ Creature* checkAreaTarget(GameMap* gameMap, Seat* caster, const std::string& nam
 
     if (!creature->isHurt())
     {
-        BD_LOG_INF("WARNING : " + name + " is not hurt. Heal cannot be cast on it");
+        BD_LOG_INF("WARNING : " + logText(name) + " is not hurt. Heal cannot be cast on it");
         return nullptr;
     }
     int32_t side = allied ? 1 : 0;
@@ -130,7 +131,7 @@ Creature* checkAreaTarget(GameMap* gameMap, Seat* caster, const std::string& nam
         healSide = side;
     else if (healSide != side)
     {
-        BD_LOG_ERR("creatureName=" + name);
+        BD_LOG_ERR("creatureName=" + logText(name));
         return nullptr;
     }
     return creature;
@@ -188,7 +189,7 @@ bool castOnCreatures(GameMap* gameMap, Player* player, BDPacket& packet, AreaKin
         Tile* tile = creature->getPositionTile();
         if (tile == nullptr)
         {
-            BD_LOG_ERR("creature=" + creature->getName() + " on nullptr tile");
+            BD_LOG_ERR("creature=" + logText(creature->getName()) + " on nullptr tile");
             continue;
         }
         if (std::find(soundTiles.begin(), soundTiles.end(), tile) == soundTiles.end())

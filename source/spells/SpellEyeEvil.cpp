@@ -6,6 +6,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ void SpellEyeEvil::computeVisibleTiles()
     Tile* tile = getPositionTile();
     if (tile == nullptr)
     {
-        BD_LOG_ERR("name=" + mName + ", position=" + Helper::toString(mPosition));
+        BD_LOG_ERR("name=" + logText(mName) + ", position=" + Helper::toString(mPosition));
         return;
     }
     if (mSeat == nullptr)

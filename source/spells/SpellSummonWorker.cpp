@@ -15,6 +15,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -142,7 +143,7 @@ bool SpellSummonWorker::summonWorkersOnTiles(GameMap* gameMap, Player* player, c
     const CreatureDefinition* workerClass = seat != nullptr ? seat->getDefaultWorkerClass() : nullptr;
     if (workerClass == nullptr)
     {
-        BD_LOG_ERR("No worker creature definition, class=nullptr, player=" + player->getNickname());
+        BD_LOG_ERR("No worker creature definition, class=nullptr, player=" + logText(player->getNickname()));
         return false;
     }
 
@@ -154,7 +155,8 @@ bool SpellSummonWorker::summonWorkersOnTiles(GameMap* gameMap, Player* player, c
     for (Tile* tile : taken)
     {
         Creature* creature = new Creature(gameMap, workerClass, seat, Ogre::Vector3::ZERO);
-        BD_LOG_INF("Spawning a creature class=" + workerClass->getClassName() + ", name=" + creature->getName()
+        BD_LOG_INF("Spawning a creature class=" + logText(workerClass->getClassName()) + ", name="
+            + logText(creature->getName())
                    + ", seatId=" + Helper::toString(seat->getId()));
         creature->addToGameMap(gameMap);
         creature->createMesh(gameMap->getGameMapType());

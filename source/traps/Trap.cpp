@@ -12,6 +12,7 @@
 #include "network/ServerNotification.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -84,7 +85,7 @@ bool Trap::isAttackable(Tile* tile, Seat* seat) const
     TrapTileData* data = getTrapTileData(tile);
     if (data == nullptr)
     {
-        BD_LOG_ERR("name=" + mName + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("name=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
         return false;
     }
     return data->mHP > 0.0 && containsSeat(data->mSeatsKnowing, seat);
@@ -256,7 +257,7 @@ void Trap::claimForSeat(Seat* seat, Tile* tile, double amount)
     TrapTileData* data = getTrapTileData(tile);
     if (data == nullptr)
     {
-        BD_LOG_ERR("trap=" + mName + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("trap=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
         return;
     }
     if (amount >= data->mClaimPointsLeft)
@@ -289,7 +290,8 @@ Tile* Trap::askSpotForCarriedEntity(GameEntity* carried)
 {
     if (!isCraftedTrapOfType(carried, getType()))
     {
-        BD_LOG_ERR("Trap=" + mName + ", entity=" + (carried != nullptr ? carried->getName() : std::string("nullptr")));
+        BD_LOG_ERR("Trap=" + logText(mName) + ", entity="
+            + (carried != nullptr ? logText(carried->getName()) : std::string("nullptr")));
         return nullptr;
     }
 
@@ -319,7 +321,7 @@ void Trap::notifyCarryingStateChanged(Creature* carrier, GameEntity* carried)
         Tile* carrierTile = carrier != nullptr ? carrier->getPositionTile() : nullptr;
         if (carrierTile == nullptr)
         {
-            BD_LOG_ERR("carrier=" + (carrier != nullptr ? carrier->getName() : std::string("nullptr")));
+            BD_LOG_ERR("carrier=" + (carrier != nullptr ? logText(carrier->getName()) : std::string("nullptr")));
             return;
         }
         if (carrierTile != tile)
@@ -339,7 +341,7 @@ bool Trap::isTileVisibleForSeat(Seat* seat, Tile* tile) const
     TrapTileData* data = getTrapTileData(tile);
     if (data == nullptr)
     {
-        BD_LOG_ERR("trap=" + mName + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("trap=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
         return true;
     }
     return containsSeat(data->mSeatsKnowing, seat);
@@ -352,7 +354,7 @@ bool Trap::canSeatKnowTile(Tile* tile, Seat* seat) const
     TrapTileData* data = getTrapTileData(tile);
     if (data == nullptr)
     {
-        BD_LOG_ERR("trap=" + mName + ", tile=" + Tile::displayAsString(tile));
+        BD_LOG_ERR("trap=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
         return false;
     }
     return containsSeat(data->mSeatsKnowing, seat);
@@ -391,8 +393,8 @@ bool Trap::importTileDataFromStream(std::istream& is, Tile* tile, TileData* tile
     Building* covering = tile->getCoveringBuilding();
     if (covering != nullptr && covering != this)
     {
-        BD_LOG_ERR("trap=" + mName + ", tile=" + Tile::displayAsString(tile) + ", covered by="
-                   + covering->getName());
+        BD_LOG_ERR("trap=" + logText(mName) + ", tile=" + Tile::displayAsString(tile) + ", covered by="
+                   + logText(covering->getName()));
         return false;
     }
 
@@ -442,7 +444,7 @@ bool Trap::importTileDataFromStream(std::istream& is, Tile* tile, TileData* tile
         Seat* seat = mGameMap->getSeatById(seatId);
         if (seat == nullptr)
         {
-            BD_LOG_ERR("trap=" + mName + ", seatId=" + Helper::toString(seatId));
+            BD_LOG_ERR("trap=" + logText(mName) + ", seatId=" + Helper::toString(seatId));
             continue;
         }
         data->addSeat(seat);

@@ -14,6 +14,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <istream>
 #include <ostream>
@@ -245,7 +246,7 @@ void TrapDoor::doUpkeep()
             // A wall beside the door was dug away: the door breaks.
             if (data == nullptr)
             {
-                BD_LOG_ERR("trap=" + mName + ", tile=" + Tile::displayAsString(tile));
+                BD_LOG_ERR("trap=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
                 return;
             }
             data->mHP = 0.0;
@@ -264,14 +265,15 @@ void TrapDoor::doUpkeep()
         BuildingObject* obj = getBuildingObjectFromTile(tile);
         if (obj == nullptr)
         {
-            BD_LOG_ERR("nullptr entity trap=" + mName + ", tile=" + Tile::displayAsString(tile));
+            BD_LOG_ERR("nullptr entity trap=" + logText(mName) + ", tile=" + Tile::displayAsString(tile));
             continue;
         }
         if (obj->getObjectType() != GameEntityType::trapEntity
             || static_cast<TrapEntity*>(obj)->getTrapEntityType() != TrapEntityType::doorEntity)
         {
-            BD_LOG_ERR("wrong entity type trap=" + mName + ", tile=" + Tile::displayAsString(tile) + ", entity="
-                       + obj->getName());
+            BD_LOG_ERR("wrong entity type trap=" + logText(mName) + ", tile=" + Tile::displayAsString(tile)
+                + ", entity="
+                       + logText(obj->getName()));
             continue;
         }
         setDoorState(static_cast<DoorEntity*>(obj), tile, mIsClosed);

@@ -14,6 +14,7 @@
 #include "utils/FactoryTable.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <algorithm>
 #include <istream>
@@ -469,7 +470,7 @@ void TrapManager::sellTrapTiles(GameMap* gameMap, Seat* seat, BDPacket& packet)
     TrapSale sale = removeListedTrapTiles(gameMap, packet,
         [seat](const Trap& trap) { return trap.canSeatSellBuilding(seat); },
         [seatId](const Trap& trap, Tile* tile) {
-            BD_LOG_ERR("trap=" + trap.getName() + ", tile=" + Tile::displayAsString(tile)
+            BD_LOG_ERR("trap=" + logText(trap.getName()) + ", tile=" + Tile::displayAsString(tile)
                        + ", seatId=" + Helper::toString(seatId));
         });
     if (sale.mRefund > 0)
@@ -481,7 +482,7 @@ void TrapManager::sellTrapTilesEditor(GameMap* gameMap, BDPacket& packet)
 {
     TrapSale sale = removeListedTrapTiles(gameMap, packet, [](const Trap&) { return true; },
         [](const Trap& trap, Tile* tile) {
-            BD_LOG_ERR("trap=" + trap.getName() + ", tile=" + Tile::displayAsString(tile));
+            BD_LOG_ERR("trap=" + logText(trap.getName()) + ", tile=" + Tile::displayAsString(tile));
         });
     finishSale(gameMap, sale);
 }

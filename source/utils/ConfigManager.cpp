@@ -3,6 +3,7 @@
 #include "utils/Fatal.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreException.h>
 #include <OgreRenderSystem.h>
@@ -238,7 +239,7 @@ bool ConfigManager::loadSeatColors(std::istream& is)
             return true;
         if (nextParam != "[SeatColor]")
         {
-            BD_LOG_ERR("Wrong parameter read nextParam=" + nextParam);
+            BD_LOG_ERR("Wrong parameter read nextParam=" + logText(nextParam));
             return false;
         }
 
@@ -283,7 +284,7 @@ bool ConfigManager::loadSeatColors(std::istream& is)
             const float value = Helper::toFloat(valueText);
             if (!(value >= 0.0f && value <= 1.0f))
             {
-                BD_LOG_ERR("Wrong parameter read nextParam=" + valueText);
+                BD_LOG_ERR("Wrong parameter read nextParam=" + logText(valueText));
                 return false;
             }
             *component = value;
@@ -331,7 +332,7 @@ bool ConfigManager::loadConfigFileIndex(std::istream& is)
             break;
         if (nextParam != "[ConfigFile]")
         {
-            BD_LOG_ERR("Wrong parameter read nextParam=" + nextParam);
+            BD_LOG_ERR("Wrong parameter read nextParam=" + logText(nextParam));
             return false;
         }
 
@@ -444,7 +445,7 @@ bool ConfigManager::loadGameConfig(std::istream& is)
             const std::vector<std::string> pieces = Helper::split(line, '\t', true);
             if (pieces.empty())
             {
-                BD_LOG_WRN("Invalid MainMenuMusic : " + line);
+                BD_LOG_WRN("Invalid MainMenuMusic : " + logText(line));
                 continue;
             }
             mMainMenuMusic = pieces[0];
@@ -529,11 +530,11 @@ namespace
 bool loadParameterTable(const std::string& fileName, const std::string& startLogText, const std::string& openTag,
     const std::string& closeTag, const std::string& kindName, std::map<std::string, std::string>& table)
 {
-    BD_LOG_INF(startLogText + fileName);
+    BD_LOG_INF(startLogText + logText(fileName));
     std::stringstream defFile;
     if (!Helper::readFileToStream(fileName, defFile, true))
     {
-        BD_LOG_ERR("Couldn't read " + fileName);
+        BD_LOG_ERR("Couldn't read " + logText(fileName));
         return false;
     }
 
@@ -541,7 +542,7 @@ bool loadParameterTable(const std::string& fileName, const std::string& startLog
     defFile >> nextParam;
     if (nextParam != openTag)
     {
-        BD_LOG_ERR("Invalid " + kindName + " start format. Line was " + nextParam);
+        BD_LOG_ERR("Invalid " + kindName + " start format. Line was " + logText(nextParam));
         return false;
     }
 
@@ -575,11 +576,11 @@ bool ConfigManager::loadSpellConfig(const std::string& fileName)
 
 bool ConfigManager::loadSkills(const std::string& fileName)
 {
-    BD_LOG_INF("Load Skills file: " + fileName);
+    BD_LOG_INF("Load Skills file: " + logText(fileName));
     std::stringstream defFile;
     if (!Helper::readFileToStream(fileName, defFile, true))
     {
-        BD_LOG_ERR("Couldn't read " + fileName);
+        BD_LOG_ERR("Couldn't read " + logText(fileName));
         return false;
     }
 
@@ -587,7 +588,7 @@ bool ConfigManager::loadSkills(const std::string& fileName)
     defFile >> nextParam;
     if (nextParam != "[Skills]")
     {
-        BD_LOG_ERR("Invalid Skills start format. Line was " + nextParam);
+        BD_LOG_ERR("Invalid Skills start format. Line was " + logText(nextParam));
         return false;
     }
 
@@ -600,13 +601,13 @@ bool ConfigManager::loadSkills(const std::string& fileName)
         std::string valueText;
         if (!(defFile >> valueText))
         {
-            BD_LOG_ERR("Missing value in Skills file for key=" + nextParam);
+            BD_LOG_ERR("Missing value in Skills file for key=" + logText(nextParam));
             return false;
         }
         int32_t value = 0;
         if (!parseInt32(valueText, value))
         {
-            BD_LOG_ERR("Invalid value in Skills file for key=" + nextParam + ", value=" + valueText);
+            BD_LOG_ERR("Invalid value in Skills file for key=" + logText(nextParam) + ", value=" + logText(valueText));
             return false;
         }
         mSkillsPoints[nextParam] = value;
@@ -724,7 +725,7 @@ public:
     {
         if (mIs >> token)
             return true;
-        BD_LOG_ERR("Unexpected end of Tilesets file in tileset=" + mTileSetName + ", expecting " + expected);
+        BD_LOG_ERR("Unexpected end of Tilesets file in tileset=" + logText(mTileSetName) + ", expecting " + expected);
         return false;
     }
 
@@ -735,7 +736,7 @@ public:
             return false;
         if (token != "[TileLink]")
         {
-            BD_LOG_ERR("Expecting TileLink tag but got=" + token);
+            BD_LOG_ERR("Expecting TileLink tag but got=" + logText(token));
             return false;
         }
         while (true)
@@ -747,7 +748,7 @@ public:
             TileVisual visual1 = TileVisual::nullTileVisual;
             if (!tileVisualFromName(token, visual1) || visual1 == TileVisual::nullTileVisual)
             {
-                BD_LOG_ERR("Wrong TileVisual1 in tileset=" + token);
+                BD_LOG_ERR("Wrong TileVisual1 in tileset=" + logText(token));
                 return false;
             }
             if (!readToken(token, "a TileVisual"))
@@ -755,7 +756,7 @@ public:
             TileVisual visual2 = TileVisual::nullTileVisual;
             if (!tileVisualFromName(token, visual2) || visual2 == TileVisual::nullTileVisual)
             {
-                BD_LOG_ERR("Wrong TileVisual2 in tileset=" + token);
+                BD_LOG_ERR("Wrong TileVisual2 in tileset=" + logText(token));
                 return false;
             }
             tileSet.addTileLink(visual1, visual2);
@@ -772,7 +773,7 @@ public:
             return false;
         if (token != openTag)
         {
-            BD_LOG_ERR("Expecting " + openTag + " tag but got=" + token);
+            BD_LOG_ERR("Expecting " + openTag + " tag but got=" + logText(token));
             return false;
         }
 
@@ -801,7 +802,7 @@ public:
             }
             if (tooHigh || index >= TileSet::NB_LINK_INDEXES)
             {
-                BD_LOG_ERR("Tileset index too high in tileset=" + closeTag + ", index=" + indexText);
+                BD_LOG_ERR("Tileset index too high in tileset=" + closeTag + ", index=" + logText(indexText));
                 return false;
             }
 
@@ -851,8 +852,8 @@ private:
             valid = parseLeadingDouble(pieces[i], numbers[i]);
         if (!valid)
         {
-            BD_LOG_ERR("Invalid mesh line in tileset=" + mTileSetName + ", mesh=" + meshName
-                + " (expecting the rotations X, Y and Z separated by tabs), line=" + line);
+            BD_LOG_ERR("Invalid mesh line in tileset=" + logText(mTileSetName) + ", mesh=" + logText(meshName)
+                + " (expecting the rotations X, Y and Z separated by tabs), line=" + logText(line));
             return false;
         }
 
@@ -869,11 +870,11 @@ private:
 
 bool ConfigManager::loadTilesets(const std::string& fileName)
 {
-    BD_LOG_INF("Load Tilesets file: " + fileName);
+    BD_LOG_INF("Load Tilesets file: " + logText(fileName));
     std::stringstream defFile;
     if (!Helper::readFileToStream(fileName, defFile, true))
     {
-        BD_LOG_ERR("Couldn't read " + fileName);
+        BD_LOG_ERR("Couldn't read " + logText(fileName));
         return false;
     }
 
@@ -881,7 +882,7 @@ bool ConfigManager::loadTilesets(const std::string& fileName)
     defFile >> nextParam;
     if (nextParam != "[Tilesets]")
     {
-        BD_LOG_ERR("Invalid Tilesets start format. Line was " + nextParam);
+        BD_LOG_ERR("Invalid Tilesets start format. Line was " + logText(nextParam));
         return false;
     }
 
@@ -898,7 +899,7 @@ bool ConfigManager::loadTilesets(const std::string& fileName)
             continue;
         if (nextParam != "[Tileset]")
         {
-            BD_LOG_ERR("Expecting TileSet tag but got=" + nextParam);
+            BD_LOG_ERR("Expecting TileSet tag but got=" + logText(nextParam));
             return false;
         }
 
@@ -908,7 +909,7 @@ bool ConfigManager::loadTilesets(const std::string& fileName)
             return false;
         if (nextParam != "Name")
         {
-            BD_LOG_ERR("Expecting Name tag but got=" + nextParam);
+            BD_LOG_ERR("Expecting Name tag but got=" + logText(nextParam));
             return false;
         }
         if (!header.readToken(tileSetName, "the tileset name"))
@@ -952,7 +953,7 @@ const TileSet* ConfigManager::getTileSet(const std::string& tileSetName) const
         auto it = mTileSets.find(tileSetName);
         if (it != mTileSets.end())
             return it->second.get();
-        BD_LOG_ERR("Cannot find requested tileset name=" + tileSetName);
+        BD_LOG_ERR("Cannot find requested tileset name=" + logText(tileSetName));
     }
     auto it = mTileSets.find(DEFAULT_TILESET_NAME);
     return it != mTileSets.end() ? it->second.get() : nullptr;
@@ -965,7 +966,7 @@ const TileSetHighMap* ConfigManager::getTileSetHighMap(const std::string& tileSe
         auto it = mTileSetsHighMap.find(tileSetName);
         if (it != mTileSetsHighMap.end())
             return it->second.get();
-        BD_LOG_ERR("Cannot find requested highMap for a given tileset name=" + tileSetName);
+        BD_LOG_ERR("Cannot find requested highMap for a given tileset name=" + logText(tileSetName));
     }
     auto it = mTileSetsHighMap.find(DEFAULT_TILESET_NAME);
     return it != mTileSetsHighMap.end() ? it->second.get() : nullptr;
@@ -997,13 +998,14 @@ bool ConfigManager::setUserSetting(std::size_t category, const std::string& name
     if (category == UserConfig::none || category >= mUserConfig.size())
     {
         BD_LOG_ERR("Invalid user configuration category=" + Helper::toString(static_cast<uint64_t>(category))
-            + ", name=" + name);
+            + ", name=" + logText(name));
         return false;
     }
     // The file holds one "name<tab>value" line per setting and cuts comments at "#".
     if (name.empty() || hasForbiddenSettingChar(name) || hasForbiddenSettingChar(value))
     {
-        BD_LOG_ERR("Refused user setting (no '#', tab or line end allowed) name=" + name + ", value=" + value);
+        BD_LOG_ERR("Refused user setting (no '#', tab or line end allowed) name=" + logText(name) + ", value="
+            + logText(value));
         return false;
     }
     mUserConfig[category][name] = value;
@@ -1076,7 +1078,7 @@ void ConfigManager::loadUserConfig(const std::string& fileName)
     configFile >> nextParam;
     if (nextParam != "[Configuration]")
     {
-        BD_LOG_WRN("Invalid User configuration start format. Line was " + nextParam);
+        BD_LOG_WRN("Invalid User configuration start format. Line was " + logText(nextParam));
         return;
     }
 
@@ -1120,20 +1122,20 @@ void ConfigManager::loadUserConfig(const std::string& fileName)
         const std::vector<std::string> pieces = Helper::split(line, '\t', false);
         if (pieces.size() != 2)
         {
-            BD_LOG_WRN("Invalid parameter line: " + line);
+            BD_LOG_WRN("Invalid parameter line: " + logText(line));
             continue;
         }
         const std::string& name = pieces[0];
         const std::string& value = pieces[1];
         if (category == UserConfig::none)
         {
-            BD_LOG_WRN("Parameter set in unknown category. Will be ignored: " + name + ": " + value);
+            BD_LOG_WRN("Parameter set in unknown category. Will be ignored: " + logText(name) + ": " + logText(value));
             continue;
         }
         mUserConfig[category][name] = value;
         // A valid setting read: no fault.
         BD_LOG_INF("Parameter set in " + Helper::toString(static_cast<uint64_t>(category)) + " KNOWN category. "
-            + name + ": " + value);
+            + logText(name) + ": " + logText(value));
     }
 }
 
@@ -1244,8 +1246,9 @@ bool ConfigManager::setupRenderSystem(Ogre::Root& root)
                 }
                 catch (const Ogre::Exception& e)
                 {
-                    BD_LOG_ERR("Render system refused option " + setting.first + "=" + setting.second + ": "
-                        + e.getDescription());
+                    BD_LOG_ERR("Render system refused option " + logText(setting.first) + "="
+                        + logText(setting.second) + ": "
+                        + logText(e.getDescription()));
                 }
             }
             uint32_t width = 0;

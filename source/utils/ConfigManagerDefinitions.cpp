@@ -8,6 +8,7 @@
 #include "spawnconditions/SpawnCondition.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 #include "utils/ResourceManager.h"
 
 #include <boost/filesystem.hpp>
@@ -93,11 +94,11 @@ void ConfigManager::deleteDefinitions()
 
 bool ConfigManager::loadCreatureDefinitions(const std::string& fileName)
 {
-    BD_LOG_INF("Load creature definition file: " + fileName);
+    BD_LOG_INF("Load creature definition file: " + logText(fileName));
     std::stringstream defFile;
     if (!Helper::readFileToStream(fileName, defFile, true))
     {
-        BD_LOG_ERR("Couldn't read " + fileName);
+        BD_LOG_ERR("Couldn't read " + logText(fileName));
         return false;
     }
 
@@ -105,7 +106,7 @@ bool ConfigManager::loadCreatureDefinitions(const std::string& fileName)
     defFile >> nextParam;
     if (nextParam != "[CreatureDefinitions]")
     {
-        BD_LOG_ERR("Invalid Creature classes start format. Line was " + nextParam);
+        BD_LOG_ERR("Invalid Creature classes start format. Line was " + logText(nextParam));
         return false;
     }
 
@@ -122,7 +123,7 @@ bool ConfigManager::loadCreatureDefinitions(const std::string& fileName)
 
         if (nextParam != "[Creature]")
         {
-            BD_LOG_ERR("Invalid Creature classes start format. Line was " + nextParam);
+            BD_LOG_ERR("Invalid Creature classes start format. Line was " + logText(nextParam));
             return false;
         }
 
@@ -154,11 +155,11 @@ const CreatureDefinition* ConfigManager::getCreatureDefinition(const std::string
 
 bool ConfigManager::loadEquipements(const std::string& fileName)
 {
-    BD_LOG_INF("Load weapon definition file: " + fileName);
+    BD_LOG_INF("Load weapon definition file: " + logText(fileName));
     std::stringstream defFile;
     if (!Helper::readFileToStream(fileName, defFile, true))
     {
-        BD_LOG_ERR("Couldn't read " + fileName);
+        BD_LOG_ERR("Couldn't read " + logText(fileName));
         return false;
     }
 
@@ -166,7 +167,7 @@ bool ConfigManager::loadEquipements(const std::string& fileName)
     defFile >> nextParam;
     if (nextParam != "[EquipmentDefinitions]")
     {
-        BD_LOG_ERR("Invalid weapon start format. Line was " + nextParam);
+        BD_LOG_ERR("Invalid weapon start format. Line was " + logText(nextParam));
         return false;
     }
 
@@ -184,7 +185,7 @@ bool ConfigManager::loadEquipements(const std::string& fileName)
 
         if (nextParam != "[Equipment]")
         {
-            BD_LOG_ERR("Invalid Weapon definition format. Line was " + nextParam);
+            BD_LOG_ERR("Invalid Weapon definition format. Line was " + logText(nextParam));
             return false;
         }
 
@@ -216,11 +217,11 @@ const Weapon* ConfigManager::getWeapon(const std::string& name) const
 
 bool ConfigManager::loadSpawnConditions(const std::string& fileName)
 {
-    BD_LOG_INF("Load creature spawn conditions file: " + fileName);
+    BD_LOG_INF("Load creature spawn conditions file: " + logText(fileName));
     std::stringstream defFile;
     if (!Helper::readFileToStream(fileName, defFile, true))
     {
-        BD_LOG_ERR("Couldn't read " + fileName);
+        BD_LOG_ERR("Couldn't read " + logText(fileName));
         return false;
     }
 
@@ -228,7 +229,7 @@ bool ConfigManager::loadSpawnConditions(const std::string& fileName)
     defFile >> nextParam;
     if (nextParam != "[SpawnConditions]")
     {
-        BD_LOG_ERR("Invalid creature spawn condition start format. Line was " + nextParam);
+        BD_LOG_ERR("Invalid creature spawn condition start format. Line was " + logText(nextParam));
         return false;
     }
 
@@ -254,7 +255,7 @@ bool ConfigManager::loadSpawnConditions(const std::string& fileName)
 
         if (nextParam != "[SpawnCondition]")
         {
-            BD_LOG_ERR("Invalid creature spawn condition format. Line was " + nextParam);
+            BD_LOG_ERR("Invalid creature spawn condition format. Line was " + logText(nextParam));
             return false;
         }
 
@@ -262,7 +263,7 @@ bool ConfigManager::loadSpawnConditions(const std::string& fileName)
             return true;
         if (nextParam != "CreatureClass")
         {
-            BD_LOG_ERR("Invalid creature spawn condition format. Line was " + nextParam);
+            BD_LOG_ERR("Invalid creature spawn condition format. Line was " + logText(nextParam));
             return false;
         }
 
@@ -271,7 +272,7 @@ bool ConfigManager::loadSpawnConditions(const std::string& fileName)
         const CreatureDefinition* def = getCreatureDefinition(className);
         if (def == nullptr)
         {
-            BD_LOG_ERR("nextParam=" + className);
+            BD_LOG_ERR("nextParam=" + logText(className));
             return false;
         }
 
@@ -283,7 +284,7 @@ bool ConfigManager::loadSpawnConditions(const std::string& fileName)
                 break;
             if (nextParam != "[Condition]")
             {
-                BD_LOG_ERR("Invalid creature spawn condition format. nextParam=" + nextParam);
+                BD_LOG_ERR("Invalid creature spawn condition format. nextParam=" + logText(nextParam));
                 return false;
             }
 
@@ -324,11 +325,11 @@ const std::vector<const SpawnCondition*>& ConfigManager::getCreatureSpawnConditi
 
 bool ConfigManager::loadFactions(const std::string& fileName)
 {
-    BD_LOG_INF("Load factions file: " + fileName);
+    BD_LOG_INF("Load factions file: " + logText(fileName));
     std::stringstream defFile;
     if (!Helper::readFileToStream(fileName, defFile, true))
     {
-        BD_LOG_ERR("Couldn't read " + fileName);
+        BD_LOG_ERR("Couldn't read " + logText(fileName));
         return false;
     }
 
@@ -336,7 +337,7 @@ bool ConfigManager::loadFactions(const std::string& fileName)
     defFile >> nextParam;
     if (nextParam != "[Factions]")
     {
-        BD_LOG_ERR("Invalid factions start format. Line was " + nextParam);
+        BD_LOG_ERR("Invalid factions start format. Line was " + logText(nextParam));
         return false;
     }
 
@@ -350,7 +351,7 @@ bool ConfigManager::loadFactions(const std::string& fileName)
 
         if (nextParam != "[Faction]")
         {
-            BD_LOG_ERR("Invalid faction. Line was " + nextParam);
+            BD_LOG_ERR("Invalid faction. Line was " + logText(nextParam));
             return false;
         }
 
@@ -390,7 +391,7 @@ bool ConfigManager::loadFactions(const std::string& fileName)
 
             if (nextParam != "[SpawnPool]")
             {
-                BD_LOG_ERR("Invalid faction. Line was " + nextParam);
+                BD_LOG_ERR("Invalid faction. Line was " + logText(nextParam));
                 return false;
             }
 
@@ -408,7 +409,7 @@ bool ConfigManager::loadFactions(const std::string& fileName)
                     break;
                 if (getCreatureDefinition(nextParam) == nullptr)
                 {
-                    BD_LOG_ERR("factionName=" + factionName + ", class=" + nextParam);
+                    BD_LOG_ERR("factionName=" + logText(factionName) + ", class=" + logText(nextParam));
                     continue;
                 }
                 spawnPool.push_back(nextParam);
@@ -454,18 +455,18 @@ bool ConfigManager::loadEditorSettings(const std::string& fileName)
     {
         if (readEditorSettings(userFile))
             return true;
-        BD_LOG_WRN("Ignoring unreadable editor settings file=" + userFile + ", using " + fileName);
+        BD_LOG_WRN("Ignoring unreadable editor settings file=" + logText(userFile) + ", using " + logText(fileName));
     }
     return readEditorSettings(fileName);
 }
 
 bool ConfigManager::readEditorSettings(const std::string& fileName)
 {
-    BD_LOG_INF("Load EditorSettings file:" + fileName);
+    BD_LOG_INF("Load EditorSettings file:" + logText(fileName));
     std::stringstream defFile;
     if (!Helper::readFileToStream(fileName, defFile, true))
     {
-        BD_LOG_ERR("Couldn't read " + fileName);
+        BD_LOG_ERR("Couldn't read " + logText(fileName));
         return false;
     }
 
@@ -473,7 +474,7 @@ bool ConfigManager::readEditorSettings(const std::string& fileName)
     defFile >> nextParam;
     if (nextParam != "[Capacity]")
     {
-        BD_LOG_ERR("Invalid EditorSettings start format. Expected [Capacity] Line was " + nextParam);
+        BD_LOG_ERR("Invalid EditorSettings start format. Expected [Capacity] Line was " + logText(nextParam));
         return false;
     }
 
@@ -487,12 +488,12 @@ bool ConfigManager::readEditorSettings(const std::string& fileName)
         defFile >> nextParam;
     if (nextParam != "[/Capacity]")
     {
-        BD_LOG_ERR("Invalid EditorSettings start format. Expected [/Capacity] Line was " + nextParam);
+        BD_LOG_ERR("Invalid EditorSettings start format. Expected [/Capacity] Line was " + logText(nextParam));
         return false;
     }
     if (capacity > MAX_RECENTLY_USED_LEVELS)
     {
-        BD_LOG_WRN("EditorSettings capacity=" + capacityText + " is more than the editor keeps, using "
+        BD_LOG_WRN("EditorSettings capacity=" + logText(capacityText) + " is more than the editor keeps, using "
             + std::to_string(MAX_RECENTLY_USED_LEVELS));
         capacity = MAX_RECENTLY_USED_LEVELS;
     }
@@ -501,7 +502,7 @@ bool ConfigManager::readEditorSettings(const std::string& fileName)
     defFile >> nextParam;
     if (nextParam != "[FilePath]")
     {
-        BD_LOG_ERR("Invalid EditorSettings start format. Expected [FilePath] Line was " + nextParam);
+        BD_LOG_ERR("Invalid EditorSettings start format. Expected [FilePath] Line was " + logText(nextParam));
         return false;
     }
 
@@ -539,7 +540,7 @@ bool ConfigManager::saveEditorSettings()
     std::ofstream file(userFile, std::ios::out | std::ios::trunc);
     if (!file.is_open())
     {
-        BD_LOG_ERR("Couldn't write editor settings file=" + userFile);
+        BD_LOG_ERR("Couldn't write editor settings file=" + logText(userFile));
         return false;
     }
 
@@ -548,7 +549,7 @@ bool ConfigManager::saveEditorSettings()
     {
         if (!isWritableLevelPath(*it))
         {
-            BD_LOG_WRN("Recently used level not saved, path=" + *it);
+            BD_LOG_WRN("Recently used level not saved, path=" + logText(*it));
             continue;
         }
         file << *it << "\n";
@@ -557,7 +558,7 @@ bool ConfigManager::saveEditorSettings()
     file.close();
     if (file.fail())
     {
-        BD_LOG_ERR("Couldn't write editor settings file=" + userFile);
+        BD_LOG_ERR("Couldn't write editor settings file=" + logText(userFile));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "utils/Helper.h"
 
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreColourValue.h>
 
@@ -113,7 +114,7 @@ bool readFileToStream(const std::string& path, std::stringstream& out, bool remo
         file.open(path);
     if (!file.is_open())
     {
-        BD_LOG_WRN("File not found=" + path);
+        BD_LOG_WRN("File not found=" + logText(path));
         return false;
     }
 

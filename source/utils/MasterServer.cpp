@@ -3,6 +3,7 @@
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <SFML/Network/IpAddress.hpp>
 #include <SFML/Network/SocketSelector.hpp>
@@ -201,7 +202,7 @@ bool httpRequest(const std::string& serverUrl, const std::string& method, const 
     HttpTarget target;
     if (!parseServerUrl(serverUrl, target))
     {
-        BD_LOG_WRN("Invalid master server address: " + serverUrl);
+        BD_LOG_WRN("Invalid master server address: " + logText(serverUrl));
         return false;
     }
     const sf::IpAddress address(target.mHost);
@@ -323,7 +324,7 @@ std::string unescapeField(const std::string& str)
         }
         if (i + 1 >= str.size())
         {
-            BD_LOG_ERR("Error while processing str=" + str + ", c=" + c);
+            BD_LOG_ERR("Error while processing str=" + logText(str) + ", c=" + c);
             return result;
         }
         const char next = str[++i];
@@ -339,7 +340,7 @@ std::string unescapeField(const std::string& str)
         }
         if (!found)
         {
-            BD_LOG_ERR(std::string("Unexpected special char found c=") + next + " in str=" + str);
+            BD_LOG_ERR("Unexpected special char found c=" + logText(std::string(1, next)) + " in str=" + logText(str));
             return result;
         }
     }

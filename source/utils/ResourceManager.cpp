@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "utils/Fatal.h"
 #include "utils/LogManager.h"
+#include "utils/LogText.h"
 
 #include <OgreConfigFile.h>
 #include <OgreFileSystemLayer.h>
@@ -312,7 +313,8 @@ void ResourceManager::addOgreResourceLocations()
                 path = mGameDataPath + path;
             else
                 path = Ogre::FileSystemLayer::resolveBundlePath(path);
-            BD_LOG_INF("Resource in section: " + section.first + " Type: " + type + " Path: " + path);
+            BD_LOG_INF("Resource in section: " + logText(section.first) + " Type: " + logText(type) + " Path: "
+                + logText(path));
             rgm.addResourceLocation(path, type, section.first, false, true);
         }
     }

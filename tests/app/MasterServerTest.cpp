@@ -1,5 +1,9 @@
 #include "utils/MasterServer.h"
 
+#include "../fixtures/defs/LogCapture.h"
+#include "ForgedLogText.h"
+#include "MasterServerStub.h"
+
 #include <gtest/gtest.h>
 
 #include <SFML/Network/SocketSelector.hpp>
@@ -150,6 +154,30 @@ TEST(MasterServerTest, ListKeepsTheWellFormedLinesOfTheVersion)
     // A port that is no number lists the game on port 0; a trailing ';' adds no field.
     EXPECT_EQ("id5", games[3].mUuid);
     EXPECT_EQ(0, games[3].mPort);
+}
+
+// A master server's list goes into the log as one line of its own where a field of it is
+// refused: a bad escape, and an escape cut at the end of the field.
+TEST(MasterServerTest, ReplyTextsStayOnTheirOwnLogLine)
+{
+    using ForgedLogText::IN_LINE;
+    const std::string lines[] = {
+        "0.7.1;id;" + IN_LINE + "_9;10.0.0.1;4242;label;descr\n",
+        "0.7.1;id;Ann;10.0.0.1;4242;" + IN_LINE + "_;descr\n",
+    };
+    for (const std::string& line : lines)
+    {
+        SCOPED_TRACE(line);
+        LogCapture log;
+        MasterServerStub server;
+        server.setGames(line);
+        std::vector<MasterServerGame> games;
+        ASSERT_TRUE(MasterServer::listGames(server.url(), "0.7.1", games, shortLimits()));
+        std::vector<std::string> messages;
+        for (const LogCapture::Line& logged : log.lines())
+            messages.push_back(logged.message);
+        EXPECT_TRUE(ForgedLogText::quotedOnOneLine(messages));
+    }
 }
 
 TEST(MasterServerTest, AnnounceSendsEscapedFieldsAndReadsTheIdentifier)

@@ -1,5 +1,6 @@
 #include "entities/CreatureDefinition.h"
 #include "network/BDPacket.h"
+#include "utils/LogText.h"
 
 #include "../fixtures/defs/LogCapture.h"
 
@@ -302,7 +303,10 @@ TEST_F(CreatureDefinitionTest, BrokenBlocksAreReported)
         mTable);
     ASSERT_NE(nullptr, wide);
     EXPECT_EQ(1u, wide->getCreatureSkills().size());
-    EXPECT_EQ((std::vector<std::string>{"line=" + wideLine}), mLog.criticals());
+    // The log keeps the head of a line that long, and its length.
+    EXPECT_EQ((std::vector<std::string>{"line=" + wideLine.substr(0, LOG_TEXT_MAX_CHARACTERS) + "... ("
+                  + std::to_string(wideLine.size()) + " bytes)"}),
+        mLog.criticals());
 
     // Sub-block readers given no definition.
     mLog.clear();

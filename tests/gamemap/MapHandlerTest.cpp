@@ -1,4 +1,5 @@
 #include "../fixtures/defs/LogCapture.h"
+#include "ForgedLogText.h"
 #include "TestSupport.h"
 
 #include "entities/ChickenEntity.h"
@@ -424,8 +425,8 @@ TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)
         {"[Chickens]\n", "[Chicken]\n", "Invalid Chickens section"},
         {"[Missiles]\n[/Missiles]", "[Missiles]\n", "Invalid Missiles section"},
         {"3 3", "0 3", "Couldn't find mapSizeX and mapSizeY"},
-        {"3 3\n", "3 3\n1\t1\n", "Tile line with too few columns: 1\t1"},
-        {"3 3\n", "3 3\n1\t1\t9\t0\n", "Tile line with unknown tile type=9: 1\t1\t9\t0"},
+        {"3 3\n", "3 3\n1\t1\n", "Tile line with too few columns: 1\\u{0009}1"},
+        {"3 3\n", "3 3\n1\t1\t9\t0\n", "Tile line with unknown tile type=9: 1\\u{0009}1\\u{0009}9\\u{0009}0"},
     };
     for (const Case& c : cases)
     {
@@ -460,6 +461,32 @@ TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)
     EXPECT_EQ(0, big.getMapSizeX());
     GameMap missing(true, GameMapType::gameMap);
     EXPECT_FALSE(missing.loadLevel(mDir.path() + "none.level"));
+}
+
+// What a level holds goes into the log as one line of its own: the music named in [Info], a
+// refused tile line, a section's wrong tag and an entity's name cannot start a forged line.
+TEST_F(MapHandlerTest, LevelTextsStayOnTheirOwnLogLine)
+{
+    using ForgedLogText::IN_LINE;
+    using ForgedLogText::IN_WORD;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Name\tM\n", "Name\tM\nMusic\t" + IN_LINE + "\n"},
+        {"3 3\n", "3 3\n1\t1\t9\t" + IN_LINE + "\n"},
+        {"[Rooms]\n[/Rooms]", "[Rooms]\n" + IN_WORD + "\n[/Rooms]"},
+        {"[Chickens]\n", "[Chickens]\n-1\t" + IN_WORD + "\tChicken\t1\t1\t0\t1\t90\t1\t1\t0\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.second);
+        writeFile(mDir.path() + "forged.level", replaced(minimalLevel(), c.first, c.second));
+        mLog.clear();
+        GameMap gameMap(true, GameMapType::gameMap);
+        gameMap.loadLevel(mDir.path() + "forged.level");
+        std::vector<std::string> messages;
+        for (const LogCapture::Line& line : mLog.lines())
+            messages.push_back(line.message);
+        EXPECT_TRUE(ForgedLogText::quotedOnOneLine(messages));
+    }
 }
 
 TEST_F(MapHandlerTest, DuplicateSeatIsSkippedAndUnknownGoalsIgnored)

@@ -2,6 +2,7 @@
 // request queue, chat and events, tiles and entities on the client map.
 
 #include "ClientTestSupport.h"
+#include "ForgedLogText.h"
 
 #include "entities/MapLight.h"
 #include "entities/Tile.h"
@@ -375,6 +376,34 @@ TEST_F(ClientSessionTest, EntitiesAreAddedRefreshedAndRemoved)
     EXPECT_EQ(map.getMapLightByName("Light_1"), nullptr);
     map.processDeletionQueue();
     serverMap.clearAll();
+}
+
+// Names a server sends go into the client's log as one line of their own, whatever they hold.
+TEST_F(ClientSessionTest, ServerTextsStayOnTheirOwnLogLine)
+{
+    startGame();
+    using ForgedLogText::IN_MESSAGE;
+    std::vector<ServerNotification> messages;
+    messages.emplace_back(ServerNotificationType::entitiesRefresh, nullptr);
+    messages.back().mPacket << uint32_t(1) << static_cast<int32_t>(GameEntityType::mapLight) << IN_MESSAGE;
+    messages.emplace_back(ServerNotificationType::setObjectAnimationState, nullptr);
+    messages.back().mPacket << IN_MESSAGE << IN_MESSAGE << false << false << false;
+    messages.emplace_back(ServerNotificationType::notifyCreatureInfo, nullptr);
+    messages.back().mPacket << IN_MESSAGE << std::string("infos");
+    messages.emplace_back(ServerNotificationType::setEntityOpacity, nullptr);
+    messages.back().mPacket << IN_MESSAGE << 0.5f;
+    std::size_t handled = w.mClient->mHandled.size();
+    for (ServerNotification& message : messages)
+    {
+        SCOPED_TRACE(ServerNotification::typeToString(message.mType));
+        w.mLog.clear();
+        w.mServer.send(message);
+        ASSERT_TRUE(w.mClient->waitForHandled(++handled));
+        std::vector<std::string> texts;
+        for (const networktest::LogCapture::Line& line : w.mLog.lines())
+            texts.push_back(line.message);
+        EXPECT_TRUE(ForgedLogText::quotedOnOneLine(texts));
+    }
 }
 
 TEST_F(ClientSessionTest, EditorCopyContainerIsMadeOnceAndFilled)

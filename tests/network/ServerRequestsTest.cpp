@@ -1006,7 +1006,7 @@ TEST_F(ServerRequestsTest, ConsoleCommandTableOnTheServersMap)
     EXPECT_EQ(made->getPositionTile(), worker->getPositionTile());
     mLog.clear();
     console.dispatchServerCommand({"addcreature", "1", "Nothing", "a", "b", "c"}, map());
-    EXPECT_TRUE(logged("Cannot creature proper creature from string=1\tNothing\ta\tb\tc"));
+    EXPECT_TRUE(logged("Cannot creature proper creature from string=1\\u{0009}Nothing\\u{0009}a\\u{0009}b\\u{0009}c"));
 }
 
 // A console command changes the game: it runs only for a player whose hand-shake is

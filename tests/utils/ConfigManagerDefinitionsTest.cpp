@@ -6,6 +6,7 @@
 #include "utils/ResourceManager.h"
 
 #include "../fixtures/defs/LogCapture.h"
+#include "ForgedLogText.h"
 #include "TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -288,6 +289,57 @@ TEST_F(DefinitionFilesTest, DefinitionFileLoadersAcceptAndRefuse)
         EXPECT_TRUE(contains(criticals, c.critical)) << (criticals.empty() ? "" : criticals.front());
         ASSERT_FALSE(criticals.empty());
         EXPECT_EQ(c.fatal, criticals.back());
+        mConfig.reset();
+    }
+}
+
+// What a definition, configuration or settings file holds goes into the log as one line of
+// its own, read word by word or to the end of its line, whether it ends the start-up or not.
+TEST_F(DefinitionFilesTest, FileTextsStayOnTheirOwnLogLine)
+{
+    using ForgedLogText::IN_LINE;
+    using ForgedLogText::IN_WORD;
+    const std::string global = TestSupport::readFile(std::string(BD_DATA_DIR) + "config/global.cfg");
+    const std::string skillsFile = "Filename\tskills.cfg";
+    ASSERT_NE(std::string::npos, global.find(skillsFile));
+    std::string forgedGlobal = global;
+    forgedGlobal.replace(global.find(skillsFile), skillsFile.size(), "Filename\t" + IN_WORD);
+    struct Case
+    {
+        std::string file; // "": the user's settings
+        std::string content;
+    };
+    const Case cases[] = {
+        {"creatures.cfg", "[CreatureDefinitions]\n[Creature] Name A [/Creature] " + IN_WORD + "\n"},
+        {"skills.cfg", "[Skills] Key " + IN_WORD + " [/Skills]\n"},
+        {"tilesets.cfg", IN_WORD + "\n"},
+        {"global.cfg", forgedGlobal},
+        {"", "[Configuration]\n[Game]\nNickname\t" + IN_LINE + "\n[/Game]\n[/Configuration]\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file + ": " + c.content.substr(0, 80));
+        resetConfigFolder();
+        mLog.clear();
+        std::string userFile;
+        if (c.file.empty())
+        {
+            userFile = mDir.path() + "config.cfg";
+            TestSupport::writeFile(userFile, c.content);
+        }
+        else
+            writeConfigFile(c.file, c.content);
+        try
+        {
+            mConfig = std::make_unique<ConfigManager>(mConfigPath, userFile, mSoundsPath);
+        }
+        catch (const FatalExit&)
+        {
+        }
+        std::vector<std::string> messages;
+        for (const LogCapture::Line& line : mLog.lines())
+            messages.push_back(line.message);
+        EXPECT_TRUE(ForgedLogText::quotedOnOneLine(messages));
         mConfig.reset();
     }
 }

@@ -114,7 +114,7 @@ const BrokenCase BROKEN_CASES[] = {
         { "Unexpected end of Tilesets file in tileset=Default, expecting a material name", "Couldn't read loadTilesets" } },
     { "MeshLineTwoNumbers", "tilesets.cfg", "Wall_Isolated.mesh Dirt\t0\t0\t0", "Wall_Isolated.mesh Dirt\t0\t0",
         { "Invalid mesh line in tileset=Default, mesh=Wall_Isolated.mesh (expecting the rotations X, Y and Z "
-          "separated by tabs), line=\t0\t0",
+          "separated by tabs), line=\\u{0009}0\\u{0009}0",
             "Couldn't read loadTilesets" } },
     { "MeshLineBlanks", "tilesets.cfg", "Wall_Isolated.mesh Dirt\t0\t0\t0", "Wall_Isolated.mesh Dirt 0 0 0",
         { "Invalid mesh line in tileset=Default, mesh=Wall_Isolated.mesh (expecting the rotations X, Y and Z "
@@ -122,7 +122,7 @@ const BrokenCase BROKEN_CASES[] = {
             "Couldn't read loadTilesets" } },
     { "MeshLineNotANumber", "tilesets.cfg", "Wall_Isolated.mesh Dirt\t0\t0\t0", "Wall_Isolated.mesh Dirt\tx\t0\t0",
         { "Invalid mesh line in tileset=Default, mesh=Wall_Isolated.mesh (expecting the rotations X, Y and Z "
-          "separated by tabs), line=\tx\t0\t0",
+          "separated by tabs), line=\\u{0009}x\\u{0009}0\\u{0009}0",
             "Couldn't read loadTilesets" } },
     { "IndexTooHigh", "tilesets.cfg", "0000 Wall_Isolated.mesh", "10000 Wall_Isolated.mesh",
         { "Tileset index too high in tileset=[/dirtFull], index=10000", "Couldn't read loadTilesets" } },
@@ -328,7 +328,7 @@ TEST(ConfigManagerTest, MainMenuMusicAfterABlankOrMissing)
         ScopedLog log;
         std::unique_ptr<ConfigManager> config = load(folder);
         EXPECT_EQ("", config->getMainMenuMusic());
-        EXPECT_EQ(std::vector<std::string>{ "Invalid MainMenuMusic : \t\t" }, log.messages(LogLevel::warning));
+        EXPECT_EQ(std::vector<std::string>{ "Invalid MainMenuMusic : \\u{0009}\\u{0009}" }, log.messages(LogLevel::warning));
     }
 }
 

@@ -157,7 +157,8 @@ TEST_F(UserConfigTest, LinesCategoriesAndComments)
 
     const std::vector<std::string> warnings = { "Parameter set in unknown category. Will be ignored: Music Volume: 80",
         "Invalid parameter line: Video Mode 800 x 600", "Parameter set in unknown category. Will be ignored: FSAA: 4",
-        "Invalid parameter line: MinimapType\t", "Invalid parameter line: KeeperVoice\tA\tB" };
+        "Invalid parameter line: MinimapType\\u{0009}",
+        "Invalid parameter line: KeeperVoice\\u{0009}A\\u{0009}B" };
     EXPECT_EQ(warnings, mLog.messages(LogLevel::warning));
     const std::vector<std::string> settings = { "Parameter set in 1 KNOWN category. Full Screen: Yes",
         "Parameter set in 1 KNOWN category. VSync : No", "Parameter set in 3 KNOWN category. Nickname: Delver ",
