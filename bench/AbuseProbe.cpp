@@ -1304,15 +1304,15 @@ private:
 };
 
 //! Threads that each loop: connect from the pool's next address, say hello, levelOK, a
-//! nickname of their own, the lobby's join and some chat lines in one write, then (when
-//! asked) read until the lobby names them (3 s at most), and close. Bounded in count.
+//! nickname of their own, the lobby's join and some chat lines in one write, then read until
+//! the lobby names them (3 s at most), and close. Bounded in count.
 class JoinLeaveChurn : public Abuser
 {
 public:
     static constexpr uint64_t MAX_ROUNDS = 5000000;
 
-    JoinLeaveChurn(std::shared_ptr<AddressPool> pool, int threads, int chatLines, bool waitForOwnName) :
-        mPool(std::move(pool)), mThreads(threads), mChatLines(chatLines), mWaitForOwnName(waitForOwnName)
+    JoinLeaveChurn(std::shared_ptr<AddressPool> pool, int threads, int chatLines) :
+        mPool(std::move(pool)), mThreads(threads), mChatLines(chatLines)
     {
     }
 
@@ -1348,26 +1348,23 @@ public:
                     connection.queue(chat);
                 }
                 connection.flush();
-                if (mWaitForOwnName)
+                bool named = false;
+                const Clock::time_point until = Clock::now() + std::chrono::seconds(3);
+                while (!named && connection.isUp() && !stop && !gInterrupted && Clock::now() < until)
                 {
-                    bool named = false;
-                    const Clock::time_point until = Clock::now() + std::chrono::seconds(3);
-                    while (!named && connection.isUp() && !stop && !gInterrupted && Clock::now() < until)
-                    {
-                        waitOn({&connection}, 20);
-                        connection.flush();
-                        std::vector<BDPacket> messages;
-                        connection.receive(messages, 0);
-                        for (BDPacket& packet : messages)
-                            named = named || namesPlayer(packet, nick);
-                    }
-                    if (named)
-                        ++mJoined;
-                    else if (!connection.isUp())
-                        ++mTurnedAway;
-                    else
-                        ++mUnanswered;
+                    waitOn({&connection}, 20);
+                    connection.flush();
+                    std::vector<BDPacket> messages;
+                    connection.receive(messages, 0);
+                    for (BDPacket& packet : messages)
+                        named = named || namesPlayer(packet, nick);
                 }
+                if (named)
+                    ++mJoined;
+                else if (!connection.isUp())
+                    ++mTurnedAway;
+                else
+                    ++mUnanswered;
                 connection.close();
             }
         });
@@ -1376,19 +1373,16 @@ public:
     std::string outcome(Clock::time_point start) const override
     {
         const double seconds = std::max(1e-3, secondsBetween(start, Clock::now()));
-        std::string text = std::to_string(mRounds) + " rounds (" + fixed(static_cast<double>(mRounds) / seconds, 0)
-            + "/s) from " + std::to_string(mPool->used()) + " addresses";
-        if (mWaitForOwnName)
-            text += ": " + std::to_string(mJoined) + " named in the lobby, " + std::to_string(mTurnedAway)
-                + " closed first, " + std::to_string(mUnanswered) + " unanswered in 3 s";
-        return text + "; " + std::to_string(mFailed) + " failed to connect";
+        return std::to_string(mRounds) + " rounds (" + fixed(static_cast<double>(mRounds) / seconds, 0) + "/s) from "
+            + std::to_string(mPool->used()) + " addresses: " + std::to_string(mJoined) + " named in the lobby, "
+            + std::to_string(mTurnedAway) + " closed first, " + std::to_string(mUnanswered)
+            + " unanswered in 3 s; " + std::to_string(mFailed) + " failed to connect";
     }
 
 private:
     std::shared_ptr<AddressPool> mPool;
     int mThreads;
     int mChatLines;
-    bool mWaitForOwnName;
     std::atomic<uint64_t> mRounds{0};
     std::atomic<uint64_t> mFailed{0};
     std::atomic<uint64_t> mJoined{0};
@@ -2029,18 +2023,22 @@ std::vector<Case> allCases()
                                    "of one address loading 6 and 8 s",
         four, "multiplayer", Phase::lobby, 60, false, HOUSEHOLD, 0, nullptr,
         [] { return std::make_unique<RenewedIdleConnections>(freshAddresses(), 32, false, 0.0); }});
+    // Each closes once the lobby names it: a close right after the write goes before the
+    // server has read the chat lines.
     add({"chat-300", "300 rotating chatters, 4 threads: hello, levelOK, nickname, join and 5 chat lines in one "
-                     "write, close",
+                     "write, close once in the lobby",
         four, "multiplayer", Phase::lobby, 30, false, NO_JOINER, 0, nullptr, [] {
             std::vector<std::string> addresses;
             for (uint64_t i = 0; i < 300; ++i)
                 addresses.push_back(loopbackAddress(3 * 256, i));
-            return std::make_unique<JoinLeaveChurn>(cycleOf(addresses), 4, 5, false);
+            return std::make_unique<JoinLeaveChurn>(cycleOf(addresses), 4, 5);
         }});
-    add({"failed-accept", "the server at its descriptor limit (started under ulimit -n 20), 32 idle connections "
+    // The server holds 9 descriptors once it listens, one a player and 8 connections in
+    // the hand-shake: 16 leaves no descriptor for the newcomer that the places would refuse.
+    add({"failed-accept", "the server at its descriptor limit (started under ulimit -n 16), 32 idle connections "
                           "of 16 addresses filling it",
         four, "multiplayer", Phase::lobby, 30, false, NO_JOINER, 0, nullptr,
-        [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(16), 32); }, 20});
+        [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(16), 32); }, 16});
     add({"forged", "200 hellos whose version text holds line breaks and made-up CRITICAL lines, each from a new "
                    "address",
         four, "multiplayer", Phase::lobby, 20, false, NO_JOINER, 0, nullptr,
@@ -2610,12 +2608,12 @@ std::vector<WindowCase> allWindowCases()
     for (const auto& role : roles)
     {
         cases.push_back({role.second + "-churn-1", "6 threads join and leave from 127.0.0.10", role.first, 20,
-            [] { return std::make_unique<JoinLeaveChurn>(cycleOf({"127.0.0.10"}), 6, 0, true); }});
+            [] { return std::make_unique<JoinLeaveChurn>(cycleOf({"127.0.0.10"}), 6, 0); }});
         cases.push_back({role.second + "-churn-3", "6 threads join and leave from 127.0.0.10-12", role.first, 20,
-            [] { return std::make_unique<JoinLeaveChurn>(cycleOf(hostAddresses(10, 12)), 6, 0, true); }});
+            [] { return std::make_unique<JoinLeaveChurn>(cycleOf(hostAddresses(10, 12)), 6, 0); }});
         cases.push_back({role.second + "-churn-rotate",
             "6 threads join and leave, each round from a new address with 5 chat lines", role.first, 20,
-            [] { return std::make_unique<JoinLeaveChurn>(freshAddresses(), 6, 5, true); }});
+            [] { return std::make_unique<JoinLeaveChurn>(freshAddresses(), 6, 5); }});
     }
     return cases;
 }
