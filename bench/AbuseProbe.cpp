@@ -1097,6 +1097,11 @@ private:
     std::atomic<uint64_t> mNext{0};
 };
 
+std::string addressCount(uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " address" : " addresses");
+}
+
 std::shared_ptr<AddressPool> freshAddresses()
 {
     return std::make_shared<AddressPool>();
@@ -1228,7 +1233,7 @@ public:
     {
         std::string text = std::to_string(mOpened) + " connections in " + std::to_string(mSlots.size()) + " slots";
         if (mFresh)
-            text += " from " + std::to_string(mFresh->used()) + " addresses";
+            text += " from " + addressCount(mFresh->used());
         return text + ": " + std::to_string(mDropped) + " dropped after a wait, " + std::to_string(mRefused)
             + " closed at once; one held " + fixed(mLongestHeld, 0) + " s at most";
     }
@@ -1374,7 +1379,7 @@ public:
     {
         const double seconds = std::max(1e-3, secondsBetween(start, Clock::now()));
         return std::to_string(mRounds) + " rounds (" + fixed(static_cast<double>(mRounds) / seconds, 0) + "/s) from "
-            + std::to_string(mPool->used()) + " addresses: " + std::to_string(mJoined) + " named in the lobby, "
+            + addressCount(mPool->used()) + ": " + std::to_string(mJoined) + " named in the lobby, "
             + std::to_string(mTurnedAway) + " closed first, " + std::to_string(mUnanswered)
             + " unanswered in 3 s; " + std::to_string(mFailed) + " failed to connect";
     }
@@ -1432,8 +1437,7 @@ public:
 
     std::string outcome(Clock::time_point) const override
     {
-        return std::to_string(std::min(mSent.load(), mCount)) + " hellos from " + std::to_string(mPool.used())
-            + " addresses";
+        return std::to_string(std::min(mSent.load(), mCount)) + " hellos from " + addressCount(mPool.used());
     }
 
 private:
@@ -1965,22 +1969,25 @@ std::vector<Case> allCases()
     auto add = [&](Case c) { cases.push_back(std::move(c)); };
 
     add({"lobby", "none (lobby)", four, "multiplayer", Phase::lobby, 10, false, ONE_JOINER, 0, nullptr, nullptr});
-    add({"parked", "12 connections parked after their nickname", four, "multiplayer", Phase::lobby, 40, false, ONE_JOINER, 0,
-        nullptr, [] { return std::make_unique<ParkedConnections>(ABUSER_ADDRESS, 12); }});
+    add({"parked", "12 connections parked after their nickname", four, "multiplayer", Phase::lobby, 40, false,
+        ONE_JOINER, 0, nullptr, [] { return std::make_unique<ParkedConnections>(ABUSER_ADDRESS, 12); }});
     add({"idle", "8 idle connections from one address, renewed when dropped", four, "multiplayer", Phase::lobby, 40,
         false, ONE_JOINER, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(ABUSER_ADDRESS, 8); }});
-    add({"reconnect-lobby", "reconnect loop (lobby)", four, "multiplayer", Phase::lobby, 25, false, ONE_JOINER, 0, nullptr,
-        [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS); }});
+    add({"reconnect-lobby", "reconnect loop (lobby)", four, "multiplayer", Phase::lobby, 25, false, ONE_JOINER, 0,
+        nullptr, [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS); }});
     add({"walk-in", "14 connections of one address walked into the lobby, 3 at a time", four, "multiplayer",
-        Phase::lobby, 40, false, ONE_JOINER, 0, nullptr, [] { return std::make_unique<LobbyWalkers>(ABUSER_ADDRESS, 14, 3); }});
-    add({"idle-3", "3 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false, ONE_JOINER,
-        0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(3), 9); }});
+        Phase::lobby, 40, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<LobbyWalkers>(ABUSER_ADDRESS, 14, 3); }});
+    add({"idle-3", "3 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false,
+        ONE_JOINER, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(3), 9); }});
     add({"idle-49", "49 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false,
         ONE_JOINER, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(49), 147); }});
     add({"slow-walk", "3 connections of one address, each hand-shake step after 9 s", four, "multiplayer",
-        Phase::lobby, 110, false, ONE_JOINER, 0, nullptr, [] { return std::make_unique<SlowWalkers>(ABUSER_ADDRESS, 3, 9.0); }});
+        Phase::lobby, 110, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<SlowWalkers>(ABUSER_ADDRESS, 3, 9.0); }});
     add({"chatter", "a lobby member that chats, leaves and comes back, as fast as it can", four, "multiplayer",
-        Phase::lobby, 25, false, ONE_JOINER, 0, nullptr, [] { return std::make_unique<ReconnectingChatter>(ABUSER_ADDRESS); }});
+        Phase::lobby, 25, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<ReconnectingChatter>(ABUSER_ADDRESS); }});
     add({"game", "none (game of two players)", four, "multiplayer", Phase::game, 25, true, NO_JOINER, 0, nullptr,
         nullptr});
 
@@ -2198,8 +2205,8 @@ Row runCase(const Case& probeCase, double secondsOverride)
     row.mLog = byteRate(static_cast<double>(logAtEnd - std::min(logAtStart, logAtEnd)) / window);
     row.mCpu = fixed(100.0 * (cpuAtEnd - cpuAtStart) / window, 1) + " %";
     row.mMemory = fixed(static_cast<double>(memoryAtStart) / 1024.0, 0) + " → "
-        + fixed(static_cast<double>(memoryAtEnd) / 1024.0, 0) + " MB (peak " + fixed(static_cast<double>(peak) / 1024.0, 0)
-        + " MB)";
+        + fixed(static_cast<double>(memoryAtEnd) / 1024.0, 0) + " MB (peak "
+        + fixed(static_cast<double>(peak) / 1024.0, 0) + " MB)";
 
     std::string abuse;
     if (abuser)
@@ -2386,19 +2393,16 @@ public:
         return {Clock::now(), intervals.empty() ? 0 : intervals.rbegin()->first};
     }
 
-    //! Frames a second between two marks, and the longest stall there: the longest frame, or
-    //! the longest time without a probe write (the window writes one at the end of a frame).
+    //! Frames a second between two marks, and the longest stall there: the longest time in
+    //! that span without a new probe write (the window writes one at the end of a frame, at
+    //! most every 0.2 s), as the quarter-second reads see it.
     std::string frames(const Mark& from, const Mark& to) const
     {
         int64_t count = 0;
-        double worstMs = 0.0;
         for (const auto& entry : mWindow.frameIntervals())
         {
             if (entry.first > from.mSequence && entry.first <= to.mSequence)
-            {
                 count += entry.second.frames;
-                worstMs = std::max(worstMs, entry.second.worstMs);
-            }
         }
         Clock::time_point previous = from.mAt;
         double gap = 0.0;
@@ -2411,7 +2415,7 @@ public:
         }
         gap = std::max(gap, secondsBetween(previous, to.mAt));
         const double perSecond = static_cast<double>(count) / std::max(1e-3, secondsBetween(from.mAt, to.mAt));
-        return fixed(perSecond, 1) + " (stall " + fixed(std::max(worstMs / 1000.0, gap), 1) + " s)";
+        return fixed(perSecond, 1) + " (stall " + fixed(gap, 1) + " s)";
     }
 
     //! A chat line said now, to be looked for.
@@ -2490,8 +2494,8 @@ WindowRow runWindowCase(const WindowCase& windowCase, double secondsOverride)
     if (windowCase.mRole == WindowRole::host)
     {
         port = static_cast<uint16_t>(TestSupport::freePort());
-        window = std::make_unique<GameWindow>(std::vector<std::string>{"--port", std::to_string(port)}, "", std::vector<std::string>{}, "",
-            program);
+        window = std::make_unique<GameWindow>(std::vector<std::string>{"--port", std::to_string(port)}, "",
+            std::vector<std::string>{}, "", program);
         if (!window->started())
             return give("the window did not start: " + window->startFailure().substr(0, 300));
         if (!stepsPassed([&] {
@@ -2521,7 +2525,8 @@ WindowRow runWindowCase(const WindowCase& windowCase, double secondsOverride)
         return give("the probe's player reached no lobby");
     if (windowCase.mRole == WindowRole::host)
     {
-        if (!window->waitClient([](const GameWindow::Client& c) { return c.text(LOBBY + "ComboPlayerSeat2") == "Guest"; }))
+        if (!window->waitClient(
+                [](const GameWindow::Client& c) { return c.text(LOBBY + "ComboPlayerSeat2") == "Guest"; }))
             return give("the guest was not seated");
     }
     else
@@ -2654,7 +2659,8 @@ int main(int argc, char** argv)
     for (const std::string& name : wanted)
     {
         if (std::none_of(cases.begin(), cases.end(), [&](const Case& c) { return c.mName == name; })
-            && std::none_of(windowCases.begin(), windowCases.end(), [&](const WindowCase& c) { return c.mName == name; }))
+            && std::none_of(
+                windowCases.begin(), windowCases.end(), [&](const WindowCase& c) { return c.mName == name; }))
         {
             std::cerr << "no case " << name << " (see --list)\n";
             return 2;
