@@ -1554,7 +1554,8 @@ private:
 //! levelOK, the nickname, the lobby's join, each a while after the server's answer), then stay
 //! in the lobby; each opened again as soon as it is closed. One connection per address given
 //! (several of one address when it is repeated). Stepping walkers say hello at once and leave
-//! a step after their nickname instead of joining, to connect again at once.
+//! a step after their nickname instead of joining, to connect again at once (a step later
+//! when the server closed them).
 class SlowWalkers : public Abuser
 {
 public:
@@ -1581,6 +1582,7 @@ public:
                 if (mStepping && slot.mOpened && slot.mStep == 3 && Clock::now() >= slot.mNextAt)
                 {
                     ++mLeft;
+                    mLongestHeld = std::max(mLongestHeld, secondsBetween(slot.mOpenedAt, Clock::now()));
                     slot.mConnection.close();
                     slot.mOpened = false;
                 }
@@ -1592,6 +1594,9 @@ public:
                         mLongestHeld = std::max(mLongestHeld, secondsBetween(slot.mOpenedAt, now));
                         slot.mConnection.close();
                         slot.mOpened = false;
+                        // A stepping walker the server closed comes again a step later.
+                        if (mStepping)
+                            slot.mRetryAt = now + pause;
                     }
                     if (now < slot.mRetryAt)
                         continue;
@@ -1601,6 +1606,8 @@ public:
                         continue;
                     }
                     ++mOpenedCount;
+                    // A name of its own: a name in use is refused with a close.
+                    slot.mNick = "Slow" + std::to_string(mOpenedCount);
                     slot.mOpened = true;
                     slot.mOpenedAt = now;
                     slot.mStep = 0;
@@ -1635,7 +1642,7 @@ public:
                     else if (slot.mStep == 1)
                         next << ClientNotificationType::levelOK;
                     else if (slot.mStep == 2)
-                        next << ClientNotificationType::setNick << ("Slow" + std::to_string(mOpenedCount));
+                        next << ClientNotificationType::setNick << slot.mNick;
                     else
                         next << ClientNotificationType::readyForSeatConfiguration;
                     slot.mConnection.queue(next);
@@ -1676,6 +1683,7 @@ private:
         Clock::time_point mNextAt;
         int mStep = 0;
         bool mAnswered = false;
+        std::string mNick;
     };
     std::vector<std::string> mAddresses;
     std::vector<Slot> mSlots;
