@@ -61,8 +61,8 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> gInterrupted{false};
-//! The dedicated server's program when not the build's own (--program: another build, to
-//! compare with).
+//! The program of the dedicated server and of the game windows when not the build's own
+//! (--program: another build, to compare with).
 std::string gServerProgram;
 
 void onInterrupt(int)
@@ -2478,7 +2478,7 @@ WindowRow runWindowCase(const WindowCase& windowCase, double secondsOverride)
         row.mAbuser = "not run: no X display (run under xvfb-run)";
         return row;
     }
-    const std::string program = gServerProgram.empty() ? std::string() : gServerProgram;
+    const std::string& program = gServerProgram;
 
     Server server;
     std::unique_ptr<GameWindow> window;
