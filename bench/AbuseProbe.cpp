@@ -1,16 +1,24 @@
-// What one abusive peer costs the others on a real dedicated server: the server runs as its
-// own process (build/barrowdeep --server ...), an honest host plays over real sockets and acks
-// every turn at once, and one abuser at a time does its worst for a fixed time. Each case
-// reports the host's turn rate, whether an honest player of another address could join, who
-// honest was dropped, how fast the server's log grew, its CPU share and what became of the
-// abuser; the whole run ends with one markdown table.
+// What one abusive peer, or a crowd of addresses taking turns, costs the others on a real
+// dedicated server: the server runs as its own process (build/barrowdeep --server ...), an
+// honest host plays over real sockets and acks every turn at once, and one abuse at a time runs
+// for a fixed time. Each case reports the host's turn rate, whether honest players of other
+// addresses could join and how long it took, who honest was dropped, how fast the server's log
+// grew, its CPU share and memory and what became of the abuser; the whole run ends with one
+// markdown table. The window cases put a real game window (hosting, or a guest of a dedicated
+// server) in a lobby under join-and-leave churn and read from its state probe the frames it
+// drew and how late a member's chat line showed; they have a table of their own.
 //
 // Run by hand (cmake -DBD_BUILD_BENCH=ON): ./build/bench/bench_abuse [--case NAME]...
-//   [--seconds N] [--program PATH] [--list] (--program: another build's barrowdeep to measure).
-// The sockets bind to 127.0.0.1 to 127.0.0.4 so that the abuser, the honest host and the
-// honest joiner come from different addresses; a crowd of abusive machines from 127.0.1.1 on.
+//   [--seconds N] [--program PATH] [--list] (--program: another build's barrowdeep to measure,
+//   as the server and as the window). The window cases need an X display (xvfb-run).
+// The sockets bind to chosen loopback addresses so that the abuser, the honest host and the
+// honest joiners come from different addresses: 127.0.0.1 to 127.0.0.6 for the honest ones,
+// 127.0.0.3 and 127.0.0.10 on for abusers, a crowd of abusive machines from 127.0.1.1 on, fresh
+// addresses from 127.1.0.1 on.
 #include "BenchStats.h"
 #include "ChildProcess.h"
+#include "GameWindow.h"
+#include "PlayerSteps.h"
 #include "TestSupport.h"
 
 #include "BDApplication.h"
@@ -53,8 +61,8 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> gInterrupted{false};
-//! The dedicated server's program when not the build's own (--program: another build, to
-//! compare with).
+//! The program of the dedicated server and of the game windows when not the build's own
+//! (--program: another build, to compare with).
 std::string gServerProgram;
 
 void onInterrupt(int)
@@ -164,6 +172,17 @@ public:
                 return fail(error);
         }
         return true;
+    }
+
+    //! Closes with a reset at once (SO_LINGER {1, 0}): no orderly close, nothing left waiting.
+    void closeWithReset()
+    {
+        if (mFd >= 0)
+        {
+            const linger reset{1, 0};
+            ::setsockopt(mFd, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+        }
+        close();
     }
 
     void close()
@@ -365,6 +384,15 @@ public:
     }
     //! Stops after its nickname: no lobby join (a parked connection).
     void parkAfterNick() { mPark = true; }
+    //! Answers the level this long after it came (a slow machine loading it): set before
+    //! connect.
+    void loadFor(double seconds) { mLoadSeconds = seconds; }
+    //! Says a chat line on its next pass (from any thread).
+    void say(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mToSay.push_back(line);
+    }
 
     //! Connects and says hello; false when the connection failed.
     bool connect(int timeoutMs)
@@ -414,6 +442,22 @@ public:
                 mTokens -= static_cast<double>(mConnection.bytesIn() - before);
             for (BDPacket& packet : messages)
                 handle(packet);
+        }
+        if (mLevelLoading && Clock::now() >= mLevelLoadedAt)
+        {
+            mLevelLoading = false;
+            send(message(ClientNotificationType::levelOK));
+        }
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            lines.swap(mToSay);
+        }
+        for (const std::string& line : lines)
+        {
+            ClientNotification chat = message(ClientNotificationType::chat);
+            chat.mPacket << line;
+            send(chat);
         }
         if (mAbuse && mAbuseOn && mConnection.isUp())
             mAbuse(*this);
@@ -507,7 +551,14 @@ private:
                     mMapSizeX = x;
                     mMapSizeY = y;
                 }
-                send(message(ClientNotificationType::levelOK));
+                if (mLoadSeconds > 0.0)
+                {
+                    mLevelLoading = true;
+                    mLevelLoadedAt = Clock::now()
+                        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(mLoadSeconds));
+                }
+                else
+                    send(message(ClientNotificationType::levelOK));
                 break;
             }
             case ServerNotificationType::pickNick:
@@ -722,6 +773,9 @@ private:
     double mTokens = 0.0;
     Clock::time_point mLastRead;
     bool mPark = false;
+    double mLoadSeconds = 0.0;
+    bool mLevelLoading = false;
+    Clock::time_point mLevelLoadedAt;
     std::atomic<PeerState> mState{PeerState::connecting};
     std::atomic<bool> mIsHost{false};
     std::atomic<int64_t> mLastTurn{-1};
@@ -740,9 +794,58 @@ private:
     uint64_t mServerLineCount = 0;
     uint64_t mChatLineCount = 0;
     std::vector<std::string> mHumans;
+    std::vector<std::string> mToSay;
     bool mStartWanted = false;
     bool mStartSent = false;
 };
+
+// ---- What a process costs ---------------------------------------------------------------
+
+//! The CPU time the process used so far, in seconds (0 once it is gone).
+double cpuSecondsOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+    {
+        if (index == 14)
+            user = std::strtoull(field.c_str(), nullptr, 10);
+        if (index == 15)
+            system = std::strtoull(field.c_str(), nullptr, 10);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+//! The process's resident memory now and at its peak, in KB (0 once it is gone).
+void memoryOf(pid_t pid, uint64_t& residentKb, uint64_t& peakKb)
+{
+    residentKb = 0;
+    peakKb = 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+            residentKb = std::strtoull(line.c_str() + 6, nullptr, 10);
+        else if (line.rfind("VmHWM:", 0) == 0)
+            peakKb = std::strtoull(line.c_str() + 6, nullptr, 10);
+    }
+}
+
+uint64_t fileSizeOf(const std::string& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<uint64_t>(size);
+}
 
 // ---- The dedicated server ----------------------------------------------------------------
 
@@ -752,8 +855,9 @@ class Server
 {
 public:
     //! levelFolder: "multiplayer" (served with --server) or "skirmish" (copied into the user
-    //! folder and served with --servercustom).
-    bool start(const std::string& level, const std::string& levelFolder, std::string& failure)
+    //! folder and served with --servercustom). A file limit above 0 starts it with at most that
+    //! many descriptors (as under "ulimit -n").
+    bool start(const std::string& level, const std::string& levelFolder, std::string& failure, int fileLimit = 0)
     {
         const int port = TestSupport::freePort();
         if (port <= 0)
@@ -783,6 +887,14 @@ public:
         }
         mLogPath = userFolder + "barrowdeep.log";
         std::string program = gServerProgram.empty() ? TestSupport::barrowdeepExe() : gServerProgram;
+        // The dedicated server needs no display (the probe keeps its own for the game windows).
+        args.insert(args.begin(), {"-u", "DISPLAY", program});
+        program = "/usr/bin/env";
+        if (fileLimit > 0)
+        {
+            args.insert(args.begin(), {"--nofile=" + std::to_string(fileLimit), "--", program});
+            program = "/usr/bin/prlimit";
+        }
         if (::access("/usr/bin/setpriv", X_OK) == 0)
         {
             args.insert(args.begin(), {"--pdeathsig", "SIGKILL", "--", program});
@@ -804,35 +916,10 @@ public:
     bool running() const { return mProcess && mProcess->running(); }
     const std::string& logPath() const { return mLogPath; }
 
-    uint64_t logSize() const
-    {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(mLogPath, error);
-        return error ? 0 : static_cast<uint64_t>(size);
-    }
+    uint64_t logSize() const { return fileSizeOf(mLogPath); }
 
     //! The CPU time the server used so far, in seconds.
-    double cpuSeconds() const
-    {
-        std::ifstream in("/proc/" + std::to_string(pid()) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t close = text.rfind(')');
-        if (close == std::string::npos)
-            return 0.0;
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        unsigned long long user = 0;
-        unsigned long long system = 0;
-        // After the name: state is field 3; utime and stime are fields 14 and 15.
-        for (int index = 3; index <= 15 && fields >> field; ++index)
-        {
-            if (index == 14)
-                user = std::strtoull(field.c_str(), nullptr, 10);
-            if (index == 15)
-                system = std::strtoull(field.c_str(), nullptr, 10);
-        }
-        return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
+    double cpuSeconds() const { return cpuSecondsOf(pid()); }
 
     //! Asks it to stop (SIGTERM); the seconds it took, or -1 when it had to be killed.
     double stop()
@@ -960,8 +1047,112 @@ private:
     std::vector<std::unique_ptr<Peer>> mPeers;
 };
 
-//! A number of connections that send nothing, each opened again as soon as it is closed; from
-//! one address, or spread over several (slot i from address i modulo their count).
+//! The loopback address n of a range that begins at the block (127.0.<block>.1 for blocks
+//! below 256; 127.1.0.1 for block 256): 254 addresses a block, none ending in 0 or 255.
+std::string loopbackAddress(uint32_t firstBlock, uint64_t n)
+{
+    const uint64_t block = firstBlock + n / 254;
+    return "127." + std::to_string((block >> 8) & 255) + "." + std::to_string(block & 255) + "."
+        + std::to_string(n % 254 + 1);
+}
+
+//! The loopback addresses 127.0.1.1 and on: one per abusive machine of a crowd.
+std::vector<std::string> crowdAddresses(int count)
+{
+    std::vector<std::string> addresses;
+    for (int i = 0; i < count; ++i)
+        addresses.push_back(loopbackAddress(1, static_cast<uint64_t>(i)));
+    return addresses;
+}
+
+//! The addresses from..to of 127.0.0.x.
+std::vector<std::string> hostAddresses(int from, int to)
+{
+    std::vector<std::string> addresses;
+    for (int i = from; i <= to; ++i)
+        addresses.push_back("127.0.0." + std::to_string(i));
+    return addresses;
+}
+
+//! Addresses handed out in turn to an abuser's connections, from any of its threads: a fixed
+//! list taken round and round, or (none given) a fresh address each time, 127.1.0.1 on.
+class AddressPool
+{
+public:
+    explicit AddressPool(std::vector<std::string> cycle = {}) : mCycle(std::move(cycle)) {}
+
+    std::string next()
+    {
+        const uint64_t n = mNext++;
+        return mCycle.empty() ? loopbackAddress(256, n) : mCycle[n % mCycle.size()];
+    }
+    //! How many different addresses were handed out.
+    uint64_t used() const
+    {
+        return mCycle.empty() ? mNext.load() : std::min<uint64_t>(mNext.load(), mCycle.size());
+    }
+
+private:
+    std::vector<std::string> mCycle;
+    std::atomic<uint64_t> mNext{0};
+};
+
+std::string addressCount(uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " address" : " addresses");
+}
+
+std::shared_ptr<AddressPool> freshAddresses()
+{
+    return std::make_shared<AddressPool>();
+}
+
+std::shared_ptr<AddressPool> cycleOf(std::vector<std::string> addresses)
+{
+    return std::make_shared<AddressPool>(std::move(addresses));
+}
+
+//! A hello as the game's client says it (or with another version text).
+BDPacket helloMessage(const std::string& version = "Barrowdeep V " + BDApplication::version)
+{
+    BDPacket hello;
+    hello << ClientNotificationType::hello << version;
+    return hello;
+}
+
+//! Whether the message is the lobby's news that a player of that nickname joined.
+bool namesPlayer(BDPacket& packet, const std::string& nick)
+{
+    ServerNotificationType type = ServerNotificationType::loadLevel;
+    uint32_t count = 0;
+    if (!(packet >> type) || type != ServerNotificationType::addPlayers || !(packet >> count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::string name;
+        int32_t id = 0;
+        if (!(packet >> name >> id))
+            return false;
+        if (name == nick)
+            return true;
+    }
+    return false;
+}
+
+//! Runs the body on that many threads at once and waits for them all.
+void onThreads(int threads, const std::function<void(int)>& body)
+{
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i)
+        workers.emplace_back(body, i);
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+//! A number of connections that send nothing (or a hello and nothing more), each opened
+//! again as soon as it is closed: from one address, spread over several (slot i from address
+//! i modulo their count), or each from a fresh address, at most so many new ones a minute
+//! past the first of each slot.
 class RenewedIdleConnections : public Abuser
 {
 public:
@@ -970,10 +1161,14 @@ public:
         mAddresses(std::move(addresses)), mSlots(count)
     {
     }
+    RenewedIdleConnections(std::shared_ptr<AddressPool> fresh, int count, bool sayHello, double opensPerMinute) :
+        mFresh(std::move(fresh)), mSlots(count), mSayHello(sayHello), mOpensPerMinute(opensPerMinute)
+    {
+    }
 
     void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
     {
-        std::vector<char> sink(65536);
+        const Clock::time_point began = Clock::now();
         while (!stop && !gInterrupted)
         {
             const Clock::time_point now = Clock::now();
@@ -999,10 +1194,20 @@ public:
                 }
                 if (now < slot.mRetryAt)
                     continue;
-                if (slot.mConnection.open(mAddresses[index % mAddresses.size()], port, 0, 1000))
+                if (mOpensPerMinute > 0.0
+                    && static_cast<double>(mOpened) >= static_cast<double>(mSlots.size())
+                            + secondsBetween(began, now) * mOpensPerMinute / 60.0)
+                    continue;
+                const std::string address = mFresh ? mFresh->next() : mAddresses[index % mAddresses.size()];
+                if (slot.mConnection.open(address, port, 0, 1000))
                 {
                     ++mOpened;
                     slot.mOpenedAt = Clock::now();
+                    if (mSayHello)
+                    {
+                        slot.mConnection.queue(helloMessage());
+                        slot.mConnection.flush();
+                    }
                 }
                 else
                 {
@@ -1026,8 +1231,10 @@ public:
 
     std::string outcome(Clock::time_point) const override
     {
-        return std::to_string(mOpened) + " connections in " + std::to_string(mSlots.size()) + " slots: "
-            + std::to_string(mDropped) + " dropped after a wait, " + std::to_string(mRefused)
+        std::string text = std::to_string(mOpened) + " connections in " + std::to_string(mSlots.size()) + " slots";
+        if (mFresh)
+            text += " from " + addressCount(mFresh->used());
+        return text + ": " + std::to_string(mDropped) + " dropped after a wait, " + std::to_string(mRefused)
             + " closed at once; one held " + fixed(mLongestHeld, 0) + " s at most";
     }
 
@@ -1039,39 +1246,51 @@ private:
         Clock::time_point mRetryAt;
     };
     std::vector<std::string> mAddresses;
+    std::shared_ptr<AddressPool> mFresh;
     std::vector<Slot> mSlots;
+    bool mSayHello = false;
+    double mOpensPerMinute = 0.0;
     uint64_t mOpened = 0;
     uint64_t mRefused = 0;
     uint64_t mDropped = 0;
     double mLongestHeld = 0.0;
 };
 
-//! Connect, close, again, as fast as the connections are made (bounded in count).
+//! Connect and close, again, as fast as the connections are made, on a number of threads
+//! (bounded in count); the close is an orderly one or a reset at once (SO_LINGER {1, 0}).
 class ReconnectLoop : public Abuser
 {
 public:
-    static constexpr uint64_t MAX_CONNECTIONS = 2000000;
+    static constexpr uint64_t MAX_CONNECTIONS = 5000000;
 
-    explicit ReconnectLoop(std::string address) : mAddress(std::move(address)) {}
+    explicit ReconnectLoop(std::string address, int threads = 1, bool reset = false) :
+        mAddress(std::move(address)), mThreads(threads), mReset(reset)
+    {
+    }
 
     void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
     {
-        Connection connection;
-        while (!stop && !gInterrupted && mMade + mFailed < MAX_CONNECTIONS)
-        {
-            if (connection.open(mAddress, port, 0, 1000))
+        onThreads(mThreads, [&](int) {
+            Connection connection;
+            while (!stop && !gInterrupted && mMade + mFailed < MAX_CONNECTIONS)
             {
-                ++mMade;
-                mReady = true;
+                if (connection.open(mAddress, port, 0, 1000))
+                {
+                    ++mMade;
+                    mReady = true;
+                }
+                else
+                {
+                    ++mFailed;
+                    // Out of local ports, or refused: a short breath, not a busy loop.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                if (mReset)
+                    connection.closeWithReset();
+                else
+                    connection.close();
             }
-            else
-            {
-                ++mFailed;
-                // Out of local ports, or refused: a short breath, not a busy loop.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            connection.close();
-        }
+        });
     }
 
     std::string outcome(Clock::time_point start) const override
@@ -1083,17 +1302,178 @@ public:
 
 private:
     std::string mAddress;
-    uint64_t mMade = 0;
-    uint64_t mFailed = 0;
+    int mThreads;
+    bool mReset;
+    std::atomic<uint64_t> mMade{0};
+    std::atomic<uint64_t> mFailed{0};
 };
 
-//! The loopback addresses 127.0.1.1 and on: one per abusive machine of a crowd.
-std::vector<std::string> crowdAddresses(int count)
+//! Threads that each loop: connect from the pool's next address, say hello, levelOK, a
+//! nickname of their own, the lobby's join and some chat lines in one write, then read until
+//! the lobby names them (3 s at most), and close. Bounded in count.
+class JoinLeaveChurn : public Abuser
 {
-    std::vector<std::string> addresses;
-    for (int i = 1; i <= count; ++i)
-        addresses.push_back("127.0.1." + std::to_string(i));
-    return addresses;
+public:
+    static constexpr uint64_t MAX_ROUNDS = 5000000;
+
+    JoinLeaveChurn(std::shared_ptr<AddressPool> pool, int threads, int chatLines) :
+        mPool(std::move(pool)), mThreads(threads), mChatLines(chatLines)
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        onThreads(mThreads, [&](int thread) {
+            Connection connection;
+            for (uint64_t round = 0; !stop && !gInterrupted && mRounds < MAX_ROUNDS; ++round)
+            {
+                const std::string nick = "Churn" + std::to_string(thread) + "x" + std::to_string(round);
+                if (!connection.open(mPool->next(), port, 0, 1000))
+                {
+                    ++mFailed;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                ++mRounds;
+                mReady = true;
+                connection.queue(helloMessage());
+                BDPacket levelOK;
+                levelOK << ClientNotificationType::levelOK;
+                connection.queue(levelOK);
+                BDPacket setNick;
+                setNick << ClientNotificationType::setNick << nick;
+                connection.queue(setNick);
+                BDPacket ready;
+                ready << ClientNotificationType::readyForSeatConfiguration;
+                connection.queue(ready);
+                for (int line = 0; line < mChatLines; ++line)
+                {
+                    BDPacket chat;
+                    chat << ClientNotificationType::chat << ("line " + std::to_string(line) + " of " + nick);
+                    connection.queue(chat);
+                }
+                connection.flush();
+                bool named = false;
+                const Clock::time_point until = Clock::now() + std::chrono::seconds(3);
+                while (!named && connection.isUp() && !stop && !gInterrupted && Clock::now() < until)
+                {
+                    waitOn({&connection}, 20);
+                    connection.flush();
+                    std::vector<BDPacket> messages;
+                    connection.receive(messages, 0);
+                    for (BDPacket& packet : messages)
+                        named = named || namesPlayer(packet, nick);
+                }
+                if (named)
+                    ++mJoined;
+                else if (!connection.isUp())
+                    ++mTurnedAway;
+                else
+                    ++mUnanswered;
+                connection.close();
+            }
+        });
+    }
+
+    std::string outcome(Clock::time_point start) const override
+    {
+        const double seconds = std::max(1e-3, secondsBetween(start, Clock::now()));
+        return std::to_string(mRounds) + " rounds (" + fixed(static_cast<double>(mRounds) / seconds, 0) + "/s) from "
+            + addressCount(mPool->used()) + ": " + std::to_string(mJoined) + " named in the lobby, "
+            + std::to_string(mTurnedAway) + " closed first, " + std::to_string(mUnanswered)
+            + " unanswered in 3 s; " + std::to_string(mFailed) + " failed to connect";
+    }
+
+private:
+    std::shared_ptr<AddressPool> mPool;
+    int mThreads;
+    int mChatLines;
+    std::atomic<uint64_t> mRounds{0};
+    std::atomic<uint64_t> mFailed{0};
+    std::atomic<uint64_t> mJoined{0};
+    std::atomic<uint64_t> mTurnedAway{0};
+    std::atomic<uint64_t> mUnanswered{0};
+};
+
+//! The start of a line that the server's log would write as one of its own CRITICAL lines.
+const std::string FORGED_HEAD = "(00:00:00) (Server) [CRITICAL] (BDServer.cpp:1) FORGED";
+
+//! Hellos whose version text holds line breaks (a new line, a carriage return, a Unicode
+//! line separator) each followed by a line made to look like the server's own CRITICAL line;
+//! each hello from a fresh address, a few threads at a time, a fixed number in all.
+class ForgedHellos : public Abuser
+{
+public:
+    ForgedHellos(int count, int threads) : mCount(static_cast<uint64_t>(count)), mThreads(threads) {}
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        const std::string version = "Barrowdeep V 0\n" + FORGED_HEAD + " line from a stranger\r" + FORGED_HEAD
+            + " after a carriage return\xE2\x80\xA8" + FORGED_HEAD + " after a line separator\n" + FORGED_HEAD
+            + " the last";
+        mReady = true;
+        onThreads(mThreads, [&](int) {
+            Connection connection;
+            while (!stop && !gInterrupted && mSent < mCount)
+            {
+                if (mSent++ >= mCount)
+                    break;
+                if (!connection.open(mPool.next(), port, 0, 1000))
+                    continue;
+                connection.queue(helloMessage(version));
+                connection.flush();
+                // Until the server closes it (2 s at most).
+                const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
+                while (connection.isUp() && !stop && Clock::now() < until)
+                {
+                    waitOn({&connection}, 20);
+                    std::vector<BDPacket> ignored;
+                    connection.receive(ignored, 0);
+                }
+                connection.close();
+            }
+        });
+    }
+
+    std::string outcome(Clock::time_point) const override
+    {
+        return std::to_string(std::min(mSent.load(), mCount)) + " hellos from " + addressCount(mPool.used());
+    }
+
+private:
+    uint64_t mCount;
+    int mThreads;
+    AddressPool mPool;
+    std::atomic<uint64_t> mSent{0};
+};
+
+//! How many lines of the log from the offset on a reader would take for the server's own
+//! CRITICAL lines made up by a peer: lines split where a viewer breaks them (a new line, a
+//! carriage return, a Unicode line or paragraph separator, a vertical tab, a form feed),
+//! beginning as FORGED_HEAD; and how many lines name the forgery at all.
+void countForgedLines(const std::string& logPath, uint64_t offset, uint64_t& forged, uint64_t& naming)
+{
+    forged = 0;
+    naming = 0;
+    std::ifstream in(logPath, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.find("FORGED") == std::string::npos)
+            continue;
+        ++naming;
+        for (const std::string& breakText : {std::string("\r"), std::string("\xE2\x80\xA8"),
+                 std::string("\xE2\x80\xA9"), std::string("\xC2\x85"), std::string("\v"), std::string("\f")})
+        {
+            for (std::size_t at = line.find(breakText); at != std::string::npos; at = line.find(breakText, at + 1))
+                line.replace(at, breakText.size(), "\n");
+        }
+        std::istringstream pieces(line);
+        std::string piece;
+        while (std::getline(pieces, piece))
+            forged += piece.rfind(FORGED_HEAD, 0) == 0;
+    }
 }
 
 //! Connections of one address walked into the lobby through the whole hand-shake, a few at
@@ -1170,14 +1550,23 @@ private:
     std::vector<std::unique_ptr<Peer>> mPeers;
 };
 
-//! Connections of one address that take each step of the hand-shake just before its time-out
-//! (hello, levelOK, the nickname, the lobby's join, each a while after the server's answer),
-//! then stay in the lobby; each opened again as soon as it is closed.
+//! Connections that take each step of the hand-shake just before its time-out (hello,
+//! levelOK, the nickname, the lobby's join, each a while after the server's answer), then stay
+//! in the lobby; each opened again as soon as it is closed. One connection per address given
+//! (several of one address when it is repeated). Stepping walkers say hello at once and leave
+//! a step after their nickname instead of joining, to connect again at once (a step later
+//! when the server closed them).
 class SlowWalkers : public Abuser
 {
 public:
     SlowWalkers(std::string address, int count, double stepSeconds) :
-        mAddress(std::move(address)), mSlots(static_cast<std::size_t>(count)), mStepSeconds(stepSeconds)
+        mAddresses(static_cast<std::size_t>(count), address), mSlots(static_cast<std::size_t>(count)),
+        mStepSeconds(stepSeconds)
+    {
+    }
+    SlowWalkers(std::vector<std::string> addresses, double stepSeconds, bool stepping) :
+        mAddresses(std::move(addresses)), mSlots(mAddresses.size()), mStepSeconds(stepSeconds),
+        mStepping(stepping)
     {
     }
 
@@ -1187,8 +1576,16 @@ public:
         while (!stop && !gInterrupted)
         {
             const Clock::time_point now = Clock::now();
-            for (Slot& slot : mSlots)
+            for (std::size_t index = 0; index < mSlots.size(); ++index)
             {
+                Slot& slot = mSlots[index];
+                if (mStepping && slot.mOpened && slot.mStep == 3 && Clock::now() >= slot.mNextAt)
+                {
+                    ++mLeft;
+                    mLongestHeld = std::max(mLongestHeld, secondsBetween(slot.mOpenedAt, Clock::now()));
+                    slot.mConnection.close();
+                    slot.mOpened = false;
+                }
                 if (!slot.mConnection.isUp())
                 {
                     if (slot.mOpened)
@@ -1197,19 +1594,24 @@ public:
                         mLongestHeld = std::max(mLongestHeld, secondsBetween(slot.mOpenedAt, now));
                         slot.mConnection.close();
                         slot.mOpened = false;
+                        // A stepping walker the server closed comes again a step later.
+                        if (mStepping)
+                            slot.mRetryAt = now + pause;
                     }
                     if (now < slot.mRetryAt)
                         continue;
-                    if (!slot.mConnection.open(mAddress, port, 0, 1000))
+                    if (!slot.mConnection.open(mAddresses[index], port, 0, 1000))
                     {
                         slot.mRetryAt = now + std::chrono::milliseconds(200);
                         continue;
                     }
                     ++mOpenedCount;
+                    // A name of its own: a name in use is refused with a close.
+                    slot.mNick = "Slow" + std::to_string(mOpenedCount);
                     slot.mOpened = true;
                     slot.mOpenedAt = now;
                     slot.mStep = 0;
-                    slot.mNextAt = now + pause;
+                    slot.mNextAt = mStepping ? now : now + pause;
                     slot.mAnswered = true;
                 }
                 std::vector<BDPacket> messages;
@@ -1232,15 +1634,15 @@ public:
                 }
                 // The next step once the server answered the last (the nickname and the join
                 // have no answer of their own: a pause alone).
-                if (slot.mStep < 4 && slot.mAnswered && Clock::now() >= slot.mNextAt)
+                if (slot.mStep < (mStepping ? 3 : 4) && slot.mAnswered && Clock::now() >= slot.mNextAt)
                 {
                     BDPacket next;
                     if (slot.mStep == 0)
-                        next << ClientNotificationType::hello << ("Barrowdeep V " + BDApplication::version);
+                        next = helloMessage();
                     else if (slot.mStep == 1)
                         next << ClientNotificationType::levelOK;
                     else if (slot.mStep == 2)
-                        next << ClientNotificationType::setNick << ("Slow" + std::to_string(mOpenedCount));
+                        next << ClientNotificationType::setNick << slot.mNick;
                     else
                         next << ClientNotificationType::readyForSeatConfiguration;
                     slot.mConnection.queue(next);
@@ -1264,8 +1666,11 @@ public:
 
     std::string outcome(Clock::time_point) const override
     {
-        return std::to_string(mOpenedCount) + " opened, " + std::to_string(mInLobby) + " reached the lobby, "
-            + std::to_string(mClosed) + " closed; one held " + fixed(mLongestHeld, 0) + " s at most";
+        std::string text = std::to_string(mOpenedCount) + " opened, " + std::to_string(mInLobby)
+            + " reached the lobby, " + std::to_string(mClosed) + " closed by the server";
+        if (mStepping)
+            text += ", " + std::to_string(mLeft) + " left after their nickname";
+        return text + "; one held " + fixed(mLongestHeld, 0) + " s at most";
     }
 
 private:
@@ -1278,10 +1683,13 @@ private:
         Clock::time_point mNextAt;
         int mStep = 0;
         bool mAnswered = false;
+        std::string mNick;
     };
-    std::string mAddress;
+    std::vector<std::string> mAddresses;
     std::vector<Slot> mSlots;
     double mStepSeconds;
+    bool mStepping = false;
+    uint64_t mLeft = 0;
     uint64_t mOpenedCount = 0;
     uint64_t mInLobby = 0;
     uint64_t mClosed = 0;
@@ -1339,11 +1747,14 @@ private:
 // ---- The honest joiner -------------------------------------------------------------------
 
 //! An honest player of another address trying to join the lobby once a second until it is
-//! in (each try given a few seconds); it then stays.
+//! in (each try given a few seconds more than its loading takes); it then stays.
 class Joiner
 {
 public:
-    Joiner(std::string address, uint16_t port) : mAddress(std::move(address)), mPort(port) {}
+    Joiner(std::string nick, std::string address, double loadSeconds, uint16_t port) :
+        mNick(std::move(nick)), mAddress(std::move(address)), mLoadSeconds(loadSeconds), mPort(port)
+    {
+    }
 
     void run(const std::atomic<bool>& stop)
     {
@@ -1352,11 +1763,12 @@ public:
         {
             ++mTries;
             const Clock::time_point tryStart = Clock::now();
-            mPeer = std::make_unique<Peer>("Joiner", mAddress, mPort);
+            mPeer = std::make_unique<Peer>(mNick, mAddress, mPort);
+            mPeer->loadFor(mLoadSeconds);
             if (mPeer->connect(2000))
             {
                 while (!stop && !gInterrupted && mPeer->state() == PeerState::handshake
-                    && secondsBetween(tryStart, Clock::now()) < 5.0)
+                    && secondsBetween(tryStart, Clock::now()) < 5.0 + mLoadSeconds)
                     mPeer->step(20);
             }
             uint64_t told = 0;
@@ -1381,16 +1793,21 @@ public:
     std::string outcome() const
     {
         const std::string told = mLastRefusal.empty() ? std::string() : " (told \"" + mLastRefusal + "\")";
+        const std::string who = mLoadSeconds > 0.0 ? mNick + " (" + mAddress + ", loading " + fixed(mLoadSeconds, 0)
+                + " s): " : std::string();
         if (mJoinedAfter < 0.0)
-            return "no: refused " + std::to_string(mTries) + " tries" + told;
-        std::string text = "yes, after " + fixed(mJoinedAfter, 1) + " s (try " + std::to_string(mTries) + ")" + told;
+            return who + "no: refused " + std::to_string(mTries) + " tries" + told;
+        std::string text = who + "yes, after " + fixed(mJoinedAfter, 1) + " s (try " + std::to_string(mTries) + ")"
+            + told;
         if (mDroppedAfter >= 0.0)
             text += ", dropped at " + fixed(mDroppedAfter, 1) + " s";
         return text;
     }
 
 private:
+    std::string mNick;
     std::string mAddress;
+    double mLoadSeconds;
     uint16_t mPort;
     std::unique_ptr<Peer> mPeer;
     int mTries = 0;
@@ -1405,6 +1822,22 @@ const std::string HOST_ADDRESS = "127.0.0.1";
 const std::string JOINER_ADDRESS = "127.0.0.2";
 const std::string ABUSER_ADDRESS = "127.0.0.3";
 const std::string TWIN_ADDRESS = "127.0.0.4";
+//! Two honest players behind one router.
+const std::string HOUSEHOLD_ADDRESS = "127.0.0.5";
+
+//! An honest player who tries to join once the abuse is in place: nickname, address and the
+//! seconds its machine takes to load the level.
+struct JoinerPlan
+{
+    std::string mNick;
+    std::string mAddress;
+    double mLoadSeconds;
+};
+
+const std::vector<JoinerPlan> NO_JOINER;
+const std::vector<JoinerPlan> ONE_JOINER = {{"Joiner", JOINER_ADDRESS, 0.0}};
+//! Two players of one address whose machines take 6 and 8 s to load the level.
+const std::vector<JoinerPlan> HOUSEHOLD = {{"Home1", HOUSEHOLD_ADDRESS, 6.0}, {"Home2", HOUSEHOLD_ADDRESS, 8.0}};
 
 enum class Phase
 {
@@ -1423,11 +1856,15 @@ struct Case
     Phase mPhase;
     double mSeconds;
     bool mWithTwin;
-    bool mWithJoiner;
+    std::vector<JoinerPlan> mJoiners;
     //! The host reads at this rate (bytes a second; 0: as fast as it comes).
     std::size_t mHostReadRate = 0;
     std::function<void(Peer&)> mTwinAbuse;
     std::function<std::unique_ptr<Abuser>()> mAbuser;
+    //! The server's descriptor limit (0: the machine's).
+    int mFileLimit = 0;
+    //! Count the log's lines that a peer made look like the server's own.
+    bool mCountForged = false;
 };
 
 struct Row
@@ -1439,8 +1876,11 @@ struct Row
     std::string mHonestDropped;
     std::string mLog;
     std::string mCpu;
+    std::string mMemory;
     std::string mAbuser;
     std::string mStop;
+    //! The machine's load averages (1 and 5 minutes) at the end of the abuse.
+    std::string mLoad;
 };
 
 //! Turns in [from, to) per second, and the longest wait between turns there (counting from
@@ -1536,42 +1976,88 @@ std::vector<Case> allCases()
     std::vector<Case> cases;
     auto add = [&](Case c) { cases.push_back(std::move(c)); };
 
-    add({"lobby", "none (lobby)", four, "multiplayer", Phase::lobby, 10, false, true, 0, nullptr, nullptr});
-    add({"parked", "12 connections parked after their nickname", four, "multiplayer", Phase::lobby, 40, false, true, 0,
-        nullptr, [] { return std::make_unique<ParkedConnections>(ABUSER_ADDRESS, 12); }});
+    add({"lobby", "none (lobby)", four, "multiplayer", Phase::lobby, 10, false, ONE_JOINER, 0, nullptr, nullptr});
+    add({"parked", "12 connections parked after their nickname", four, "multiplayer", Phase::lobby, 40, false,
+        ONE_JOINER, 0, nullptr, [] { return std::make_unique<ParkedConnections>(ABUSER_ADDRESS, 12); }});
     add({"idle", "8 idle connections from one address, renewed when dropped", four, "multiplayer", Phase::lobby, 40,
-        false, true, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(ABUSER_ADDRESS, 8); }});
-    add({"reconnect-lobby", "reconnect loop (lobby)", four, "multiplayer", Phase::lobby, 25, false, true, 0, nullptr,
-        [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS); }});
+        false, ONE_JOINER, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(ABUSER_ADDRESS, 8); }});
+    add({"reconnect-lobby", "reconnect loop (lobby)", four, "multiplayer", Phase::lobby, 25, false, ONE_JOINER, 0,
+        nullptr, [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS); }});
     add({"walk-in", "14 connections of one address walked into the lobby, 3 at a time", four, "multiplayer",
-        Phase::lobby, 40, false, true, 0, nullptr, [] { return std::make_unique<LobbyWalkers>(ABUSER_ADDRESS, 14, 3); }});
-    add({"idle-3", "3 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false, true,
-        0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(3), 9); }});
+        Phase::lobby, 40, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<LobbyWalkers>(ABUSER_ADDRESS, 14, 3); }});
+    add({"idle-3", "3 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false,
+        ONE_JOINER, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(3), 9); }});
     add({"idle-49", "49 addresses renewing 3 idle connections each", four, "multiplayer", Phase::lobby, 40, false,
-        true, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(49), 147); }});
+        ONE_JOINER, 0, nullptr, [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(49), 147); }});
     add({"slow-walk", "3 connections of one address, each hand-shake step after 9 s", four, "multiplayer",
-        Phase::lobby, 110, false, true, 0, nullptr, [] { return std::make_unique<SlowWalkers>(ABUSER_ADDRESS, 3, 9.0); }});
+        Phase::lobby, 110, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<SlowWalkers>(ABUSER_ADDRESS, 3, 9.0); }});
     add({"chatter", "a lobby member that chats, leaves and comes back, as fast as it can", four, "multiplayer",
-        Phase::lobby, 25, false, true, 0, nullptr, [] { return std::make_unique<ReconnectingChatter>(ABUSER_ADDRESS); }});
-    add({"game", "none (game of two players)", four, "multiplayer", Phase::game, 25, true, false, 0, nullptr,
+        Phase::lobby, 25, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<ReconnectingChatter>(ABUSER_ADDRESS); }});
+    add({"game", "none (game of two players)", four, "multiplayer", Phase::game, 25, true, NO_JOINER, 0, nullptr,
         nullptr});
 
     add({"flood-paced", "accepted-message flood, 10,000 askSetPlayerSettings a second", four, "multiplayer",
-        Phase::game, 25, true, false, 0, floodSettings(10000.0), nullptr});
+        Phase::game, 25, true, NO_JOINER, 0, floodSettings(10000.0), nullptr});
     add({"flood", "accepted-message flood, askSetPlayerSettings as fast as the server reads", four, "multiplayer",
-        Phase::game, 25, true, false, 0, floodSettings(0.0), nullptr});
-    add({"reconnect-game", "reconnect loop (game)", four, "multiplayer", Phase::game, 25, true, false, 0, nullptr,
+        Phase::game, 25, true, NO_JOINER, 0, floodSettings(0.0), nullptr});
+    add({"reconnect-game", "reconnect loop (game)", four, "multiplayer", Phase::game, 25, true, NO_JOINER, 0, nullptr,
         [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS); }});
     add({"chat", "chat flood, 64 KB lines, to a host reading 200 KB/s", four, "multiplayer", Phase::game, 25, true,
-        false, 200 * 1024, floodChat(64 * 1024), nullptr});
-    add({"far-ack", "ack of turn 2^62", four, "multiplayer", Phase::game, 40, true, false, 0,
+        NO_JOINER, 200 * 1024, floodChat(64 * 1024), nullptr});
+    add({"far-ack", "ack of turn 2^62", four, "multiplayer", Phase::game, 40, true, NO_JOINER, 0,
         ackFarTurn(int64_t(1) << 62), nullptr});
-    add({"negative-ack", "ack of turn -1", four, "multiplayer", Phase::game, 40, true, false, 0, ackFarTurn(-1),
+    add({"negative-ack", "ack of turn -1", four, "multiplayer", Phase::game, 40, true, NO_JOINER, 0, ackFarTurn(-1),
         nullptr});
-    add({"deep", "none (TheGreatDeep, two players)", deep, "skirmish", Phase::game, 25, true, false, 0, nullptr,
+    add({"deep", "none (TheGreatDeep, two players)", deep, "skirmish", Phase::game, 25, true, NO_JOINER, 0, nullptr,
         nullptr});
-    add({"subscribe", "every tile of TheGreatDeep subscribed", deep, "skirmish", Phase::game, 25, true, false, 0,
+    add({"subscribe", "every tile of TheGreatDeep subscribed", deep, "skirmish", Phase::game, 25, true, NO_JOINER, 0,
         subscribeEveryTile(), nullptr});
+
+    // What a stranger costs the others through the socket layer, the way in and the lobby.
+    add({"reset-game", "reset loop (connect, close with SO_LINGER {1, 0}), one address, 3 threads (game)", four,
+        "multiplayer", Phase::game, 25, true, NO_JOINER, 0, nullptr,
+        [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS, 3, true); }});
+    add({"reset-lobby", "reset loop (connect, close with SO_LINGER {1, 0}), one address, 3 threads (lobby)", four,
+        "multiplayer", Phase::lobby, 25, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<ReconnectLoop>(ABUSER_ADDRESS, 3, true); }});
+    add({"step-12", "12 addresses (127.0.0.100-111), one connection each: hello at once, levelOK, nickname and "
+                    "close 9 s apart, then again",
+        four, "multiplayer", Phase::lobby, 60, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<SlowWalkers>(hostAddresses(100, 111), 9.0, true); }});
+    add({"parked-fresh", "10 connections that say hello and wait to be timed out, each renewed from a new "
+                         "address (at most 100 new a minute)",
+        four, "multiplayer", Phase::lobby, 60, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<RenewedIdleConnections>(freshAddresses(), 10, true, 100.0); }});
+    add({"silent-fresh", "32 silent connections, each renewed at once from a new address", four, "multiplayer",
+        Phase::lobby, 60, false, ONE_JOINER, 0, nullptr,
+        [] { return std::make_unique<RenewedIdleConnections>(freshAddresses(), 32, false, 0.0); }});
+    add({"silent-fresh-household", "32 silent connections, each renewed at once from a new address; two players "
+                                   "of one address loading 6 and 8 s",
+        four, "multiplayer", Phase::lobby, 60, false, HOUSEHOLD, 0, nullptr,
+        [] { return std::make_unique<RenewedIdleConnections>(freshAddresses(), 32, false, 0.0); }});
+    // Each closes once the lobby names it: a close right after the write goes before the
+    // server has read the chat lines.
+    add({"chat-300", "300 rotating chatters, 4 threads: hello, levelOK, nickname, join and 5 chat lines in one "
+                     "write, close once in the lobby",
+        four, "multiplayer", Phase::lobby, 30, false, NO_JOINER, 0, nullptr, [] {
+            std::vector<std::string> addresses;
+            for (uint64_t i = 0; i < 300; ++i)
+                addresses.push_back(loopbackAddress(3 * 256, i));
+            return std::make_unique<JoinLeaveChurn>(cycleOf(addresses), 4, 5);
+        }});
+    // The server holds 9 descriptors once it listens, one a player and 8 connections in
+    // the hand-shake: 16 leaves no descriptor for the newcomer that the places would refuse.
+    add({"failed-accept", "the server at its descriptor limit (started under ulimit -n 16), 32 idle connections "
+                          "of 16 addresses filling it",
+        four, "multiplayer", Phase::lobby, 30, false, NO_JOINER, 0, nullptr,
+        [] { return std::make_unique<RenewedIdleConnections>(crowdAddresses(16), 32); }, 16});
+    add({"forged", "200 hellos whose version text holds line breaks and made-up CRITICAL lines, each from a new "
+                   "address",
+        four, "multiplayer", Phase::lobby, 20, false, NO_JOINER, 0, nullptr,
+        [] { return std::make_unique<ForgedHellos>(200, 4); }, 0, true});
     return cases;
 }
 
@@ -1599,7 +2085,7 @@ Row runCase(const Case& probeCase, double secondsOverride)
 
     Server server;
     std::string failure;
-    if (!server.start(probeCase.mLevel, probeCase.mLevelFolder, failure))
+    if (!server.start(probeCase.mLevel, probeCase.mLevelFolder, failure, probeCase.mFileLimit))
     {
         row.mAbuser = "not run: " + failure;
         return row;
@@ -1662,6 +2148,9 @@ Row runCase(const Case& probeCase, double secondsOverride)
     const Clock::time_point start = Clock::now();
     const uint64_t logAtStart = server.logSize();
     const double cpuAtStart = server.cpuSeconds();
+    uint64_t memoryAtStart = 0;
+    uint64_t peak = 0;
+    memoryOf(server.pid(), memoryAtStart, peak);
     const uint64_t twinSentAtStart = twin.connection().bytesOut();
     const uint64_t twinReceivedAtStart = twin.connection().bytesIn();
     std::unique_ptr<Abuser> abuser = probeCase.mAbuser ? probeCase.mAbuser() : nullptr;
@@ -1669,12 +2158,13 @@ Row runCase(const Case& probeCase, double secondsOverride)
         threads.emplace_back([&] { abuser->run(server.port(), stopAbuse, start); });
     twin.beginWindow();
     host.beginWindow();
-    std::unique_ptr<Joiner> joiner;
-    if (probeCase.mWithJoiner)
+    std::vector<std::unique_ptr<Joiner>> joiners;
+    for (const JoinerPlan& plan : probeCase.mJoiners)
     {
-        joiner = std::make_unique<Joiner>(JOINER_ADDRESS, server.port());
+        joiners.push_back(std::make_unique<Joiner>(plan.mNick, plan.mAddress, plan.mLoadSeconds, server.port()));
+        Joiner* joiner = joiners.back().get();
         // It comes once the abuse is in place (at most 15 s after it began).
-        threads.emplace_back([&] {
+        threads.emplace_back([&, joiner] {
             waitFor(15.0, [&] { return !abuser || abuser->ready() || stopPlayers; });
             joiner->run(stopPlayers);
         });
@@ -1683,6 +2173,9 @@ Row runCase(const Case& probeCase, double secondsOverride)
     const Clock::time_point end = Clock::now();
     const uint64_t logAtEnd = server.logSize();
     const double cpuAtEnd = server.cpuSeconds();
+    row.mLoad = loadAverage();
+    uint64_t memoryAtEnd = 0;
+    memoryOf(server.pid(), memoryAtEnd, peak);
     const bool serverRan = server.running();
     stopAll();
     const double window = secondsBetween(start, end);
@@ -1703,7 +2196,10 @@ Row runCase(const Case& probeCase, double secondsOverride)
     {
         row.mTurns = "— (lobby)";
     }
-    row.mJoiner = joiner ? joiner->outcome() : "—";
+    for (const auto& joiner : joiners)
+        addPart(row.mJoiner, joiner->outcome());
+    if (joiners.empty())
+        row.mJoiner = "—";
 
     std::vector<std::string> gone;
     if (!describeGone(host, start).empty())
@@ -1716,6 +2212,9 @@ Row runCase(const Case& probeCase, double secondsOverride)
 
     row.mLog = byteRate(static_cast<double>(logAtEnd - std::min(logAtStart, logAtEnd)) / window);
     row.mCpu = fixed(100.0 * (cpuAtEnd - cpuAtStart) / window, 1) + " %";
+    row.mMemory = fixed(static_cast<double>(memoryAtStart) / 1024.0, 0) + " → "
+        + fixed(static_cast<double>(memoryAtEnd) / 1024.0, 0) + " MB (peak "
+        + fixed(static_cast<double>(peak) / 1024.0, 0) + " MB)";
 
     std::string abuse;
     if (abuser)
@@ -1757,6 +2256,19 @@ Row runCase(const Case& probeCase, double secondsOverride)
     const std::vector<std::string> dropLines = server.linesSince(logAtStart, "Dropp", 2, drops);
     if (drops > 0)
         addPart(abuse, "log: " + std::to_string(drops) + " drop lines, \"" + dropLines.front() + "\"");
+    if (probeCase.mCountForged)
+    {
+        uint64_t forged = 0;
+        uint64_t naming = 0;
+        countForgedLines(server.logPath(), logAtStart, forged, naming);
+        addPart(abuse, "log lines that look like the server's own CRITICAL lines: " + std::to_string(forged) + " (of "
+            + std::to_string(naming) + " log lines holding the forged text)");
+    }
+    // What the server said of failures to accept.
+    uint64_t acceptErrors = 0;
+    const std::vector<std::string> acceptLines = server.linesSince(logAtStart, "listening to socket", 1, acceptErrors);
+    if (acceptErrors > 0)
+        addPart(abuse, "log: " + std::to_string(acceptErrors) + " lines \"" + acceptLines.front() + "\"");
     row.mAbuser = abuse.empty() ? "—" : abuse;
     const double stopped = server.stop();
     if (!serverRan)
@@ -1778,16 +2290,345 @@ std::string escapeCell(std::string text)
 void printTable(const std::vector<Row>& rows, std::ostream& out)
 {
     out << "| abusive peer | level, phase | honest host's turns/s, before → during | honest joiner of another "
-           "address joins | honest player dropped | log growth | server CPU | the abuser | SIGTERM ends the server "
-           "in |\n";
-    out << "| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+           "address joins | honest player dropped | log growth | server CPU | server memory, start → end | the abuser "
+           "| SIGTERM ends the server in | load |\n";
+    out << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
     for (const Row& row : rows)
     {
         out << "| " << escapeCell(row.mWhat) << " | " << escapeCell(row.mWhere) << " | " << escapeCell(row.mTurns)
             << " | " << escapeCell(row.mJoiner) << " | " << escapeCell(row.mHonestDropped) << " | "
-            << escapeCell(row.mLog) << " | " << escapeCell(row.mCpu) << " | " << escapeCell(row.mAbuser) << " | "
-            << escapeCell(row.mStop) << " |\n";
+            << escapeCell(row.mLog) << " | " << escapeCell(row.mCpu) << " | " << escapeCell(row.mMemory) << " | "
+            << escapeCell(row.mAbuser) << " | " << escapeCell(row.mStop) << " | " << escapeCell(row.mLoad)
+            << " |\n";
     }
+}
+// ---- Game windows under join-and-leave churn ---------------------------------------------
+
+//! Where the watched window stands: hosting the game itself (its own server the one churned),
+//! or a guest in a dedicated server's lobby.
+enum class WindowRole
+{
+    host,
+    guest
+};
+
+struct WindowCase
+{
+    std::string mName;
+    std::string mWhat;
+    WindowRole mRole;
+    double mSeconds;
+    std::function<std::unique_ptr<Abuser>()> mAbuser;
+};
+
+struct WindowRow
+{
+    std::string mWhat;
+    std::string mWindow;
+    std::string mFrames;
+    std::string mChat;
+    std::string mLog;
+    std::string mCpu;
+    std::string mAbuser;
+    std::string mLoad;
+};
+
+const std::string LOBBY = "MenuConfigureSeats/ListPlayers/";
+
+//! Runs player steps (whose checks are the end-to-end tests' own); false when one failed.
+bool stepsPassed(const std::function<void()>& steps)
+{
+    const ::testing::TestResult& result = ::testing::UnitTest::GetInstance()->ad_hoc_test_result();
+    const int before = result.total_part_count();
+    steps();
+    for (int i = before; i < result.total_part_count(); ++i)
+        if (result.GetTestPartResult(i).failed())
+            return false;
+    return true;
+}
+
+//! Watches a game window through its state probe: the frames it drew, the times it wrote no
+//! probe (a frame that never ended), and when awaited chat lines showed in its lobby.
+class WindowWatch
+{
+public:
+    //! A point of the run: when, and the newest interval of frames read by then.
+    struct Mark
+    {
+        Clock::time_point mAt;
+        int64_t mSequence = 0;
+    };
+
+    explicit WindowWatch(const GameWindow& window) : mWindow(window) {}
+
+    //! Reads the probe once.
+    void look()
+    {
+        const GameWindow::Client client = mWindow.client();
+        const Clock::time_point now = Clock::now();
+        if (client.probe < 0)
+            return;
+        if (client.probe != mLastProbe)
+        {
+            mLastProbe = client.probe;
+            mProbeTimes.push_back(now);
+        }
+        const std::string chat = client.text(LOBBY + "GameChatText");
+        for (Line& line : mLines)
+            if (!line.mShown && chat.find(line.mText) != std::string::npos)
+            {
+                line.mShown = true;
+                line.mShownAt = now;
+            }
+    }
+
+    //! Reads the probe every quarter second for that long.
+    void watchFor(double seconds)
+    {
+        const Clock::time_point end = Clock::now()
+            + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        while (Clock::now() < end && !gInterrupted)
+        {
+            look();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+
+    Mark mark()
+    {
+        look();
+        const auto& intervals = mWindow.frameIntervals();
+        return {Clock::now(), intervals.empty() ? 0 : intervals.rbegin()->first};
+    }
+
+    //! Frames a second between two marks, and the longest stall there: the longest time in
+    //! that span without a new probe write (the window writes one at the end of a frame, at
+    //! most every 0.2 s), as the quarter-second reads see it.
+    std::string frames(const Mark& from, const Mark& to) const
+    {
+        int64_t count = 0;
+        for (const auto& entry : mWindow.frameIntervals())
+        {
+            if (entry.first > from.mSequence && entry.first <= to.mSequence)
+                count += entry.second.frames;
+        }
+        Clock::time_point previous = from.mAt;
+        double gap = 0.0;
+        for (const Clock::time_point& at : mProbeTimes)
+        {
+            if (at <= from.mAt || at > to.mAt)
+                continue;
+            gap = std::max(gap, secondsBetween(previous, at));
+            previous = at;
+        }
+        gap = std::max(gap, secondsBetween(previous, to.mAt));
+        const double perSecond = static_cast<double>(count) / std::max(1e-3, secondsBetween(from.mAt, to.mAt));
+        return fixed(perSecond, 1) + " (stall " + fixed(gap, 1) + " s)";
+    }
+
+    //! A chat line said now, to be looked for.
+    void await(const std::string& text) { mLines.push_back({text, Clock::now(), false, {}}); }
+    bool shown(const std::string& text) const
+    {
+        for (const Line& line : mLines)
+            if (line.mText == text)
+                return line.mShown;
+        return false;
+    }
+    //! How late the line showed ("not shown in N s" when it did not).
+    std::string delay(const std::string& text) const
+    {
+        for (const Line& line : mLines)
+        {
+            if (line.mText != text)
+                continue;
+            if (line.mShown)
+                return fixed(secondsBetween(line.mSaidAt, line.mShownAt), 1) + " s";
+            return "not shown in " + fixed(secondsBetween(line.mSaidAt, Clock::now()), 0) + " s";
+        }
+        return "not said";
+    }
+
+private:
+    struct Line
+    {
+        std::string mText;
+        Clock::time_point mSaidAt;
+        bool mShown;
+        Clock::time_point mShownAt;
+    };
+    const GameWindow& mWindow;
+    int64_t mLastProbe = -1;
+    std::vector<Clock::time_point> mProbeTimes;
+    std::vector<Line> mLines;
+};
+
+//! Runs one window case: the window in its lobby with a player of the probe beside it who
+//! speaks; 10 s of calm, the churn for the case's time, then the time the window takes to
+//! show a line said after it (60 s at most, 10 s at least).
+WindowRow runWindowCase(const WindowCase& windowCase, double secondsOverride)
+{
+    WindowRow row;
+    row.mWhat = windowCase.mWhat;
+    row.mWindow = windowCase.mRole == WindowRole::host ? "hosting window" : "guest window, dedicated server";
+    const double seconds = secondsOverride > 0.0 ? secondsOverride : windowCase.mSeconds;
+    std::cerr << "== " << windowCase.mName << ": " << windowCase.mWhat << " (" << seconds << " s)" << std::endl;
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+        row.mAbuser = "not run: no X display (run under xvfb-run)";
+        return row;
+    }
+    const std::string& program = gServerProgram;
+
+    Server server;
+    std::unique_ptr<GameWindow> window;
+    std::unique_ptr<Peer> speaker;
+    std::atomic<bool> stopSpeaker{false};
+    std::thread speakerThread;
+    auto give = [&](const std::string& why) {
+        stopSpeaker = true;
+        if (speakerThread.joinable())
+            speakerThread.join();
+        row.mAbuser = "not run: " + why;
+        if (window && window->started())
+            row.mAbuser += " (screen " + std::to_string(window->client().mode) + ", screenshot "
+                + window->screenshot("abuse-" + windowCase.mName + "-failed") + ")";
+        return row;
+    };
+
+    uint16_t port = 0;
+    pid_t serverPid = -1;
+    std::string logPath;
+    if (windowCase.mRole == WindowRole::host)
+    {
+        port = static_cast<uint16_t>(TestSupport::freePort());
+        window = std::make_unique<GameWindow>(std::vector<std::string>{"--port", std::to_string(port)}, "",
+            std::vector<std::string>{}, "", program);
+        if (!window->started())
+            return give("the window did not start: " + window->startFailure().substr(0, 300));
+        if (!stepsPassed([&] {
+                hostGame(*window, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Four Hollows");
+                ASSERT_TRUE(window->waitClient(
+                    [](const GameWindow::Client& c) { return c.text(LOBBY + "ComboPlayerSeat1") == "Hoster"; }));
+            }))
+            return give("the window did not host Four Hollows");
+        speaker = std::make_unique<Peer>("Guest", JOINER_ADDRESS, port);
+        serverPid = window->process().pid();
+        logPath = window->userDir() + "barrowdeep.log";
+    }
+    else
+    {
+        std::string failure;
+        if (!server.start("FourHollows.level", "multiplayer", failure))
+            return give(failure);
+        port = server.port();
+        speaker = std::make_unique<Peer>("Host", "127.0.0.6", port);
+        serverPid = server.pid();
+        logPath = server.logPath();
+    }
+    if (!speaker->connect(5000))
+        return give("the probe's player could not connect");
+    speakerThread = std::thread([&] { speaker->run(stopSpeaker); });
+    if (!waitFor(20.0, [&] { return speaker->state() == PeerState::lobby; }))
+        return give("the probe's player reached no lobby");
+    if (windowCase.mRole == WindowRole::host)
+    {
+        if (!window->waitClient(
+                [](const GameWindow::Client& c) { return c.text(LOBBY + "ComboPlayerSeat2") == "Guest"; }))
+            return give("the guest was not seated");
+    }
+    else
+    {
+        window = std::make_unique<GameWindow>(std::vector<std::string>{}, "", std::vector<std::string>{}, "", program);
+        if (!window->started())
+            return give("the window did not start: " + window->startFailure().substr(0, 300));
+        if (!stepsPassed([&] { joinByAddress(*window, "Guestwin", "127.0.0.1:" + std::to_string(port)); }))
+            return give("the window did not join the lobby");
+    }
+
+    WindowWatch watch(*window);
+    const std::string calm = "calm line from " + speaker->nick();
+    const std::string during = "line during the churn from " + speaker->nick();
+    const std::string after = "line after the churn from " + speaker->nick();
+    watch.watchFor(2.0);
+    const WindowWatch::Mark calmMark = watch.mark();
+    speaker->say(calm);
+    watch.await(calm);
+    watch.watchFor(10.0);
+
+    const WindowWatch::Mark churnMark = watch.mark();
+    const uint64_t logAtStart = fileSizeOf(logPath);
+    const double cpuAtStart = cpuSecondsOf(serverPid);
+    std::atomic<bool> stopAbuse{false};
+    std::unique_ptr<Abuser> abuser = windowCase.mAbuser();
+    const Clock::time_point start = Clock::now();
+    std::thread abuseThread([&] { abuser->run(port, stopAbuse, start); });
+    watch.watchFor(seconds / 2.0);
+    speaker->say(during);
+    watch.await(during);
+    watch.watchFor(seconds / 2.0);
+    const WindowWatch::Mark endMark = watch.mark();
+    const uint64_t logAtEnd = fileSizeOf(logPath);
+    const double cpuAtEnd = cpuSecondsOf(serverPid);
+    row.mLoad = loadAverage();
+    stopAbuse = true;
+    abuseThread.join();
+    const std::string churn = abuser->outcome(start);
+
+    watch.watchFor(1.0);
+    speaker->say(after);
+    watch.await(after);
+    const Clock::time_point afterSaid = Clock::now();
+    while (!gInterrupted && secondsBetween(afterSaid, Clock::now()) < 60.0
+        && (!watch.shown(after) || secondsBetween(afterSaid, Clock::now()) < 10.0))
+        watch.watchFor(0.25);
+    const WindowWatch::Mark lastMark = watch.mark();
+    window->screenshot("abuse-" + windowCase.mName);
+
+    const double span = secondsBetween(churnMark.mAt, endMark.mAt);
+    row.mFrames = watch.frames(calmMark, churnMark) + " → " + watch.frames(churnMark, endMark) + " → "
+        + watch.frames(endMark, lastMark);
+    row.mChat = watch.delay(calm) + " / " + watch.delay(during) + " / " + watch.delay(after);
+    row.mLog = byteRate(static_cast<double>(logAtEnd - std::min(logAtStart, logAtEnd)) / span);
+    row.mCpu = fixed(100.0 * (cpuAtEnd - cpuAtStart) / span, 1) + " %"
+        + (windowCase.mRole == WindowRole::host ? " (the window's process, drawing included)" : "");
+    row.mAbuser = churn;
+    if (speaker->state() == PeerState::gone)
+        addPart(row.mAbuser, "the probe's player " + speaker->nick() + " was closed");
+    stopSpeaker = true;
+    speakerThread.join();
+    window->quit(std::chrono::seconds(20));
+    server.stop();
+    return row;
+}
+
+void printWindowTable(const std::vector<WindowRow>& rows, std::ostream& out)
+{
+    out << "| join-and-leave churn | window | frames/s (longest stall): before → during → after | a member's chat line "
+           "shown after: before / during / after | log growth during | server CPU during | the churn | load |\n";
+    out << "| --- | --- | --- | --- | --- | --- | --- | --- |\n";
+    for (const WindowRow& row : rows)
+        out << "| " << escapeCell(row.mWhat) << " | " << escapeCell(row.mWindow) << " | " << escapeCell(row.mFrames)
+            << " | " << escapeCell(row.mChat) << " | " << escapeCell(row.mLog) << " | " << escapeCell(row.mCpu)
+            << " | " << escapeCell(row.mAbuser) << " | " << escapeCell(row.mLoad) << " |\n";
+}
+
+std::vector<WindowCase> allWindowCases()
+{
+    std::vector<WindowCase> cases;
+    const std::vector<std::pair<WindowRole, std::string>> roles = {{WindowRole::host, "host"},
+        {WindowRole::guest, "guest"}};
+    for (const auto& role : roles)
+    {
+        cases.push_back({role.second + "-churn-1", "6 threads join and leave from 127.0.0.10", role.first, 20,
+            [] { return std::make_unique<JoinLeaveChurn>(cycleOf({"127.0.0.10"}), 6, 0); }});
+        cases.push_back({role.second + "-churn-3", "6 threads join and leave from 127.0.0.10-12", role.first, 20,
+            [] { return std::make_unique<JoinLeaveChurn>(cycleOf(hostAddresses(10, 12)), 6, 0); }});
+        cases.push_back({role.second + "-churn-rotate",
+            "6 threads join and leave, each round from a new address with 5 chat lines", role.first, 20,
+            [] { return std::make_unique<JoinLeaveChurn>(freshAddresses(), 6, 5); }});
+    }
+    return cases;
 }
 } // namespace
 
@@ -1796,6 +2637,7 @@ int main(int argc, char** argv)
     std::vector<std::string> wanted;
     double seconds = 0.0;
     const std::vector<Case> cases = allCases();
+    const std::vector<WindowCase> windowCases = allWindowCases();
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -1809,6 +2651,8 @@ int main(int argc, char** argv)
         {
             for (const Case& c : cases)
                 std::cout << c.mName << "\t" << c.mWhat << "\n";
+            for (const WindowCase& c : windowCases)
+                std::cout << c.mName << "\t" << c.mWhat << " (a game window under Xvfb)\n";
             return 0;
         }
         else
@@ -1817,17 +2661,20 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    auto isWanted = [&](const std::string& name) {
+        return wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+    };
     for (const std::string& name : wanted)
     {
-        if (std::none_of(cases.begin(), cases.end(), [&](const Case& c) { return c.mName == name; }))
+        if (std::none_of(cases.begin(), cases.end(), [&](const Case& c) { return c.mName == name; })
+            && std::none_of(
+                windowCases.begin(), windowCases.end(), [&](const WindowCase& c) { return c.mName == name; }))
         {
             std::cerr << "no case " << name << " (see --list)\n";
             return 2;
         }
     }
 
-    // The dedicated server needs no display.
-    ::unsetenv("DISPLAY");
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     std::signal(SIGPIPE, SIG_IGN);
@@ -1835,17 +2682,27 @@ int main(int argc, char** argv)
     std::vector<Row> rows;
     for (const Case& c : cases)
     {
-        if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.mName) == wanted.end())
+        if (!isWanted(c.mName) || gInterrupted)
             continue;
-        if (gInterrupted)
-            break;
         rows.push_back(runCase(c, seconds));
         printTable({rows.back()}, std::cerr);
     }
+    std::vector<WindowRow> windowRows;
+    for (const WindowCase& c : windowCases)
+    {
+        if (!isWanted(c.mName) || gInterrupted)
+            continue;
+        windowRows.push_back(runWindowCase(c, seconds));
+        printWindowTable({windowRows.back()}, std::cerr);
+    }
 
-    std::cout << "\nDedicated server " << (gServerProgram.empty() ? TestSupport::barrowdeepExe() : gServerProgram.c_str())
-              << ", default log level; load average "
-              << loadAverage() << "\n\n";
-    printTable(rows, std::cout);
+    const std::string program = gServerProgram.empty() ? TestSupport::barrowdeepExe() : gServerProgram;
+    std::cout << "\nProgram " << program << ", default log level; load average " << loadAverage() << "\n\n";
+    if (!rows.empty())
+        printTable(rows, std::cout);
+    if (!rows.empty() && !windowRows.empty())
+        std::cout << "\n";
+    if (!windowRows.empty())
+        printWindowTable(windowRows, std::cout);
     return gInterrupted ? 1 : 0;
 }

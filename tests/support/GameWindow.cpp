@@ -139,7 +139,7 @@ int GameWindow::Server::countCreatures(int seat) const
 }
 
 GameWindow::GameWindow(const std::vector<std::string>& args, const std::string& userConfig,
-    const std::vector<std::string>& env, const std::string& gameConstants)
+    const std::vector<std::string>& env, const std::string& gameConstants, const std::string& program)
 {
     if (!gameConstants.empty())
     {
@@ -175,7 +175,8 @@ GameWindow::GameWindow(const std::vector<std::string>& args, const std::string& 
     }
     std::vector<std::string> allEnv { "BD_PROBE_DIR=" + mProbeDir, "ALSOFT_DRIVERS=null" };
     allEnv.insert(allEnv.end(), env.begin(), env.end());
-    mProcess = std::make_unique<ChildProcess>(BD_BARROWDEEP_EXE, allArgs, mDir.path(), allEnv);
+    mProcess = std::make_unique<ChildProcess>(program.empty() ? std::string(BD_BARROWDEEP_EXE) : program, allArgs,
+        mDir.path(), allEnv);
 
     // The window is up once the first client probe exists; then find its X window.
     const bool probed = ChildProcess::waitUntil(std::chrono::seconds(60),
