@@ -119,7 +119,7 @@ bool BDSocketClient::connect(const std::string& host, int32_t port, int32_t time
 
 bool BDSocketClient::replay(const std::string& replayFilePath)
 {
-    BD_LOG_INF("Reading replay from file " + replayFilePath);
+    BD_LOG_INF("Reading replay from file " + logText(replayFilePath));
     if (mReplayInput.is_open())
         mReplayInput.close();
     mReplayInput.clear();
