@@ -563,6 +563,16 @@ std::string BDServer::admitNewcomer(BDSocketClient* newcomer, std::string& logRe
     return std::string();
 }
 
+std::string BDServer::admitLater(BDSocketClient* client, std::string& logReason)
+{
+    if (!mAdmission.mayConnect(client->getRemoteAddress(), PeerClock::now()))
+    {
+        logReason = "its address connects faster than its pace";
+        return TOO_MANY_CONNECTIONS_TEXT;
+    }
+    return admitNewcomer(client, logReason);
+}
+
 BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
 {
     BDSocketClient* client = acceptClient(listener);
@@ -573,7 +583,8 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
     // An address that connects faster than its pace is closed at once: no work, no line,
     // nobody hears of it (a count is logged now and then). Not this program's own client.
     const bool own = isOwnClient(client);
-    if (!own && !mAdmission.mayConnect(client->getRemoteAddress(), now))
+    const bool maybeOwn = !own && mayBeOwnClient(client);
+    if (!own && !maybeOwn && !mAdmission.mayConnect(client->getRemoteAddress(), now))
     {
         client->disconnect(false);
         delete client;
@@ -594,7 +605,10 @@ BDSocketClient* BDServer::handleNewConnection(sf::TcpListener& listener)
         {
             // A new socket may have the address of one that went: nothing of that one stays.
             mPeers[client] = PeerRecord();
-            told = admitNewcomer(client, refusal);
+            if (maybeOwn)
+                mPeers[client].mOwnUnknown = true;
+            else
+                told = admitNewcomer(client, refusal);
             if (!told.empty())
             {
                 mPeers.erase(client);
@@ -726,6 +740,11 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
     if (clientSocket == nullptr)
         return false;
 
+    // This program's own client may have recorded the ends of its connection only after the
+    // accept: it is known as soon as it is.
+    if (clientSocket->getStanding() == PeerStanding::stranger && isOwnClient(clientSocket))
+        clientSocket->setStanding(PeerStanding::own);
+
     // What the read logs (the peer gone, a message too large) is a line of its connection.
     PeerScope scope(*this, clientSocket, false);
 
@@ -746,6 +765,19 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         return false;
 
     PeerRecord& record = peerRecord(clientSocket);
+    if (record.mOwnUnknown)
+    {
+        // Its first message: this program's client is connected by now.
+        record.mOwnUnknown = false;
+        std::string refusal;
+        const std::string told = isOwnClient(clientSocket) ? std::string() : admitLater(clientSocket, refusal);
+        if (!told.empty())
+        {
+            BD_LOG_WRN("Refused a connection from " + clientSocket->getAddressText() + ": " + refusal);
+            tellBeforeClose(*clientSocket, told);
+            return false;
+        }
+    }
     const PeerClock::time_point handlingStart = PeerClock::now();
     if (!isOwnClient(clientSocket) && !record.mBounds.mRequests.mayRead(handlingStart))
         return dropOverBudget(clientSocket, packetReceived);

@@ -204,6 +204,9 @@ protected:
     //! may (another connection may have been closed to give it one), else what it is to be
     //! told, with the log's reason in logReason.
     std::string admitNewcomer(BDSocketClient* newcomer, std::string& logReason);
+    //! The same for a connection let in at accept as perhaps this program's own client, that
+    //! turned out to be another: its address's pace, then the places.
+    std::string admitLater(BDSocketClient* client, std::string& logReason);
     //! The players the lobby can seat: every seat of the level but the rogue one.
     std::size_t getMaxPlayerConnections() const;
     //! Applies one message read whole (its type not read yet); false drops the client.
@@ -360,6 +363,9 @@ protected:
         //! The number of its arrival in the lobby's news, and of the last news it has seen.
         uint64_t mArrivalSeq = 0;
         uint64_t mNewsSeen = 0;
+        //! Accepted while this program's client was connecting: whether it is that one is told
+        //! by its first message; till then it was let in without the places' check.
+        bool mOwnUnknown = false;
     };
     PeerRecord& peerRecord(BDSocketClient* client);
     //! For its life, the lines written are the peer's (its message handled, or its
@@ -420,6 +426,8 @@ protected:
     //! those of the client's socket, seen from the other side. A peer cannot claim it, and
     //! no other connection of this machine has the same ends while that one is open.
     bool isOwnClient(const BDSocketClient* client) const;
+    //! Whether the connection is, or may yet turn out to be, this program's own client.
+    bool mayBeOwnClient(const BDSocketClient* client) const;
 
 private:
     //! True when the chained read succeeded; otherwise the chain's text is a refusal.

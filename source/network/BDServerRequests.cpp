@@ -721,6 +721,17 @@ bool BDServer::isOwnClient(const BDSocketClient* client) const
         && client->getConnectionEnds().isOtherEndOf(own->getConnectionEnds());
 }
 
+bool BDServer::mayBeOwnClient(const BDSocketClient* client) const
+{
+    if (isOwnClient(client))
+        return true;
+    // Accepted while this program's client was still connecting: it may be that one, whose
+    // ends are not yet known. Its first message tells (the client sends only once connected).
+    const BDClient* own = BDClient::getSingletonPtr();
+    return own != nullptr && own->isConnecting() && !own->getConnectionEnds().isSet()
+        && Platform::isLoopbackAddress(client->getRemoteAddress());
+}
+
 // ---- editor requests --------------------------------------------------------------------------
 
 bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotificationType type,

@@ -89,16 +89,20 @@ bool BDSocketClient::connect(const std::string& host, int32_t port, int32_t time
     if (port > 0 && port <= 65535)
     {
         mSocket.setBlocking(true);
+        // A server of this program may accept the connection before its ends are known here.
+        mConnecting = true;
         status = mSocket.connect(sf::IpAddress(host), static_cast<unsigned short>(port),
             sf::milliseconds(timeout));
     }
     if (status != sf::Socket::Done)
     {
+        mConnecting = false;
         BD_LOG_ERR("Could not connect to distant server status=" + Helper::toString(static_cast<int32_t>(status)));
         closeSocket();
         return false;
     }
     recordConnectionEnds();
+    mConnecting = false;
 
     mSelector.add(mSocket);
     resetReceiveState();

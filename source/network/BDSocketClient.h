@@ -11,6 +11,7 @@
 #include <SFML/System/Clock.hpp>
 #include <SFML/System/Time.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
@@ -129,6 +130,9 @@ public:
     Platform::ConnectionEnds getConnectionEnds() const;
     //! Keeps the ends of the socket's connection as connect() made it.
     void recordConnectionEnds();
+    //! Whether connect() is under way: its connection may be accepted before its ends are
+    //! known. Any thread may ask.
+    bool isConnecting() const { return mConnecting; }
     //! Keeps the ends of the connection as the server's accept saw them.
     void setConnectionEnds(const Platform::ConnectionEnds& ends);
     //! The peer's address and port as "a.b.c.d:port" (the server side: as accepted).
@@ -209,6 +213,7 @@ private:
     PeerStanding mStanding;
 
     //! Read by the server thread about the client of its own process.
+    std::atomic<bool> mConnecting{false};
     mutable std::mutex mConnectionEndsLock;
     Platform::ConnectionEnds mConnectionEnds;
 };

@@ -53,6 +53,12 @@ struct ConnectionEnds
     }
 };
 
+//! Whether the address (IPv4, host order) is one of this machine's loopback addresses.
+inline bool isLoopbackAddress(uint32_t address)
+{
+    return (address >> 24) == 127u;
+}
+
 //! The ends of the socket's connection; unset (all zero) when it has none.
 ConnectionEnds connectionEnds(const sf::Socket& socket);
 

@@ -1,6 +1,8 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include "../network/ServerTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <SFML/Network/IpAddress.hpp>
@@ -237,6 +239,76 @@ TEST(DedicatedServerTest, PortLineAtOnceQuickRestartAndAPortInUse)
         EXPECT_TRUE(second.stop()) << second.err();
         EXPECT_EQ(0, second.status()) << second.err();
         player.disconnect();
+        return;
+    }
+    FAIL() << "no free port";
+}
+
+// A dedicated server with few descriptors left: connections come past what it can accept. It
+// logs the failed accept once (not once a pass), does not spin on the listener that stays
+// ready, and goes on serving the player it has.
+TEST(DedicatedServerTest, AServerOutOfDescriptorsRestsLogsOnceAndServesItsPlayer)
+{
+    ::unsetenv("DISPLAY");
+    TestSupport::TempDir dir;
+    const std::string level = TestSupport::readFile(SHIPPED_LEVEL);
+    const std::string ud = prepareUserFolder(dir, "TwinBarrows.level", level);
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const unsigned short port = portFromPid(attempt + 7);
+        // What the server holds once it listens, and room for two connections.
+        ChildProcess server(EXE, { "--appData", ud, "--servercustom", "TwinBarrows.level", "--port", std::to_string(port) },
+            dir.path(), {}, 14);
+        const std::string listening = "Server listening on port " + std::to_string(port);
+        if (!ChildProcess::waitUntil(std::chrono::seconds(30), [&] {
+                return !server.running() || server.out().find(listening) != std::string::npos;
+            }) || !server.running())
+        {
+            if (server.err().find("Server could not create server socket!") != std::string::npos)
+                continue;
+            FAIL() << "status " << server.status() << "\n" << server.out() << "\n" << server.err();
+        }
+
+        servertest::RawClient alice;
+        BDPacket packet;
+        ASSERT_NO_FATAL_FAILURE(alice.joinLobby(port, "alice", packet, "127.0.0.2"));
+        // More connections than the server has descriptors for, from other addresses.
+        std::vector<std::unique_ptr<servertest::SilentPeer>> crowd;
+        for (int i = 0; i < 12; ++i)
+        {
+            crowd.push_back(std::make_unique<servertest::SilentPeer>());
+            crowd.back()->connect(port, "127.0.1." + std::to_string(1 + i));
+        }
+        const auto acceptErrors = [&] {
+            const std::string log = TestSupport::readFile(ud + "barrowdeep.log");
+            std::size_t count = 0;
+            for (std::size_t at = log.find("Error while listening to socket"); at != std::string::npos;
+                 at = log.find("Error while listening to socket", at + 1))
+                ++count;
+            return count;
+        };
+        ASSERT_TRUE(ChildProcess::waitUntil(std::chrono::seconds(10), [&] { return acceptErrors() > 0; }))
+            << TestSupport::readFile(ud + "barrowdeep.log");
+        const double cpuBefore = server.cpuSeconds();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double cpu = server.cpuSeconds() - cpuBefore;
+        EXPECT_EQ(acceptErrors(), 1u) << TestSupport::readFile(ud + "barrowdeep.log").substr(0, 4000);
+        EXPECT_LT(cpu, 1.0) << "the server thread spins";
+
+        // alice is served: her line comes back.
+        BDPacket chat;
+        chat << ClientNotificationType::chat << std::string("still here");
+        alice.send(chat);
+        bool heard = false;
+        while (!heard && alice.expect(ServerNotificationType::chat, packet))
+        {
+            std::string nick, text;
+            packet >> nick >> text;
+            heard = nick == "alice" && text == "still here";
+        }
+        EXPECT_TRUE(heard);
+        server.signal(SIGTERM);
+        EXPECT_TRUE(server.waitForExit(std::chrono::seconds(20))) << server.err();
         return;
     }
     FAIL() << "no free port";

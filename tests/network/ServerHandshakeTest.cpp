@@ -252,7 +252,7 @@ TEST_F(ServerFixture, HandshakeRefusals)
 // closes, so that it keeps no place (more of them come than the lobby holds connections) and
 // the name is never logged. Names of up to 32 characters, wide ones and markup too, are taken,
 // without the blanks at their ends. A name that shows nothing, or that reads as the name of a
-// player there, is refused too, also to connections past those the log keeps in full.
+// player there, is refused too.
 TEST_F(ServerFixture, NicknamesNoPlayerWouldChooseAreRefusedWithTheReason)
 {
     start(level("small.level"), ServerMode::multiPlayer);

@@ -9,6 +9,7 @@
 #include "gamemap/GameMap.h"
 #include "network/ChatPace.h"
 #include "network/ConnectionBounds.h"
+#include "network/LobbyNews.h"
 #include "network/PeerLogGate.h"
 #include "utils/Helper.h"
 
@@ -777,7 +778,7 @@ TEST_F(ServerPeersTest, ChatLinesAreRelayedAsTheyShow)
         {repeat(zwsp, 255) + "x", "x"},
         {acute + "gg" + tagged + "\xEF\xBF\xBF" + " " + man + zwj + zwj + woman, "gg " + man + zwj + woman},
     };
-    ASSERT_LE(std::size(lines), static_cast<std::size_t>(BDServer::CHAT_BURST_LINES));
+    ASSERT_LE(std::size(lines), static_cast<std::size_t>(ChatPace::BURST_LINES));
     for (const auto& line : lines)
     {
         const std::vector<char> frame = chatFrame(line.sent);
@@ -1201,4 +1202,175 @@ TEST_F(ServerPeersTest, APlayersNormalLinesAreBoundedToo)
     EXPECT_LE(static_cast<double>(mLog.bytes() - bytesBefore), addressLogBound(clock.getElapsedTime().asSeconds()))
         << mLog.problems();
     EXPECT_EQ(dropped("alice"), 0u);
+}
+
+namespace
+{
+//! Comes into the lobby and leaves at once, over and over, from the addresses named (one of
+//! them each time) or from a new address each time (none named), with chat lines when asked.
+void churn(uint16_t port, const std::vector<std::string>& addresses, int32_t chatLines, const std::atomic<bool>& over,
+    std::atomic<std::size_t>& rounds)
+{
+    for (uint32_t i = 0; !over.load(); ++i)
+    {
+        servertest::SilentPeer peer;
+        const std::string from = addresses.empty()
+            ? "127.4." + std::to_string(i / 250 % 250) + "." + std::to_string(1 + i % 250)
+            : addresses[i % addresses.size()];
+        if (!peer.connect(port, from))
+            continue;
+        peer.blindHandshake("churn" + std::to_string(i));
+        for (int32_t line = 0; line < chatLines; ++line)
+        {
+            BDPacket chat;
+            chat << ClientNotificationType::chat << ("churning " + std::to_string(line));
+            peer.send(chat);
+        }
+        // Until the server answered the join, or a moment.
+        BDPacket packet;
+        ServerNotificationType type;
+        peer.receive(packet, type, 200);
+        ++rounds;
+    }
+}
+}
+
+// Strangers come into the lobby and leave as fast as they can, from one address, from three,
+// or from a new address each time with chat lines: the lobby's members hear of arrivals,
+// departures and seat changes a few times a second whatever happens, never of one who came
+// and went between two updates; what they read stays small, and a member's chat line reaches
+// the others during the churn.
+TEST_F(ServerPeersTest, JoinAndLeaveChurnCostsTheLobbysMembersLittle)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> addresses;
+        int32_t chatLines;
+    } churns[] = {
+        {"from one address", {"127.0.0.10"}, 0},
+        {"from three addresses", {"127.0.0.10", "127.0.0.11", "127.0.0.12"}, 0},
+        {"from a new address each time, with chat", {}, 5},
+    };
+    for (const auto& c : churns)
+    {
+        SCOPED_TRACE(c.what);
+        mServer->stopServer();
+        RawClient alice;
+        RawClient bob;
+        ASSERT_NO_FATAL_FAILURE(lobbyOfTwo(alice, bob));
+        BDPacket packet;
+        // bob's join is news for alice: she reads it first.
+        ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+
+        std::atomic<bool> over(false);
+        std::atomic<std::size_t> rounds(0);
+        std::vector<std::thread> churners;
+        for (int t = 0; t < 6; ++t)
+            churners.emplace_back([&]() { churn(mPort, c.addresses, c.chatLines, over, rounds); });
+
+        // alice reads for three seconds; bob says a line halfway.
+        std::size_t news = 0;
+        std::size_t bytes = 0;
+        std::size_t strangersNamed = 0;
+        double bobHeardAt = -1.0;
+        sf::Clock clock;
+        bool bobSaid = false;
+        ServerNotificationType type;
+        while (clock.getElapsedTime().asSeconds() < 3.0f)
+        {
+            if (!bobSaid && clock.getElapsedTime().asSeconds() > 1.5f)
+            {
+                BDPacket chat;
+                chat << ClientNotificationType::chat << std::string("hello alice");
+                bob.send(chat);
+                bobSaid = true;
+            }
+            if (!alice.receive(packet, type, 50))
+                continue;
+            bytes += packet.getDataSize();
+            std::string nick;
+            std::string text;
+            if (type == ServerNotificationType::addPlayers || type == ServerNotificationType::removePlayers
+                || type == ServerNotificationType::seatConfigurationRefresh)
+                ++news;
+            if (type == ServerNotificationType::addPlayers)
+            {
+                uint32_t count = 0;
+                packet >> count;
+                strangersNamed += count;
+            }
+            if (type == ServerNotificationType::chat && (packet >> nick >> text) && nick == "bob")
+                bobHeardAt = clock.getElapsedTime().asSeconds() - 1.5;
+        }
+        over.store(true);
+        for (std::thread& churner : churners)
+            churner.join();
+        const double seconds = clock.getElapsedTime().asSeconds();
+        std::cout << "[ measure  ] " << c.what << ": " << rounds.load() << " rounds; alice read " << news << " news in "
+                  << bytes << " bytes, " << strangersNamed << " strangers named; bob's line came after " << bobHeardAt
+                  << " s" << std::endl;
+        EXPECT_GT(rounds.load(), 20u);
+        // Three messages an update at most: arrivals, departures, the seats.
+        EXPECT_LE(static_cast<double>(news), 3 * (LobbyNews::UPDATE_BURST + seconds * LobbyNews::UPDATES_PER_SECOND));
+        EXPECT_LT(bytes, 64u * 1024u);
+        EXPECT_GE(bobHeardAt, 0.0) << "bob's line never came";
+        EXPECT_EQ(dropped("alice"), 0u);
+        EXPECT_EQ(dropped("bob"), 0u);
+    }
+}
+
+// Chatters come from the next of 300 addresses each time, say five lines and go: what a lobby
+// member receives of them in all stays at the share of those who are not players, however many
+// addresses take turns, and a player seated a while still chats at its own pace.
+TEST_F(ServerPeersTest, ChattersFromManyAddressesShareOnePace)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient bob;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet, "127.0.0.2"));
+    // bob holds his seat long enough to chat as a player.
+    std::this_thread::sleep_for(std::chrono::milliseconds(BDServer::SEATED_PLAYER_MS + 1500));
+
+    std::atomic<bool> over(false);
+    std::atomic<std::size_t> rounds(0);
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 300; ++i)
+        addresses.push_back("127.5." + std::to_string(i / 200) + "." + std::to_string(1 + i % 200));
+    std::vector<std::thread> chatters;
+    for (int t = 0; t < 4; ++t)
+        chatters.emplace_back([&]() { churn(mPort, addresses, 5, over, rounds); });
+
+    Reading reading;
+    sf::Clock clock;
+    std::size_t bobLines = 0;
+    for (int32_t second = 0; second < 4; ++second)
+    {
+        // bob says a line a second, as a player does.
+        BDPacket chat;
+        chat << ClientNotificationType::chat << ("line " + std::to_string(second));
+        bob.send(chat);
+        sf::Clock secondClock;
+        ServerNotificationType type;
+        while (secondClock.getElapsedTime().asMilliseconds() < 1000)
+        {
+            if (alice.receive(packet, type, 50))
+                reading.take(type, packet);
+        }
+    }
+    over.store(true);
+    for (std::thread& chatter : chatters)
+        chatter.join();
+    const double seconds = clock.getElapsedTime().asSeconds();
+    for (const std::string& line : reading.mChatLines)
+        bobLines += line.rfind("bob: line ", 0) == 0;
+    const std::size_t strangerLines = reading.mChatLines.size() - bobLines;
+    std::cout << "[ measure  ] " << rounds.load() << " chatters; alice got " << strangerLines << " of their lines in "
+              << seconds << " s, and " << bobLines << " of bob's" << std::endl;
+    EXPECT_GT(rounds.load(), 20u);
+    EXPECT_LE(static_cast<double>(strangerLines), ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND);
+    EXPECT_EQ(bobLines, 4u) << mLog.problems();
 }

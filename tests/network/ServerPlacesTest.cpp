@@ -2,11 +2,12 @@
 // sockets from several loopback addresses (127.0.0.2 and on stand for other machines):
 // - one address holds at most a few connections while the lobby is open, on the way in and
 //   in the lobby together; the one too many is told why;
-// - when the places are full, a newcomer of an address that holds nothing takes the place
-//   of a connection of an address that holds more, or that never spoke: addresses renewing
-//   their connections cannot keep it out, nor push it out on its way in;
-// - a lobby member without a seat keeps its place for a while only, and one the host leaves
-//   without a seat goes at once; both are told why, the host never goes so.
+// - when the places are full, a newcomer takes the place of a connection that came less far
+//   (it said nothing, or has been on its way a long while), else of one whose address holds
+//   more: addresses renewing their connections, stepping slowly or coming from fresh
+//   addresses cannot keep it out, nor push it out on its way in;
+// - a lobby member without a seat keeps its place for a while only, and is told why; the
+//   host never goes so.
 
 #include "ServerTestSupport.h"
 
@@ -129,9 +130,7 @@ TEST_F(ServerPlacesTest, OneAddressWalkingIntoTheLobbyCannotKeepAnotherOut)
 
 // Addresses open connections and renew each one the server closes, as fast as they can: they
 // fill the places on the way to the lobby, idle or parked after hello. A player of another
-// address gets in at its first try, reaches the lobby and plays. (Three addresses used to
-// keep such a player out 40 times in 40.) Forty-nine addresses each parking one connection
-// after hello are no case here: nothing tells them from players loading the level.
+// address gets in at its first try, reaches the lobby and plays.
 TEST_F(ServerPlacesTest, AddressesRenewingConnectionsCannotKeepANewcomerOut)
 {
     const std::string level = writeLevel("four.level", seatsOf(4, false));
@@ -296,5 +295,182 @@ TEST_F(ServerPlacesTest, AMemberTheHostLeavesWithoutASeatIsToldAndClosed)
         std::string text;
         packet >> nick >> text;
         EXPECT_EQ(nick + ": " + text, "alice: still here");
+    }
+}
+
+namespace
+{
+//! The way into the lobby of one honest player whose level takes loadingMs to load (between
+//! the level and its levelOK): true once it is in the lobby; false when the server turned it
+//! away or did not answer.
+bool joinLoading(RawClient& client, uint16_t port, const std::string& nick, const std::string& from, int32_t loadingMs)
+{
+    if (!client.connect(port, from))
+        return false;
+    client.sendHello(RawClient::goodVersion());
+    BDPacket packet;
+    ServerNotificationType type;
+    sf::Clock clock;
+    while (clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS && client.receive(packet, type))
+    {
+        if (type == ServerNotificationType::loadLevel)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(loadingMs));
+            client.sendType(ClientNotificationType::levelOK);
+        }
+        else if (type == ServerNotificationType::pickNick)
+        {
+            client.sendNick(nick);
+            client.sendType(ClientNotificationType::readyForSeatConfiguration);
+        }
+        else if (type == ServerNotificationType::seatConfigurationRefresh)
+            return true;
+    }
+    return false;
+}
+
+//! Tries again and again (a player clicking Join once more) until in the lobby or the time is
+//! over; how long it took (negative: never).
+double joinWithin(double seconds, uint16_t port, const std::string& nick, const std::string& from, int32_t loadingMs,
+    std::unique_ptr<RawClient>& joined)
+{
+    sf::Clock clock;
+    while (clock.getElapsedTime().asSeconds() < seconds)
+    {
+        auto client = std::make_unique<RawClient>();
+        if (joinLoading(*client, port, nick, from, loadingMs))
+        {
+            joined = std::move(client);
+            return clock.getElapsedTime().asSeconds();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return -1.0;
+}
+}
+
+// Crowds that hold the way into the lobby without ever reaching it, the whole way's time
+// shortened to 3 s (the game's is 20 s): addresses that each walk one connection in slowly,
+// a step at a time within the time and close before it is over; connections that say hello
+// and wait, each renewed from a new address; silent connections from fresh addresses as fast
+// as the server takes them. An honest player of another address gets into the lobby within
+// the time a player would wait (scaled as the way's time is), and so do two players of one
+// address whose level takes a while to load.
+TEST_F(ServerPlacesTest, SlowStepsAndFreshAddressesKeepNoNewcomerOut)
+{
+    setHandshakeTimeout(3000);
+    const std::string level = writeLevel("four.level", seatsOf(4, true));
+    enum class Crowd
+    {
+        slowSteps,
+        parkedFresh,
+        silentFresh
+    };
+    const struct
+    {
+        const char* what;
+        Crowd crowd;
+        std::vector<std::string> joiners; // their addresses
+    } cases[] = {
+        {"20 addresses stepping slowly", Crowd::slowSteps, {"127.0.0.3"}},
+        {"hello and wait, renewed from a new address each time", Crowd::parkedFresh, {"127.0.0.3"}},
+        {"silent connections from fresh addresses, two players of one address loading",
+            Crowd::silentFresh, {"127.0.0.4", "127.0.0.4"}},
+    };
+    // A player waits up to 30 s when the way's time is 20 s.
+    const double patience = 30.0 * 3.0 / 20.0;
+    // Loading takes 6 to 8 s when the way's time is 20 s.
+    const int32_t loadingMs[] = {900, 1200};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mServer->stopServer();
+        start(level, ServerMode::multiPlayer);
+        std::atomic<bool> over(false);
+        std::atomic<std::size_t> opened(0);
+        std::vector<std::thread> crowd;
+        if (c.crowd == Crowd::slowSteps)
+        {
+            for (int a = 0; a < 20; ++a)
+            {
+                crowd.emplace_back([&, a]() {
+                    const std::string from = "127.0.2." + std::to_string(100 + a);
+                    for (int round = 0; !over.load(); ++round)
+                    {
+                        SilentPeer peer;
+                        if (!peer.connect(mPort, from))
+                            continue;
+                        ++opened;
+                        BDPacket hello;
+                        hello << ClientNotificationType::hello << RawClient::goodVersion();
+                        peer.send(hello);
+                        BDPacket levelOK;
+                        levelOK << ClientNotificationType::levelOK;
+                        BDPacket nick;
+                        nick << ClientNotificationType::setNick << ("step" + std::to_string(a) + "_" + std::to_string(round));
+                        for (BDPacket* next : {&levelOK, &nick, static_cast<BDPacket*>(nullptr)})
+                        {
+                            // A step every 0.9 s: the closing one before the way's time ends.
+                            for (int t = 0; t < 9 && !over.load(); ++t)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                            if (next != nullptr)
+                                peer.send(*next);
+                        }
+                    }
+                });
+            }
+        }
+        else
+        {
+            crowd.emplace_back([&]() {
+                std::vector<std::unique_ptr<SilentPeer>> peers(PeerAdmission::WAY_PLACES + 4);
+                for (uint32_t fresh = 0; !over.load();)
+                {
+                    for (std::unique_ptr<SilentPeer>& peer : peers)
+                    {
+                        if (peer && !peer->closedByServer(0))
+                            continue;
+                        peer = std::make_unique<SilentPeer>();
+                        ++fresh;
+                        if (!peer->connect(mPort, "127.3." + std::to_string(fresh / 250 % 250) + "." + std::to_string(1 + fresh % 250)))
+                            continue;
+                        ++opened;
+                        if (c.crowd == Crowd::parkedFresh)
+                        {
+                            BDPacket hello;
+                            hello << ClientNotificationType::hello << RawClient::goodVersion();
+                            peer->send(hello);
+                        }
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.crowd == Crowd::parkedFresh ? 10 : 0));
+                }
+            });
+        }
+        // The crowd holds the places.
+        sf::Clock clock;
+        while (opened.load() < 20 && clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+        std::vector<std::unique_ptr<RawClient>> joined(c.joiners.size());
+        std::vector<double> took(c.joiners.size(), -1.0);
+        std::vector<std::thread> joiners;
+        for (std::size_t j = 0; j < c.joiners.size(); ++j)
+        {
+            joiners.emplace_back([&, j]() {
+                took[j] = joinWithin(patience, mPort, "honest" + std::to_string(j), c.joiners[j], loadingMs[j % 2], joined[j]);
+            });
+        }
+        for (std::thread& joiner : joiners)
+            joiner.join();
+        over.store(true);
+        for (std::thread& member : crowd)
+            member.join();
+        for (std::size_t j = 0; j < c.joiners.size(); ++j)
+        {
+            EXPECT_GE(took[j], 0.0) << "honest" << j << " never got in\n" << mLog.problems();
+            std::cout << "[ measure  ] " << c.what << ": honest" << j << " in after " << took[j] << " s while the crowd opened "
+                      << opened.load() << " connections" << std::endl;
+        }
     }
 }

@@ -645,7 +645,7 @@ TEST_F(ServerFixture, ParkedConnectionsAreDroppedAndAnHonestPlayerJoins)
 
 // One address opens idle connections and renews each as soon as the server closes it: it
 // holds a few places on the way to the lobby, never all of them, so that a player of another
-// address joins at once and plays. (Eight of them used to keep everyone out for half a minute.)
+// address joins at once and plays.
 TEST_F(ServerFixture, OneAddressRenewingIdleConnectionsCannotKeepAnotherOut)
 {
     start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "AI", "Keeper")),
@@ -717,8 +717,7 @@ std::vector<char> framedTimes(const BDPacket& message, int32_t times)
     return bytes;
 }
 
-// About 40 000 requests a second (more than the server's log used to take), each turn
-// acknowledged as soon as alice saw it come.
+// About 40 000 requests a second, each turn acknowledged as soon as alice saw it come.
 void acceptedRequestFlood(AbuseContext& c)
 {
     BDPacket settings;

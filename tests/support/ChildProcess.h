@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +21,10 @@
 class ChildProcess
 {
 public:
-    //! env: extra "NAME=value" entries for the program's environment.
+    //! env: extra "NAME=value" entries for the program's environment; maxDescriptors (when
+    //! not 0): the program's limit of open descriptors.
     ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-        const std::vector<std::string>& env = {})
+        const std::vector<std::string>& env = {}, rlim_t maxDescriptors = 0)
     {
         const std::string outPath = mOutputs.path() + "out";
         const std::string errPath = mOutputs.path() + "err";
@@ -38,6 +41,16 @@ public:
             }
             ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            if (maxDescriptors > 0)
+            {
+                // Only the standard streams go across: the limit is the program's own.
+                for (int fd = 3; fd < 1024; ++fd)
+                    ::close(fd);
+                rlimit limit {};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = maxDescriptors;
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(program.c_str()));
             for (const std::string& a : args)
@@ -76,6 +89,23 @@ public:
     }
     int status() const { return mStatus; }
     pid_t pid() const { return mPid; }
+    //! The processor time the program has used so far, in seconds (0 once it ended).
+    double cpuSeconds() const
+    {
+        const std::string stat = TestSupport::readFile("/proc/" + std::to_string(mPid) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            return 0.0;
+        // After the name: state, then fields 4 to 13, then the user and system times.
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        for (int i = 0; i < 11; ++i)
+            fields >> field;
+        unsigned long long user = 0;
+        unsigned long long system = 0;
+        fields >> user >> system;
+        return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
     std::string out() const { return TestSupport::readFile(mOutputs.path() + "out"); }
     std::string err() const { return TestSupport::readFile(mOutputs.path() + "err"); }
 
