@@ -3,7 +3,8 @@
 // left for the main menu, loaded again from the load screen and watched as a replay; and a
 // multiplayer game that one program hosts through the hosting menu and another joins by
 // address, both reaching the lobby and then the same turns; a dedicated server on a port of
-// its own joined by "address:port".
+// its own joined by "address:port"; a join refused for its nickname, then made to another
+// server, whose lobby shows that server's level.
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
