@@ -375,8 +375,8 @@ void BDClient::reportServerLost(const std::string& text)
 
 bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
 {
-    // The handlers work on the map of this call; a set map wins over the frame listener's.
     mAnswered = true;
+    // The handlers work on the map of this call; a set map wins over the frame listener's.
     mGameMap = getGameMap();
     if (mGameMap == nullptr)
         return false;
