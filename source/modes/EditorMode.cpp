@@ -1070,6 +1070,7 @@ void EditorMode::createNewLevel()
 
     // The whole form is checked before the open level is left.
     NewLevelTarget target;
+    mStartedNewLevel.clear();
     const std::string refused = NewLevel::check(form, target);
     if (!refused.empty())
     {
@@ -1098,7 +1099,7 @@ void EditorMode::createNewLevel()
         return;
     }
     // The port actually bound: the editor's server takes another when its own is in use.
-    if (!LaunchMenu::connectClient("localhost", static_cast<int32_t>(server->getListeningPort())))
+    if (!LaunchMenu::connectOwnClient(static_cast<int32_t>(server->getListeningPort())))
     {
         BD_LOG_ERR("Could not connect to server for editor!");
         show("Error: Couldn't connect to local server!");
@@ -1108,11 +1109,32 @@ void EditorMode::createNewLevel()
         return;
     }
     show("The level was created successfully.");
+    mStartedNewLevel = target.mPath;
     afterRestart();
+}
+
+void EditorMode::showServerLost(const std::string& text)
+{
+    const BDClient* client = BDClient::getSingletonPtr();
+    if (client == nullptr || client->isAnswered())
+        return;
+    BD_LOG_ERR("The editor could not start. " + text);
+    leaveLevel();
+    if (!mStartedNewLevel.empty())
+    {
+        NewLevelTarget started;
+        started.mPath = mStartedNewLevel;
+        NewLevel::discard(started);
+        mStartedNewLevel.clear();
+    }
+    showNewLevelWindow();
+    if (CEGUI::Window* status = findWidget(NewLevelStatus))
+        status->setText(Gui::toGuiString("ERROR: The editor could not start. " + text));
 }
 
 bool EditorMode::restartLocalServer(const std::string& path)
 {
+    mStartedNewLevel.clear();
     leaveLevel();
     if (mGameMap != nullptr)
         mGameMap->clearAll();
@@ -1123,7 +1145,7 @@ bool EditorMode::restartLocalServer(const std::string& path)
         BD_LOG_ERR("Could not start server for editor !!!");
         return false;
     }
-    if (!LaunchMenu::connectClient("localhost", static_cast<int32_t>(server->getListeningPort())))
+    if (!LaunchMenu::connectOwnClient(static_cast<int32_t>(server->getListeningPort())))
     {
         BD_LOG_ERR("Could not connect to server for editor !!!");
         server->stopServer();

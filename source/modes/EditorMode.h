@@ -78,6 +78,10 @@ public:
     //! Opens a level: the local server is started again on it and the client joins. False
     //! (logged) when the server or the connection failed.
     bool restartLocalServer(const std::string& path);
+    //! The server is gone. When it had not answered the level opened here (the start
+    //! failed), the level is left (client and server end), a new level made for that start
+    //! is removed, and the new-level window says that the editor could not start and why.
+    void showServerLost(const std::string& text);
     //! Opens the level at once, or asks first while the open level has unsaved changes.
     void requestLevelLoad(const std::string& path);
     void confirmLoad();
@@ -157,6 +161,8 @@ private:
     int32_t mCursorY;
     SettingsWindow mSettingsWindow;
     std::string mPendingLevelPath;
+    //! The new level of the last start made here, until its server answers or fails.
+    std::string mStartedNewLevel;
     bool mLevelModified;
     int32_t mSavesPending;
     //! The save-as waiting for the overwrite question: folder and file name.

@@ -145,6 +145,8 @@ const std::string GameMode::OptionsWindow = "GameOptionsWindow";
 const std::string GameMode::ConfirmExitWindow = "ConfirmExit";
 const std::string GameMode::ChatEditBox = "GameChatWindow/GameChatEditBox";
 const std::string GameMode::ServerLostWindow = "ServerLostWindow";
+const std::string GameMode::ConfirmExitReplayBox = "ConfirmExit/SaveReplayCheckbox";
+const std::string GameMode::ServerLostReplayBox = "ServerLostWindow/SaveReplayCheckbox";
 const std::string GameMode::WaitingText = "WaitingText";
 const std::string GameMode::WaitingForPlayerText = "The game is paused: waiting for another player.";
 
@@ -168,6 +170,7 @@ GameMode::GameMode(ModeManager* modeManager)
     , mWaitSinceMs(0)
     , mWaitingShown(false)
     , mConfirmExitShown(false)
+    , mServerLostShown(false)
     , mConfigManager(ConfigManager::getSingletonPtr())
 {
     getInputManager().mMouseDownOnCEGUIWindow = false;
@@ -251,6 +254,11 @@ GameMode::GameMode(ModeManager* modeManager)
 
     showHelpText();
     setupTabTooltips(Gui::gameMainTabControl);
+
+    // The sheet outlives the screen: each game starts with the quit confirmation's box as the
+    // layout has it (unticked), not as the last game left it.
+    if (auto* box = dynamic_cast<CEGUI::ToggleButton*>(findWidget(ConfirmExitReplayBox)))
+        box->setSelected(false);
 }
 
 GameMode::~GameMode()
@@ -272,7 +280,8 @@ GameMode::~GameMode()
 
 bool GameMode::keepsReplay() const
 {
-    if (const auto* checkbox = dynamic_cast<const CEGUI::ToggleButton*>(findWidget("ConfirmExit/SaveReplayCheckbox")))
+    const std::string& path = mServerLostShown ? ServerLostReplayBox : ConfirmExitReplayBox;
+    if (const auto* checkbox = dynamic_cast<const CEGUI::ToggleButton*>(findWidget(path)))
         return checkbox->isSelected();
     return mKeepReplay;
 }
@@ -879,6 +888,11 @@ void GameMode::showServerLost(const std::string& text)
 {
     if (CEGUI::Window* label = findWidget(ServerLostWindow + "/ServerLostText"))
         label->setText(Gui::toGuiString(text));
+    // Someone else ended the game: its replay is kept unless the player says otherwise.
+    if (!mServerLostShown)
+        if (auto* box = dynamic_cast<CEGUI::ToggleButton*>(findWidget(ServerLostReplayBox)))
+            box->setSelected(true);
+    mServerLostShown = true;
     setWidgetVisible(ServerLostWindow, true);
     refreshWaitingNotice();
 }

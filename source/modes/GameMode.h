@@ -29,10 +29,11 @@ class GameMode : public GameEditorModeBase
 {
 public:
     explicit GameMode(ModeManager* modeManager);
-    //! Keeps the replay when the quit confirmation's box is ticked, then ends the game
+    //! Keeps the replay when the player's keep-the-replay box is ticked, then ends the game
     //! (the base).
     ~GameMode() override;
-    //! The quit confirmation's box as it stands: the program's shut-down reads it before it
+    //! The keep-the-replay box as it stands: the quit confirmation's, or once the server is
+    //! gone the server-lost window's. The program's shut-down reads it before it
     //! disconnects, while this screen is still there.
     bool keepsReplay() const override;
 
@@ -74,7 +75,8 @@ public:
     //! for this player while it reads the question, so the game goes on behind it. A
     //! skirmish, a game of one human and a replay pause.
     bool confirmExitPauses() const;
-    //! The server is gone: a window says so, with its button to the main menu.
+    //! The server is gone: a window says so, with its button to the main menu and the
+    //! keep-the-replay box, ticked (the player did not choose to end this game).
     void showServerLost(const std::string& text);
     bool isConfirmExitVisible() const;
     //! Hides the window at path when it is visible, shows it otherwise.
@@ -108,6 +110,9 @@ public:
     static const std::string ChatEditBox;
     static const std::string ServerLostWindow;
     static const std::string WaitingText;
+    //! The keep-the-replay boxes of the quit confirmation and of the server-lost window.
+    static const std::string ConfirmExitReplayBox;
+    static const std::string ServerLostReplayBox;
 
     //! What the other players see while the turns wait on someone (a player who paused the
     //! game, or a slow one): the server tells nobody who it waits for.
@@ -167,6 +172,8 @@ private:
     bool mWaitingShown;
     //! The quit confirmation is open (kept while the console is shown instead of this screen).
     bool mConfirmExitShown;
+    //! The server-lost window was shown: its box decides whether the replay is kept.
+    bool mServerLostShown;
     ConfigManager* mConfigManager;
 };
 

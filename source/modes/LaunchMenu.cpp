@@ -216,16 +216,32 @@ void LaunchMenu::setStatus(const std::string& text)
 
 void LaunchMenu::showServerLost(const std::string& text)
 {
+    std::string shown = text;
+    std::unique_ptr<OwnStart> start = std::move(mOwnStart);
+    if (start != nullptr)
+    {
+        BD_LOG_ERR(start->mWhat + " could not start. " + text);
+        shown = "ERROR: " + start->mWhat + " could not start. " + text;
+    }
     if (BDClient* client = BDClient::getSingletonPtr())
         client->disconnect(false);
     if (BDServer* server = BDServer::getSingletonPtr())
         if (server->isConnected())
             server->stopServer();
+    if (start != nullptr && start->mUndo)
+        start->mUndo();
+    // What the lost server sent (its level's seats, definitions and players) goes; the next
+    // server sends its own.
+    if (GameMap* gameMap = getClientGameMap())
+    {
+        gameMap->clearAll();
+        gameMap->setGamePaused(true);
+    }
     // The player stays here to read it: a switch the hand-shake asked for (the seat lobby,
     // once the nickname went) would lead nowhere now, and asking for this screen drops it.
     if (mModeManager != nullptr)
         mModeManager->requestMode(getModeType(), false);
-    setStatus(text);
+    setStatus(shown);
 }
 
 void LaunchMenu::setWidgetText(const std::string& path, const std::string& text)
@@ -249,27 +265,34 @@ std::string LaunchMenu::getWidgetText(const std::string& path) const
 }
 
 bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& path, ServerMode mode,
-    bool registerInMasterServer, const LaunchTexts& texts)
+    bool registerInMasterServer, const LaunchTexts& texts, const std::function<void()>& undo)
 {
     BDServer* server = BDServer::getSingletonPtr();
     if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer))
     {
         BD_LOG_ERR(texts.mStartFailedLog);
         // When the server says why and the player can do something about it (a port in use),
-        // the status line shows that instead (it holds one short line).
+        // the status line shows that instead.
         const std::string reason = server != nullptr ? server->getStartFailure() : std::string();
         setStatus(reason.empty() ? texts.mStartFailedShown : "ERROR: " + reason);
+        if (undo)
+            undo();
         return false;
     }
     // The port actually bound: a skirmish takes another one when its own is in use.
-    if (!connectClient("localhost", static_cast<int32_t>(server->getListeningPort())))
+    if (!connectOwnClient(static_cast<int32_t>(server->getListeningPort())))
     {
         BD_LOG_ERR(texts.mConnectFailedLog);
         setStatus("Error: Couldn't connect to local server!");
         // A server left running without its player would refuse every later launch.
         server->stopServer();
+        if (undo)
+            undo();
         return false;
     }
+    mOwnStart = std::make_unique<OwnStart>();
+    mOwnStart->mWhat = mode == ServerMode::editor ? "The editor" : "The game";
+    mOwnStart->mUndo = undo;
     return true;
 }
 
@@ -309,6 +332,17 @@ bool LaunchMenu::connectClient(const std::string& host, int32_t port)
     if (ResourceManager* resources = ResourceManager::getSingletonPtr())
         replayPath = resources->getReplayDataPath() + resources->makeReplayFileName();
     return client->connect(host, port, static_cast<int32_t>(config->getClientConnectionTimeout()), replayPath);
+}
+
+bool LaunchMenu::connectOwnClient(int32_t port)
+{
+    if (!connectClient("localhost", port))
+        return false;
+    // The program's own server answers at once: a silent one never took the connection.
+    if (BDClient* client = BDClient::getSingletonPtr())
+        if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+            client->setAnswerBound(static_cast<int32_t>(config->getClientConnectionTimeout()));
+    return true;
 }
 
 void LaunchMenu::playClickSound(const CEGUI::EventArgs& args)

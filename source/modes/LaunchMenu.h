@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,12 @@ public:
     static const std::string NOTHING_TO_PLAY_DESCRIPTION;
     static const std::string NOTHING_TO_PLAY_MARK;
 
-    //! The client lost its server while this menu waited for it (a refused version, a
-    //! server that stopped): the client is disconnected, a local server stopped, and the
-    //! status line says it, so that the player can try again.
+    //! The client lost its server while this menu waited for it (a refused version or
+    //! nickname, a server that stopped or never answered): the client is disconnected, a
+    //! local server stopped, the client's map emptied of what the server sent, and the status
+    //! line says it; what the player typed stays, so that the player can try again. After
+    //! this screen's own start, the line says that the editor or the game could not start,
+    //! and the start is undone.
     virtual void showServerLost(const std::string& text);
 
     //! The client's map (the frame listener's), null without one.
@@ -80,9 +84,12 @@ public:
     //! The user setting "Nickname" as the server takes it (its ends trimmed); empty when
     //! unset or when the server would refuse it.
     static std::string getNicknameSetting();
-    //! Connects the client to a server with the configured timeout, recording a new replay
-    //! (also the editor's, which restarts the local server on the level it opens).
+    //! Connects the client to a server with the configured timeout, recording a new replay.
     static bool connectClient(const std::string& host, int32_t port);
+    //! Connects the client to the program's own server on the port, as connectClient; the
+    //! server must answer within the same timeout, else it counts as lost (also the
+    //! editor's, which restarts the local server on the level it opens).
+    static bool connectOwnClient(int32_t port);
 
 protected:
     //! What every launch menu does first when it becomes current: its sheet, the input
@@ -114,9 +121,11 @@ protected:
     void deleteFileAndRelist(const std::string& path, const std::string& failedLog, const std::string& failedShown);
 
     //! Starts the local server on the file and connects the client to it. On a failure
-    //! the status line and the log say which step failed and the server is stopped again.
+    //! the status line and the log say which step failed, the server is stopped again and
+    //! undo runs (it removes what was made for this start); so too when the started server
+    //! is lost before the next screen comes.
     bool launchLocalGame(const std::string& creator, const std::string& path, ServerMode mode,
-        bool registerInMasterServer, const LaunchTexts& texts);
+        bool registerInMasterServer, const LaunchTexts& texts, const std::function<void()>& undo = {});
     //! Plays the menus' click.
     void playClickSound(const CEGUI::EventArgs& args);
 
@@ -126,8 +135,17 @@ private:
     void subscribeWindow(const std::string& path, const CEGUI::String& event,
         const std::function<bool(const CEGUI::EventArgs&)>& handler);
 
+    //! A start of the program's own server made by this screen, waiting for the next screen.
+    struct OwnStart
+    {
+        //! "The editor" or "The game".
+        std::string mWhat;
+        std::function<void()> mUndo;
+    };
+
     GuiSheet mSheet;
     CEGUI::Window* mRootWindow;
+    std::unique_ptr<OwnStart> mOwnStart;
 };
 
 //! A launch menu with a level-source combobox and a level list with descriptions

@@ -82,14 +82,13 @@ bool MenuModeEditorNew::createLevel(const CEGUI::EventArgs&)
     }
 
     setStatus("Loading...");
+    // A start that fails, at once or when its server never answers, keeps no level the
+    // editor never opened.
     if (!launchLocalGame(getNicknameSetting(), target.mPath, ServerMode::editor, false,
             {"Could not start server for editor!", "ERROR: Could not start server for editor!",
-                "Could not connect to server for editor!"}))
-    {
-        // The status line says why; the level the editor never opened is not kept.
-        NewLevel::discard(target);
+                "Could not connect to server for editor!"},
+            [target] { NewLevel::discard(target); }))
         return true;
-    }
     setStatus("The level was created successfully.");
     return true;
 }

@@ -18,6 +18,7 @@
 #include "gamemap/DraggableTileContainer.h"
 #include "gamemap/GameMap.h"
 #include "modes/AbstractApplicationMode.h"
+#include "modes/EditorMode.h"
 #include "modes/GameEditorModeBase.h"
 #include "modes/GameMode.h"
 #include "modes/LaunchMenu.h"
@@ -29,6 +30,7 @@
 #include "network/ClientNotification.h"
 #include "network/EventMessage.h"
 #include "network/ServerNotification.h"
+#include "platform/Platform.h"
 #include "render/RenderManager.h"
 #include "sound/MusicPlayer.h"
 #include "sound/SoundEffectsManager.h"
@@ -80,6 +82,13 @@ bool stillReading(const BDPacket& packet, uint32_t index, uint32_t count)
 
 const std::string BDClient::ServerClosedConnectionText = "The server closed the connection.";
 const std::string BDClient::ServerClosedGameText = "The server closed the game.";
+const std::string BDClient::NoDescriptorText
+    = "The server could not take the connection: the program has no file descriptor left.";
+
+std::string BDClient::noAnswerText(int32_t boundMs)
+{
+    return "The server did not answer within " + Helper::toString((boundMs + 999) / 1000) + " s.";
+}
 
 BDClient::BDClient() :
     mServerLost(false),
@@ -122,6 +131,9 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     mNickAnswerAwaited = false;
     mServerRefusal.clear();
     mServerMode = ServerMode::none;
+    mAnswerBoundMs = 0;
+    mConnectedAt = std::chrono::steady_clock::now();
+    mAnswered = false;
 
     ClientNotification hello(ClientNotificationType::hello);
     hello.mPacket << helloVersionText();
@@ -172,6 +184,18 @@ void BDClient::processClientSocketMessages(int32_t budgetMs)
     if (mServerLost)
         return;
     BDSocketClient::processClientSocketMessages(budgetMs);
+    checkAnswerBound();
+}
+
+void BDClient::checkAnswerBound()
+{
+    if (mAnswerBoundMs <= 0 || mAnswered || mServerLost || mSource != SocketClientSource::socket)
+        return;
+    if (std::chrono::steady_clock::now() - mConnectedAt < std::chrono::milliseconds(mAnswerBoundMs))
+        return;
+    // A process out of descriptors has a connection to its own listener that the server can
+    // never accept: that is then what the player can do something about.
+    loseServer(Platform::descriptorsExhausted() ? NoDescriptorText : noAnswerText(mAnswerBoundMs));
 }
 
 void BDClient::sendClientNotifications()
@@ -319,13 +343,16 @@ void BDClient::handleServerDisconnect()
     // Called by every receive that fails: only the first one counts.
     if (mServerLost || mSource != SocketClientSource::socket)
         return;
+    loseServer(!mServerRefusal.empty() ? mServerRefusal
+            : mLevelReceived          ? ServerClosedGameText
+                                      : ServerClosedConnectionText);
+}
+
+void BDClient::loseServer(const std::string& text)
+{
     mServerLost = true;
     mSelector.remove(mSocket);
     closeSocket();
-
-    const std::string& text = !mServerRefusal.empty() ? mServerRefusal
-        : mLevelReceived                          ? ServerClosedGameText
-                                                  : ServerClosedConnectionText;
     BD_LOG_WRN("Lost the server: " + logText(text));
     reportServerLost(text);
 }
@@ -338,6 +365,8 @@ void BDClient::reportServerLost(const std::string& text)
     AbstractApplicationMode* mode = modeManager != nullptr ? modeManager->getCurrentMode() : nullptr;
     if (auto* gameMode = dynamic_cast<GameMode*>(mode))
         gameMode->showServerLost(text);
+    else if (auto* editor = dynamic_cast<EditorMode*>(mode))
+        editor->showServerLost(text);
     else if (auto* menu = dynamic_cast<LaunchMenu*>(mode))
         menu->showServerLost(text);
 }
@@ -347,6 +376,7 @@ void BDClient::reportServerLost(const std::string& text)
 
 bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
 {
+    mAnswered = true;
     // The handlers work on the map of this call; a set map wins over the frame listener's.
     mGameMap = getGameMap();
     if (mGameMap == nullptr)

@@ -7,6 +7,7 @@
 
 #include <OgreVector.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -64,9 +65,20 @@ public:
     //! turned the connection away or refused the nickname: then its reason).
     static const std::string ServerClosedConnectionText;
     static const std::string ServerClosedGameText;
+    //! What the player is told of a server that sent nothing within the answer bound, and of
+    //! one that could not take the connection because the program has no descriptor left.
+    static std::string noAnswerText(int32_t boundMs);
+    static const std::string NoDescriptorText;
+
+    //! The program's own server answers its client at once: when this connection has had no
+    //! message within boundMs (0: no bound), the server is lost (noAnswerText, or
+    //! NoDescriptorText when that is why). Set after connect; the next connect clears it.
+    void setAnswerBound(int32_t boundMs) { mAnswerBoundMs = boundMs; }
+    //! A message came on this connection.
+    bool isAnswered() const { return mAnswered; }
 
     //! Handles the messages that are ready, as the base does; nothing once the server is
-    //! lost (the closed socket would be found ready on every call).
+    //! lost (the closed socket would be found ready on every call). Then the answer bound.
     void processClientSocketMessages(int32_t budgetMs);
     //! The server closed the connection (or it broke): reported once, nothing more is read or
     //! sent, and the connection stays until a screen calls disconnect.
@@ -101,8 +113,9 @@ protected:
     //! decides then whether the replay is kept).
     void handleServerDisconnect() override;
     //! An event line for the game and editor screens, and the current screen told (the game
-    //! screen and the seat lobby show a way back to the main menu, the other launch menus
-    //! disconnect and say it on their status line).
+    //! screen and the seat lobby show a way back to the main menu, the editor undoes a start
+    //! whose server never answered, the other launch menus disconnect and say it on their
+    //! status line).
     virtual void reportServerLost(const std::string& text);
 
     // ---- the screens (mode machine, frame listener) ---------------------------------
@@ -146,6 +159,11 @@ private:
 
     //! Sends a request at once (hand-shake answers and turn acknowledgements).
     void sendNow(ClientNotification& notification);
+    //! The server is lost: nothing more is read or sent on the socket, one log line, and
+    //! reportServerLost with the text.
+    void loseServer(const std::string& text);
+    //! Loses a server that has sent nothing within the answer bound.
+    void checkAnswerBound();
 
     std::string mLevelFilename;
     std::deque<ClientNotification*> mClientNotificationQueue;
@@ -159,6 +177,11 @@ private:
     //! told of the close.
     bool mNickAnswerAwaited = false;
     std::string mServerRefusal;
+    //! The answer bound of this connection (0: none), when it was made, and whether a
+    //! message came on it.
+    int32_t mAnswerBoundMs = 0;
+    std::chrono::steady_clock::time_point mConnectedAt;
+    bool mAnswered = false;
     ServerMode mServerMode;
     GameMap* mSetGameMap;
     //! The map of the message being handled.

@@ -5,12 +5,14 @@
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Window/Window.hpp>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <thread>
 
 #include <GL/glx.h>
+#include <fcntl.h>
 #include <X11/Xlib.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -30,6 +32,17 @@ std::string userAppDataFolder()
     if (home != nullptr && home[0] != '\0')
         return std::string(home) + "/.local/share";
     return std::string();
+}
+
+bool descriptorsExhausted()
+{
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0)
+    {
+        ::close(probe);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
 }
 
 void attachParentConsole()

@@ -31,6 +31,10 @@ void keepFreedMemoryForReuse();
 //! window library ends the process without a word on a display without GLX.
 std::string displayProblem(const std::string& display);
 
+//! Whether the process has used up the file descriptors it may open (its own limit or the
+//! system's): then no file opens and no connection is accepted, also by its own server.
+bool descriptorsExhausted();
+
 //! Shows a text to the user without blocking: information goes to the standard output
 //! stream, errors to the standard error stream under their caption.
 void messageBox(const std::string& caption, const std::string& text, bool isError);

@@ -23,6 +23,10 @@ using Items = std::vector<std::string>;
 class PythonConsoleTest : public ::testing::Test
 {
 protected:
+    //! How long the texts that hold the interpreter hold it: longer than any wait of a
+    //! console, yet they end, so that the tests after them (in the same process) find it free.
+    static constexpr int HoldSeconds = 8;
+
     PythonConsoleTest() { mConsole = makeConsole(); }
 
     //! A console whose callbacks fill the test's lists.
@@ -76,6 +80,15 @@ protected:
         waitIdle();
         std::lock_guard<std::mutex> lock(mMutex);
         return mPrinted;
+    }
+
+    //! Ends the console and waits (bounded) until a new one is ready: a computation that a
+    //! test left holding the interpreter has ended, and the next test finds it free.
+    void waitUntilTheInterpreterIsFree()
+    {
+        mConsole.reset();
+        mConsole = makeConsole();
+        ASSERT_TRUE(waitFor([this]() { return mConsole->isReady(); }, std::chrono::seconds(HoldSeconds + 30)));
     }
 
     Items taken(Items& items)
@@ -333,10 +346,11 @@ TEST_F(PythonConsoleTest, AThreadThatPythonStartedDoesNotHoldTheEnd)
 
 TEST_F(PythonConsoleTest, AThreadThatPythonStartedHoldingTheInterpreterDoesNotHoldTheEnd)
 {
-    // The sent text ends; the daemon thread it started computes in C with the interpreter
-    // lock held, for hours.
-    EXPECT_EQ(run("import threading, time\n"
-                  "def compute():\n    time.sleep(0.2)\n    print('computing')\n    sum(range(10**13))\n"
+    // The sent text ends; the daemon thread it started sleeps in C with the interpreter lock
+    // held, far longer than the end may take.
+    EXPECT_EQ(run("import ctypes, threading, time\n"
+                  "def compute():\n    time.sleep(0.2)\n    print('computing')\n"
+                  "    ctypes.PyDLL(None).sleep(" + std::to_string(HoldSeconds) + ")\n"
                   "threading.Thread(target=compute, daemon=True).start()"),
         Items{});
     ASSERT_TRUE(waitFor([this]() { return printed("computing"); }));
@@ -345,13 +359,14 @@ TEST_F(PythonConsoleTest, AThreadThatPythonStartedHoldingTheInterpreterDoesNotHo
     mConsole.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, PythonConsole::StopWait + std::chrono::seconds(2));
     EXPECT_TRUE(PythonConsole::isWorkerLeftBehind());
+    ASSERT_NO_FATAL_FAILURE(waitUntilTheInterpreterIsFree());
 }
 
 TEST_F(PythonConsoleTest, ANewConsoleDoesNotWaitForTheInterpreterThatATextLeftBehindHolds)
 {
-    // Texts that compute in C with the interpreter lock held, where no interruption reaches
-    // them: a C sleep called with the lock, which ends after six seconds, and a sum that
-    // takes hours. Each says first that it runs.
+    // Texts that sleep in C with the interpreter lock held, where no interruption reaches
+    // them: one that ends after six seconds, while the next console waits for it, and one that
+    // outlasts every wait of the consoles. Each says first that it runs.
     struct Case
     {
         std::string text;
@@ -359,7 +374,7 @@ TEST_F(PythonConsoleTest, ANewConsoleDoesNotWaitForTheInterpreterThatATextLeftBe
     };
     const Case cases[] = {
         {"import ctypes\nprint('holding')\nctypes.PyDLL(None).sleep(6)", true},
-        {"print('holding')\nsum(range(10**13))", false},
+        {"import ctypes\nprint('holding')\nctypes.PyDLL(None).sleep(" + std::to_string(HoldSeconds) + ")", false},
     };
     for (const Case& c : cases)
     {
@@ -400,8 +415,8 @@ TEST_F(PythonConsoleTest, ANewConsoleDoesNotWaitForTheInterpreterThatATextLeftBe
             continue;
         }
 
-        // A computation that never ends: the console's end does not wait for it, nor does
-        // the next console's start.
+        // A computation that outlasts the consoles' waits: the console's end does not wait
+        // for it, nor does the next console's start.
         start = std::chrono::steady_clock::now();
         mConsole.reset();
         mConsole = makeConsole();
@@ -409,4 +424,5 @@ TEST_F(PythonConsoleTest, ANewConsoleDoesNotWaitForTheInterpreterThatATextLeftBe
         EXPECT_FALSE(mConsole->isReady());
         EXPECT_EQ(taken(mPrinted), Items{});
     }
+    ASSERT_NO_FATAL_FAILURE(waitUntilTheInterpreterIsFree());
 }

@@ -7,11 +7,13 @@
 // skirmish on it starts and runs turns. Then the editor's own level files: a user level
 // opened from the editor-load menu, another loaded from the File menu (with the question
 // that guards an edit), the recently used levels, and a new level made from inside the
-// editor. And new levels opened while another program holds the game's port. The outcomes
-// are read from the server's map.
+// editor. And new levels opened while another program holds the game's port, and starts
+// whose own server cannot take their connection. The outcomes are read from the server's map.
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
+
+#include "network/BDClient.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +28,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -208,20 +213,6 @@ bool showRecentlyUsed(GameWindow& game, std::vector<std::pair<std::string, std::
             return true;
     }
     return false;
-}
-
-//! The game's CRITICAL log lines, from the given one on.
-std::vector<std::string> criticalLines(const GameWindow& game, std::size_t from = 0)
-{
-    std::vector<std::string> lines;
-    std::istringstream log(game.log());
-    std::string line;
-    while (std::getline(log, line))
-        if (line.find("[CRITICAL]") != std::string::npos)
-            lines.push_back(line);
-    if (from >= lines.size())
-        return {};
-    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
 }
 
 std::string mapText(const GameWindow::Server& s)
@@ -726,4 +717,147 @@ TEST(EditorRoadTest, TheEditorOpensNewLevelsWhileAnotherProgramHoldsThePort)
     EXPECT_NE(log.find("Network port " + std::to_string(port) + " is in use: the game listens on another"),
         std::string::npos) << log;
     EXPECT_EQ(std::vector<std::string>(), criticalLines(game, criticalBefore));
+}
+
+namespace
+{
+//! The file descriptors a program holds: those open in every one of a few looks (a file
+//! opened and closed at once is not held).
+std::set<int> heldDescriptors(pid_t pid)
+{
+    std::set<int> held;
+    for (int look = 0; look < 5; ++look)
+    {
+        std::set<int> open;
+        boost::system::error_code error;
+        for (boost::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+             !error && it != end; it.increment(error))
+            open.insert(std::atoi(it->path().filename().string().c_str()));
+        if (look == 0)
+            held = open;
+        else
+            for (auto at = held.begin(); at != held.end();)
+                at = open.count(*at) != 0 ? std::next(at) : held.erase(at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return held;
+}
+
+//! Holds a program to the file descriptors it keeps and a few more: the limit on their
+//! numbers (RLIMIT_NOFILE) is set from outside (prlimit) until the object goes. Kept are the
+//! descriptors it holds now that are among `kept` (all when that is empty): those it is
+//! about to close count as free.
+class DescriptorSqueeze
+{
+public:
+    DescriptorSqueeze(pid_t pid, int spare, const std::set<int>& kept = {}) : mPid(pid)
+    {
+        std::set<int> held = heldDescriptors(pid);
+        if (!kept.empty())
+            for (auto at = held.begin(); at != held.end();)
+                at = kept.count(*at) != 0 ? std::next(at) : held.erase(at);
+        // The lowest limit under which exactly `spare` numbers are free.
+        int limit = 0;
+        for (int free = 0;; ++limit)
+            if (held.count(limit) == 0 && free++ == spare)
+                break;
+        rlimit current {};
+        if (::prlimit(mPid, RLIMIT_NOFILE, nullptr, &current) != 0)
+            return;
+        rlimit squeezed {static_cast<rlim_t>(limit), current.rlim_max};
+        mSet = ::prlimit(mPid, RLIMIT_NOFILE, &squeezed, &mOld) == 0;
+    }
+    ~DescriptorSqueeze()
+    {
+        if (mSet)
+            ::prlimit(mPid, RLIMIT_NOFILE, &mOld, nullptr);
+    }
+    DescriptorSqueeze(const DescriptorSqueeze&) = delete;
+    DescriptorSqueeze& operator=(const DescriptorSqueeze&) = delete;
+
+    bool isSet() const { return mSet; }
+
+private:
+    pid_t mPid;
+    rlimit mOld {};
+    bool mSet = false;
+};
+}
+
+// A start whose own server cannot take its connection, because the program has used up its
+// file descriptors (held there from outside, with room for the server's listener, the
+// client's socket and its replay file): Map editor > New level > Edit level, File > New inside
+// the editor, and a skirmish each end within the connection timeout on a line that says the
+// editor or the game could not start and why; the new level's file is removed and the server
+// stopped. The window stays usable: given its descriptors back, the same form opens the
+// editor, and the same level the skirmish's lobby.
+TEST(EditorRoadTest, AStartWhoseServerCannotTakeItsConnectionSaysWhyAndKeepsNothing)
+{
+    GameWindow game({}, std::string(), {}, "ClientConnectionTimeout\t2000\n");
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    const std::string whyNot = " could not start. " + BDClient::NoDescriptorText;
+
+    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Squeezed", 12, 10, "Squeezed Cave"));
+    const std::string level = game.userDir() + "levels/skirmish/Squeezed.level";
+    const std::string newLevelStatus = "MenuEditorNew/LoadingText";
+    const std::set<int> withoutLevel = heldDescriptors(game.process().pid());
+    {
+        DescriptorSqueeze squeeze(game.process().pid(), 3);
+        ASSERT_TRUE(squeeze.isSet());
+        ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
+        ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+            return c.text(newLevelStatus) == "ERROR: The editor" + whyNot;
+        }, Long)) << game.client().text(newLevelStatus);
+        const GameWindow::Client told = game.freshClient();
+        game.screenshot("editor_start_no_descriptor");
+        EXPECT_EQ(told.mode, MODE_EDITOR_NEW);
+        EXPECT_FALSE(boost::filesystem::exists(level));
+    }
+    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.client().text(newLevelStatus) << game.log();
+    ASSERT_TRUE(game.waitServer([](const GameWindow::Server& s) {
+        return s.mode == SERVER_EDITOR && s.mapX == 12 && s.mapY == 10;
+    }, Long));
+    EXPECT_TRUE(boost::filesystem::exists(level));
+
+    // File > New inside the editor: the open level's descriptors are freed before the start.
+    menuItem(game, "File", "PopupMenu1", "New");
+    const std::string window = "EDITORGUI/LevelWindowFrame/";
+    ASSERT_TRUE(game.waitForWidget(window + "LevelFilenameEdit"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelFilenameEdit", "Squeezed2"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelWidthEdit", "12"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelHeightEdit", "10"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelTitleEdit", "Second Squeezed Cave"));
+    const std::string secondLevel = game.userDir() + "levels/skirmish/Squeezed2.level";
+    {
+        DescriptorSqueeze squeeze(game.process().pid(), 3, withoutLevel);
+        ASSERT_TRUE(squeeze.isSet());
+        ASSERT_TRUE(game.click(window + "LaunchNewLevel"));
+        ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+            return c.text(window + "LevelTypeText") == "ERROR: The editor" + whyNot;
+        }, Long)) << game.client().text(window + "LevelTypeText");
+        game.freshClient();
+        game.screenshot("editor_file_new_no_descriptor");
+        EXPECT_EQ(game.client().mode, MODE_EDITOR);
+        EXPECT_FALSE(boost::filesystem::exists(secondLevel));
+    }
+    menuItem(game, "File", "PopupMenu1", "Quit");
+
+    fromMainMenu(game, "StartSkirmishButton", "SkirmishSubMenuWindow", "StartSkirmishButton");
+    ASSERT_TRUE(game.waitForMode(MODE_SKIRMISH));
+    ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", "Twin Barrows"));
+    const std::string skirmishStatus = "MenuSkirmish/LoadingText";
+    {
+        DescriptorSqueeze squeeze(game.process().pid(), 3);
+        ASSERT_TRUE(squeeze.isSet());
+        ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
+        ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+            return c.text(skirmishStatus) == "ERROR: The game" + whyNot;
+        }, Long)) << game.client().text(skirmishStatus);
+        game.freshClient();
+        game.screenshot("skirmish_start_no_descriptor");
+        EXPECT_EQ(game.client().mode, MODE_SKIRMISH);
+    }
+    ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_LOBBY, Long)) << game.client().text(skirmishStatus) << game.log();
 }

@@ -3,11 +3,14 @@
 // left for the main menu, loaded again from the load screen and watched as a replay; and a
 // multiplayer game that one program hosts through the hosting menu and another joins by
 // address, both reaching the lobby and then the same turns; a dedicated server on a port of
-// its own joined by "address:port".
+// its own joined by "address:port"; a join refused for its nickname, then made to another
+// server, whose lobby shows that server's level.
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
 #include "MasterServerStub.h"
+
+#include "../network/ServerTestSupport.h"
 
 #include "BDApplication.h"
 #include "network/BDPacket.h"
@@ -104,7 +107,8 @@ void launchFromLobbyAndPlay(GameWindow& game, const std::map<int, std::string>& 
 }
 
 //! From the game screen back to the main menu through the exit question, keeping the replay.
-//! The box keeps its tick from the last game left: it is clicked only when not yet ticked.
+//! Every game asks with the box unticked, whatever the last game of the window left in it:
+//! the player ticks it.
 void leaveGameForMainMenu(GameWindow& game)
 {
     game.key("Escape");
@@ -114,10 +118,8 @@ void leaveGameForMainMenu(GameWindow& game)
         return c.find("ConfirmExit/YesOption", &yes) != nullptr && c.find("ConfirmExit/SaveReplayCheckbox", &keepReplay);
     })) << game.log();
     game.screenshot("launch_confirm_exit");
-    if (!game.client().isChecked(keepReplay))
-    {
-        ASSERT_TRUE(game.click(keepReplay));
-    }
+    EXPECT_FALSE(game.client().isChecked(keepReplay));
+    ASSERT_TRUE(game.click(keepReplay));
     ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return c.isChecked(keepReplay); }));
     ASSERT_TRUE(game.click(yes));
     ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
@@ -307,6 +309,65 @@ TEST(LaunchRoadsTest, OneProgramHostsAnotherJoinsByAddressAndBothPlayTheSameTurn
     hostLaunchesAndBothPlayTheSameTurns(host, guest, "launch_address");
 }
 
+// A join that the server refuses for its nickname leaves nothing of that server's level in the
+// player's program: the address and the nickname stay typed, the map is empty, and the next
+// try, on another server with another level, reaches a lobby that shows that level's seats,
+// with no CRITICAL line on the way. (Two dedicated servers: Six Halls, whose lobby holds a
+// player named "Taken", and Four Hollows.)
+TEST(LaunchRoadsTest, AJoinAfterARefusedNicknameShowsTheNextServersLevel)
+{
+    const int sixHallsPort = TestSupport::freePort();
+    const int fourHollowsPort = TestSupport::freePort();
+    ASSERT_GT(sixHallsPort, 0);
+    ASSERT_GT(fourHollowsPort, 0);
+    ASSERT_NE(sixHallsPort, fourHollowsPort);
+    TestSupport::TempDir sixHallsDir;
+    TestSupport::TempDir fourHollowsDir;
+    const std::unique_ptr<ChildProcess> sixHalls
+        = startDedicatedServer(sixHallsDir.path(), "SixHalls.level", sixHallsPort);
+    const std::unique_ptr<ChildProcess> fourHollows
+        = startDedicatedServer(fourHollowsDir.path(), "FourHollows.level", fourHollowsPort);
+    ASSERT_TRUE(sixHalls->running() && fourHollows->running());
+    servertest::RawClient taken;
+    ASSERT_TRUE(servertest::tryJoinLobby(taken, static_cast<uint16_t>(sixHallsPort), "Taken"));
+
+    GameWindow guest;
+    ASSERT_TRUE(guest.started()) << guest.startFailure();
+    fromMainMenu(guest, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerJoinButton");
+    ASSERT_TRUE(guest.waitForMode(MODE_JOIN));
+    const std::string form = "MenuMultiplayerClient/LevelWindowFrame/";
+    const std::string status = "MenuMultiplayerClient/LoadingText";
+    const std::string sixHallsAddress = "127.0.0.1:" + std::to_string(sixHallsPort);
+    typeInto(guest, form + "IpEdit", sixHallsAddress);
+    typeInto(guest, form + "NickEdit", "Taken");
+    ASSERT_TRUE(guest.click(form + "ClientButton"));
+    const std::string refused = BDServer::nicknameRefusal("another player has that name");
+    ASSERT_TRUE(guest.waitClient([&](const GameWindow::Client& c) { return c.text(status) == refused; }))
+        << guest.client().text(status);
+    const GameWindow::Client told = guest.freshClient();
+    guest.screenshot("launch_join_nickname_taken");
+    EXPECT_EQ(told.mode, MODE_JOIN);
+    EXPECT_EQ(told.text(form + "IpEdit"), sixHallsAddress);
+    EXPECT_EQ(told.text(form + "NickEdit"), "Taken");
+    EXPECT_EQ(told.mapX, 0) << "the refusing server's level stays in the client's map";
+    EXPECT_EQ(told.mapY, 0);
+
+    typeInto(guest, form + "IpEdit", "127.0.0.1:" + std::to_string(fourHollowsPort));
+    typeInto(guest, form + "NickEdit", "Joiner");
+    ASSERT_TRUE(guest.click(form + "ClientButton"));
+    ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.client().text(status) << guest.log();
+    ASSERT_TRUE(guest.waitClient([](const GameWindow::Client& c) {
+        return c.text("MenuConfigureSeats/ListPlayers") == "Please configure map : Four Hollows"
+            && lobbyShows(c, 1, "Joiner");
+    })) << lobbyTexts(guest.client());
+    const GameWindow::Client lobby = guest.freshClient();
+    guest.screenshot("launch_join_after_refusal_lobby");
+    for (int seat = 1; seat <= 6; ++seat)
+        EXPECT_EQ(lobby.has("MenuConfigureSeats/ListPlayers/ComboPlayerSeat" + std::to_string(seat)), seat <= 4)
+            << "seat " << seat << "\n" << lobbyTexts(lobby);
+    EXPECT_EQ(criticalLines(guest), std::vector<std::string>());
+}
+
 // A dedicated server listens on a port of its own; the player's program would use another
 // one. Typed as "address:port" the address reaches the server's lobby; a port that is no
 // number from 1 to 65535 is refused with a clear message, and no connection is tried.
@@ -447,8 +508,8 @@ private:
 // A stranger's address holds as many connections to the hosted game as it can and renews
 // each one the server closes, some idle, some parked after their nickname: the guest, typing
 // the address and nickname in the join menu, reaches the lobby all the same, and both
-// programs play the same turns. (Such a stranger used to take every place on the way to the
-// lobby.)
+// programs play the same turns. (The server bounds the places on the way to the lobby that
+// one address holds, so the stranger cannot take them all.)
 TEST(LaunchRoadsTest, AGuestJoinsWhileAStrangersAddressHoldsConnectionsOpen)
 {
     const int port = TestSupport::freePort();

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ inline std::vector<std::string> filesIn(const std::string& folder, const std::st
     std::vector<std::string> files;
     Helper::listFilesWithExtension(folder, files, extension);
     return files;
+}
+
+//! The game's CRITICAL log lines, from the given one on.
+inline std::vector<std::string> criticalLines(const GameWindow& game, std::size_t from = 0)
+{
+    std::vector<std::string> lines;
+    std::istringstream log(game.log());
+    std::string line;
+    while (std::getline(log, line))
+        if (line.find("[CRITICAL]") != std::string::npos)
+            lines.push_back(line);
+    if (from >= lines.size())
+        return {};
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
 }
 
 //! Opens a sub-menu of the main menu and clicks one of its buttons.

@@ -255,6 +255,45 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
     }
 }
 
+TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)
+{
+    // The program's own server answers at once; one that has sent nothing when the bound
+    // passes never took the connection. Without a bound, or once something came, the client
+    // waits on.
+    const struct
+    {
+        int32_t boundMs;
+        bool answers;
+        bool lost;
+    } cases[] = {
+        {300, false, true},
+        {300, true, false},
+        {0, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.boundMs) + (c.answers ? " answered" : " silent"));
+        ClientWorld w;
+        w.connect();
+        w.mClient->setAnswerBound(c.boundMs);
+        if (c.answers)
+        {
+            ServerNotification level = makeLoadLevel(8, 6, "", {});
+            w.mServer.send(level);
+            ASSERT_TRUE(w.mClient->waitForHandled(1));
+        }
+        sf::Clock clock;
+        while (clock.getElapsedTime().asMilliseconds() < 600)
+            w.mClient->processClientSocketMessages(20);
+        EXPECT_EQ(w.mClient->isServerLost(), c.lost);
+        EXPECT_EQ(w.mClient->isAnswered(), c.answers);
+        const std::vector<std::string> told
+            = c.lost ? std::vector<std::string>{BDClient::noAnswerText(c.boundMs)} : std::vector<std::string>();
+        EXPECT_EQ(w.mClient->mEventTexts, told);
+        EXPECT_EQ(told, std::vector<std::string>(c.lost ? 1 : 0, "The server did not answer within 1 s."));
+    }
+}
+
 TEST_F(ClientSessionTest, ChatAndEventLines)
 {
     startGame();
