@@ -12,7 +12,7 @@ int64_t millisecondsBetween(PeerAdmission::Clock::time_point from, PeerAdmission
 }
 
 //! How a holder stands, the worst first: how far it came, what its address weighs, how long it
-//! has waited.
+//! has waited so.
 struct Standing
 {
     int32_t mRank = 0;
@@ -114,27 +114,41 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
 
     // Full: the newcomer takes the place of the holder that stands worst, when that one stands
     // worse than the newcomer would (silent, of age 0, its address holding one more). A lobby
-    // member without a seat frees a place of the lobby, not one on the way.
+    // member without a seat frees a place of the lobby, not one on the way. What an address
+    // weighs is what it holds that stands as a silent connection, and the closes of late: the
+    // players of one address that came further weigh nothing on a newcomer of theirs.
+    // An address that holds all it may on the way stands as one that said nothing: a household
+    // walks in two or so at a time, a crowd parks as many as it may.
+    std::vector<Standing> standings(holders.size());
+    for (std::size_t i = 0; i < holders.size(); ++i)
+    {
+        const Holder& holder = holders[i];
+        Standing& standing = standings[i];
+        standing.mWaitedMs = millisecondsBetween(holder.mSince, now);
+        standing.mRank = static_cast<int32_t>(holder.mProgress);
+        const std::size_t onTheWayOfAddress = static_cast<std::size_t>(std::count_if(holders.begin(), holders.end(),
+            [&holder](const Holder& other) { return other.mOnTheWay && other.mAddress == holder.mAddress; }));
+        if (standing.mWaitedMs > static_cast<int64_t>(static_cast<double>(holder.mDeadlineMs) * STALE_SHARE)
+            || (holder.mOnTheWay && onTheWayOfAddress >= MAX_CONNECTIONS_PER_ADDRESS))
+            standing.mRank = static_cast<int32_t>(Progress::silent);
+    }
     auto addressWeight = [&](uint32_t of) {
         double weight = recentWeight(of, now);
-        for (const Holder& other : holders)
+        for (std::size_t i = 0; i < holders.size(); ++i)
         {
-            if (other.mAddress == of)
+            if (holders[i].mAddress == of && standings[i].mRank == static_cast<int32_t>(Progress::silent))
                 weight += 1.0;
         }
         return weight;
     };
     const Holder* victim = nullptr;
     Standing worst;
-    for (const Holder& holder : holders)
+    for (std::size_t i = 0; i < holders.size(); ++i)
     {
+        const Holder& holder = holders[i];
         if (!holder.mOnTheWay && !(holder.mMayGiveLobbyPlace && !wayFull))
             continue;
-        Standing standing;
-        standing.mWaitedMs = millisecondsBetween(holder.mSince, now);
-        standing.mRank = static_cast<int32_t>(holder.mProgress);
-        if (standing.mWaitedMs > static_cast<int64_t>(static_cast<double>(holder.mDeadlineMs) * STALE_SHARE))
-            standing.mRank = static_cast<int32_t>(Progress::silent);
+        Standing& standing = standings[i];
         standing.mWeight = addressWeight(holder.mAddress);
         if (victim == nullptr || standing.isWorseThan(worst))
         {
@@ -144,7 +158,7 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     }
     Standing arriving;
     arriving.mRank = static_cast<int32_t>(Progress::silent);
-    arriving.mWeight = recentWeight(address, now) + static_cast<double>(fromAddress) + 1.0;
+    arriving.mWeight = addressWeight(address) + 1.0;
     if (victim == nullptr || !worst.isWorseThan(arriving))
     {
         verdict.mAdmitted = false;

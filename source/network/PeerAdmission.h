@@ -6,10 +6,11 @@
 // accept, before any work. It holds a few connections at once. The places on the way into
 // the lobby, and those of the lobby, are bounded; when they are full, a newcomer takes the
 // place of the connection that stands worst, if that one stands worse than the newcomer:
-// first by how far it came (a connection that said nothing, or that has been on its way for
-// long, stands worst), then by what its address weighs (the connections it holds, and those
-// the server closed of late for the places or for time), then by how long it has waited.
-// What an address weighs is kept in a table that a churn of fresh addresses cannot flush.
+// first by how far it came (a connection that said nothing, that has been on its way for
+// long, or whose address holds all it may on the way stands worst), then by what its address
+// weighs (the connections it holds that stand so, and those the server closed of late for the
+// places or for time), then by how long it has waited. What an address weighs is kept in a
+// table that a churn of fresh addresses cannot flush.
 
 #include "network/AddressTable.h"
 #include "network/RateAllowance.h"

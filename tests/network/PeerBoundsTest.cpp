@@ -180,6 +180,8 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
             {{address(80), P::loading, 3000}, {address(81), P::named, 100}}, address(3), -1},
         {"among the silent, the heavier address gives way first",
             {{address(9), P::silent, 10}, {address(9), P::silent, 10}, {address(8), P::silent, 900}}, address(3), 0},
+        {"an address's players that came further weigh nothing on its newcomer",
+            {{address(2), P::loading, 300}, {address(70), P::silent, 5}}, address(2), 1},
     };
     for (const Case& c : cases)
     {
@@ -191,7 +193,7 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
             {
                 if (way.size() < PeerAdmission::WAY_PLACES)
                     way.push_back({seen.mAddress + static_cast<uint32_t>(way.size() / c.way.size()) * 1000u
-                            * (seen.mAddress == address(2) || seen.mAddress == address(9) ? 0u : 1u),
+                            * (seen.mAddress == address(9) ? 0u : 1u),
                         seen.mProgress, seen.mAgeMs});
             }
         }

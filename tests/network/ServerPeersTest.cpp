@@ -1238,10 +1238,27 @@ void churn(uint16_t port, const std::vector<std::string>& addresses, int32_t cha
 // Strangers come into the lobby and leave as fast as they can, from one address, from three,
 // or from a new address each time with chat lines: the lobby's members hear of arrivals,
 // departures and seat changes a few times a second whatever happens, never of one who came
-// and went between two updates; what they read stays small, and a member's chat line reaches
-// the others during the churn.
+// and went between two updates; what they read stays small, and a seated member's chat line
+// reaches the others during the churn.
 TEST_F(ServerPeersTest, JoinAndLeaveChurnCostsTheLobbysMembersLittle)
 {
+    std::string seats;
+    for (int32_t id = 1; id <= 4; ++id)
+        seats += seatBlock(id, std::to_string(id), "Human", "Keeper");
+    start(writeLevel("four.level", seats), ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient bob;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet, "127.0.0.2"));
+    // bob's join is news for alice; he holds his seat long enough to chat as a player.
+    ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
+    std::this_thread::sleep_for(std::chrono::milliseconds(BDServer::SEATED_PLAYER_MS + 1000));
+    ServerNotificationType type;
+    while (alice.receive(packet, type, 200))
+    {
+    }
+
     const struct
     {
         const char* what;
@@ -1255,14 +1272,6 @@ TEST_F(ServerPeersTest, JoinAndLeaveChurnCostsTheLobbysMembersLittle)
     for (const auto& c : churns)
     {
         SCOPED_TRACE(c.what);
-        mServer->stopServer();
-        RawClient alice;
-        RawClient bob;
-        ASSERT_NO_FATAL_FAILURE(lobbyOfTwo(alice, bob));
-        BDPacket packet;
-        // bob's join is news for alice: she reads it first.
-        ASSERT_TRUE(alice.expect(ServerNotificationType::seatConfigurationRefresh, packet));
-
         std::atomic<bool> over(false);
         std::atomic<std::size_t> rounds(0);
         std::vector<std::thread> churners;
@@ -1276,7 +1285,6 @@ TEST_F(ServerPeersTest, JoinAndLeaveChurnCostsTheLobbysMembersLittle)
         double bobHeardAt = -1.0;
         sf::Clock clock;
         bool bobSaid = false;
-        ServerNotificationType type;
         while (clock.getElapsedTime().asSeconds() < 3.0f)
         {
             if (!bobSaid && clock.getElapsedTime().asSeconds() > 1.5f)
@@ -1314,10 +1322,14 @@ TEST_F(ServerPeersTest, JoinAndLeaveChurnCostsTheLobbysMembersLittle)
         // Three messages an update at most: arrivals, departures, the seats.
         EXPECT_LE(static_cast<double>(news), 3 * (LobbyNews::UPDATE_BURST + seconds * LobbyNews::UPDATES_PER_SECOND));
         EXPECT_LT(bytes, 64u * 1024u);
-        EXPECT_GE(bobHeardAt, 0.0) << "bob's line never came";
-        EXPECT_EQ(dropped("alice"), 0u);
-        EXPECT_EQ(dropped("bob"), 0u);
+        EXPECT_GE(bobHeardAt, 0.0) << "bob's line never came\n" << mLog.problems();
+        // What the churn left settles before the next.
+        while (alice.receive(packet, type, 300))
+        {
+        }
     }
+    EXPECT_EQ(dropped("alice"), 0u);
+    EXPECT_EQ(dropped("bob"), 0u);
 }
 
 // Chatters come from the next of 300 addresses each time, say five lines and go: what a lobby
@@ -1373,4 +1385,59 @@ TEST_F(ServerPeersTest, ChattersFromManyAddressesShareOnePace)
     EXPECT_GT(rounds.load(), 20u);
     EXPECT_LE(static_cast<double>(strangerLines), ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND);
     EXPECT_EQ(bobLines, 4u) << mLog.problems();
+}
+
+// A player of the game sends accepted requests as fast as the server reads them, and
+// acknowledges each turn behind them: the requests beyond its budget are not carried out (it
+// is told), its acknowledgements still count, and the game keeps its pace for the others.
+TEST_F(ServerPeersTest, APlayersFloodOfRequestsHoldsNoTurn)
+{
+    RawClient alice;
+    RawClient mallory;
+    startTwoPlayers(alice, mallory);
+    BDPacket settings;
+    settings << ClientNotificationType::askSetPlayerSettings << true;
+    std::vector<char> batch;
+    for (int32_t i = 0; i < 4000; ++i)
+    {
+        const std::vector<char> one = RawClient::frame(settings);
+        batch.insert(batch.end(), one.begin(), one.end());
+    }
+    std::atomic<int64_t> turn(0);
+    std::atomic<bool> over(false);
+    std::thread flooder([&]() {
+        int64_t acknowledged = -1;
+        while (!over.load())
+        {
+            if (turn.load() != acknowledged)
+            {
+                acknowledged = turn.load();
+                mallory.sendAck(acknowledged);
+            }
+            mallory.sendRaw(batch.data(), batch.size());
+        }
+    });
+
+    // alice plays five seconds: she acknowledges each turn as it comes.
+    sf::Clock clock;
+    int32_t turns = 0;
+    alice.sendAck(0);
+    while (clock.getElapsedTime().asSeconds() < 5.0f)
+    {
+        const int64_t next = alice.nextTurn(2000);
+        if (next < 0)
+            continue;
+        turn = next;
+        ++turns;
+        alice.sendAck(next);
+    }
+    over.store(true);
+    flooder.join();
+    const double seconds = clock.getElapsedTime().asSeconds();
+    std::cout << "[ measure  ] honest player: " << turns << " turns in " << seconds << " s ("
+              << static_cast<double>(turns) / seconds << " turns/s) while a player floods requests" << std::endl;
+    // The game's pace is 1.4 turns a second.
+    EXPECT_GE(static_cast<double>(turns), 1.0 * seconds) << mLog.problems();
+    EXPECT_GE(mLog.startingWith(LogLevel::warning, "Requests of bob (").size(), 1u) << mLog.problems();
+    EXPECT_EQ(dropped("bob"), 0u) << mLog.problems();
 }

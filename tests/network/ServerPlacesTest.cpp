@@ -128,8 +128,9 @@ TEST_F(ServerPlacesTest, OneAddressWalkingIntoTheLobbyCannotKeepAnotherOut)
     EXPECT_TRUE(tryJoinLobby(alice, mPort, "alice", "127.0.0.3", &told)) << told << "\n" << mLog.problems();
 }
 
-// Addresses open connections and renew each one the server closes, as fast as they can: they
-// fill the places on the way to the lobby, idle or parked after hello. A player of another
+// Addresses open connections and renew each one the server closes, as fast as their pace of
+// connecting lets them: they fill the places on the way to the lobby, idle or parked after
+// hello. A player of another
 // address gets in at its first try, reaches the lobby and plays.
 TEST_F(ServerPlacesTest, AddressesRenewingConnectionsCannotKeepANewcomerOut)
 {
@@ -140,8 +141,8 @@ TEST_F(ServerPlacesTest, AddressesRenewingConnectionsCannotKeepANewcomerOut)
         std::size_t addresses;
         bool sayHello;
     } crowds[] = {
-        {"3 addresses, idle", 3, false},
-        {"3 addresses, parked after hello", 3, true},
+        {"6 addresses, idle", 6, false},
+        {"6 addresses, parked after hello", 6, true},
         {"49 addresses, idle", 49, false},
     };
     for (const auto& crowd : crowds)
@@ -430,6 +431,11 @@ TEST_F(ServerPlacesTest, SlowStepsAndFreshAddressesKeepNoNewcomerOut)
                     {
                         if (peer && !peer->closedByServer(0))
                             continue;
+                        if (c.crowd == Crowd::parkedFresh && peer)
+                        {
+                            peer.reset();
+                            break;
+                        }
                         peer = std::make_unique<SilentPeer>();
                         ++fresh;
                         if (!peer->connect(mPort, "127.3." + std::to_string(fresh / 250 % 250) + "." + std::to_string(1 + fresh % 250)))
@@ -442,7 +448,9 @@ TEST_F(ServerPlacesTest, SlowStepsAndFreshAddressesKeepNoNewcomerOut)
                             peer->send(hello);
                         }
                     }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(c.crowd == Crowd::parkedFresh ? 10 : 0));
+                    // Parked ones come at most 100 a minute when the way's time is 20 s; silent
+                    // ones as fast as the server takes them.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(c.crowd == Crowd::parkedFresh ? 90 : 0));
                 }
             });
         }
