@@ -101,12 +101,19 @@ public:
     static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 3;
     //! What a connection turned away or closed by the server is told first (the join screen
     //! shows it): the places are taken, its address holds too many, the game started, it got
-    //! no seat in the lobby in time, the host gave its seat to another player.
+    //! no seat in the lobby in time.
     static const std::string GAME_FULL_TEXT;
     static const std::string TOO_MANY_CONNECTIONS_TEXT;
     static const std::string GAME_STARTED_TEXT;
     static const std::string NO_SEAT_IN_TIME_TEXT;
-    static const std::string SEAT_GIVEN_AWAY_TEXT;
+    //! What a lobby member the host leaves without a seat is told (it stays in the lobby): to
+    //! whom its seat went ("bob", "a computer keeper"; empty: nobody), or that the seat was
+    //! made inactive.
+    static std::string seatLostText(int32_t seatId, const std::string& newHolder, bool madeInactive = false);
+    //! The pace of those lines to one member, however often the host's table changes it:
+    //! lines a second after a burst; the newest one waits for its turn, the older are dropped.
+    static constexpr double SEAT_LINES_PER_SECOND = 1.0;
+    static constexpr double SEAT_LINE_BURST = 3.0;
     //! Connections, accepted or refused, whose lines are logged in full in one minute; the
     //! lines of any more are counted, and a count is logged once a minute.
     static constexpr uint32_t CONNECTIONS_LOGGED_PER_MINUTE = 20;
@@ -245,6 +252,12 @@ protected:
     //! Starts the game when every seat is set; otherwise the asker (when given) is told why.
     void handleSeatConfigurationSet(BDSocketClient* clientSocket);
     void handleSeatConfigurationRefresh(BDPacket& packetReceived);
+    //! The member lost its seat to the host's table: it is told to whom the seat went, now or,
+    //! past the pace of those lines, once its turn comes (sendSeatLine).
+    void tellSeatLost(BDSocketClient* member, const Seat& seat);
+    //! Sends the member's waiting seat line when the pace allows; drops it once the member
+    //! holds a seat again (it would no longer be true).
+    void sendSeatLine(BDSocketClient* member);
     //! Only the host, in the lobby, configures the seats and starts the game; anyone else
     //! gets a refusal line. True when the sender may.
     bool admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotificationType type);
@@ -399,6 +412,9 @@ protected:
         //! In the lobby: since when its player holds no seat (the time of its last look at
         //! the seats while it held one).
         PeerClock::time_point mSeatlessSince = PeerClock::now();
+        //! The line about its lost seat that waits for the pace of those lines (empty: none).
+        std::string mSeatLine;
+        Allowance mSeatLines{SEAT_LINE_BURST};
     };
     PeerRecord& peerRecord(BDSocketClient* client);
     //! True while lines of that kind are still logged in full.

@@ -191,7 +191,7 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
         {true, "", "The server closed the game."},
         {false, "The game is full.", "The game is full."},
         {false, "Too many connections from your address.", "Too many connections from your address."},
-        {true, "The host gave your seat to another player.", "The server closed the game."},
+        {true, "You were given no seat in time.", "The server closed the game."},
     };
     for (const auto& c : cases)
     {
