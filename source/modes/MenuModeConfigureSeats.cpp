@@ -24,6 +24,7 @@
 #include <CEGUI/widgets/PushButton.h>
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
@@ -84,22 +85,35 @@ CEGUI::ListboxItem* findItemById(const CEGUI::Combobox& combo, int32_t id)
     return found;
 }
 
-//! Reads one choice of the server's table (a flag, then the value when it is set) into the
-//! combo. The faction combo keeps its selection when the server has none.
-void readChoice(BDPacket& packet, CEGUI::Combobox* combo, const char* valueText, bool keepWhenUnset)
+//! Reads one choice of the server's table: a flag, then the value when it is set (-1 before
+//! the read when the choice is a faction, else 0).
+template<typename Choice>
+Choice readChoice(BDPacket& packet, const char* valueText, int32_t valueBeforeRead)
 {
-    bool isSelected = false;
-    if (!(packet >> isSelected))
+    Choice choice;
+    if (!(packet >> choice.mSet))
         BD_LOG_ERR("packet >> isSelected");
-    int32_t value = keepWhenUnset ? -1 : 0;
-    if (isSelected && !(packet >> value))
+    choice.mValue = valueBeforeRead;
+    if (choice.mSet && !(packet >> choice.mValue))
         BD_LOG_ERR(std::string("packet >> ") + valueText);
-    if (combo == nullptr || (keepWhenUnset && !isSelected) || combo->getItemCount() == 0)
+    return choice;
+}
+
+//! Shows the choice in the combo: the item with its value, or none. A combo without items,
+//! and the faction combo when the server has no faction, stay as they are; a combo that shows
+//! the choice already is left alone.
+template<typename Choice>
+void showChoice(CEGUI::Combobox* combo, const Choice& choice, bool keepWhenUnset)
+{
+    if (combo == nullptr || (keepWhenUnset && !choice.mSet) || combo->getItemCount() == 0)
+        return;
+    CEGUI::ListboxItem* wanted = choice.mSet ? findItemById(*combo, choice.mValue) : nullptr;
+    const CEGUI::String shownText = wanted != nullptr ? wanted->getText() : CEGUI::String();
+    if (combo->getSelectedItem() == wanted && combo->getText() == shownText)
         return;
     combo->clearAllSelections();
     combo->setText("");
-    if (isSelected)
-        selectComboItem(*combo, findItemById(*combo, value));
+    selectComboItem(*combo, wanted);
 }
 
 void writeChoice(BDPacket& packet, const CEGUI::Combobox* combo)
@@ -352,14 +366,7 @@ void MenuModeConfigureSeats::addPlayer(const std::string& nickname, int32_t play
             [playerId](const std::pair<std::string, int32_t>& player) { return player.second == playerId; }))
         return;
     mPlayers.emplace_back(nickname, playerId);
-    for (int32_t id : mSeatIds)
-    {
-        const Seat* seat = getSeat(id);
-        if (seat == nullptr || seat->getPlayerType() == PLAYER_TYPE_INACTIVE || seat->getPlayerType() == PLAYER_TYPE_AI)
-            continue;
-        if (CEGUI::Combobox* player = getPlayerCombo(id))
-            addComboItem(*player, nickname, playerId);
-    }
+    mPlayersChanged = true;
 }
 
 void MenuModeConfigureSeats::removePlayer(int32_t playerId)
@@ -369,25 +376,46 @@ void MenuModeConfigureSeats::removePlayer(int32_t playerId)
     if (it == mPlayers.end())
         return;
     mPlayers.erase(it);
+    mPlayersChanged = true;
+}
+
+void MenuModeConfigureSeats::showPlayers()
+{
+    std::set<int32_t> known;
+    for (const auto& player : mPlayers)
+        known.insert(player.second);
     for (int32_t id : mSeatIds)
     {
-        CEGUI::Combobox* player = getPlayerCombo(id);
-        if (player == nullptr)
+        CEGUI::Combobox* combo = getPlayerCombo(id);
+        if (combo == nullptr)
             continue;
-        for (std::size_t i = player->getItemCount(); i-- > 0;)
+        // A player who left goes from every row; the row that showed it shows nobody.
+        for (std::size_t i = combo->getItemCount(); i-- > 0;)
         {
-            CEGUI::ListboxItem* item = player->getListboxItemFromIndex(i);
-            if (static_cast<int32_t>(item->getID()) != playerId)
+            CEGUI::ListboxItem* item = combo->getListboxItemFromIndex(i);
+            const int32_t itemId = static_cast<int32_t>(item->getID());
+            if (itemId <= PLAYER_AI_NORMAL || known.count(itemId) != 0)
                 continue;
             if (item->isSelected())
-                player->setText("");
-            player->removeItem(item);
+                combo->setText("");
+            combo->removeItem(item);
+        }
+        // A player can be chosen for every "Human" and "Choice" seat.
+        const Seat* seat = getSeat(id);
+        if (seat == nullptr || seat->getPlayerType() == PLAYER_TYPE_INACTIVE || seat->getPlayerType() == PLAYER_TYPE_AI)
+            continue;
+        for (const auto& player : mPlayers)
+        {
+            if (findItemById(*combo, player.second) == nullptr)
+                addComboItem(*combo, player.first, player.second);
         }
     }
 }
 
 void MenuModeConfigureSeats::refreshSeatConfiguration(BDPacket& packet)
 {
+    std::vector<SeatChoices> table;
+    table.reserve(mSeatIds.size());
     for (int32_t id : mSeatIds)
     {
         int32_t seatIdPacket = -1;
@@ -395,10 +423,56 @@ void MenuModeConfigureSeats::refreshSeatConfiguration(BDPacket& packet)
             BD_LOG_ERR("packet >> seatIdPacket");
         if (seatIdPacket != id)
             BD_LOG_ERR("seatId=" + Helper::toString(id) + ", seatIdPacket=" + Helper::toString(seatIdPacket));
-        readChoice(packet, getFactionCombo(id), "factionIndex", true);
-        readChoice(packet, getPlayerCombo(id), "playerId", false);
-        readChoice(packet, getTeamCombo(id), "teamId", false);
+        SeatChoices seat;
+        seat.mFaction = readChoice<Choice>(packet, "factionIndex", -1);
+        seat.mPlayer = readChoice<Choice>(packet, "playerId", 0);
+        seat.mTeam = readChoice<Choice>(packet, "teamId", 0);
+        table.push_back(seat);
     }
+    // A table not drawn yet gives way to this one, but for a faction this one leaves unset
+    // (the row keeps the faction it shows).
+    for (std::size_t i = 0; i < mSeatTable.size() && i < table.size(); ++i)
+    {
+        if (!table[i].mFaction.mSet)
+            table[i].mFaction = mSeatTable[i].mFaction;
+    }
+    mSeatTable = std::move(table);
+}
+
+void MenuModeConfigureSeats::showSeatTable(const std::vector<SeatChoices>& table)
+{
+    for (std::size_t i = 0; i < mSeatIds.size() && i < table.size(); ++i)
+    {
+        const int32_t id = mSeatIds[i];
+        showChoice(getFactionCombo(id), table[i].mFaction, true);
+        showChoice(getPlayerCombo(id), table[i].mPlayer, false);
+        showChoice(getTeamCombo(id), table[i].mTeam, false);
+    }
+}
+
+void MenuModeConfigureSeats::showReceived()
+{
+    // The players first: the table names them.
+    if (mPlayersChanged)
+    {
+        mPlayersChanged = false;
+        showPlayers();
+    }
+    if (!mSeatTable.empty())
+    {
+        showSeatTable(mSeatTable);
+        mSeatTable.clear();
+    }
+    if (!mChatLines.empty())
+    {
+        appendChatLine(mChatLines);
+        mChatLines.clear();
+    }
+}
+
+void MenuModeConfigureSeats::onFrameEnded(const Ogre::FrameEvent&)
+{
+    showReceived();
 }
 
 bool MenuModeConfigureSeats::comboChanged(const CEGUI::EventArgs& args)
@@ -476,12 +550,12 @@ void MenuModeConfigureSeats::appendChatLine(const std::string& formattedLine)
 
 void MenuModeConfigureSeats::addChatMessage(const ChatMessage& message)
 {
-    appendChatLine(message.getFormattedText());
+    mChatLines += message.getFormattedText();
 }
 
 void MenuModeConfigureSeats::addEventMessage(const EventMessage& message)
 {
-    appendChatLine(message.getFormattedText());
+    mChatLines += message.getFormattedText();
 }
 
 void MenuModeConfigureSeats::showServerLost(const std::string& text)

@@ -21,6 +21,9 @@ class Combobox;
 //! player and a team choice) and a chat box. Only the host may change the choices; every
 //! change goes to the server, which sends the whole table back to every client, so that
 //! the table shows what the server holds. The host's launch asks the server to start.
+//! What the server sends is kept as it comes and drawn once at the end of the frame (the
+//! players known, the newest table, the new chat lines): a crowd coming and going costs the
+//! window little, and one that came and went within a frame never reaches the rows.
 class MenuModeConfigureSeats : public LaunchMenu
 {
 public:
@@ -37,6 +40,8 @@ public:
     void activate() override;
     //! Leaves the server (and stops it when this program runs it), then the previous screen.
     bool goBack() override;
+    //! Draws what came during the frame.
+    void onFrameEnded(const Ogre::FrameEvent& evt) override;
     void addChatMessage(const ChatMessage& message) override;
     //! A line of the server (why a start was refused, a player who left) in the chat box.
     void addEventMessage(const EventMessage& message);
@@ -48,11 +53,15 @@ public:
 
     //! This client is the host: its choices become editable.
     void activatePlayerConfig();
+    //! A player who came or went: the players' choices follow at the end of the frame.
     void addPlayer(const std::string& nickname, int32_t playerId);
     void removePlayer(int32_t playerId);
-    //! Shows the server's table (seat id, then faction, player and team, each a flag and a
-    //! value when set), for every seat of the lobby in order.
+    //! Reads the server's table (seat id, then faction, player and team, each a flag and a
+    //! value when set), for every seat of the lobby in order; the end of the frame shows the
+    //! newest (a faction the newest leaves unset keeps the one before).
     void refreshSeatConfiguration(BDPacket& packet);
+    //! Draws the players, the table and the chat lines received since the last time.
+    void showReceived();
 
     bool comboChanged(const CEGUI::EventArgs& args);
     bool launchGame(const CEGUI::EventArgs& args);
@@ -73,6 +82,22 @@ public:
     static std::string seatColourMarkup(const Seat& seat);
 
 private:
+    //! One choice of a seat in the server's table: whether it was sent, and its value.
+    struct Choice
+    {
+        bool mSet = false;
+        int32_t mValue = -1;
+    };
+    struct SeatChoices
+    {
+        Choice mFaction;
+        Choice mPlayer;
+        Choice mTeam;
+    };
+    //! The player choices of every row hold the players of mPlayers, and no one else.
+    void showPlayers();
+    void showSeatTable(const std::vector<SeatChoices>& table);
+
     CEGUI::Combobox* getCombo(const std::string& prefix, int32_t seatId) const;
     //! Appends a marked-up line to the chat box, which follows its newest line.
     void appendChatLine(const std::string& formattedLine);
@@ -85,6 +110,13 @@ private:
     bool mCanConfigure;
     std::vector<int32_t> mSeatIds;
     std::vector<std::pair<std::string, int32_t>> mPlayers;
+
+    // Received, not drawn yet.
+    bool mPlayersChanged = false;
+    //! The newest table, a record per row (empty: none).
+    std::vector<SeatChoices> mSeatTable;
+    //! The chat lines, formatted.
+    std::string mChatLines;
 };
 
 #endif // BD_MENUMODECONFIGURESEATS_H

@@ -179,11 +179,11 @@ void BDClient::queueClientNotification(ClientNotificationType type)
     queueClientNotification(new ClientNotification(type));
 }
 
-void BDClient::processClientSocketMessages(int32_t budgetMs)
+void BDClient::processClientSocketMessages(int32_t budgetMs, int32_t timeLimitMs)
 {
     if (mServerLost)
         return;
-    BDSocketClient::processClientSocketMessages(budgetMs);
+    BDSocketClient::processClientSocketMessages(budgetMs, timeLimitMs);
     checkAnswerBound();
 }
 

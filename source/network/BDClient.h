@@ -27,7 +27,8 @@ class Tile;
 //! replay, queues the requests made during a frame and sends them in the frame's network
 //! step, and applies every server message to the client's world.
 //!
-//! Each frame: processClientSocketMessages(5), then sendClientNotifications().
+//! Each frame: processClientSocketMessages (a 5 ms wait, a bounded time in all), then
+//! sendClientNotifications().
 class BDClient : public BDSocketClient, public Singleton<BDClient>
 {
 public:
@@ -77,9 +78,10 @@ public:
     //! A message came on this connection.
     bool isAnswered() const { return mAnswered; }
 
-    //! Handles the messages that are ready, as the base does; nothing once the server is
-    //! lost (the closed socket would be found ready on every call). Then the answer bound.
-    void processClientSocketMessages(int32_t budgetMs);
+    //! Handles the messages that are ready, as the base does (within the time limit when it
+    //! is not negative); nothing once the server is lost (the closed socket would be found
+    //! ready on every call). Then the answer bound.
+    void processClientSocketMessages(int32_t budgetMs, int32_t timeLimitMs = -1);
     //! The server closed the connection (or it broke): reported once, nothing more is read or
     //! sent, and the connection stays until a screen calls disconnect.
     bool isServerLost() const { return mServerLost; }

@@ -62,7 +62,6 @@ const std::string BDServer::GAME_FULL_TEXT = "The game is full.";
 const std::string BDServer::TOO_MANY_CONNECTIONS_TEXT = "Too many connections from your address.";
 const std::string BDServer::GAME_STARTED_TEXT = "The game has started.";
 const std::string BDServer::NO_SEAT_IN_TIME_TEXT = "You were given no seat in time.";
-const std::string BDServer::SEAT_GIVEN_AWAY_TEXT = "The host gave your seat to another player.";
 
 BDServer::BDServer() :
     mPlayerCounter(0),
@@ -1200,12 +1199,21 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
 
 void BDServer::handleSeatConfigurationRefresh(BDPacket& packetReceived)
 {
-    // The lobby members that hold a seat before the host's choice.
-    std::vector<BDSocketClient*> seated;
+    // The first seat that each lobby member but the host holds before the host's choice.
+    std::vector<std::pair<BDSocketClient*, const Seat*>> seated;
     for (BDSocketClient* client : mClients)
     {
-        if (isLobbyMember(client) && holdsSeat(client->getPlayer()))
-            seated.push_back(client);
+        if (!isLobbyMember(client) || client->getPlayer() == nullptr || client->getPlayer() == mHostPlayer)
+            continue;
+        const int32_t playerId = client->getPlayer()->getId();
+        for (const Seat* seat : mGameMap->getSeats())
+        {
+            if (seat->getId() != 0 && seat->mConfigPlayerId == playerId)
+            {
+                seated.emplace_back(client, seat);
+                break;
+            }
+        }
     }
 
     uint32_t nbFactions = 0;
@@ -1262,16 +1270,72 @@ void BDServer::handleSeatConfigurationRefresh(BDPacket& packetReceived)
         seat->mConfigTeamId = teamId;
     }
 
-    // A member the host left without a seat has no part in this game: it is told and goes
-    // (the host itself and this program's own client excepted).
-    for (BDSocketClient* client : seated)
-    {
-        if (!holdsSeat(client->getPlayer()) && client->getPlayer() != mHostPlayer && !isOwnClient(client))
-            tellAndDrop(client, SEAT_GIVEN_AWAY_TEXT, "the host gave its seat to another player");
-    }
-
     mLobbyNews.seatsChanged();
     sendLobbyNews(PeerClock::now());
+
+    // A member the host left without a seat stays in the lobby under the seat time-out: the
+    // host's window moves a player one seat at a time, so a swap of two players passes through
+    // a table that seats one of them nowhere. It is told where its seat went.
+    for (const auto& member : seated)
+    {
+        if (!holdsSeat(member.first->getPlayer()))
+            tellSeatLost(member.first, *member.second);
+    }
+}
+
+std::string BDServer::seatLostText(int32_t seatId, const std::string& newHolder, bool madeInactive)
+{
+    const std::string seat = "your seat (seat " + Helper::toString(seatId) + ")";
+    std::string what;
+    if (madeInactive)
+        what = "The host made " + seat + " inactive";
+    else if (newHolder.empty())
+        what = "The host left " + seat + " empty";
+    else
+        what = "The host gave " + seat + " to " + newHolder;
+    return what + ": you wait in the lobby without a seat.";
+}
+
+void BDServer::tellSeatLost(BDSocketClient* member, const Seat& seat)
+{
+    // Whoever the table names now: a player of the lobby, a computer keeper, nobody (-1), or
+    // an inactive seat (0 and what the game's start takes as it).
+    const int32_t holder = seat.mConfigPlayerId;
+    std::string to;
+    if (holder > 2)
+    {
+        const BDSocketClient* client = getClientFromPlayerId(holder);
+        to = (client != nullptr && client->getPlayer() != nullptr) ? client->getPlayer()->getNickname()
+                                                                   : "a player who is not in the lobby";
+    }
+    else if (holder == 1 || holder == 2)
+    {
+        to = "a computer keeper";
+    }
+    const std::string text = seatLostText(seat.getId(), to, holder != -1 && holder < 1);
+    BD_LOG_INF("Player " + logText(member->getPlayer()->getNickname()) + " has no seat now: the host's table took seat "
+        + Helper::toString(seat.getId()));
+    // Only the newest loss is worth telling: an older line waiting is replaced.
+    peerRecord(member).mSeatLine = text;
+    sendSeatLine(member);
+}
+
+void BDServer::sendSeatLine(BDSocketClient* member)
+{
+    PeerRecord& record = peerRecord(member);
+    if (record.mSeatLine.empty())
+        return;
+    if (holdsSeat(member->getPlayer()))
+    {
+        record.mSeatLine.clear();
+        return;
+    }
+    if (!record.mBounds.mSeatLines.take(PeerClock::now()))
+        return;
+    ServerNotification line(ServerNotificationType::chatServer, member->getPlayer());
+    line.mPacket << record.mSeatLine << EVENT_TYPE_HELP;
+    member->send(line.mPacket);
+    record.mSeatLine.clear();
 }
 
 // ---- Seat lobby ---------------------------------------------------------------------------
@@ -2057,8 +2121,10 @@ void BDServer::checkPeers()
     std::vector<std::pair<BDSocketClient*, std::string>> drops;
     const int64_t timeoutMs = static_cast<int64_t>(mClientAnswerTimeoutMs);
 
-    // A lobby member keeps its place while it holds a seat; one left without a seat for
-    // longer than the bound is told and goes (not the host, nor this program's own client).
+    // A lobby member keeps its place while it holds a seat; one left without a seat (never
+    // given one, or its seat given away) for longer than the bound is told and goes (not the
+    // host, nor this program's own client). A line about a lost seat that waited for its pace
+    // goes out here.
     if (mServerState == ServerState::seatConfiguration)
     {
         const int64_t seatMs = static_cast<int64_t>(mLobbySeatTimeoutMs);
@@ -2067,6 +2133,7 @@ void BDServer::checkPeers()
         {
             if (!isLobbyMember(client))
                 continue;
+            sendSeatLine(client);
             PeerRecord& record = peerRecord(client);
             if (!holdsSeat(client->getPlayer()))
                 record.mSeatedSince = now;

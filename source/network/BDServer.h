@@ -99,12 +99,15 @@ public:
     static constexpr uint32_t MAX_OWN_CLIENT_MESSAGE_SIZE = 16u * 1024u * 1024u;
     //! What a connection turned away or closed by the server is told first (the join screen
     //! shows it): the places are taken, its address holds too many, the game started, it got
-    //! no seat in the lobby in time, the host gave its seat to another player.
+    //! no seat in the lobby in time.
     static const std::string GAME_FULL_TEXT;
     static const std::string TOO_MANY_CONNECTIONS_TEXT;
     static const std::string GAME_STARTED_TEXT;
     static const std::string NO_SEAT_IN_TIME_TEXT;
-    static const std::string SEAT_GIVEN_AWAY_TEXT;
+    //! What a lobby member the host leaves without a seat is told (it stays in the lobby): to
+    //! whom its seat went ("bob", "a computer keeper"; empty: nobody), or that the seat was
+    //! made inactive.
+    static std::string seatLostText(int32_t seatId, const std::string& newHolder, bool madeInactive = false);
     //! The longest nickname the server takes, in characters (the settings' nickname box
     //! and the join screens' check take no more).
     static constexpr std::size_t MAX_NICKNAME_CHARACTERS = 32;
@@ -234,6 +237,12 @@ protected:
     //! Starts the game when every seat is set; otherwise the asker (when given) is told why.
     void handleSeatConfigurationSet(BDSocketClient* clientSocket);
     void handleSeatConfigurationRefresh(BDPacket& packetReceived);
+    //! The member lost its seat to the host's table: it is told to whom the seat went, now or,
+    //! past the pace of those lines, once its turn comes (sendSeatLine).
+    void tellSeatLost(BDSocketClient* member, const Seat& seat);
+    //! Sends the member's waiting seat line when the pace allows; drops it once the member
+    //! holds a seat again (it would no longer be true).
+    void sendSeatLine(BDSocketClient* member);
     //! Only the host, in the lobby, configures the seats and starts the game; anyone else
     //! gets a refusal line. True when the sender may.
     bool admitSeatConfiguration(BDSocketClient* clientSocket, ClientNotificationType type);
@@ -366,6 +375,8 @@ protected:
         //! Accepted while this program's client was connecting: whether it is that one is told
         //! by its first message; till then it was let in without the places' check.
         bool mOwnUnknown = false;
+        //! The line about its lost seat that waits for the pace of those lines (empty: none).
+        std::string mSeatLine;
     };
     PeerRecord& peerRecord(BDSocketClient* client);
     //! For its life, the lines written are the peer's (its message handled, or its

@@ -9,6 +9,7 @@
 #include <SFML/Network/IpAddress.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 BDSocketClient::BDSocketClient() :
@@ -172,12 +173,24 @@ bool BDSocketClient::hasReplayEnded() const
     return !mReplayInput.is_open() || mPendingTime == -2 || (mPendingTime == -1 && mReplayInput.eof());
 }
 
-void BDSocketClient::processClientSocketMessages(int32_t budgetMs)
+void BDSocketClient::processClientSocketMessages(int32_t budgetMs, int32_t timeLimitMs)
 {
     // Every frame: only at the trivial level, which the default level hides.
     BD_LOG_TRIVIAL("void BDSocketClient::processClientSocketMessages(int miliseconds)");
-    while (mSource != SocketClientSource::none && processOneMessage(budgetMs))
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    int32_t waitMs = budgetMs;
+    while (mSource != SocketClientSource::none && processOneMessage(waitMs))
     {
+        if (timeLimitMs < 0)
+            continue;
+        // No wait outlasts the limit (a wait of 0 would have none).
+        const int64_t leftMs = timeLimitMs
+            - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (leftMs <= 0)
+            return;
+        if (budgetMs <= 0 || leftMs < budgetMs)
+            waitMs = static_cast<int32_t>(leftMs);
     }
 }
 

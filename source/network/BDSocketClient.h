@@ -72,8 +72,11 @@ public:
     SocketClientSource getSource() const { return mSource; }
 
     //! Handles every message that is ready within the budget (ms; 0 waits without limit),
-    //! until a handler asks to stop.
-    void processClientSocketMessages(int32_t budgetMs);
+    //! until a handler asks to stop. With a time limit (ms, when not negative) the call also
+    //! ends once that long has passed since it began, one message handled at least: whatever
+    //! the server sends, the caller gets its thread back, and what is left waits, in order,
+    //! for the next call.
+    void processClientSocketMessages(int32_t budgetMs, int32_t timeLimitMs = -1);
     //! Waits for and handles one message; false when none came or the handler said stop.
     bool processOneMessage(int32_t budgetMs);
 

@@ -38,6 +38,7 @@
 #include <OgreViewport.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 
 namespace
@@ -46,8 +47,13 @@ const char* const DebugTextBox = "DebugMessages";
 //! The room the frame statistics take on the screen, in pixels.
 const float DebugTextWidth = 200.0f;
 
-//! Milliseconds per frame for reading the server's messages.
+//! Milliseconds per frame for reading the server's messages: the longest wait for the first
+//! one, and the least time in all.
 const int32_t NetworkBudgetMs = 5;
+//! The network step takes no longer than the rest of the frame took (within the budget and
+//! this bound): whatever the server sends, the window keeps half its frame rate, and the game's
+//! own messages may take half the frame when they need it.
+const int32_t NetworkStepMaxMs = 50;
 
 //! Mode type of the game screen.
 const ModeType GameModeType = ModeType::game;
@@ -228,8 +234,13 @@ bool BDFrameListener::frameRenderingQueued(const Ogre::FrameEvent& evt)
         mGameMap->processDeletionQueue();
         if (client != nullptr)
         {
-            client->processClientSocketMessages(NetworkBudgetMs);
+            const std::chrono::steady_clock::time_point stepStart = std::chrono::steady_clock::now();
+            const int64_t restOfFrameMs
+                = std::chrono::duration_cast<std::chrono::milliseconds>(stepStart - mNetworkStepEnded).count();
+            client->processClientSocketMessages(NetworkBudgetMs,
+                static_cast<int32_t>(std::clamp<int64_t>(restOfFrameMs, NetworkBudgetMs, NetworkStepMaxMs)));
             client->sendClientNotifications();
+            mNetworkStepEnded = std::chrono::steady_clock::now();
         }
         return mContinue;
     }

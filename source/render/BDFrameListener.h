@@ -10,6 +10,7 @@
 #include <OgreRenderQueueListener.h>
 #include <OgreVector.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -170,6 +171,8 @@ private:
     GameMap* mGameMap = nullptr;
     ModeManager* mModeManager = nullptr;
     int64_t mProbeCount = 0;
+    //! When the last network step ended: the time since is the rest of the frame.
+    std::chrono::steady_clock::time_point mNetworkStepEnded;
     bool mShowDebugInfo = false;
     bool mContinue = true;
     float mEventMaxTimeDisplay = 20.0f;

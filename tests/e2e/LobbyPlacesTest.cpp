@@ -4,8 +4,9 @@
 // another keeps idle connections open, and the guest's own address already holds three lobby
 // members); the guest, typing the address in the join menu, is told its address holds too
 // many; once one of those leaves it joins; the host gives it the seat a stranger holds,
-// through the seat's player choice, and that stranger is told and closed; the game starts,
-// the strangers without a seat are turned away and closed, and the guest plays.
+// through the seat's player choice, and that stranger is told where its seat went and waits
+// without one; the game starts, the strangers without a seat are turned away and closed, and
+// the guest plays.
 // Screenshots: build/screenshots/places_*.png.
 
 #include "GameWindow.h"
@@ -148,8 +149,9 @@ TEST(LobbyPlacesTest, TheHostGivesAStrangersSeatToAGuestTheStrangersAddressCould
     // The host gives the stranger's seat to the guest through the seat's player choice.
     ASSERT_TRUE(host.click(Lobby + "ComboPlayerSeat2/__auto_button__"));
     ASSERT_TRUE(host.clickItem(Lobby + "ComboPlayerSeat2/__auto_droplist__", "Guest")) << lobbyTexts(host.client());
-    EXPECT_TRUE(strangers.front()->expectChat(BDServer::SEAT_GIVEN_AWAY_TEXT)) << connectionLines(host);
-    EXPECT_TRUE(strangers.front()->waitForClose());
+    EXPECT_TRUE(strangers.front()->expectChat(
+        "The host gave your seat (seat 2) to Guest: you wait in the lobby without a seat."))
+        << connectionLines(host);
     const auto guestSeated = [](const Client& c) { return c.text(Lobby + "ComboPlayerSeat2") == "Guest"; };
     ASSERT_TRUE(host.waitClient(guestSeated)) << lobbyTexts(host.client());
     ASSERT_TRUE(guest.waitClient(guestSeated)) << lobbyTexts(guest.client());
@@ -159,8 +161,8 @@ TEST(LobbyPlacesTest, TheHostGivesAStrangersSeatToAGuestTheStrangersAddressCould
     // The game starts: the strangers left without a seat are turned away (unless their minute
     // without a seat ran out first) and closed; the guest plays.
     ASSERT_TRUE(host.click(Lobby + "LaunchGameButton"));
-    std::vector<servertest::RawClient*> seatless = {strangers[1].get(), strangers[2].get(), neighbours[1].get(),
-        neighbours[2].get()};
+    std::vector<servertest::RawClient*> seatless = {strangers[0].get(), strangers[1].get(), strangers[2].get(),
+        neighbours[1].get(), neighbours[2].get()};
     for (servertest::RawClient* client : seatless)
     {
         bool toldWhy = false;

@@ -3,7 +3,9 @@
 //   drawing every frame) takes the free seat: the host's lobby still draws its seats, chat,
 //   Back and Start, and a click on Start starts the game;
 // - Start clicked twice starts the game once, quietly: no refusal in the game's event pane
-//   and no critical line, only the server's normal note of the repeat.
+//   and no critical line, only the server's normal note of the repeat;
+// - the host swaps two guests' seats through the seats' player choices, one seat at a time:
+//   the guest left without a seat in between is told so and stays, and both play.
 // Screenshots: build/screenshots/lobby_*.png.
 
 #include "GameWindow.h"
@@ -13,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -133,4 +137,79 @@ TEST(LobbyStartTest, StartClickedTwiceStartsTheGameOnceQuietly)
         lines += game.freshClient().text("Root/GameEventText") + "\n";
     EXPECT_EQ(lines.find("Game start refused"), std::string::npos) << lines;
     game.screenshot("lobby_start_twice_game");
+}
+
+// Guest (a window) holds seat 2 and Raw (a protocol client of another address) seat 3. The
+// host picks Raw for seat 2: its lobby empties seat 3, and Guest, left without a seat for a
+// while, is told so in its lobby's chat and stays; the host picks Guest for seat 3 and a
+// computer keeper for seat 4 and starts: both guests play their new seats. (Guest used to be
+// closed at the first pick.)
+TEST(LobbyStartTest, TheHostSwapsTwoGuestsThroughTheSeatChoicesAndBothPlay)
+{
+    const int port = TestSupport::freePort();
+    ASSERT_GT(port, 0);
+    GameWindow host({"--port", std::to_string(port)});
+    ASSERT_TRUE(host.started()) << host.startFailure();
+    ASSERT_NO_FATAL_FAILURE(hostGame(host, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Four Hollows"));
+    GameWindow guest({"--port", std::to_string(port)});
+    ASSERT_TRUE(guest.started()) << guest.startFailure();
+    ASSERT_NO_FATAL_FAILURE(joinByAddress(guest, "Guest"));
+    servertest::RawClient raw;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(raw.joinLobby(static_cast<uint16_t>(port), "Raw", packet, "127.0.0.2"));
+    const auto seats = [](const std::string& two, const std::string& three) {
+        return [two, three](const Client& c) {
+            return c.text(Lobby + "ComboPlayerSeat2") == two && c.text(Lobby + "ComboPlayerSeat3") == three;
+        };
+    };
+    ASSERT_TRUE(host.waitClient(seats("Guest", "Raw"))) << host.log();
+
+    // Raw for seat 2: Guest has no seat for now, and its lobby says where its seat went.
+    ASSERT_TRUE(host.click(Lobby + "ComboPlayerSeat2/__auto_button__"));
+    ASSERT_TRUE(host.clickItem(Lobby + "ComboPlayerSeat2/__auto_droplist__", "Raw"));
+    ASSERT_TRUE(host.waitClient(seats("Raw", ""))) << host.log();
+    const std::string told = "The host gave your seat (seat 2) to Raw: you wait in the lobby without a seat.";
+    ASSERT_TRUE(guest.waitClient([&](const Client& c) {
+        return seats("Raw", "")(c) && c.text(Lobby + "GameChatText").find(told) != std::string::npos;
+    })) << guest.client().text(Lobby + "GameChatText") << "\n" << host.log();
+    guest.screenshot("lobby_swap_guest_without_a_seat");
+
+    // Guest for seat 3, a computer keeper for seat 4, and the game starts.
+    ASSERT_TRUE(host.click(Lobby + "ComboPlayerSeat3/__auto_button__"));
+    ASSERT_TRUE(host.clickItem(Lobby + "ComboPlayerSeat3/__auto_droplist__", "Guest"));
+    ASSERT_TRUE(host.click(Lobby + "ComboPlayerSeat4/__auto_button__"));
+    ASSERT_TRUE(host.clickItem(Lobby + "ComboPlayerSeat4/__auto_droplist__", "AI Normal"));
+    ASSERT_TRUE(host.waitClient([&](const Client& c) {
+        return seats("Raw", "Guest")(c) && c.text(Lobby + "ComboPlayerSeat4") == "AI Normal";
+    })) << host.log();
+    ASSERT_TRUE(guest.waitClient(seats("Raw", "Guest"))) << guest.log();
+    host.screenshot("lobby_swap_host_swapped");
+    ASSERT_TRUE(host.click(Lobby + "LaunchGameButton"));
+
+    // Raw acknowledges its turns as a player's program does.
+    std::atomic<int32_t> rawSeat(-1);
+    std::atomic<int64_t> rawTurn(-1);
+    std::thread rawPlayer([&] {
+        BDPacket start;
+        if (!raw.expect(ServerNotificationType::startGameMode, start))
+            return;
+        int32_t seat = -1;
+        start >> seat;
+        rawSeat = seat;
+        for (int64_t turn = raw.nextTurn(60000); turn >= 0; turn = raw.nextTurn(60000))
+        {
+            raw.sendAck(turn);
+            rawTurn = turn;
+            if (turn >= 6)
+                break;
+        }
+    });
+    for (GameWindow* game : {&host, &guest})
+        EXPECT_TRUE(game->waitClient([](const Client& c) { return c.mode == MODE_GAME && c.turn >= 3; }, seconds(90)))
+            << game->log();
+    rawPlayer.join();
+    EXPECT_EQ(guest.client().localSeat, 3);
+    EXPECT_EQ(rawSeat.load(), 2);
+    EXPECT_GE(rawTurn.load(), 3);
+    guest.screenshot("lobby_swap_guest_plays");
 }

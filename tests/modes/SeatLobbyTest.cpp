@@ -1,9 +1,9 @@
 // The seat lobby on the real GUI with the real server: the rows and choices each seat offers,
 // the host's choices going through the server to every client, a human on one seat at most,
-// players arriving and leaving, the server refusing an unconfigured start, a guest's locked
-// lobby, chat shown as typed and following its newest line, the guest turned away when the
-// host gives it no seat, a lobby whose server stops, and a joiner whose nickname the server
-// refuses.
+// players arriving and leaving, a crowd of strangers coming and going that never stops the
+// frames, the server refusing an unconfigured start, a guest's locked lobby, chat shown as
+// typed and following its newest line, the guest turned away when the host gives it no seat,
+// a lobby whose server stops, and a joiner whose nickname the server refuses.
 
 #include "MenuTestStack.h"
 
@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 using namespace menutest;
 
@@ -187,6 +189,96 @@ TEST_F(MenuTest, HostChoosesSeatsThroughTheServerWhichRefusesAnUnconfiguredStart
     int32_t guestSeat = 0;
     packet >> guestSeat;
     EXPECT_EQ(guestSeat, 2);
+}
+
+// Strangers join the host's lobby and leave again as fast as they can, from three addresses
+// (each round brings every member the newcomer, a seat table and its leave): the lobby draws
+// frame after frame while they still come, shows a guest's chat line while they still come,
+// and, once they stop, offers the players who stayed and no one else. (The network step used
+// to read as long as anything came: the window drew no frame until the strangers stopped.)
+TEST_F(MenuTest, TheLobbyKeepsDrawingAndShowsChatWhileStrangersComeAndGo)
+{
+    s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Host");
+    s.open<MenuModeMultiplayerServer>(ModeType::menuMultiplayerServer);
+    ASSERT_TRUE(s.selectListEntry("LevelWindowFrame/LevelSelect", "Four Hollows"));
+    s.click("LevelWindowFrame/ServerButton");
+    ASSERT_TRUE(s.framesUntil([&] {
+        auto* lobby = s.current<MenuModeConfigureSeats>();
+        return lobby != nullptr && lobby->canConfigure() && comboText(lobby->getPlayerCombo(1)) == "Host";
+    })) << s.mLog.problems();
+    auto* lobby = s.current<MenuModeConfigureSeats>();
+    const uint16_t port = static_cast<uint16_t>(s.mPort);
+    servertest::RawClient guest;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(guest.joinLobby(port, "Guest", packet, "127.0.0.2"));
+    ASSERT_TRUE(s.framesUntil([&] { return comboText(lobby->getPlayerCombo(2)) == "Guest"; })) << s.mLog.problems();
+
+    // Each stranger: hello, levelOK, its nickname and the lobby's join in one write, then the
+    // seat table, then it goes. For 20 s at most.
+    std::atomic<bool> stop(false);
+    std::atomic<bool> over(false);
+    std::atomic<uint64_t> rounds(0);
+    std::vector<std::thread> strangers;
+    for (int t = 0; t < 3; ++t)
+        strangers.emplace_back([&, t] {
+            sf::Clock clock;
+            for (uint64_t round = 0; !stop && clock.getElapsedTime().asSeconds() < 20.0f; ++round)
+            {
+                servertest::RawClient stranger;
+                if (!stranger.connect(port, "127.0.0.1" + std::to_string(t)))
+                    continue;
+                BDPacket hello;
+                hello << ClientNotificationType::hello << servertest::RawClient::goodVersion();
+                BDPacket levelOk;
+                levelOk << ClientNotificationType::levelOK;
+                BDPacket nick;
+                nick << ClientNotificationType::setNick << ("s" + std::to_string(t) + "x" + std::to_string(round));
+                BDPacket ready;
+                ready << ClientNotificationType::readyForSeatConfiguration;
+                std::vector<char> bytes;
+                for (const BDPacket* message : {&hello, &levelOk, &nick, &ready})
+                {
+                    const std::vector<char> framed = servertest::RawClient::frame(*message);
+                    bytes.insert(bytes.end(), framed.begin(), framed.end());
+                }
+                stranger.sendRaw(bytes.data(), bytes.size());
+                BDPacket table;
+                if (stranger.expect(ServerNotificationType::seatConfigurationRefresh, table))
+                    ++rounds;
+                stranger.close();
+            }
+            over = true;
+        });
+    const auto stopStrangers = [&] {
+        stop = true;
+        for (std::thread& stranger : strangers)
+            stranger.join();
+    };
+    sf::Clock clock;
+    while (rounds < 100 && clock.getElapsedTime().asSeconds() < 10.0f)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // Frames while they come, and the guest's line shown while they still come.
+    int frames = 0;
+    for (; frames < 30 && !over; ++frames)
+        s.frame();
+    BDPacket chat;
+    chat << ClientNotificationType::chat << std::string("said in the crowd");
+    guest.send(chat);
+    const bool shown = s.framesUntil(
+        [&] { return over || s.text("ListPlayers/GameChatText").find("said in the crowd") != std::string::npos; });
+    const bool stillComing = !over;
+    const uint64_t roundsSeen = rounds;
+    stopStrangers();
+    EXPECT_EQ(frames, 30) << roundsSeen << " rounds";
+    EXPECT_TRUE(shown && stillComing) << roundsSeen << " rounds\n" << s.text("ListPlayers/GameChatText");
+
+    // Once they stopped, every row offers the host and the guest, and no stranger.
+    ASSERT_TRUE(s.framesUntil([&] {
+        return lobby->getPlayers().size() == 2u
+            && comboItems(lobby->getPlayerCombo(4)) == std::vector<std::string>{"AI Easy", "AI Normal", "Guest", "Host"};
+    })) << s.mLog.problems();
+    EXPECT_EQ(comboText(lobby->getPlayerCombo(2)), "Guest");
 }
 
 TEST_F(MenuTest, GuestLobbyIsLockedShowsChatAsTypedAndIsLeftWhenTheHostGivesNoSeat)

@@ -144,6 +144,45 @@ TEST_F(ClientSessionTest, TurnZeroEndsTheProcessingCallAndEveryTurnIsAcknowledge
     EXPECT_EQ(turn, 1);
 }
 
+// Whatever the server sends, a call with a time limit gives the frame back: 300 lines whose
+// handling takes a millisecond each are there at once; each call ends within its limit, one
+// line handled at least, and the next calls handle the rest, in order, none lost. (A call
+// used to go on while anything was ready: here all 300 in one call, and without end under a
+// steady flow.)
+TEST_F(ClientSessionTest, ACallWithATimeLimitLeavesTheRestForTheNextCallsInOrder)
+{
+    w.connect();
+    constexpr int32_t lines = 300;
+    for (int32_t i = 0; i < lines; ++i)
+    {
+        ServerNotification line(ServerNotificationType::chatServer, nullptr);
+        line.mPacket << ("line " + std::to_string(i)) << int32_t(0);
+        w.mServer.send(line);
+    }
+    w.mClient->mHandlingMs = 1;
+
+    // 20 ms a call: at most 20 lines of a millisecond each (twice that leaves room for nothing
+    // but a broken limit).
+    std::vector<std::size_t> perCall;
+    sf::Clock clock;
+    while (w.mClient->mEventTexts.size() < static_cast<std::size_t>(lines)
+        && clock.getElapsedTime().asMilliseconds() < 4 * WAIT_LIMIT_MS)
+    {
+        const std::size_t before = w.mClient->mEventTexts.size();
+        w.mClient->processClientSocketMessages(5, 20);
+        perCall.push_back(w.mClient->mEventTexts.size() - before);
+    }
+    ASSERT_EQ(w.mClient->mEventTexts.size(), static_cast<std::size_t>(lines));
+    EXPECT_GE(perCall.size(), static_cast<std::size_t>(lines / 40));
+    for (std::size_t handled : perCall)
+    {
+        EXPECT_GE(handled, 1u);
+        EXPECT_LE(handled, 40u);
+    }
+    for (int32_t i = 0; i < lines; ++i)
+        EXPECT_EQ(w.mClient->mEventTexts[static_cast<std::size_t>(i)], "line " + std::to_string(i));
+}
+
 TEST_F(ClientSessionTest, QueuedRequestsLeaveAfterHelloAndDisconnectDropsThem)
 {
     // Queued before the connection: kept, then sent after hello at the first network step.
@@ -192,7 +231,7 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
         {true, "", "The server closed the game."},
         {false, "The game is full.", "The game is full."},
         {false, "Too many connections from your address.", "Too many connections from your address."},
-        {true, "The host gave your seat to another player.", "The server closed the game."},
+        {true, "You were given no seat in time.", "The server closed the game."},
     };
     for (const auto& c : cases)
     {

@@ -27,9 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace clienttest
@@ -46,6 +48,8 @@ public:
     std::vector<std::string> mChatLines;
     std::vector<std::string> mEventTexts;
     std::vector<ServerNotificationType> mHandled;
+    //! How long the handling of each message takes (a slow machine, a heavy message).
+    int32_t mHandlingMs = 0;
 
     //! Hands one message (positioned after its type) to the handler.
     bool handle(ServerNotificationType type, BDPacket& packet) { return processMessage(type, packet); }
@@ -71,6 +75,8 @@ protected:
     void showChatMessage(const ChatMessage& message) override { mChatLines.push_back(message.getFormattedText()); }
     bool processMessage(ServerNotificationType type, BDPacket& packet) override
     {
+        if (mHandlingMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(mHandlingMs));
         mHandled.push_back(type);
         return BDClient::processMessage(type, packet);
     }

@@ -6,8 +6,9 @@
 //   (it said nothing, or has been on its way a long while), else of one whose address holds
 //   more: addresses renewing their connections, stepping slowly or coming from fresh
 //   addresses cannot keep it out, nor push it out on its way in;
-// - a lobby member without a seat keeps its place for a while only, and is told why; the
-//   host never goes so.
+// - a lobby member without a seat keeps its place for a while only (the host never goes so),
+//   and is told why it goes; one the host leaves without a seat is told where its seat went,
+//   at a bounded pace, and has the same while to be seated again.
 
 #include "ServerTestSupport.h"
 
@@ -36,6 +37,19 @@ protected:
         for (int32_t id = 1; id <= count; ++id)
             seats += seatBlock(id, std::to_string(id), id == 1 || allHuman ? "Human" : "AI", "Keeper");
         return seats;
+    }
+
+    //! The game's definitions again with the seats' faction, "Keeper" (index 0): a host's
+    //! table that sets it then lets the game start.
+    void defineKeeperFaction()
+    {
+        mConfig.reset();
+        mConfigFolder.write("creatures.cfg",
+            "[CreatureDefinitions]\n[Creature] Name Digger [Stats] CreatureJob Worker MinHP 20 [/Stats] [/Creature]\n"
+            "[/CreatureDefinitions]\n");
+        mConfigFolder.write("factions.cfg",
+            "[Factions]\n[Faction] Name Keeper WorkerClass Digger [SpawnPool] [/SpawnPool] [/Faction]\n[/Factions]\n");
+        mConfig = std::make_unique<ConfigManager>(mConfigFolder.configPath(), "", mConfigFolder.soundsPath());
     }
 };
 
@@ -232,12 +246,33 @@ TEST_F(ServerPlacesTest, ALobbyMemberWithoutASeatIsClosedAfterTheSeatTimeOut)
     EXPECT_EQ(bob.nextTurn(), 0) << mLog.problems();
 }
 
-// The host chooses the players of the seats: a member it moves to another seat stays, one it
-// leaves without a seat (its seat given to a newcomer, or to a computer keeper) is told and
-// closed at once, and the host may leave itself without a seat and stay. The seats then hold
-// what the host chose.
-TEST_F(ServerPlacesTest, AMemberTheHostLeavesWithoutASeatIsToldAndClosed)
+//! Reads the client's messages until the host's chat line comes: the server's lines it got on
+//! the way (false when the line never came: the client was closed).
+bool linesUntilChat(RawClient& client, const std::string& chatText, std::vector<std::string>& lines)
 {
+    BDPacket packet;
+    ServerNotificationType type;
+    while (client.receive(packet, type))
+    {
+        std::string text;
+        if (type == ServerNotificationType::chatServer && (packet >> text))
+            lines.push_back(text);
+        std::string nick;
+        if (type == ServerNotificationType::chat && (packet >> nick >> text) && text == chatText)
+            return true;
+    }
+    return false;
+}
+
+// The host chooses the players of the seats: a member it moves to another seat, or swaps with
+// another in one table, is told nothing; one it leaves without a seat (its seat given to
+// another member or to a computer keeper, made inactive or left empty) is told so, once, and
+// stays in the lobby; so does the host when it leaves itself without a seat. Seated again, they
+// all play; the one the host leaves without a seat is turned away at the start. (Each of them
+// used to be closed at once.)
+TEST_F(ServerPlacesTest, AMemberTheHostLeavesWithoutASeatStaysAndIsToldWhereItsSeatWent)
+{
+    defineKeeperFaction();
     start(writeLevel("four.level", seatsOf(3, true) + seatBlock(4, "4", "Choice", "Keeper")),
         ServerMode::multiPlayer);
     BDPacket packet;
@@ -254,49 +289,153 @@ TEST_F(ServerPlacesTest, AMemberTheHostLeavesWithoutASeatIsToldAndClosed)
     std::vector<int32_t> seats;
     ASSERT_TRUE(expectSeats(alice, {3, 4, 5, 6}, seats)) << shown(seats);
 
-    const struct
-    {
-        const char* what;
-        std::vector<int32_t> seats; // the player of seats 1 to 4
-        RawClient* closed;
-    } refreshes[] = {
-        {"mallory and bob change seats", {3, 6, 5, 4}, nullptr},
-        {"bob's seat goes to dave", {3, 6, 5, 7}, &mallory},
-        {"trudy's seat goes to a computer keeper, the host's to bob", {6, 2, 2, 7}, &trudy},
+    const std::vector<std::vector<int32_t>> refreshes = {
+        {3, 6, 5, 4}, // mallory and bob change seats
+        {3, 7, 5, 4}, // bob's seat goes to dave
+        {3, 7, 2, 4}, // trudy's to a computer keeper
+        {3, 7, 2, 0}, // mallory's is made inactive
+        {-1, -1, 2, 0}, // the host leaves itself, and dave, without a seat
+        {3, 4, 5, 6}, // the host seats them again, all but dave
     };
-    for (const auto& refresh : refreshes)
+    for (const std::vector<int32_t>& refresh : refreshes)
     {
-        SCOPED_TRACE(refresh.what);
-        const std::size_t droppedBefore = droppedFor(mLog, ": the host gave its seat to another player");
+        SCOPED_TRACE(shown(refresh));
         BDPacket table;
         table << ClientNotificationType::seatConfigurationRefresh;
         for (int32_t seat = 1; seat <= 4; ++seat)
-            seatRecord(table, seat, refresh.seats[static_cast<std::size_t>(seat - 1)]);
+            seatRecord(table, seat, refresh[static_cast<std::size_t>(seat - 1)]);
         alice.send(table);
-        ASSERT_TRUE(expectSeats(alice, refresh.seats, seats)) << shown(seats) << "\n" << mLog.problems();
-        if (refresh.closed != nullptr)
-        {
-            EXPECT_TRUE(refresh.closed->expectChat(BDServer::SEAT_GIVEN_AWAY_TEXT)) << mLog.problems();
-            EXPECT_TRUE(refresh.closed->waitForClose());
-        }
-        EXPECT_EQ(droppedFor(mLog, ": the host gave its seat to another player"),
-            droppedBefore + (refresh.closed != nullptr ? 1 : 0))
-            << mLog.problems();
+        ASSERT_TRUE(expectSeats(alice, refresh, seats)) << shown(seats) << "\n" << mLog.problems();
     }
 
-    // The host, without a seat now, and the two on seats are still there: the host's line
-    // reaches them all.
+    // Each was told once where its seat went, and all are there: the host's line reaches them.
     BDPacket chat;
     chat << ClientNotificationType::chat << std::string("still here");
     alice.send(chat);
-    for (RawClient* client : {&alice, &bob, &dave})
+    const struct
     {
-        ASSERT_TRUE(client->expect(ServerNotificationType::chat, packet)) << mLog.problems();
-        std::string nick;
-        std::string text;
-        packet >> nick >> text;
-        EXPECT_EQ(nick + ": " + text, "alice: still here");
+        RawClient* client;
+        const char* name;
+        std::vector<std::string> lines;
+    } members[] = {
+        {&mallory, "mallory", {"The host made your seat (seat 4) inactive: you wait in the lobby without a seat."}},
+        {&trudy, "trudy", {"The host gave your seat (seat 3) to a computer keeper: you wait in the lobby without a seat."}},
+        {&bob, "bob", {"The host gave your seat (seat 2) to dave: you wait in the lobby without a seat."}},
+        {&dave, "dave", {"The host left your seat (seat 2) empty: you wait in the lobby without a seat."}},
+    };
+    for (const auto& member : members)
+    {
+        SCOPED_TRACE(member.name);
+        std::vector<std::string> lines;
+        EXPECT_TRUE(linesUntilChat(*member.client, "still here", lines)) << mLog.problems();
+        EXPECT_EQ(lines, member.lines);
     }
+    EXPECT_TRUE(mLog.startingWith(LogLevel::warning, "Dropping client ").empty()) << mLog.problems();
+
+    // The game starts with the seats as the host left them: dave, without one, is turned away.
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    for (RawClient* player : {&alice, &mallory, &trudy, &bob})
+        EXPECT_EQ(player->nextTurn(), 0) << mLog.problems();
+    EXPECT_TRUE(dave.expect(ServerNotificationType::clientRejected, packet));
+    EXPECT_TRUE(dave.waitForClose());
+}
+
+// A member the host leaves without a seat has the lobby's seat time-out to be seated again:
+// bob, whose seat goes to a computer keeper, is told, and closed only once the time-out is
+// over; carol, whose seat the host gives back at once, stays and plays.
+TEST_F(ServerPlacesTest, AMemberTheHostUnseatsGoesAtTheSeatTimeOutUnlessSeatedAgain)
+{
+    setGameConstant("LobbySeatTimeout", 1500);
+    defineKeeperFaction();
+    start(writeLevel("three.level", seatsOf(3, true)), ServerMode::multiPlayer);
+    BDPacket packet;
+    RawClient alice;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet)); // id 3, seat 1
+    RawClient bob;
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet, "127.0.0.2")); // id 4, seat 2
+    RawClient carol;
+    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet, "127.0.0.3")); // id 5, seat 3
+    std::vector<int32_t> seats;
+    ASSERT_TRUE(expectSeats(alice, {3, 4, 5}, seats)) << shown(seats);
+
+    sf::Clock sinceUnseated;
+    for (const std::vector<int32_t>& refresh : {std::vector<int32_t>{3, 2, 2}, std::vector<int32_t>{3, 2, 5}})
+    {
+        BDPacket table;
+        table << ClientNotificationType::seatConfigurationRefresh;
+        for (int32_t seat = 1; seat <= 3; ++seat)
+            seatRecord(table, seat, refresh[static_cast<std::size_t>(seat - 1)]);
+        alice.send(table);
+    }
+    EXPECT_TRUE(bob.expectChat(
+        "The host gave your seat (seat 2) to a computer keeper: you wait in the lobby without a seat."))
+        << mLog.problems();
+    EXPECT_TRUE(bob.expectChat(BDServer::NO_SEAT_IN_TIME_TEXT)) << mLog.problems();
+    // The time-out counts from the server's last look at the seats before the table (a pass
+    // of its loop, one turn's time at most).
+    EXPECT_GE(sinceUnseated.getElapsedTime().asMilliseconds(), 1500 - 1000 / 1.4);
+    EXPECT_TRUE(bob.waitForClose());
+
+    // Twice the time-out again: carol stays, and plays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    EXPECT_EQ(droppedFor(mLog, ": no seat within 1500 ms in the lobby"), 1u) << mLog.problems();
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    EXPECT_EQ(alice.nextTurn(), 0) << mLog.problems();
+    EXPECT_EQ(carol.nextTurn(), 0) << mLog.problems();
+}
+
+// However often the host's tables take a member's seat and give it back, the member hears of it
+// at the pace of those lines (a few at once, then one a second), stays, and the last it hears
+// is where its seat is now.
+TEST_F(ServerPlacesTest, TheLinesAboutALostSeatKeepTheirPaceWhateverTheHostSends)
+{
+    start(writeLevel("two.level", seatsOf(2, true)), ServerMode::multiPlayer);
+    BDPacket packet;
+    RawClient alice;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet)); // id 3, seat 1
+    RawClient bob;
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet, "127.0.0.2")); // id 4, seat 2
+
+    // 400 tables: bob's seat to a computer keeper, back to bob, and so on; the last leaves it
+    // empty.
+    sf::Clock clock;
+    for (int32_t i = 0; i <= 400; ++i)
+    {
+        BDPacket table;
+        table << ClientNotificationType::seatConfigurationRefresh;
+        seatRecord(table, 1, 3);
+        seatRecord(table, 2, i == 400 ? -1 : i % 2 == 0 ? 2 : 4);
+        alice.send(table);
+    }
+    std::vector<int32_t> seats;
+    ASSERT_TRUE(expectSeats(alice, {3, -1}, seats)) << shown(seats);
+
+    // What bob hears in the next few seconds, then the host's line reaches it.
+    const std::string toKeeper
+        = "The host gave your seat (seat 2) to a computer keeper: you wait in the lobby without a seat.";
+    const std::string leftEmpty = "The host left your seat (seat 2) empty: you wait in the lobby without a seat.";
+    std::vector<std::string> lines;
+    BDPacket received;
+    ServerNotificationType type;
+    while (clock.getElapsedTime().asMilliseconds() < 3000)
+    {
+        std::string text;
+        if (bob.receive(received, type, 100) && type == ServerNotificationType::chatServer && (received >> text))
+            lines.push_back(text);
+    }
+    const double seconds = clock.getElapsedTime().asSeconds();
+    BDPacket chat;
+    chat << ClientNotificationType::chat << std::string("still here");
+    alice.send(chat);
+    EXPECT_TRUE(linesUntilChat(bob, "still here", lines)) << mLog.problems();
+
+    EXPECT_LE(static_cast<double>(lines.size()),
+        ConnectionBounds::SEAT_LINE_BURST + ConnectionBounds::SEAT_LINES_PER_SECOND * (seconds + 1.0));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), leftEmpty);
+    lines.pop_back();
+    for (const std::string& line : lines)
+        EXPECT_EQ(line, toKeeper);
 }
 
 namespace
