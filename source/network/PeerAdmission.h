@@ -45,7 +45,7 @@ public:
     //! How far a connection came.
     enum class Progress : int32_t
     {
-        //! Said nothing yet (or waited beyond its share of the time).
+        //! Has said nothing (or waited beyond its share of the time).
         silent = 0,
         //! Said hello: loading the level.
         loading = 1,

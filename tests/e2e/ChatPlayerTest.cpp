@@ -75,9 +75,7 @@ TEST(ChatPlayerTest, BothWindowsShowTheNewestLineAndTheWheelScrollsTheBoxBack)
     ASSERT_GT(port, 0);
     GameWindow host({"--port", std::to_string(port)});
     GameWindow guest({"--port", std::to_string(port)});
-    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
-    ASSERT_TRUE(guest.started()) << guest.startFailure();
-    ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
+    ASSERT_NO_FATAL_FAILURE(hostAndJoinerPlay(host, guest));
 
     // The players take turns; the box holds seven lines. Each line waits for the last to reach
     // both windows (the server's chat pace is never reached).

@@ -111,6 +111,20 @@ void menuItem(GameWindow& game, const std::string& menu, const std::string& popu
     ASSERT_TRUE(game.click(path)) << path;
 }
 
+//! The editor's own new-level window (File > New), filled in with the file name, a size of 12
+//! by 10 and the title (not launched yet); the window's path.
+std::string fillEditorNewLevel(GameWindow& game, const std::string& file, const std::string& title)
+{
+    menuItem(game, "File", "PopupMenu1", "New");
+    const std::string window = "EDITORGUI/LevelWindowFrame/";
+    EXPECT_TRUE(game.waitForWidget(window + "LevelFilenameEdit"));
+    typeInto(game, window + "LevelFilenameEdit", file);
+    typeInto(game, window + "LevelWidthEdit", "12");
+    typeInto(game, window + "LevelHeightEdit", "10");
+    typeInto(game, window + "LevelTitleEdit", title);
+    return window;
+}
+
 //! Clicks a tab of the editor's main tab control and then a button on it.
 void tabButton(GameWindow& game, const std::string& tab, const std::string& button)
 {
@@ -700,13 +714,8 @@ TEST(EditorRoadTest, TheEditorOpensNewLevelsWhileAnotherProgramHoldsThePort)
     game.screenshot("editor_port_held_new_level");
 
     // File > New: the editor's server starts again, on a free port again.
-    menuItem(game, "File", "PopupMenu1", "New");
-    const std::string window = "EDITORGUI/LevelWindowFrame/";
-    ASSERT_TRUE(game.waitForWidget(window + "LevelFilenameEdit"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelFilenameEdit", "Held2"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelWidthEdit", "12"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelHeightEdit", "10"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelTitleEdit", "Second Held Cave"));
+    const std::string window = fillEditorNewLevel(game, "Held2", "Second Held Cave");
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(game.click(window + "LaunchNewLevel"));
     ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
         return c.mapX == 12 && c.text(window + "LevelTypeText") == "The level was created successfully.";
@@ -821,13 +830,8 @@ TEST(EditorRoadTest, AStartWhoseServerCannotTakeItsConnectionSaysWhyAndKeepsNoth
     EXPECT_TRUE(boost::filesystem::exists(level));
 
     // File > New inside the editor: the open level's descriptors are freed before the start.
-    menuItem(game, "File", "PopupMenu1", "New");
-    const std::string window = "EDITORGUI/LevelWindowFrame/";
-    ASSERT_TRUE(game.waitForWidget(window + "LevelFilenameEdit"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelFilenameEdit", "Squeezed2"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelWidthEdit", "12"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelHeightEdit", "10"));
-    ASSERT_NO_FATAL_FAILURE(typeInto(game, window + "LevelTitleEdit", "Second Squeezed Cave"));
+    const std::string window = fillEditorNewLevel(game, "Squeezed2", "Second Squeezed Cave");
+    ASSERT_FALSE(HasFailure());
     const std::string secondLevel = game.userDir() + "levels/skirmish/Squeezed2.level";
     {
         DescriptorSqueeze squeeze(game.process().pid(), 3, withoutLevel);

@@ -85,10 +85,8 @@ TEST(KeptReplayTest, AGameTheServerEndedKeepsItsReplayUnlessThePlayerUnticksTheB
         const int port = TestSupport::freePort();
         ASSERT_GT(port, 0);
         GameWindow host({"--port", std::to_string(port)});
-        ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
         GameWindow guest({"--port", std::to_string(port)});
-        ASSERT_TRUE(guest.started()) << guest.startFailure();
-        ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
+        ASSERT_NO_FATAL_FAILURE(hostAndJoinerPlay(host, guest));
         const std::string replays = guest.userDir() + "replay/";
         ASSERT_EQ(filesIn(replays, ".bdr").size(), 1u) << "the game records its replay";
 

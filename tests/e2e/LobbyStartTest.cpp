@@ -142,8 +142,7 @@ TEST(LobbyStartTest, StartClickedTwiceStartsTheGameOnceQuietly)
 // Guest (a window) holds seat 2 and Raw (a protocol client of another address) seat 3. The
 // host picks Raw for seat 2: its lobby empties seat 3, and Guest, left without a seat for a
 // while, is told so in its lobby's chat and stays; the host picks Guest for seat 3 and a
-// computer keeper for seat 4 and starts: both guests play their new seats. (Guest used to be
-// closed at the first pick.)
+// computer keeper for seat 4 and starts: both guests play their new seats.
 TEST(LobbyStartTest, TheHostSwapsTwoGuestsThroughTheSeatChoicesAndBothPlay)
 {
     const int port = TestSupport::freePort();

@@ -79,14 +79,6 @@ void leaveThroughServerLostWindow(GameWindow& guest, const std::string& shot)
     ASSERT_TRUE(guest.waitForMode(MODE_MAIN)) << guest.log();
 }
 
-//! The host (its game constants given at its start) and a joiner by address, in a game of
-//! Sunken Crossing whose turns run.
-void hostAndJoinerPlay(GameWindow& host, GameWindow& guest)
-{
-    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
-    ASSERT_TRUE(guest.started()) << guest.startFailure();
-    ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
-}
 }
 
 TEST(LostConnectionTest, JoinerSeesTheGameWaitThenTheHostLeaveAndIsLedBackToTheMainMenu)

@@ -140,6 +140,15 @@ inline void joinAndStartGame(GameWindow& host, GameWindow& guest, const std::str
             << game->log();
 }
 
+//! The host hosts Sunken Crossing and a joiner ("Joiner") takes its second seat by address;
+//! the game starts and its turns run.
+inline void hostAndJoinerPlay(GameWindow& host, GameWindow& guest)
+{
+    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
+    ASSERT_TRUE(guest.started()) << guest.startFailure();
+    ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
+}
+
 //! From the main menu to the map editor's new-level form, filled in with the file name, the
 //! size and the title (not launched yet).
 inline void fillNewLevelForm(GameWindow& game, const std::string& file, int width, int height, const std::string& title)

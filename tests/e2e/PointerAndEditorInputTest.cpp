@@ -235,10 +235,8 @@ TEST(PointerOverGuiTest, ThePauseNoticeIsNotCoveredByTheHandNorHovered)
     const int port = TestSupport::freePort();
     ASSERT_GT(port, 0);
     GameWindow host({"--port", std::to_string(port)});
-    ASSERT_NO_FATAL_FAILURE(hostSunkenCrossing(host));
     GameWindow guest({"--port", std::to_string(port)});
-    ASSERT_TRUE(guest.started()) << guest.startFailure();
-    ASSERT_NO_FATAL_FAILURE(joinAndStartGame(host, guest, "Joiner"));
+    ASSERT_NO_FATAL_FAILURE(hostAndJoinerPlay(host, guest));
 
     // A tile of the map in view, clear of the windows, for the guest's pointer.
     int mx = 0;

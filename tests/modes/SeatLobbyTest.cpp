@@ -71,18 +71,25 @@ void joinLobby(servertest::RawClient& raw, uint16_t port, const std::string& nic
     raw.handshake(nick, mode);
     raw.sendType(ClientNotificationType::readyForSeatConfiguration);
 }
-}
 
-TEST_F(MenuTest, HostChoosesSeatsThroughTheServerWhichRefusesAnUnconfiguredStart)
+//! "Host" hosts the level from the hosting screen, up to its own lobby, where it may configure
+//! the seats and sits on the first.
+void hostUpToTheLobby(MenuStack& s, const std::string& level)
 {
     s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Host");
     s.open<MenuModeMultiplayerServer>(ModeType::menuMultiplayerServer);
-    ASSERT_TRUE(s.selectListEntry("LevelWindowFrame/LevelSelect", "Six Halls"));
+    ASSERT_TRUE(s.selectListEntry("LevelWindowFrame/LevelSelect", level));
     s.click("LevelWindowFrame/ServerButton");
     ASSERT_TRUE(s.framesUntil([&] {
         auto* lobby = s.current<MenuModeConfigureSeats>();
         return lobby != nullptr && lobby->canConfigure() && comboText(lobby->getPlayerCombo(1)) == "Host";
     })) << s.mLog.problems();
+}
+}
+
+TEST_F(MenuTest, HostChoosesSeatsThroughTheServerWhichRefusesAnUnconfiguredStart)
+{
+    ASSERT_NO_FATAL_FAILURE(hostUpToTheLobby(s, "Six Halls"));
     auto* lobby = s.current<MenuModeConfigureSeats>();
 
     // Six rows, 30 pixels apart, each seat's name in its colour.
@@ -194,18 +201,11 @@ TEST_F(MenuTest, HostChoosesSeatsThroughTheServerWhichRefusesAnUnconfiguredStart
 // Strangers join the host's lobby and leave again as fast as they can, from three addresses
 // (each round brings every member the newcomer, a seat table and its leave): the lobby draws
 // frame after frame while they still come, shows a guest's chat line while they still come,
-// and, once they stop, offers the players who stayed and no one else. (The network step used
-// to read as long as anything came: the window drew no frame until the strangers stopped.)
+// and, once they stop, offers the players who stayed and no one else: its network step takes a
+// bounded time a frame whatever comes.
 TEST_F(MenuTest, TheLobbyKeepsDrawingAndShowsChatWhileStrangersComeAndGo)
 {
-    s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Host");
-    s.open<MenuModeMultiplayerServer>(ModeType::menuMultiplayerServer);
-    ASSERT_TRUE(s.selectListEntry("LevelWindowFrame/LevelSelect", "Four Hollows"));
-    s.click("LevelWindowFrame/ServerButton");
-    ASSERT_TRUE(s.framesUntil([&] {
-        auto* lobby = s.current<MenuModeConfigureSeats>();
-        return lobby != nullptr && lobby->canConfigure() && comboText(lobby->getPlayerCombo(1)) == "Host";
-    })) << s.mLog.problems();
+    ASSERT_NO_FATAL_FAILURE(hostUpToTheLobby(s, "Four Hollows"));
     auto* lobby = s.current<MenuModeConfigureSeats>();
     const uint16_t port = static_cast<uint16_t>(s.mPort);
     servertest::RawClient guest;

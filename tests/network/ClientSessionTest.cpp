@@ -146,9 +146,7 @@ TEST_F(ClientSessionTest, TurnZeroEndsTheProcessingCallAndEveryTurnIsAcknowledge
 
 // Whatever the server sends, a call with a time limit gives the frame back: 300 lines whose
 // handling takes a millisecond each are there at once; each call ends within its limit, one
-// line handled at least, and the next calls handle the rest, in order, none lost. (A call
-// used to go on while anything was ready: here all 300 in one call, and without end under a
-// steady flow.)
+// line handled at least, and the next calls handle the rest, in order, none lost.
 TEST_F(ClientSessionTest, ACallWithATimeLimitLeavesTheRestForTheNextCallsInOrder)
 {
     w.connect();

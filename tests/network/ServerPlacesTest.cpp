@@ -268,8 +268,7 @@ bool linesUntilChat(RawClient& client, const std::string& chatText, std::vector<
 // another in one table, is told nothing; one it leaves without a seat (its seat given to
 // another member or to a computer keeper, made inactive or left empty) is told so, once, and
 // stays in the lobby; so does the host when it leaves itself without a seat. Seated again, they
-// all play; the one the host leaves without a seat is turned away at the start. (Each of them
-// used to be closed at once.)
+// all play; the one the host leaves without a seat is turned away at the start.
 TEST_F(ServerPlacesTest, AMemberTheHostLeavesWithoutASeatStaysAndIsToldWhereItsSeatWent)
 {
     defineKeeperFaction();
