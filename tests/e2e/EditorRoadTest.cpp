@@ -761,7 +761,16 @@ class DescriptorSqueeze
 public:
     DescriptorSqueeze(pid_t pid, int spare, const std::set<int>& kept = {}) : mPid(pid)
     {
+        // Held at every look: a file the program has open a moment (its state probe's) leaves
+        // its number free again once it is closed.
         std::set<int> held = heldDescriptors(pid);
+        for (int look = 0; look < 4; ++look)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            const std::set<int> again = heldDescriptors(pid);
+            for (auto at = held.begin(); at != held.end();)
+                at = again.count(*at) != 0 ? std::next(at) : held.erase(at);
+        }
         if (!kept.empty())
             for (auto at = held.begin(); at != held.end();)
                 at = kept.count(*at) != 0 ? std::next(at) : held.erase(at);
