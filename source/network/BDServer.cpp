@@ -502,13 +502,19 @@ bool BDServer::isSeatlessLobbyMember(BDSocketClient* client)
     return isLobbyMember(client) && !holdsSeat(client->getPlayer());
 }
 
-bool BDServer::holdsSeat(const Player* player) const
+const Seat* BDServer::lobbySeatOf(const Player* player) const
 {
     if (player == nullptr)
-        return false;
+        return nullptr;
     const std::vector<Seat*>& seats = mGameMap->getSeats();
-    return std::any_of(seats.begin(), seats.end(),
+    auto it = std::find_if(seats.begin(), seats.end(),
         [player](const Seat* seat) { return seat->getId() != 0 && seat->mConfigPlayerId == player->getId(); });
+    return it == seats.end() ? nullptr : *it;
+}
+
+bool BDServer::holdsSeat(const Player* player) const
+{
+    return lobbySeatOf(player) != nullptr;
 }
 
 std::string BDServer::admitNewcomer(BDSocketClient* newcomer, std::string& logReason)
@@ -778,7 +784,7 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         }
     }
     const PeerClock::time_point handlingStart = PeerClock::now();
-    if (!isOwnClient(clientSocket) && !record.mBounds.mRequests.mayRead(handlingStart))
+    if (!isOwnClient(clientSocket) && !record.mBounds.mRequests.mayHandle(handlingStart))
         return dropOverBudget(clientSocket, packetReceived);
     const std::string stateBefore = clientSocket->getState();
     mCurrentRefused = false;
@@ -787,7 +793,7 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         PeerScope handling(*this, clientSocket, true);
         keep = handleClientMessage(clientSocket, packetReceived);
     }
-    // What its messages cost the server thread is bounded (mayRead).
+    // What its messages cost the server thread is bounded (mayHandle).
     const PeerClock::time_point handlingEnd = PeerClock::now();
     record.mBounds.mRequests.charge(
         handlingEnd, std::chrono::duration<double, std::milli>(handlingEnd - handlingStart).count());
@@ -1203,17 +1209,10 @@ void BDServer::handleSeatConfigurationRefresh(BDPacket& packetReceived)
     std::vector<std::pair<BDSocketClient*, const Seat*>> seated;
     for (BDSocketClient* client : mClients)
     {
-        if (!isLobbyMember(client) || client->getPlayer() == nullptr || client->getPlayer() == mHostPlayer)
+        if (!isLobbyMember(client) || client->getPlayer() == mHostPlayer)
             continue;
-        const int32_t playerId = client->getPlayer()->getId();
-        for (const Seat* seat : mGameMap->getSeats())
-        {
-            if (seat->getId() != 0 && seat->mConfigPlayerId == playerId)
-            {
-                seated.emplace_back(client, seat);
-                break;
-            }
-        }
+        if (const Seat* seat = lobbySeatOf(client->getPlayer()))
+            seated.emplace_back(client, seat);
     }
 
     uint32_t nbFactions = 0;
@@ -2135,9 +2134,10 @@ void BDServer::checkPeers()
                 continue;
             sendSeatLine(client);
             PeerRecord& record = peerRecord(client);
-            if (!holdsSeat(client->getPlayer()))
+            const bool seated = holdsSeat(client->getPlayer());
+            if (!seated)
                 record.mSeatedSince = now;
-            if (holdsSeat(client->getPlayer()) || client->getPlayer() == mHostPlayer || isOwnClient(client))
+            if (seated || client->getPlayer() == mHostPlayer || isOwnClient(client))
                 record.mSeatlessSince = now;
             else if (millisecondsBetween(record.mSeatlessSince, now) > seatMs)
                 seatless.push_back(client);

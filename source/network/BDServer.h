@@ -201,6 +201,8 @@ protected:
     bool isLobbyMember(BDSocketClient* client);
     //! Whether the client has joined the open lobby and its player holds no seat there.
     bool isSeatlessLobbyMember(BDSocketClient* client);
+    //! The first seat of the lobby (seat 0 excepted) set for the player, or null.
+    const Seat* lobbySeatOf(const Player* player) const;
     //! Whether a seat of the lobby is set for the player.
     bool holdsSeat(const Player* player) const;
     //! Whether a new connection of the lobby may take a place (PeerAdmission): empty when it

@@ -290,14 +290,21 @@ SocketClientStatus BDSocketClient::receive(BDPacket& packet)
     return SocketClientStatus::failed;
 }
 
-bool BDSocketClient::takeBufferedMessage(BDPacket& packet, SocketClientStatus& result)
+bool BDSocketClient::nextMessageSize(uint32_t& size) const
 {
-    const std::size_t available = mInput.size() - mInputOffset;
-    if (available < 4)
+    if (mInput.size() - mInputOffset < 4)
         return false;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(mInput.data() + mInputOffset);
-    const uint32_t size = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+    size = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
         | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+    return true;
+}
+
+bool BDSocketClient::takeBufferedMessage(BDPacket& packet, SocketClientStatus& result)
+{
+    uint32_t size = 0;
+    if (!nextMessageSize(size))
+        return false;
     if (size > mMaxMessageSize)
     {
         logLine(LogLevel::critical, __FILE__, __LINE__, "Refused a message of " + Helper::toString(size) + " bytes"
@@ -306,7 +313,7 @@ bool BDSocketClient::takeBufferedMessage(BDPacket& packet, SocketClientStatus& r
         result = SocketClientStatus::failed;
         return true;
     }
-    if (available - 4 < size)
+    if (mInput.size() - mInputOffset - 4 < size)
         return false;
     packet.clear();
     if (size > 0)
@@ -323,14 +330,11 @@ bool BDSocketClient::takeBufferedMessage(BDPacket& packet, SocketClientStatus& r
 
 bool BDSocketClient::hasBufferedMessage() const
 {
-    const std::size_t available = mInput.size() - mInputOffset;
-    if (mReceiveBroken || available < 4)
+    uint32_t size = 0;
+    if (mReceiveBroken || !nextMessageSize(size))
         return false;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(mInput.data() + mInputOffset);
-    const uint32_t size = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
-        | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
     // A size past the bound is served too: the read refuses it.
-    return size > mMaxMessageSize || available - 4 >= size;
+    return size > mMaxMessageSize || mInput.size() - mInputOffset - 4 >= size;
 }
 
 SocketClientStatus BDSocketClient::receiveFromSocket(BDPacket& packet)

@@ -192,6 +192,8 @@ private:
     //! Logs a line of this connection, through the server's gate when it has one.
     void logLine(LogLevel level, const char* sourcePath, int32_t line, const std::string& text) const;
 
+    //! The size of the next message read, once its 4 size bytes are there (false before).
+    bool nextMessageSize(uint32_t& size) const;
     //! Takes one whole message out of what was read, when one is there (true); a size past the
     //! bound breaks the connection (true, failed).
     bool takeBufferedMessage(BDPacket& packet, SocketClientStatus& result);

@@ -2,9 +2,10 @@
 #define BD_REQUESTBUDGET_H
 
 // What one connection's messages may cost the server thread: a number of messages and a time
-// of handling them a second, after a burst. A connection that spent either is not read until
-// it has some again (what it sends waits in its socket), so that one player's flood holds
-// neither the turns nor the other players. An honest client sends a few messages a turn.
+// of handling them a second, after a burst. Until a connection that spent either has some
+// again, what it sends is still read (so that its turn acknowledgements, behind a flood, hold
+// no turn) but not carried out, so that one player's flood holds neither the turns nor the
+// other players. An honest client sends a few messages a turn.
 
 #include "network/RateAllowance.h"
 
@@ -28,8 +29,8 @@ public:
     {
     }
 
-    //! Whether the connection may be read now.
-    bool mayRead(Clock::time_point now) const
+    //! Whether the connection's next message may be carried out now.
+    bool mayHandle(Clock::time_point now) const
     {
         return mMessages.leftAt(now) >= 1.0 && mHandlingMs.leftAt(now) > 0.0;
     }

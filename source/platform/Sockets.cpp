@@ -40,6 +40,19 @@ struct SocketAccess : sf::TcpListener
 };
 }
 
+namespace
+{
+//! The IPv4 address and port of a socket address, in host order; false for another family.
+bool readEnd(const sockaddr_in& end, uint32_t& address, uint16_t& port)
+{
+    if (end.sin_family != AF_INET)
+        return false;
+    address = ntohl(end.sin_addr.s_addr);
+    port = ntohs(end.sin_port);
+    return true;
+}
+}
+
 namespace Platform
 {
 int socketHandle(const sf::Socket& socket)
@@ -59,12 +72,8 @@ ConnectionEnds connectionEnds(const sf::Socket& socket)
     socklen_t remoteSize = sizeof(remote);
     if (::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
         || ::getpeername(handle, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0
-        || local.sin_family != AF_INET || remote.sin_family != AF_INET)
-        return ends;
-    ends.mLocalAddress = ntohl(local.sin_addr.s_addr);
-    ends.mLocalPort = ntohs(local.sin_port);
-    ends.mRemoteAddress = ntohl(remote.sin_addr.s_addr);
-    ends.mRemotePort = ntohs(remote.sin_port);
+        || !readEnd(local, ends.mLocalAddress, ends.mLocalPort) || !readEnd(remote, ends.mRemoteAddress, ends.mRemotePort))
+        return ConnectionEnds();
     return ends;
 }
 
@@ -89,16 +98,9 @@ AcceptResult acceptConnection(sf::TcpListener& listener, sf::TcpSocket& socket, 
     SocketAccess::adoptHandle(socket, handle);
     sockaddr_in local {};
     socklen_t localSize = sizeof(local);
-    if (remote.sin_family == AF_INET)
-    {
-        ends.mRemoteAddress = ntohl(remote.sin_addr.s_addr);
-        ends.mRemotePort = ntohs(remote.sin_port);
-    }
-    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 && local.sin_family == AF_INET)
-    {
-        ends.mLocalAddress = ntohl(local.sin_addr.s_addr);
-        ends.mLocalPort = ntohs(local.sin_port);
-    }
+    readEnd(remote, ends.mRemoteAddress, ends.mRemotePort);
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localSize) == 0)
+        readEnd(local, ends.mLocalAddress, ends.mLocalPort);
     return AcceptResult::accepted;
 }
 

@@ -316,26 +316,26 @@ TEST(PeerBoundsTest, TheChatOfManyAddressesIsBoundedAndThePlayersStillPass)
     EXPECT_EQ(own, static_cast<int>(ChatPace::BURST_LINES));
 }
 
-TEST(PeerBoundsTest, AConnectionThatSpentItsBudgetIsNotReadUntilItHasMore)
+TEST(PeerBoundsTest, AConnectionThatSpentItsBudgetIsNotServedUntilItHasMore)
 {
     RequestBudget budget(T0);
     int read = 0;
-    while (budget.mayRead(T0) && read < 100000)
+    while (budget.mayHandle(T0) && read < 100000)
     {
         budget.charge(T0, 0.01);
         ++read;
     }
     EXPECT_EQ(read, static_cast<int>(RequestBudget::MESSAGE_BURST));
-    EXPECT_TRUE(budget.mayRead(T0 + milliseconds(10)));
+    EXPECT_TRUE(budget.mayHandle(T0 + milliseconds(10)));
     // Slow messages spend their time instead; one that takes long once leaves no debt.
     RequestBudget slow(T0);
     slow.charge(T0, 500.0);
-    EXPECT_TRUE(slow.mayRead(T0));
+    EXPECT_TRUE(slow.mayHandle(T0));
     for (int i = 0; i < 30; ++i)
         slow.charge(T0, 8.0);
-    EXPECT_FALSE(slow.mayRead(T0));
-    EXPECT_FALSE(slow.mayRead(T0 + seconds(2)));
-    EXPECT_TRUE(slow.mayRead(T0 + seconds(3)));
+    EXPECT_FALSE(slow.mayHandle(T0));
+    EXPECT_FALSE(slow.mayHandle(T0 + seconds(2)));
+    EXPECT_TRUE(slow.mayHandle(T0 + seconds(3)));
 }
 
 namespace
