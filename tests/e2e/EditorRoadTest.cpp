@@ -803,8 +803,9 @@ private:
 }
 
 // A start whose own server cannot take its connection, because the program has used up its
-// file descriptors (held there from outside, with room for the server's listener, the
-// client's socket and its replay file): Map editor > New level > Edit level, File > New inside
+// file descriptors (held there from outside, with room for the server's listener and the
+// client's socket alone: the replay file and the server's side of the connection both find
+// none, whichever of the two threads comes first): Map editor > New level > Edit level, File > New inside
 // the editor, and a skirmish each end within the connection timeout on a line that says the
 // editor or the game could not start and why; the new level's file is removed and the server
 // stopped. The window stays usable: given its descriptors back, the same form opens the
@@ -820,7 +821,7 @@ TEST(EditorRoadTest, AStartWhoseServerCannotTakeItsConnectionSaysWhyAndKeepsNoth
     const std::string newLevelStatus = "MenuEditorNew/LoadingText";
     const std::set<int> withoutLevel = heldDescriptors(game.process().pid());
     {
-        DescriptorSqueeze squeeze(game.process().pid(), 3);
+        DescriptorSqueeze squeeze(game.process().pid(), 2);
         ASSERT_TRUE(squeeze.isSet());
         ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
         ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
@@ -843,7 +844,7 @@ TEST(EditorRoadTest, AStartWhoseServerCannotTakeItsConnectionSaysWhyAndKeepsNoth
     ASSERT_FALSE(HasFailure());
     const std::string secondLevel = game.userDir() + "levels/skirmish/Squeezed2.level";
     {
-        DescriptorSqueeze squeeze(game.process().pid(), 3, withoutLevel);
+        DescriptorSqueeze squeeze(game.process().pid(), 2, withoutLevel);
         ASSERT_TRUE(squeeze.isSet());
         ASSERT_TRUE(game.click(window + "LaunchNewLevel"));
         ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
@@ -861,7 +862,7 @@ TEST(EditorRoadTest, AStartWhoseServerCannotTakeItsConnectionSaysWhyAndKeepsNoth
     ASSERT_TRUE(game.clickItem("MenuSkirmish/LevelWindowFrame/LevelSelect", "Twin Barrows"));
     const std::string skirmishStatus = "MenuSkirmish/LoadingText";
     {
-        DescriptorSqueeze squeeze(game.process().pid(), 3);
+        DescriptorSqueeze squeeze(game.process().pid(), 2);
         ASSERT_TRUE(squeeze.isSet());
         ASSERT_TRUE(game.click("MenuSkirmish/LevelWindowFrame/LaunchGameButton"));
         ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
