@@ -72,7 +72,8 @@ ConnectionEnds connectionEnds(const sf::Socket& socket)
     socklen_t remoteSize = sizeof(remote);
     if (::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
         || ::getpeername(handle, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0
-        || !readEnd(local, ends.mLocalAddress, ends.mLocalPort) || !readEnd(remote, ends.mRemoteAddress, ends.mRemotePort))
+        || !readEnd(local, ends.mLocalAddress, ends.mLocalPort)
+        || !readEnd(remote, ends.mRemoteAddress, ends.mRemotePort))
         return ConnectionEnds();
     return ends;
 }

@@ -730,12 +730,19 @@ TEST(EditorRoadTest, TheEditorOpensNewLevelsWhileAnotherProgramHoldsThePort)
 
 namespace
 {
-//! The file descriptors a program holds: those open in every one of a few looks (a file
-//! opened and closed at once is not held).
-std::set<int> heldDescriptors(pid_t pid)
+//! Drops from `held` the numbers that are not in `others`.
+void keepOnly(std::set<int>& held, const std::set<int>& others)
+{
+    for (auto at = held.begin(); at != held.end();)
+        at = others.count(*at) != 0 ? std::next(at) : held.erase(at);
+}
+
+//! The file descriptors a program holds: those open in every one of `looks` looks, 30 ms
+//! apart (a file opened and closed at once is not held).
+std::set<int> heldDescriptors(pid_t pid, int looks = 5)
 {
     std::set<int> held;
-    for (int look = 0; look < 5; ++look)
+    for (int look = 0; look < looks; ++look)
     {
         std::set<int> open;
         boost::system::error_code error;
@@ -745,8 +752,7 @@ std::set<int> heldDescriptors(pid_t pid)
         if (look == 0)
             held = open;
         else
-            for (auto at = held.begin(); at != held.end();)
-                at = open.count(*at) != 0 ? std::next(at) : held.erase(at);
+            keepOnly(held, open);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     return held;
@@ -761,19 +767,11 @@ class DescriptorSqueeze
 public:
     DescriptorSqueeze(pid_t pid, int spare, const std::set<int>& kept = {}) : mPid(pid)
     {
-        // Held at every look: a file the program has open a moment (its state probe's) leaves
-        // its number free again once it is closed.
-        std::set<int> held = heldDescriptors(pid);
-        for (int look = 0; look < 4; ++look)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            const std::set<int> again = heldDescriptors(pid);
-            for (auto at = held.begin(); at != held.end();)
-                at = again.count(*at) != 0 ? std::next(at) : held.erase(at);
-        }
+        // Held at every look for about a second: a file the program has open a moment (its
+        // state probe's) leaves its number free again once it is closed.
+        std::set<int> held = heldDescriptors(pid, 30);
         if (!kept.empty())
-            for (auto at = held.begin(); at != held.end();)
-                at = kept.count(*at) != 0 ? std::next(at) : held.erase(at);
+            keepOnly(held, kept);
         // The lowest limit under which exactly `spare` numbers are free.
         int limit = 0;
         for (int free = 0;; ++limit)
@@ -805,11 +803,11 @@ private:
 // A start whose own server cannot take its connection, because the program has used up its
 // file descriptors (held there from outside, with room for the server's listener and the
 // client's socket alone: the replay file and the server's side of the connection both find
-// none, whichever of the two threads comes first): Map editor > New level > Edit level, File > New inside
-// the editor, and a skirmish each end within the connection timeout on a line that says the
-// editor or the game could not start and why; the new level's file is removed and the server
-// stopped. The window stays usable: given its descriptors back, the same form opens the
-// editor, and the same level the skirmish's lobby.
+// none, whichever of the two threads comes first): Map editor > New level > Edit level,
+// File > New inside the editor, and a skirmish each end within the connection timeout on a
+// line that says the editor or the game could not start and why; the new level's file is
+// removed and the server stopped. The window stays usable: given its descriptors back, the
+// same form opens the editor, and the same level the skirmish's lobby.
 TEST(EditorRoadTest, AStartWhoseServerCannotTakeItsConnectionSaysWhyAndKeepsNothing)
 {
     GameWindow game({}, std::string(), {}, "ClientConnectionTimeout\t2000\n");

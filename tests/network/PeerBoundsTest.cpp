@@ -319,13 +319,13 @@ TEST(PeerBoundsTest, TheChatOfManyAddressesIsBoundedAndThePlayersStillPass)
 TEST(PeerBoundsTest, AConnectionThatSpentItsBudgetIsNotServedUntilItHasMore)
 {
     RequestBudget budget(T0);
-    int read = 0;
-    while (budget.mayHandle(T0) && read < 100000)
+    int handled = 0;
+    while (budget.mayHandle(T0) && handled < 100000)
     {
         budget.charge(T0, 0.01);
-        ++read;
+        ++handled;
     }
-    EXPECT_EQ(read, static_cast<int>(RequestBudget::MESSAGE_BURST));
+    EXPECT_EQ(handled, static_cast<int>(RequestBudget::MESSAGE_BURST));
     EXPECT_TRUE(budget.mayHandle(T0 + milliseconds(10)));
     // Slow messages spend their time instead; one that takes long once leaves no debt.
     RequestBudget slow(T0);
