@@ -8,7 +8,8 @@
 // opened from the editor-load menu, another loaded from the File menu (with the question
 // that guards an edit), the recently used levels, and a new level made from inside the
 // editor. And new levels opened while another program holds the game's port, and starts
-// whose own server cannot take their connection. The outcomes are read from the server's map.
+// whose own server cannot take their connection. And the Rooms tab's Stone Bridge and Remove
+// room, each chosen by its own click. The outcomes are read from the server's map.
 
 #include "GameWindow.h"
 #include "PlayerSteps.h"
@@ -456,6 +457,90 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     EXPECT_EQ(playing.tile(bx + 1, by), 'G');
     EXPECT_EQ(playing.tile(bx + 2, by), 'l');
     game.screenshot("editor_level_played");
+}
+
+// The Rooms tab as a level author meets it (the picture: editor_rooms_tab.png): a click on
+// Stone Bridge chooses the stone bridge (the word beside the pointer over the map says so)
+// and a drag over lava lays one; a click on Remove room, in its own place, chooses that tool,
+// and a drag over the bridge takes it away again.
+TEST(EditorRoadTest, StoneBridgeAndRemoveRoomAreEachChosenByTheirOwnClick)
+{
+    const int port = TestSupport::freePort();
+    ASSERT_GT(port, 0);
+    GameWindow game({"--port", std::to_string(port)});
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Bridges", 16, 12, "Bridge Cave"));
+    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+
+    // Three tiles side by side in view, clear of the windows, where the bridge goes.
+    int x = -1;
+    int y = -1;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        if (c.mapX != 16)
+            return false;
+        const std::set<std::pair<int, int>> onMap = tilesOnTheMap(c);
+        for (const std::pair<int, int>& t : onMap)
+            if (onMap.count({t.first + 1, t.second}) != 0 && onMap.count({t.first + 2, t.second}) != 0)
+            {
+                x = t.first;
+                y = t.second;
+                return true;
+            }
+        return false;
+    }, Long)) << game.log();
+    // The tiles under seat 1's stone bridges (a room taken away may keep its record a while).
+    const auto bridgeTiles = [](const GameWindow::Server& s) {
+        int tiles = 0;
+        for (const GameWindow::Server::Building& room : s.rooms)
+            if (room.type == "StoneBridge" && room.seat == 1)
+                tiles += room.tiles;
+        return tiles;
+    };
+
+    // Lava ground there (T empties the brush), for seat 1's rooms.
+    game.key("t");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
+    }));
+    tabButton(game, "Tiles", "LavaButton");
+    dragTiles(game, x, y, x + 2, y);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return allTiles(s, x, y, x + 2, y, 'l'); }, Long))
+        << mapText(game.server());
+    game.key("y");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("EDITORGUI/HorizontalPipe/SeatIdDisplay") == "Seat id (Y): 1";
+    })) << game.client().text("EDITORGUI/HorizontalPipe/SeatIdDisplay");
+
+    ASSERT_TRUE(game.click("EDITORGUI/MainTabControl/__auto_TabPane__Buttons/__auto_btnRooms"));
+    const std::string rooms = "EDITORGUI/MainTabControl/__auto_TabPane__/Rooms/";
+    ASSERT_TRUE(game.waitForWidget(rooms + "DestroyRoomButton"));
+    game.moveTo(5, game.client().height / 3);
+    game.freshClient();
+    game.screenshot("editor_rooms_tab");
+
+    ASSERT_TRUE(game.click(rooms + "StoneBridgeButton"));
+    int px = -1;
+    int py = -1;
+    ASSERT_TRUE(game.client().tilePixel(x + 1, y, px, py));
+    game.moveTo(px, py);
+    const auto pointerText = [](const GameWindow::Client& c) {
+        auto text = c.others.find("pointertext");
+        return text != c.others.end() ? text->second : std::string();
+    };
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return pointerText(c) == "Stone Bridge room"; }))
+        << "the tool beside the pointer: '" << pointerText(game.client()) << "'";
+    dragTiles(game, x, y, x + 2, y);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return bridgeTiles(s) == 3; }, Long))
+        << mapText(game.server());
+    game.screenshot("editor_stone_bridge");
+
+    ASSERT_TRUE(game.click(rooms + "DestroyRoomButton"));
+    dragTiles(game, x, y, x + 2, y);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return bridgeTiles(s) == 0; }, Long))
+        << mapText(game.server());
+    EXPECT_TRUE(allTiles(game.server(), x, y, x + 2, y, 'l')) << mapText(game.server());
+    ASSERT_TRUE(game.quit());
 }
 
 // The editor's own level files, as a level author uses them: a user level opened from the
