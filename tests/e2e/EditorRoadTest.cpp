@@ -498,7 +498,7 @@ TEST(EditorRoadTest, StoneBridgeAndRemoveRoomAreEachChosenByTheirOwnClick)
         return tiles;
     };
 
-    // Lava ground there (T empties the brush), for seat 1's rooms.
+    // Lava ground there (T empties the brush); Y walks the editor's seat to the level's seat 1.
     game.key("t");
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
         return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
@@ -515,6 +515,7 @@ TEST(EditorRoadTest, StoneBridgeAndRemoveRoomAreEachChosenByTheirOwnClick)
     ASSERT_TRUE(game.click("EDITORGUI/MainTabControl/__auto_TabPane__Buttons/__auto_btnRooms"));
     const std::string rooms = "EDITORGUI/MainTabControl/__auto_TabPane__/Rooms/";
     ASSERT_TRUE(game.waitForWidget(rooms + "DestroyRoomButton"));
+    // The pointer aside, so that no tool tip covers the tab in the picture.
     game.moveTo(5, game.client().height / 3);
     game.freshClient();
     game.screenshot("editor_rooms_tab");
