@@ -268,7 +268,7 @@ bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& 
     bool registerInMasterServer, const LaunchTexts& texts, const std::function<void()>& undo)
 {
     BDServer* server = BDServer::getSingletonPtr();
-    if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer))
+    if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer, LobbyHost::ownClient))
     {
         BD_LOG_ERR(texts.mStartFailedLog);
         // When the server says why and the player can do something about it (a port in use),

@@ -360,6 +360,8 @@ GameWindow::Server GameWindow::server() const
             in >> s.mapX >> s.mapY;
         else if (key == "container")
             in >> s.container.sizeX >> s.container.sizeY >> s.container.x >> s.container.y;
+        else if (key == "host")
+            s.host = rest(in);
         else if (key == "player")
         {
             Server::PlayerEntry p;

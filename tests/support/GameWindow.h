@@ -184,6 +184,8 @@ public:
         };
 
         bool present = false;
+        //! The nickname of the seat lobby's host (empty: none yet).
+        std::string host;
         Container container;
         int state = -1; //!< 0 stopped, 1 seat configuration, 2 in game
         int mode = -1; //!< ServerMode
