@@ -184,6 +184,20 @@ void LaunchMenu::activateMenu()
     }
 }
 
+bool LaunchMenu::showLeaveNote(const std::string& nickEditPath)
+{
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client == nullptr)
+        return false;
+    const BDClient::LeaveNote note = client->takeLeaveNote(static_cast<int32_t>(getModeType()));
+    if (note.mReason.empty())
+        return false;
+    setStatus(note.mReason);
+    if (!nickEditPath.empty() && !note.mNickname.empty())
+        setWidgetText(nickEditPath, note.mNickname);
+    return true;
+}
+
 void LaunchMenu::subscribeWindow(const std::string& path, const CEGUI::String& event,
     const std::function<bool(const CEGUI::EventArgs&)>& handler)
 {
