@@ -67,6 +67,11 @@ const std::string BDServer::OWN_EDITOR_TEXT = "This editor is open to its own us
 
 bool BDServer::isFarewellText(const std::string& text)
 {
+    // A refused nickname, whatever the reason.
+    const std::string refused = nicknameRefusal(std::string());
+    const std::string refusedStart = refused.substr(0, refused.size() - 1);
+    if (text.compare(0, refusedStart.size(), refusedStart) == 0)
+        return true;
     for (const std::string* farewell : {&GAME_FULL_TEXT, &TOO_MANY_CONNECTIONS_TEXT, &GAME_STARTED_TEXT,
              &NO_SEAT_IN_TIME_TEXT, &NO_SEAT_AT_START_TEXT})
     {
@@ -1050,6 +1055,9 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
     // logged (it may hold line breaks).
     std::string nickname;
     std::string problem = nicknameProblem(clientNick, &nickname);
+    // A window's own player keeps its name in its game: a stranger that took it first gives it up.
+    if (problem.empty() && mOwnClientHosts && isOwnClient(clientSocket))
+        freeNicknameForOwnClient(nickname, clientSocket);
     if (problem.empty() && isNicknameInUse(nickname, clientSocket))
         problem = "another player has that name";
     if (!problem.empty())
@@ -1146,6 +1154,18 @@ bool BDServer::isNicknameInUse(const std::string& nickname, const BDSocketClient
             return true;
     }
     return false;
+}
+
+void BDServer::freeNicknameForOwnClient(const std::string& nickname, const BDSocketClient* own)
+{
+    const std::string look = nicknameLook(nickname);
+    const std::vector<BDSocketClient*> clients = mClients;
+    for (BDSocketClient* client : clients)
+    {
+        const Player* player = client->getPlayer();
+        if (client != own && player != nullptr && nicknameLook(player->getNickname()) == look)
+            tellAndDrop(client, nicknameRefusal("the host has that name"), "the host's own player has its name");
+    }
 }
 
 bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)

@@ -120,8 +120,8 @@ public:
     //! What a stranger is told that comes to the editor a window opened for its own user.
     static const std::string OWN_EDITOR_TEXT;
     //! Whether the text is one of the lines a connection is told just before the server
-    //! closes it (the game is full, too many connections, the game started, no seat): the
-    //! client takes such a line as the reason of the close that follows.
+    //! closes it (the game is full, too many connections, the game started, no seat, a
+    //! nickname refused): the client takes such a line as the reason of the close that follows.
     static bool isFarewellText(const std::string& text);
     //! What a lobby member the host leaves without a seat is told (it stays in the lobby): to
     //! whom its seat went ("bob", "a computer keeper"; empty: nobody), or that the seat was
@@ -255,6 +255,9 @@ protected:
     bool handleSetNick(BDSocketClient* clientSocket, BDPacket& packetReceived);
     //! Whether another connection's player has that name (blanks and letter case aside).
     bool isNicknameInUse(const std::string& nickname, const BDSocketClient* except) const;
+    //! In a window's game its own player has its name: a stranger's connection that took it
+    //! first is told (nicknameRefusal) and closed.
+    void freeNicknameForOwnClient(const std::string& nickname, const BDSocketClient* own);
     bool handleReadyForSeatConfiguration(BDSocketClient* clientSocket);
     //! Starts the game when every seat is set; otherwise the asker (when given) is told why.
     void handleSeatConfigurationSet(BDSocketClient* clientSocket);

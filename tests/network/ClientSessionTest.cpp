@@ -314,6 +314,8 @@ TEST(ClientLeavesTest, AGuestTurnedAwayGoesBackToWhereItJoinedToldWhy)
         {"no seat in time", ServerNotificationType::chatServer, BDServer::NO_SEAT_IN_TIME_TEXT,
             "You were given no seat in time."},
         {"place given away", ServerNotificationType::chatServer, BDServer::GAME_FULL_TEXT, "The game is full."},
+        {"name taken by the host", ServerNotificationType::chatServer, "Nickname refused: the host has that name.",
+            "Nickname refused: the host has that name."},
         {"a seat line", ServerNotificationType::chatServer, BDServer::seatLostText(2, "bob"), ""},
     };
     for (const auto& c : cases)

@@ -659,6 +659,23 @@ TEST_F(ServerPeersTest, AWindowsGameIsHostedByItsOwnPlayerWhoeverJoinsFirst)
     }
 }
 
+// A stranger that took the window's player's name before it came (a name the master server
+// lists with the game) gives it up: it is told and closed, and the window's player joins
+// under its name as the host.
+TEST_F(ServerPeersTest, AWindowsPlayerKeepsItsNameInItsGame)
+{
+    OwnClient host;
+    start(level("small.level"), ServerMode::multiPlayer, LobbyHost::ownClient);
+    RawClient squatter;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(squatter.joinLobby(mPort, "hoster", packet));
+    ASSERT_NO_FATAL_FAILURE(host.joinLobby(mPort)) << mLog.problems();
+    EXPECT_TRUE(host.handled(ServerNotificationType::playerConfigChange));
+    EXPECT_TRUE(squatter.expectChat(BDServer::nicknameRefusal("the host has that name"))) << mLog.problems();
+    EXPECT_TRUE(squatter.waitForClose());
+    EXPECT_TRUE(mLog.contains(LogLevel::normal, "New player host: Hoster"));
+}
+
 // Where a window hosts, its player leaving makes no stranger the host (the window stops the
 // game); on a dedicated server the seats name the next host (ServerFixture.LobbyJoinLeaveAndHostChange).
 TEST_F(ServerPeersTest, NoStrangerTakesOverAWindowsGame)
