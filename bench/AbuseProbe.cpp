@@ -8,6 +8,9 @@
 // server) in a lobby under join-and-leave churn and read from its state probe the frames it
 // drew and how late a member's chat line showed; they have a table of their own.
 //
+// The race cases host a game in a window again and again while a stranger tries its port every
+// few milliseconds and sends its whole way into the lobby in one write: who became host.
+//
 // Run by hand (cmake -DBD_BUILD_BENCH=ON): ./build/bench/bench_abuse [--case NAME]...
 //   [--seconds N] [--program PATH] [--list] (--program: another build's barrowdeep to measure,
 //   as the server and as the window). The window cases need an X display (xvfb-run).
@@ -2630,6 +2633,190 @@ std::vector<WindowCase> allWindowCases()
     }
     return cases;
 }
+
+// ---- A stranger racing a hosting window to its lobby ---------------------------------------
+
+struct RaceCase
+{
+    std::string mName;
+    std::string mWhat;
+    int mPeriodMs;
+    int mHostings;
+};
+
+struct RaceRow
+{
+    std::string mWhat;
+    std::string mHost;
+    std::string mFirst;
+    std::string mSeat;
+    std::string mConnected;
+    std::string mLoad;
+};
+
+//! A stranger's program that tries a port every period from 127.0.0.3 and, once connected, sends
+//! hello, levelOK, its nickname and its lobby join in one write, then reads what the server says.
+class RacingStranger
+{
+public:
+    RacingStranger(uint16_t port, int periodMs) : mThread([this, port, periodMs] { run(port, periodMs); }) {}
+    ~RacingStranger()
+    {
+        mOver = true;
+        mThread.join();
+    }
+
+    static const std::string NICK;
+    //! When it got through (zero: not yet), whether it was made host, whether it reached the lobby.
+    std::atomic<int64_t> mConnectedAtNs{0};
+    std::atomic<bool> mMadeHost{false};
+    std::atomic<bool> mInLobby{false};
+
+private:
+    void run(uint16_t port, int periodMs)
+    {
+        Connection connection;
+        while (!mOver && !connection.open("127.0.0.3", port, 0, 1000))
+            std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+        if (mOver)
+            return;
+        mConnectedAtNs = Clock::now().time_since_epoch().count();
+        BDPacket hello;
+        hello << ClientNotificationType::hello << ("Barrowdeep V " + BDApplication::version);
+        BDPacket levelOK;
+        levelOK << ClientNotificationType::levelOK;
+        BDPacket nick;
+        nick << ClientNotificationType::setNick << NICK;
+        BDPacket ready;
+        ready << ClientNotificationType::readyForSeatConfiguration;
+        for (const BDPacket* packet : {&hello, &levelOK, &nick, &ready})
+            connection.queue(*packet);
+        while (!mOver && connection.isUp())
+        {
+            connection.flush();
+            waitOn({&connection}, 50);
+            std::vector<BDPacket> messages;
+            connection.receive(messages, 0);
+            for (BDPacket& message : messages)
+            {
+                int32_t type = -1;
+                message >> type;
+                if (type == static_cast<int32_t>(ServerNotificationType::playerConfigChange))
+                    mMadeHost = true;
+                else if (type == static_cast<int32_t>(ServerNotificationType::seatConfigurationRefresh))
+                    mInLobby = true;
+            }
+        }
+    }
+
+    std::atomic<bool> mOver{false};
+    std::thread mThread;
+};
+
+const std::string RacingStranger::NICK = "Racer";
+
+//! Runs the race case: the window hosts Sunken Crossing again and again (a fresh program each
+//! time) while a stranger races it to its lobby; who became host each time.
+RaceRow runRaceCase(const RaceCase& raceCase)
+{
+    RaceRow row;
+    row.mWhat = raceCase.mWhat;
+    std::cerr << "== " << raceCase.mName << ": " << raceCase.mWhat << std::endl;
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+        row.mHost = "not run: no X display (run under xvfb-run)";
+        return row;
+    }
+    int windowHost = 0;
+    int strangerHost = 0;
+    int strangerFirst = 0;
+    int run = 0;
+    std::vector<std::string> seats;
+    std::vector<std::string> connected;
+    const std::string form = "MenuMultiplayerServer/LevelWindowFrame/";
+    for (int hosting = 0; hosting < raceCase.mHostings && !gInterrupted; ++hosting)
+    {
+        const uint16_t port = static_cast<uint16_t>(TestSupport::freePort());
+        // The game's own lobby time (the constants make the window run on linked data with this
+        // build's content, which another build measured may lack).
+        GameWindow window(std::vector<std::string>{"--port", std::to_string(port)}, "", std::vector<std::string>{},
+            "LobbySeatTimeout\t60000\n", gServerProgram);
+        if (!window.started()
+            || !stepsPassed([&] {
+                   fromMainMenu(window, "MultiplayerModeButton", "MultiplayerSubMenuWindow",
+                       "MultiplayerServerHostButton");
+                   ASSERT_TRUE(window.waitForMode(MODE_HOST));
+                   typeInto(window, form + "NickEdit", "Hoster");
+                   ASSERT_TRUE(window.clickItem(form + "LevelSelect", "Sunken Crossing"));
+               }))
+        {
+            seats.push_back("no hosting");
+            continue;
+        }
+        RacingStranger stranger(port, raceCase.mPeriodMs);
+        const Clock::time_point clicked = Clock::now();
+        const bool inLobby = window.click(form + "ServerButton") && window.waitForMode(MODE_LOBBY);
+        // Both in the lobby, and the window shows both: then who may configure is settled.
+        const bool settled = inLobby && waitFor(30.0, [&] { return stranger.mInLobby.load(); })
+            && window.waitClient([](const GameWindow::Client& c) {
+                   const std::string one = c.text(LOBBY + "ComboPlayerSeat1");
+                   const std::string two = c.text(LOBBY + "ComboPlayerSeat2");
+                   const std::string& racer = RacingStranger::NICK;
+                   return (one == "Hoster" || two == "Hoster") && (one == racer || two == racer);
+               });
+        if (!settled)
+        {
+            seats.push_back("not settled (screen " + std::to_string(window.client().mode) + ")");
+            window.quit(std::chrono::seconds(20));
+            continue;
+        }
+        sleepFor(1.0);
+        ++run;
+        const GameWindow::Client shown = window.client();
+        const std::string launch = LOBBY + "LaunchGameButton";
+        windowHost += shown.has(launch) && shown.widgets.at(launch).enabled ? 1 : 0;
+        strangerHost += stranger.mMadeHost ? 1 : 0;
+        const std::string log = window.log();
+        const std::size_t strangerIn = log.find("New player: " + RacingStranger::NICK);
+        const std::size_t hosterIn = log.find("New player: Hoster");
+        strangerFirst += strangerIn != std::string::npos && strangerIn < hosterIn ? 1 : 0;
+        seats.push_back(shown.text(LOBBY + "ComboPlayerSeat1") == "Hoster" ? "1" : "2");
+        const Clock::time_point at{Clock::duration(stranger.mConnectedAtNs.load())};
+        connected.push_back(fixed(secondsBetween(clicked, at), 2));
+        window.screenshot("abuse-" + raceCase.mName + "-" + std::to_string(hosting + 1));
+        window.quit(std::chrono::seconds(20));
+    }
+    auto joined = [](const std::vector<std::string>& parts) {
+        std::string out;
+        for (const std::string& part : parts)
+            out += (out.empty() ? "" : ", ") + part;
+        return out;
+    };
+    row.mHost = "window " + std::to_string(windowHost) + " of " + std::to_string(run) + ", stranger "
+        + std::to_string(strangerHost) + " of " + std::to_string(run);
+    row.mFirst = std::to_string(strangerFirst) + " of " + std::to_string(run);
+    row.mSeat = joined(seats);
+    row.mConnected = joined(connected);
+    row.mLoad = loadAverage();
+    return row;
+}
+
+void printRaceTable(const std::vector<RaceRow>& rows, std::ostream& out)
+{
+    out << "| stranger racing a hosting window | host (of the hostings settled) | the stranger in the lobby first | "
+           "the window's player's seat, each hosting | the stranger connected after the Host click (s) | load |\n";
+    out << "| --- | --- | --- | --- | --- | --- |\n";
+    for (const RaceRow& row : rows)
+        out << "| " << escapeCell(row.mWhat) << " | " << escapeCell(row.mHost) << " | " << escapeCell(row.mFirst)
+            << " | " << escapeCell(row.mSeat) << " | " << escapeCell(row.mConnected) << " | " << escapeCell(row.mLoad)
+            << " |\n";
+}
+
+std::vector<RaceCase> allRaceCases()
+{
+    return {{"host-race-2ms", "tries the port every 2 ms, the whole way into the lobby in one write", 2, 6},
+        {"host-race-100ms", "tries the port every 100 ms, the whole way into the lobby in one write", 100, 6}};
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -2638,6 +2825,7 @@ int main(int argc, char** argv)
     double seconds = 0.0;
     const std::vector<Case> cases = allCases();
     const std::vector<WindowCase> windowCases = allWindowCases();
+    const std::vector<RaceCase> raceCases = allRaceCases();
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -2653,6 +2841,9 @@ int main(int argc, char** argv)
                 std::cout << c.mName << "\t" << c.mWhat << "\n";
             for (const WindowCase& c : windowCases)
                 std::cout << c.mName << "\t" << c.mWhat << " (a game window under Xvfb)\n";
+            for (const RaceCase& c : raceCases)
+                std::cout << c.mName << "\t" << c.mWhat << " (" << c.mHostings
+                          << " hostings of a game window under Xvfb)\n";
             return 0;
         }
         else
@@ -2668,7 +2859,8 @@ int main(int argc, char** argv)
     {
         if (std::none_of(cases.begin(), cases.end(), [&](const Case& c) { return c.mName == name; })
             && std::none_of(
-                windowCases.begin(), windowCases.end(), [&](const WindowCase& c) { return c.mName == name; }))
+                windowCases.begin(), windowCases.end(), [&](const WindowCase& c) { return c.mName == name; })
+            && std::none_of(raceCases.begin(), raceCases.end(), [&](const RaceCase& c) { return c.mName == name; }))
         {
             std::cerr << "no case " << name << " (see --list)\n";
             return 2;
@@ -2695,6 +2887,14 @@ int main(int argc, char** argv)
         windowRows.push_back(runWindowCase(c, seconds));
         printWindowTable({windowRows.back()}, std::cerr);
     }
+    std::vector<RaceRow> raceRows;
+    for (const RaceCase& c : raceCases)
+    {
+        if (!isWanted(c.mName) || gInterrupted)
+            continue;
+        raceRows.push_back(runRaceCase(c));
+        printRaceTable({raceRows.back()}, std::cerr);
+    }
 
     const std::string program = gServerProgram.empty() ? TestSupport::barrowdeepExe() : gServerProgram;
     std::cout << "\nProgram " << program << ", default log level; load average " << loadAverage() << "\n\n";
@@ -2704,5 +2904,10 @@ int main(int argc, char** argv)
         std::cout << "\n";
     if (!windowRows.empty())
         printWindowTable(windowRows, std::cout);
+    if (!raceRows.empty())
+    {
+        std::cout << "\n";
+        printRaceTable(raceRows, std::cout);
+    }
     return gInterrupted ? 1 : 0;
 }

@@ -1091,7 +1091,9 @@ void EditorMode::createNewLevel()
 
     BDServer* server = BDServer::getSingletonPtr();
     // A start that fails keeps no level the editor never opened.
-    if (server == nullptr || !server->startServer(LaunchMenu::getNicknameSetting(), target.mPath, ServerMode::editor, false))
+    if (server == nullptr
+        || !server->startServer(
+            LaunchMenu::getNicknameSetting(), target.mPath, ServerMode::editor, false, LobbyHost::ownClient))
     {
         BD_LOG_ERR("Could not start server for editor!");
         show("ERROR: Could not start server for editor!");
@@ -1140,7 +1142,9 @@ bool EditorMode::restartLocalServer(const std::string& path)
         mGameMap->clearAll();
 
     BDServer* server = BDServer::getSingletonPtr();
-    if (server == nullptr || !server->startServer(LaunchMenu::getNicknameSetting(), path, ServerMode::editor, false))
+    if (server == nullptr
+        || !server->startServer(
+            LaunchMenu::getNicknameSetting(), path, ServerMode::editor, false, LobbyHost::ownClient))
     {
         BD_LOG_ERR("Could not start server for editor !!!");
         return false;

@@ -184,6 +184,20 @@ void LaunchMenu::activateMenu()
     }
 }
 
+bool LaunchMenu::showLeaveNote(const std::string& nickEditPath)
+{
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client == nullptr)
+        return false;
+    const BDClient::LeaveNote note = client->takeLeaveNote(static_cast<int32_t>(getModeType()));
+    if (note.mReason.empty())
+        return false;
+    setStatus(note.mReason);
+    if (!nickEditPath.empty() && !note.mNickname.empty())
+        setWidgetText(nickEditPath, note.mNickname);
+    return true;
+}
+
 void LaunchMenu::subscribeWindow(const std::string& path, const CEGUI::String& event,
     const std::function<bool(const CEGUI::EventArgs&)>& handler)
 {
@@ -268,7 +282,7 @@ bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& 
     bool registerInMasterServer, const LaunchTexts& texts, const std::function<void()>& undo)
 {
     BDServer* server = BDServer::getSingletonPtr();
-    if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer))
+    if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer, LobbyHost::ownClient))
     {
         BD_LOG_ERR(texts.mStartFailedLog);
         // When the server says why and the player can do something about it (a port in use),

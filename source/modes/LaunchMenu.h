@@ -97,6 +97,11 @@ protected:
     void activateMenu();
     //! Loads the sheet and takes the input focus only.
     void showSheet();
+    //! Back from a server the client left from the seat lobby (BDClient::leaveServer): the
+    //! status line says why, and the nickname box at the path (when given) holds the nickname
+    //! used there. Called last in activation; false (nothing shown) when the client left no
+    //! note for this screen.
+    bool showLeaveNote(const std::string& nickEditPath = std::string());
 
     //! Subscribes a handler of this screen to an event of the widget at a path; the
     //! connection is released with the screen.

@@ -92,6 +92,7 @@ void MenuModeLoad::activate()
     setStatus(std::string());
     fillFileList(dynamic_cast<CEGUI::Listbox*>(getWidget(SAVE_SELECT)), folderOf(&ResourceManager::getSaveGamePath),
         ".level", mSavePaths);
+    showLeaveNote();
 }
 
 bool MenuModeLoad::getSelectedPath(std::string& path) const

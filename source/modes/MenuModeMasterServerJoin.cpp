@@ -75,6 +75,7 @@ void MenuModeMasterServerJoin::activate()
     if (!nickname.empty())
         setWidgetText(NICK_EDIT, nickname);
     refreshGameList();
+    mLeaveReasonShown = showLeaveNote(NICK_EDIT);
 }
 
 void MenuModeMasterServerJoin::onFrameStarted(const Ogre::FrameEvent& evt)
@@ -100,7 +101,7 @@ void MenuModeMasterServerJoin::refreshGameList()
     if (url.empty())
     {
         applyGameList(GameListReply());
-        setStatus("No master server is set (MasterServerUrl).");
+        setListStatus("No master server is set (MasterServerUrl).");
         return;
     }
     // The request thread touches no service of the program: it gets everything it needs.
@@ -135,11 +136,11 @@ void MenuModeMasterServerJoin::applyGameList(const GameListReply& reply)
         list->resetList();
     mGames = reply.mGames;
     if (!reply.mAnswered)
-        setStatus("Could not get the game list from the master server.");
+        setListStatus("Could not get the game list from the master server.");
     else if (mGames.empty())
-        setStatus("No game is open at the master server.");
+        setListStatus("No game is open at the master server.");
     else
-        setStatus(std::string());
+        setListStatus(std::string());
 
     if (list == nullptr)
         return;
@@ -155,6 +156,13 @@ void MenuModeMasterServerJoin::applyGameList(const GameListReply& reply)
     }
     if (getSelectedGameIndex() < 0)
         setWidgetText(DESCRIPTION_TEXT, std::string());
+}
+
+void MenuModeMasterServerJoin::setListStatus(const std::string& text)
+{
+    // Why the player is back here stays on the status line until it joins again.
+    if (!mLeaveReasonShown)
+        setStatus(text);
 }
 
 int32_t MenuModeMasterServerJoin::getSelectedGameIndex() const
@@ -185,6 +193,7 @@ bool MenuModeMasterServerJoin::updateDescription(const CEGUI::EventArgs& args)
 
 bool MenuModeMasterServerJoin::joinSelectedGame(const CEGUI::EventArgs&)
 {
+    mLeaveReasonShown = false;
     const int32_t index = getSelectedGameIndex();
     if (index < 0)
     {

@@ -40,12 +40,17 @@ private:
 
     //! Shows the answer: the rows, the selection kept by uuid, or why there is no list.
     void applyGameList(const GameListReply& reply);
+    //! What the list has to say on the status line, unless that says why the last server was
+    //! left (until the player joins again).
+    void setListStatus(const std::string& text);
     //! The item ID of the selected row; -1 without one.
     int32_t getSelectedGameIndex() const;
 
     std::vector<MasterServerGame> mGames;
     float mRefreshTimer;
     std::future<GameListReply> mPendingList;
+    //! The status line says why the player left the last server (the list's own lines wait).
+    bool mLeaveReasonShown = false;
 };
 
 #endif // BD_MENUMODEMASTERSERVERJOIN_H

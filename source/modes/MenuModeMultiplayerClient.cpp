@@ -55,6 +55,7 @@ void MenuModeMultiplayerClient::activate()
     const std::string nickname = getNicknameSetting();
     if (!nickname.empty())
         setWidgetText(NICK_EDIT, nickname);
+    showLeaveNote(NICK_EDIT);
 }
 
 bool MenuModeMultiplayerClient::connectToServer(const CEGUI::EventArgs&)

@@ -44,6 +44,7 @@ void MenuModeMultiplayerServer::activate()
     if (!nickname.empty())
         setWidgetText(NICK_EDIT, nickname);
     selectFirstSource();
+    showLeaveNote(NICK_EDIT);
 }
 
 bool MenuModeMultiplayerServer::launchSelectedLevel(const CEGUI::EventArgs&)

@@ -52,6 +52,7 @@ void MenuModeSkirmish::activate()
     if (!nickname.empty())
         if (GameMap* gameMap = getClientGameMap())
             gameMap->setLocalPlayerNick(nickname);
+    showLeaveNote();
 }
 
 bool MenuModeSkirmish::launchSelectedLevel(const CEGUI::EventArgs&)

@@ -130,6 +130,7 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     mLevelReceived = false;
     mNickAnswerAwaited = false;
     mServerRefusal.clear();
+    takeLeaveNote(-1);
     mServerMode = ServerMode::none;
     mAnswerBoundMs = 0;
     mConnectedAt = std::chrono::steady_clock::now();
@@ -165,6 +166,44 @@ void BDClient::disconnect(bool keepReplay)
     for (ClientNotification* notification : mClientNotificationQueue)
         delete notification;
     mClientNotificationQueue.clear();
+}
+
+void BDClient::leaveServer(const std::string& reason)
+{
+    if (!isConnected())
+        return;
+    if (getCurrentModeType() != MODE_CONFIGURE_SEATS)
+    {
+        if (!mServerLost)
+            loseServer(reason);
+        return;
+    }
+    BD_LOG_WRN("Left the server: " + logText(reason));
+    const GameMap* gameMap = getGameMap();
+    mLeaveNote.mReason = reason;
+    mLeaveNote.mNickname = gameMap != nullptr ? gameMap->getLocalPlayerNick() : std::string();
+    mLeaveNoteMode = getPreviousModeType();
+    // The seat lobby's way back.
+    if (MenuModeConfigureSeats* lobby = getSeatLobby())
+    {
+        lobby->goBack();
+        return;
+    }
+    disconnect(false);
+    if (BDServer* server = BDServer::getSingletonPtr())
+        if (server->isConnected())
+            server->stopServer();
+    requestPreviousMode();
+}
+
+BDClient::LeaveNote BDClient::takeLeaveNote(int32_t modeType)
+{
+    LeaveNote note;
+    if (modeType == mLeaveNoteMode)
+        note = std::move(mLeaveNote);
+    mLeaveNote = LeaveNote();
+    mLeaveNoteMode = -1;
+    return note;
 }
 
 void BDClient::queueClientNotification(ClientNotification* notification)
@@ -271,6 +310,21 @@ void BDClient::requestMode(int32_t modeType)
 {
     if (ModeManager* modeManager = getModeManager())
         modeManager->requestMode(static_cast<ModeType>(modeType), true);
+}
+
+int32_t BDClient::getPreviousModeType() const
+{
+    const ModeManager* modeManager = getModeManager();
+    if (modeManager == nullptr)
+        return -1;
+    const std::vector<ModeType>& previous = modeManager->getPreviousModes();
+    return static_cast<int32_t>(previous.empty() ? ModeType::menuMain : previous.back());
+}
+
+void BDClient::requestPreviousMode()
+{
+    if (ModeManager* modeManager = getModeManager())
+        modeManager->requestPreviousMode();
 }
 
 void BDClient::showChatMessage(const ChatMessage& message)
@@ -789,19 +843,8 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
                 BD_LOG_ERR("Wrong mode type=" + str(mode));
                 return;
             }
-            if (lobby != nullptr)
-            {
-                lobby->goBack();
-                return;
-            }
-            // Without the lobby screen its back action is done here: leave without keeping
-            // the replay, stop the local server and go back.
-            disconnect(false);
-            if (BDServer* server = BDServer::getSingletonPtr())
-                if (server->isConnected())
-                    server->stopServer();
-            if (ModeManager* modeManager = getModeManager())
-                modeManager->requestPreviousMode();
+            // The game started without a seat for this player: back, and told why.
+            leaveServer(BDServer::NO_SEAT_AT_START_TEXT);
             return;
 
         case ServerNotificationType::seatConfigurationRefresh:
@@ -848,6 +891,17 @@ void BDClient::handleChatServer(BDPacket& packet)
     {
         mServerRefusal = Helper::sanitizeUtf8(evtMsg);
         return;
+    }
+    // So is a line the server says only before it closes a connection (no seat in time, the
+    // game full or started); in the seat lobby the player leaves with it at once.
+    if (BDServer::isFarewellText(evtMsg))
+    {
+        mServerRefusal = evtMsg;
+        if (getCurrentModeType() == MODE_CONFIGURE_SEATS)
+        {
+            leaveServer(evtMsg);
+            return;
+        }
     }
     // So is a line before the level (the game is full, the address holds too many); it is
     // still a line of the server for the screens that show them (the join menu shows none).

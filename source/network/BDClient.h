@@ -71,6 +71,24 @@ public:
     static std::string noAnswerText(int32_t boundMs);
     static const std::string NoDescriptorText;
 
+    //! Leaves the server and tells the player why (reason: one line in the player's words).
+    //! From the seat lobby: the connection is closed (its replay not kept), the program's own
+    //! server stopped when it runs, and the player goes back to the screen it joined from,
+    //! which shows the reason on its status line and keeps the nickname used on this server
+    //! in its nickname box (takeLeaveNote). Elsewhere the current screen tells it as it tells a
+    //! lost server (a launch menu on its status line, the game and the editor in their window),
+    //! and nothing more is read or sent.
+    void leaveServer(const std::string& reason);
+    //! Why the client last left a server from the seat lobby, and the nickname it had there.
+    struct LeaveNote
+    {
+        std::string mReason;
+        std::string mNickname;
+    };
+    //! The note for the screen the lobby went back to, when that is a screen of this kind;
+    //! empty otherwise. Taken once: any take, and the next connect, drop it.
+    LeaveNote takeLeaveNote(int32_t modeType);
+
     //! The program's own server answers its client at once: when this connection has had no
     //! message within boundMs (0: no bound), the server is lost (noAnswerText, or
     //! NoDescriptorText when that is why). Set after connect; the next connect clears it.
@@ -125,6 +143,10 @@ protected:
     virtual int32_t getCurrentModeType() const;
     //! Asks for screen modeType at the next frame, remembering the current one.
     virtual void requestMode(int32_t modeType);
+    //! The screen that going back leads to (the main menu when none is remembered; -1 without
+    //! a mode machine), and the way back there at the next frame.
+    virtual int32_t getPreviousModeType() const;
+    virtual void requestPreviousMode();
 
     //! The seat lobby when it is the current screen, else null.
     virtual MenuModeConfigureSeats* getSeatLobby() const;
@@ -179,6 +201,9 @@ private:
     //! told of the close.
     bool mNickAnswerAwaited = false;
     std::string mServerRefusal;
+    //! Why the lobby was left (leaveServer), for the screen of kind mLeaveNoteMode.
+    LeaveNote mLeaveNote;
+    int32_t mLeaveNoteMode = -1;
     //! The answer bound of this connection (0: none), when it was made, and whether a
     //! message came on it.
     int32_t mAnswerBoundMs = 0;

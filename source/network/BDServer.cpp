@@ -62,6 +62,24 @@ const std::string BDServer::GAME_FULL_TEXT = "The game is full.";
 const std::string BDServer::TOO_MANY_CONNECTIONS_TEXT = "Too many connections from your address.";
 const std::string BDServer::GAME_STARTED_TEXT = "The game has started.";
 const std::string BDServer::NO_SEAT_IN_TIME_TEXT = "You were given no seat in time.";
+const std::string BDServer::NO_SEAT_AT_START_TEXT = "The game started without a seat for you.";
+const std::string BDServer::OWN_EDITOR_TEXT = "This editor is open to its own user alone.";
+
+bool BDServer::isFarewellText(const std::string& text)
+{
+    // A refused nickname, whatever the reason.
+    const std::string refused = nicknameRefusal(std::string());
+    const std::string refusedStart = refused.substr(0, refused.size() - 1);
+    if (text.compare(0, refusedStart.size(), refusedStart) == 0)
+        return true;
+    for (const std::string* farewell : {&GAME_FULL_TEXT, &TOO_MANY_CONNECTIONS_TEXT, &GAME_STARTED_TEXT,
+             &NO_SEAT_IN_TIME_TEXT, &NO_SEAT_AT_START_TEXT})
+    {
+        if (text == *farewell)
+            return true;
+    }
+    return false;
+}
 
 BDServer::BDServer() :
     mPlayerCounter(0),
@@ -304,7 +322,7 @@ int32_t BDServer::getListenPort() const
 }
 
 bool BDServer::startServer(const std::string& creator, const std::string& levelFilename, ServerMode mode,
-    bool registerInMasterServer)
+    bool registerInMasterServer, LobbyHost lobbyHost)
 {
     BD_LOG_INF("Asked to launch server with levelFilename=" + levelFilename);
 
@@ -327,6 +345,7 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     mMasterServerGameId.clear();
     mMasterServerTimerMs = 0.0;
     mHostPlayer = nullptr;
+    mOwnClientHosts = (lobbyHost == LobbyHost::ownClient);
 
     mServerMode = mode;
     mServerState = ServerState::seatConfiguration;
@@ -1023,12 +1042,22 @@ bool BDServer::handleSetNick(BDSocketClient* clientSocket, BDPacket& packetRecei
         BD_LOG_WRN("Editor start refused: " + peerName(clientSocket) + " came after the editor's user");
         return false;
     }
+    // A window's editor is its own user's: a stranger that came first would take it.
+    if (mServerMode == ServerMode::editor && mOwnClientHosts && !isOwnClient(clientSocket))
+    {
+        BD_LOG_WRN("Editor start refused: " + peerName(clientSocket) + " is not the editor's own user");
+        tellBeforeClose(*clientSocket, OWN_EDITOR_TEXT);
+        return false;
+    }
 
     // A name no player would choose, or one that another player has, is refused with the
     // reason, and the connection closes: it never holds a place. The name itself is not
     // logged (it may hold line breaks).
     std::string nickname;
     std::string problem = nicknameProblem(clientNick, &nickname);
+    // A window's own player keeps its name in its game: a stranger that took it first gives it up.
+    if (problem.empty() && mOwnClientHosts && isOwnClient(clientSocket))
+        freeNicknameForOwnClient(nickname, clientSocket);
     if (problem.empty() && isNicknameInUse(nickname, clientSocket))
         problem = "another player has that name";
     if (!problem.empty())
@@ -1127,6 +1156,18 @@ bool BDServer::isNicknameInUse(const std::string& nickname, const BDSocketClient
     return false;
 }
 
+void BDServer::freeNicknameForOwnClient(const std::string& nickname, const BDSocketClient* own)
+{
+    const std::string look = nicknameLook(nickname);
+    const std::vector<BDSocketClient*> clients = mClients;
+    for (BDSocketClient* client : clients)
+    {
+        const Player* player = client->getPlayer();
+        if (client != own && player != nullptr && nicknameLook(player->getNickname()) == look)
+            tellAndDrop(client, nicknameRefusal("the host has that name"), "the host's own player has its name");
+    }
+}
+
 bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
 {
     if (clientSocket->getState() != STATE_READY)
@@ -1148,7 +1189,10 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
     record.mSeatlessSince = PeerClock::now();
     record.mSeatedSince = PeerClock::now();
 
-    if (mHostPlayer == nullptr)
+    // The host configures the seats and starts the game. A window's game is its own
+    // player's: a stranger that joins before the window's client waits as a guest.
+    const bool ownHost = mOwnClientHosts && isOwnClient(clientSocket);
+    if (mHostPlayer == nullptr && (ownHost || !mOwnClientHosts))
     {
         mHostPlayer = player;
         updateStanding(clientSocket);
@@ -1174,25 +1218,44 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
     clientSocket->send(all.mPacket);
     record.mArrivalSeq = mLobbyNews.arrived(player->getId(), player->getNickname());
 
-    Seat* freeSeat = nullptr;
-    for (const char* type : {"Human", "Choice"})
-    {
-        for (Seat* seat : mGameMap->getSeats())
+    // The first "Human" seat without a player, else the first such "Choice" seat. The host of a
+    // window's game sits where it would have sat had it come first: a seat that a guest took
+    // before it (nobody chose the seats before the host came) counts as free, and that guest
+    // moves on to the next free seat, or waits without one and is told.
+    auto joinSeat = [this](bool guestSeatsFree) -> Seat* {
+        for (const char* type : {"Human", "Choice"})
         {
-            if (seat->getId() != 0 && seat->getPlayerType() == type && seat->mConfigPlayerId == -1)
+            for (Seat* seat : mGameMap->getSeats())
             {
-                freeSeat = seat;
-                break;
+                if (seat->getId() != 0 && seat->getPlayerType() == type
+                    && (seat->mConfigPlayerId == -1 || (guestSeatsFree && seat->mConfigPlayerId > 2)))
+                    return seat;
             }
         }
-        if (freeSeat != nullptr)
-            break;
-    }
+        return nullptr;
+    };
+    Seat* freeSeat = joinSeat(ownHost);
+    BDSocketClient* movedGuest = nullptr;
     if (freeSeat != nullptr)
     {
+        if (freeSeat->mConfigPlayerId > 2)
+            movedGuest = getClientFromPlayerId(freeSeat->mConfigPlayerId);
         BD_LOG_INF("Player: " + logText(player->getNickname()) + " on seat " + Helper::toString(freeSeat->getId()));
         freeSeat->mConfigPlayerId = player->getId();
         mLobbyNews.seatsChanged();
+    }
+    if (movedGuest != nullptr && movedGuest->getPlayer() != nullptr)
+    {
+        Player* guest = movedGuest->getPlayer();
+        if (Seat* next = joinSeat(false))
+        {
+            BD_LOG_INF("Player: " + logText(guest->getNickname()) + " on seat " + Helper::toString(next->getId()));
+            next->mConfigPlayerId = guest->getId();
+        }
+        else
+        {
+            tellSeatLost(movedGuest, *freeSeat);
+        }
     }
 
     // The newcomer sees the seats as they are now, and so has seen all news until now; the
@@ -1497,7 +1560,8 @@ void BDServer::lobbyLeave(BDSocketClient* clientSocket)
     if (mHostPlayer == player)
         mHostPlayer = nullptr;
 
-    if (mHostPlayer == nullptr && candidate != nullptr && candidate != clientSocket)
+    // A window's game is its own player's: when that player goes, no stranger takes its part.
+    if (mHostPlayer == nullptr && candidate != nullptr && candidate != clientSocket && !mOwnClientHosts)
     {
         mHostPlayer = candidate->getPlayer();
         updateStanding(candidate);
@@ -1678,7 +1742,7 @@ void BDServer::handleSeatConfigurationSet(BDSocketClient* clientSocket)
             rejectedClients.push_back(client);
     }
     for (BDSocketClient* client : rejectedClients)
-        tellAndDrop(client, std::string(), "the game started without a seat for it");
+        tellAndDrop(client, NO_SEAT_AT_START_TEXT, "the game started without a seat for it");
     for (BDSocketClient* client : halfway)
         tellAndDrop(client, GAME_STARTED_TEXT, "the game started while it was on its way to the lobby");
 

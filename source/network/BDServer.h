@@ -49,6 +49,15 @@ enum class ServerState : int32_t
     inGame = 2
 };
 
+//! Who hosts the seat lobby (configures the seats, starts and saves the game): the first
+//! player to join it, and when that one leaves a player the seats name (a dedicated server);
+//! or this program's own client alone, however fast others come (a game its window started).
+enum class LobbyHost : int32_t
+{
+    firstJoiner = 0,
+    ownClient = 1
+};
+
 //! Written as an int32.
 BDPacket& operator<<(BDPacket& os, ServerMode mode);
 //! Reads an int32; a failed read logs CRITICAL "is >> tmp" and gives none (0).
@@ -81,8 +90,9 @@ public:
     //! Loads the level, opens the listener on getNetworkPort() and starts the server
     //! thread. False (server stopped, map cleared) when already running, when the local
     //! client is connected, when the level cannot be loaded or the port cannot be opened.
+    //! A window starts its games with LobbyHost::ownClient.
     bool startServer(const std::string& creator, const std::string& levelFilename, ServerMode mode,
-        bool registerInMasterServer);
+        bool registerInMasterServer, LobbyHost lobbyHost = LobbyHost::firstJoiner);
     //! The "port" command-line value when given, else the configured NetworkPort.
     static int32_t getNetworkPort();
     //! What the player or operator should know of the last failed startServer (the port
@@ -104,6 +114,15 @@ public:
     static const std::string TOO_MANY_CONNECTIONS_TEXT;
     static const std::string GAME_STARTED_TEXT;
     static const std::string NO_SEAT_IN_TIME_TEXT;
+    //! What a lobby member is told when the game starts without a seat for it (after the
+    //! clientRejected message, which says the same to a client that reads it).
+    static const std::string NO_SEAT_AT_START_TEXT;
+    //! What a stranger is told that comes to the editor a window opened for its own user.
+    static const std::string OWN_EDITOR_TEXT;
+    //! Whether the text is one of the lines a connection is told just before the server
+    //! closes it (the game is full, too many connections, the game started, no seat, a
+    //! nickname refused): the client takes such a line as the reason of the close that follows.
+    static bool isFarewellText(const std::string& text);
     //! What a lobby member the host leaves without a seat is told (it stays in the lobby): to
     //! whom its seat went ("bob", "a computer keeper"; empty: nobody), or that the seat was
     //! made inactive.
@@ -142,7 +161,8 @@ public:
     ServerState getServerState() const { return mServerState; }
     //! The server's own map (owned).
     GameMap* getGameMap() const { return mGameMap; }
-    //! The player allowed to configure the seats and save the game; null until elected.
+    //! The player allowed to configure the seats and save the game; null until elected
+    //! (LobbyHost).
     Player* getHostPlayer() const { return mHostPlayer; }
 
     //! Takes ownership: appended to the queue, or deleted at once while not connected.
@@ -235,6 +255,9 @@ protected:
     bool handleSetNick(BDSocketClient* clientSocket, BDPacket& packetReceived);
     //! Whether another connection's player has that name (blanks and letter case aside).
     bool isNicknameInUse(const std::string& nickname, const BDSocketClient* except) const;
+    //! In a window's game its own player has its name: a stranger's connection that took it
+    //! first is told (nicknameRefusal) and closed.
+    void freeNicknameForOwnClient(const std::string& nickname, const BDSocketClient* own);
     bool handleReadyForSeatConfiguration(BDSocketClient* clientSocket);
     //! Starts the game when every seat is set; otherwise the asker (when given) is told why.
     void handleSeatConfigurationSet(BDSocketClient* clientSocket);
@@ -340,6 +363,9 @@ protected:
     DraggableTileContainer* mEditorContainer;
     std::atomic<bool> mGameLaunched;
     Player* mHostPlayer;
+    //! The game is this program's window's (LobbyHost::ownClient): no stranger becomes its host
+    //! whatever it sends first.
+    bool mOwnClientHosts = false;
     std::vector<Player*> mDisconnectedPlayers;
     std::map<BDSocketClient*, std::vector<std::string>> mCreatureInfoSubscriptions;
     std::map<BDSocketClient*, std::vector<std::pair<int32_t, int32_t>>> mTileInfoSubscriptions;

@@ -48,6 +48,8 @@ void BDServer::writeStateProbe()
     out << "turn " << mGameMap->getTurnNumber() << "\n";
     out << "paused " << (mGameMap->getGamePaused() ? 1 : 0) << "\n";
     out << "map " << mGameMap->getMapSizeX() << " " << mGameMap->getMapSizeY() << "\n";
+    if (mHostPlayer != nullptr)
+        out << "host " << mHostPlayer->getNickname() << "\n";
 
     const Player* human = nullptr;
     for (const Player* player : mGameMap->getPlayers())

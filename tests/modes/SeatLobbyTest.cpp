@@ -3,7 +3,8 @@
 // players arriving and leaving, a crowd of strangers coming and going that never stops the
 // frames, the server refusing an unconfigured start, a guest's locked lobby, chat shown as
 // typed and following its newest line, the guest turned away when the host gives it no seat,
-// a lobby whose server stops, and a joiner whose nickname the server refuses.
+// a lobby whose server stops, and a joiner whose nickname the server refuses; a guest turned
+// away is back at the join screen, told why, its nickname kept.
 
 #include "MenuTestStack.h"
 
@@ -363,6 +364,11 @@ TEST_F(MenuTest, GuestLobbyIsLockedShowsChatAsTypedAndIsLeftWhenTheHostGivesNoSe
         << s.mLog.problems();
     EXPECT_FALSE(s.mClient.isConnected());
     EXPECT_TRUE(s.mLog.contains(LogLevel::normal, "Rejecting player id=4, nick=Guest"));
+    // Back where it joined: told why, with the nickname it typed (not the setting's "Player").
+    EXPECT_EQ(s.status(), BDServer::NO_SEAT_AT_START_TEXT);
+    EXPECT_EQ(s.text("LevelWindowFrame/NickEdit"), "Guest");
+    s.frame();
+    s.mStack.screenshot("modes_join_started_without_a_seat");
 }
 
 TEST_F(MenuTest, GuestLobbyWhoseServerStopsIsLockedSaysSoAndLeadsToTheMainMenu)

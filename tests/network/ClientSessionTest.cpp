@@ -218,7 +218,8 @@ std::size_t countLines(const networktest::LogCapture& log, const std::string& me
 TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
 {
     // A line the server sends before it closes: before the level it is why the connection was
-    // turned away, and what the player is told of the close; after, it is one more line.
+    // turned away, and what the player is told of the close; after, it is one more line, unless
+    // it is one the server says only before a close (no seat in time).
     const struct
     {
         bool started;
@@ -229,7 +230,9 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
         {true, "", "The server closed the game."},
         {false, "The game is full.", "The game is full."},
         {false, "Too many connections from your address.", "Too many connections from your address."},
-        {true, "You were given no seat in time.", "The server closed the game."},
+        {true, "You were given no seat in time.", "You were given no seat in time."},
+        {true, "The host gave your seat (seat 2) to bob: you wait in the lobby without a seat.",
+            "The server closed the game."},
     };
     for (const auto& c : cases)
     {
@@ -290,6 +293,87 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
         EXPECT_FALSE(w.mClient->isServerLost());
         EXPECT_FALSE(w.mClient->isConnected());
     }
+}
+
+// A guest the server turns away from the seat lobby (the game started without a seat for it,
+// no seat in time, its place given to another) leaves the server at once: it goes back to the
+// screen it joined from, which is left a note of why in the player's words and of the nickname
+// it used; the note is for that screen alone and is read once. Another line of the server does
+// not end the lobby: the close after it is a lost server, as before.
+TEST(ClientLeavesTest, AGuestTurnedAwayGoesBackToWhereItJoinedToldWhy)
+{
+    constexpr int32_t JOIN_SCREEN = 4;
+    const struct
+    {
+        const char* what;
+        ServerNotificationType type;
+        std::string line;
+        std::string reason; // empty: the guest stays until the close
+    } cases[] = {
+        {"started without it", ServerNotificationType::clientRejected, "", BDServer::NO_SEAT_AT_START_TEXT},
+        {"no seat in time", ServerNotificationType::chatServer, BDServer::NO_SEAT_IN_TIME_TEXT,
+            "You were given no seat in time."},
+        {"place given away", ServerNotificationType::chatServer, BDServer::GAME_FULL_TEXT, "The game is full."},
+        {"name taken by the host", ServerNotificationType::chatServer, "Nickname refused: the host has that name.",
+            "Nickname refused: the host has that name."},
+        {"a seat line", ServerNotificationType::chatServer, BDServer::seatLostText(2, "bob"), ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClientWorld w;
+        w.connect();
+        ServerNotification level = makeLoadLevel(8, 6, "", {});
+        w.mServer.send(level);
+        ASSERT_TRUE(w.mClient->waitForHandled(1));
+        w.mServer.expect(ClientNotificationType::levelOK);
+        w.mClient->mMode = BDClient::MODE_CONFIGURE_SEATS;
+        w.mClient->mPreviousMode = JOIN_SCREEN;
+
+        ServerNotification message(c.type, nullptr);
+        if (c.type == ServerNotificationType::chatServer)
+            message.mPacket << c.line << int32_t(0);
+        w.mServer.send(message);
+        if (c.reason.empty())
+            w.mServer.close();
+        sf::Clock clock;
+        while (w.mClient->isConnected() && !w.mClient->isServerLost()
+            && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+            w.mClient->processClientSocketMessages(50);
+
+        if (c.reason.empty())
+        {
+            EXPECT_TRUE(w.mClient->isServerLost());
+            EXPECT_EQ(w.mClient->mBackRequests, 0);
+            EXPECT_EQ(countLines(w.mLog, "Lost the server: The server closed the game."), 1u);
+            EXPECT_TRUE(w.mClient->takeLeaveNote(JOIN_SCREEN).mReason.empty());
+            continue;
+        }
+        EXPECT_FALSE(w.mClient->isConnected());
+        EXPECT_EQ(w.mClient->mBackRequests, 1);
+        EXPECT_EQ(countLines(w.mLog, "Left the server: " + c.reason), 1u);
+        const BDClient::LeaveNote note = w.mClient->takeLeaveNote(JOIN_SCREEN);
+        EXPECT_EQ(note.mReason, c.reason);
+        EXPECT_EQ(note.mNickname, "Tester");
+        EXPECT_TRUE(w.mClient->takeLeaveNote(JOIN_SCREEN).mReason.empty()) << "read twice";
+    }
+}
+
+// The note is for the screen the lobby went back to: another screen shown first (the main menu
+// when the way back led there) drops it, so that no later screen shows a stale reason.
+TEST(ClientLeavesTest, ANoteIsDroppedByAnotherScreen)
+{
+    ClientWorld w;
+    w.connect();
+    ServerNotification level = makeLoadLevel(8, 6, "", {});
+    w.mServer.send(level);
+    ASSERT_TRUE(w.mClient->waitForHandled(1));
+    w.mClient->mMode = BDClient::MODE_CONFIGURE_SEATS;
+    w.mClient->mPreviousMode = 6;
+    w.mClient->leaveServer("Told why.");
+    EXPECT_FALSE(w.mClient->isConnected());
+    EXPECT_TRUE(w.mClient->takeLeaveNote(4).mReason.empty());
+    EXPECT_TRUE(w.mClient->takeLeaveNote(6).mReason.empty());
 }
 
 TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)

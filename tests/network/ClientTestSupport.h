@@ -45,6 +45,9 @@ class TestClient : public BDClient
 public:
     int32_t mMode = -1;
     std::vector<int32_t> mRequestedModes;
+    //! The screen going back leads to, and how often the client went back.
+    int32_t mPreviousMode = -1;
+    int32_t mBackRequests = 0;
     std::vector<std::string> mChatLines;
     std::vector<std::string> mEventTexts;
     std::vector<ServerNotificationType> mHandled;
@@ -72,6 +75,8 @@ public:
 protected:
     int32_t getCurrentModeType() const override { return mMode; }
     void requestMode(int32_t modeType) override { mRequestedModes.push_back(modeType); }
+    int32_t getPreviousModeType() const override { return mPreviousMode; }
+    void requestPreviousMode() override { ++mBackRequests; }
     void showChatMessage(const ChatMessage& message) override { mChatLines.push_back(message.getFormattedText()); }
     bool processMessage(ServerNotificationType type, BDPacket& packet) override
     {

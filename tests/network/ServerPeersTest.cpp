@@ -548,6 +548,168 @@ TEST_F(ServerPeersTest, TheOwnClientIsNeitherCountedNorClosedForThePlaces)
     EXPECT_EQ(dropped("Hoster"), 0u) << mLog.problems();
 }
 
+namespace
+{
+//! The player id that a seatConfigurationRefresh gives each of the first nbSeats seats (-1 none).
+std::vector<int32_t> seatPlayers(BDPacket& packet, std::size_t nbSeats)
+{
+    std::vector<int32_t> players;
+    for (std::size_t i = 0; i < nbSeats && packet; ++i)
+    {
+        int32_t id = 0;
+        int32_t values[3] = {-1, -1, -1};
+        packet >> id;
+        for (int32_t& value : values)
+        {
+            bool isSet = false;
+            if ((packet >> isSet) && isSet)
+                packet >> value;
+        }
+        players.push_back(values[1]);
+    }
+    return players;
+}
+
+//! Reads the peer's messages up to the next seat table; false when none came. Whether the peer
+//! was made the host on the way (playerConfigChange) goes to madeHost, the server's lines to lines.
+bool nextSeatTable(RawClient& peer, BDPacket& table, bool& madeHost, std::vector<std::string>& lines)
+{
+    ServerNotificationType type;
+    while (peer.receive(table, type))
+    {
+        madeHost = madeHost || type == ServerNotificationType::playerConfigChange;
+        std::string line;
+        if (type == ServerNotificationType::chatServer && (table >> line))
+            lines.push_back(line);
+        if (type == ServerNotificationType::seatConfigurationRefresh)
+            return true;
+    }
+    return false;
+}
+}
+
+// A game that a window hosts is its own player's: a stranger that reaches the lobby first (as a
+// fast program does, before the window's client has loaded the level) waits as a guest, may not
+// set the seats or start, and the window's player, when it comes, is the host on the seat it would
+// have had had it come first. The stranger moves to the next free seat and plays it; on a level
+// with one human seat it waits without one, is told so, and is told why when the game starts
+// without it.
+TEST_F(ServerPeersTest, AWindowsGameIsHostedByItsOwnPlayerWhoeverJoinsFirst)
+{
+    const std::string twoHumans
+        = writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper"));
+    const struct
+    {
+        const char* what;
+        std::string level;
+        int32_t strangersSeat; // once the host is in; 0: none
+    } cases[] = {
+        {"two human seats", twoHumans, 2},
+        {"one human seat", level("small.level"), 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OwnClient host;
+        start(c.level, ServerMode::multiPlayer, LobbyHost::ownClient);
+
+        // The stranger is in first, on seat 1, and is no host.
+        RawClient eve;
+        ASSERT_TRUE(eve.connect(mPort));
+        ASSERT_NO_FATAL_FAILURE(eve.handshake("eve", ServerMode::multiPlayer));
+        eve.sendType(ClientNotificationType::readyForSeatConfiguration);
+        BDPacket table;
+        bool eveHost = false;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(nextSeatTable(eve, table, eveHost, lines)) << mLog.problems();
+        EXPECT_EQ(seatPlayers(table, 2), (std::vector<int32_t>{3, c.strangersSeat == 2 ? -1 : 2}));
+        eve.sendType(ClientNotificationType::seatConfigurationSet);
+        EXPECT_TRUE(eve.expectChat("Game start refused: only the host may start the game")) << mLog.problems();
+
+        // The window's player comes: the host, on seat 1.
+        ASSERT_NO_FATAL_FAILURE(host.joinLobby(mPort)) << mLog.problems();
+        EXPECT_TRUE(host.handled(ServerNotificationType::playerConfigChange));
+        lines.clear();
+        ASSERT_TRUE(nextSeatTable(eve, table, eveHost, lines)) << mLog.problems();
+        const std::vector<int32_t> seated = seatPlayers(table, 2);
+        EXPECT_EQ(seated[0], 4);
+        EXPECT_EQ(seated[1], c.strangersSeat == 2 ? 3 : 2);
+        EXPECT_FALSE(eveHost);
+        const std::string seatLost = BDServer::seatLostText(1, "Hoster");
+        if (c.strangersSeat == 0 && std::find(lines.begin(), lines.end(), seatLost) == lines.end())
+        {
+            EXPECT_TRUE(eve.expectChat(seatLost)) << mLog.problems();
+        }
+
+        // The host starts; the stranger plays its seat, or is turned away and told why.
+        host.mClient.queueClientNotification(ClientNotificationType::seatConfigurationSet);
+        ASSERT_TRUE(host.runUntil([&] { return host.turn() >= 0; })) << mLog.problems();
+        if (c.strangersSeat == 2)
+        {
+            EXPECT_EQ(eve.nextTurn(), 0) << mLog.problems();
+        }
+        else
+        {
+            EXPECT_TRUE(eve.expectChat(BDServer::NO_SEAT_AT_START_TEXT)) << mLog.problems();
+            EXPECT_TRUE(eve.waitForClose());
+        }
+        EXPECT_TRUE(mLog.contains(LogLevel::normal, "New player host: Hoster"));
+        EXPECT_FALSE(mLog.contains(LogLevel::normal, "New player host: eve"));
+        mServer->stopServer();
+    }
+}
+
+// A stranger that took the window's player's name before it came (a name the master server
+// lists with the game) gives it up: it is told and closed, and the window's player joins
+// under its name as the host.
+TEST_F(ServerPeersTest, AWindowsPlayerKeepsItsNameInItsGame)
+{
+    OwnClient host;
+    start(level("small.level"), ServerMode::multiPlayer, LobbyHost::ownClient);
+    RawClient squatter;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(squatter.joinLobby(mPort, "hoster", packet));
+    ASSERT_NO_FATAL_FAILURE(host.joinLobby(mPort)) << mLog.problems();
+    EXPECT_TRUE(host.handled(ServerNotificationType::playerConfigChange));
+    EXPECT_TRUE(squatter.expectChat(BDServer::nicknameRefusal("the host has that name"))) << mLog.problems();
+    EXPECT_TRUE(squatter.waitForClose());
+    EXPECT_TRUE(mLog.contains(LogLevel::normal, "New player host: Hoster"));
+}
+
+// Where a window hosts, its player leaving makes no stranger the host (the window stops the
+// game); on a dedicated server the seats name the next host (ServerFixture.LobbyJoinLeaveAndHostChange).
+TEST_F(ServerPeersTest, NoStrangerTakesOverAWindowsGame)
+{
+    OwnClient host;
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer, LobbyHost::ownClient);
+    ASSERT_NO_FATAL_FAILURE(host.joinLobby(mPort));
+    RawClient eve;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(eve.joinLobby(mPort, "eve", packet));
+    host.mClient.disconnect(false);
+    ASSERT_TRUE(eve.expect(ServerNotificationType::removePlayers, packet)) << mLog.problems();
+    eve.sendType(ClientNotificationType::seatConfigurationSet);
+    EXPECT_TRUE(eve.expectChat("Game start refused: only the host may start the game")) << mLog.problems();
+    EXPECT_TRUE(mLog.startingWith(LogLevel::normal, "Changing game host to").empty());
+}
+
+// The editor a window opens is its own user's: a stranger that gives its nickname first is told
+// so and closed, and the window's client then opens the editor.
+TEST_F(ServerPeersTest, AWindowsEditorIsItsOwnUsers)
+{
+    OwnClient own;
+    start(level("small.level"), ServerMode::editor, LobbyHost::ownClient);
+    RawClient stranger;
+    ASSERT_TRUE(stranger.connect(mPort));
+    ASSERT_NO_FATAL_FAILURE(stranger.handshake("eve", ServerMode::editor));
+    EXPECT_TRUE(stranger.expectChat(BDServer::OWN_EDITOR_TEXT)) << mLog.problems();
+    EXPECT_TRUE(stranger.waitForClose());
+
+    ASSERT_TRUE(own.mClient.connect("127.0.0.1", static_cast<uint16_t>(mPort), servertest::WAIT_LIMIT_MS, ""));
+    EXPECT_TRUE(own.runUntil([&] { return own.handled(ServerNotificationType::startGameMode); })) << mLog.problems();
+}
+
 // The own client may send more than a player's bound, up to a bound of its own (the editor's
 // tile lists of a whole level): such a message is read and served. A stranger's player that
 // announces the same size is closed at its header; so is the own client past its own bound.

@@ -685,10 +685,11 @@ protected:
     //! to the lobby (ms).
     void setHandshakeTimeout(uint32_t ms) { setGameConstant("HandshakeTimeout", ms); }
 
-    //! Starts the server on a fixture level; the port is then in mPort.
-    void start(const std::string& levelPath, ServerMode mode)
+    //! Starts the server on a fixture level (as a dedicated server does, unless told that a
+    //! window's own client hosts it); the port is then in mPort.
+    void start(const std::string& levelPath, ServerMode mode, LobbyHost lobbyHost = LobbyHost::firstJoiner)
     {
-        ASSERT_TRUE(mServer->startServer("", levelPath, mode, false)) << mLog.problems();
+        ASSERT_TRUE(mServer->startServer("", levelPath, mode, false, lobbyHost)) << mLog.problems();
         mPort = mServer->getListeningPort();
         ASSERT_NE(mPort, 0);
     }

@@ -152,6 +152,12 @@ GameWindow::GameWindow(const std::vector<std::string>& args, const std::string& 
                 boost::filesystem::create_symlink(it->path(), mDir.path() + name);
         }
         TestSupport::writeConfigFolder(mDir.path() + "config/", gameConstants);
+        // The content this build generated, which a program of another build (one built
+        // without its content) then takes too.
+        const boost::filesystem::path generated
+            = boost::filesystem::path(BD_BARROWDEEP_EXE).parent_path() / "generated";
+        if (boost::filesystem::is_directory(generated))
+            boost::filesystem::create_symlink(generated, mDir.path() + "generated");
     }
 
     mUserDir = mDir.path() + "user/";
@@ -360,6 +366,8 @@ GameWindow::Server GameWindow::server() const
             in >> s.mapX >> s.mapY;
         else if (key == "container")
             in >> s.container.sizeX >> s.container.sizeY >> s.container.x >> s.container.y;
+        else if (key == "host")
+            s.host = rest(in);
         else if (key == "player")
         {
             Server::PlayerEntry p;

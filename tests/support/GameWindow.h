@@ -184,6 +184,8 @@ public:
         };
 
         bool present = false;
+        //! The nickname of the seat lobby's host (empty: none yet).
+        std::string host;
         Container container;
         int state = -1; //!< 0 stopped, 1 seat configuration, 2 in game
         int mode = -1; //!< ServerMode
@@ -220,9 +222,10 @@ public:
     //! cfg/config.cfg holding userConfig when it is not empty), a free port unless the
     //! arguments name one ("--port"), and the given arguments, then waits (bounded) for its
     //! window. started() tells whether it came up. With game constants, the game runs on a
-    //! copy of its data folder (links to the data, a configuration folder of its own) whose
-    //! global.cfg holds those lines too, e.g. "MasterServerUrl\t127.0.0.1:4000\n". A program
-    //! path starts that build's game instead of this build's (a probe comparing builds).
+    //! copy of its data folder (links to the data and to this build's generated content, a
+    //! configuration folder of its own) whose global.cfg holds those lines too, e.g.
+    //! "MasterServerUrl\t127.0.0.1:4000\n". A program path starts that build's game instead
+    //! of this build's (a probe comparing builds).
     explicit GameWindow(const std::vector<std::string>& args = {}, const std::string& userConfig = std::string(),
         const std::vector<std::string>& env = {}, const std::string& gameConstants = std::string(),
         const std::string& program = std::string());
