@@ -2,12 +2,13 @@
 // level's human seat digs out and builds a library of 3 x 3 in the open, a dormitory and a
 // hatchery of 3 x 2, and queues the Workshop at the start (tests/gamemap/ResearchGame.h); the
 // other seats do nothing, or are computer keepers with --computer-opponents. Other sizes of the
-// dormitory and the hatchery, and a keeper that also digs the nearest gold, on request. One line
+// dormitory and the hatchery, a keeper that also digs the nearest gold, and a library built only
+// at a later turn (--library-turn: the dormitory and the hatchery first), on request. One line
 // a level, faction and seed. With --computer-keepers every seat is a computer keeper instead: when
 // each builds its first library, draws a class that researches, and finishes its first skill.
 // Run by hand:
 // ./build/bench/bench_research [--turns N] [--seeds N] [--faction NAME]... [--computer-opponents]
-//     [--dormitory WxH] [--hatchery WxH] [--dig-gold] [--computer-keepers] [LEVEL]...
+//     [--dormitory WxH] [--hatchery WxH] [--dig-gold] [--library-turn N] [--computer-keepers] [LEVEL]...
 #include "HeadlessGame.h"
 #include "ResearchGame.h"
 
@@ -35,8 +36,9 @@ std::string turnText(int32_t turn)
     return turn < 0 ? std::string("never") : std::to_string(turn);
 }
 
-//! Every seat a computer keeper: per seat, when its first library was built (and its active
-//! spots then), when a class that researches first came, when its first skill was done.
+//! Every seat a computer keeper: per seat, when its first dormitory, hatchery and library were
+//! built (the library's active spots and the seat's fighters then), when its fighters first
+//! filled its places, when a class that researches first came, when its first skill was done.
 void playKeepers(const std::string& level, uint32_t seed, int32_t turns)
 {
     HeadlessGame::Server server;
@@ -48,8 +50,13 @@ void playKeepers(const std::string& level, uint32_t seed, int32_t turns)
     GameMap& map = server.map();
     struct SeatTurns
     {
+        int32_t mDormitory = -1;
+        int32_t mHatchery = -1;
+        int32_t mFull = -1;
         int32_t mLibrary = -1;
         int32_t mSpots = -1;
+        int32_t mFighters = -1;
+        int32_t mLimit = -1;
         int32_t mResearcher = -1;
         int32_t mFirstSkill = -1;
         size_t mDoneAtStart = 0;
@@ -66,11 +73,20 @@ void playKeepers(const std::string& level, uint32_t seed, int32_t turns)
             if (seat->getId() == 0)
                 continue;
             SeatTurns& at = seats[seat->getId()];
+            if (at.mDormitory == -1 && map.numRoomsByTypeAndSeat(RoomType::dormitory, seat) > 0)
+                at.mDormitory = turn;
+            if (at.mHatchery == -1 && map.numRoomsByTypeAndSeat(RoomType::hatchery, seat) > 0)
+                at.mHatchery = turn;
+            if (at.mFull == -1 && seat->mNumCreaturesFightersMax > 0
+                && seat->mNumCreaturesFighters >= seat->mNumCreaturesFightersMax)
+                at.mFull = turn;
             std::vector<Room*> libraries = map.getRoomsByTypeAndSeat(RoomType::library, seat);
             if (at.mLibrary == -1 && !libraries.empty())
             {
                 at.mLibrary = turn;
                 at.mSpots = libraries.front()->getNumActiveSpots();
+                at.mFighters = seat->mNumCreaturesFighters;
+                at.mLimit = seat->mNumCreaturesFightersMax;
             }
             if (at.mResearcher == -1)
                 for (const Creature* creature : map.getCreaturesBySeat(seat))
@@ -84,10 +100,13 @@ void playKeepers(const std::string& level, uint32_t seed, int32_t turns)
     for (const auto& entry : seats)
     {
         const Seat* seat = map.getSeatById(entry.first);
-        std::printf("%-20s seed %u  seat %d (%s, computer keeper): library %s (%d active spots), a class that "
-                    "researches came %s, first skill done %s, research points %d\n",
-            name.c_str(), seed, entry.first, seat->getFaction().c_str(), turnText(entry.second.mLibrary).c_str(),
-            entry.second.mSpots, turnText(entry.second.mResearcher).c_str(),
+        std::printf("%-20s seed %u  seat %d (%s, computer keeper): places full %s, dormitory %s, hatchery %s, "
+                    "library %s (%d active spots, fighters %d/%d), a class that researches came %s, first skill "
+                    "done %s, research points %d\n",
+            name.c_str(), seed, entry.first, seat->getFaction().c_str(), turnText(entry.second.mFull).c_str(),
+            turnText(entry.second.mDormitory).c_str(), turnText(entry.second.mHatchery).c_str(),
+            turnText(entry.second.mLibrary).c_str(),
+            entry.second.mSpots, entry.second.mFighters, entry.second.mLimit, turnText(entry.second.mResearcher).c_str(),
             turnText(entry.second.mFirstSkill).c_str(), seat->getResearchPoints());
     }
     std::fflush(stdout);
@@ -101,6 +120,7 @@ int main(int argc, char** argv)
     bool computerOpponents = false;
     bool digGold = false;
     bool keepers = false;
+    int32_t libraryTurn = 0;
     int32_t dormitory[2] = {3, 2};
     int32_t hatchery[2] = {3, 2};
     auto readSize = [](const char* text, int32_t* size) {
@@ -121,6 +141,8 @@ int main(int argc, char** argv)
             computerOpponents = true;
         else if (std::strcmp(argv[i], "--dig-gold") == 0)
             digGold = true;
+        else if (std::strcmp(argv[i], "--library-turn") == 0 && i + 1 < argc)
+            libraryTurn = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--computer-keepers") == 0)
             keepers = true;
         else if (std::strcmp(argv[i], "--dormitory") == 0 && i + 1 < argc && readSize(argv[i + 1], dormitory))
@@ -133,7 +155,7 @@ int main(int argc, char** argv)
         {
             std::fprintf(stderr,
                 "usage: %s [--turns N] [--seeds N] [--faction NAME]... [--computer-opponents] [--dormitory WxH]\n"
-                "       [--hatchery WxH] [--dig-gold] [--computer-keepers] [LEVEL]...\n",
+                "       [--hatchery WxH] [--dig-gold] [--library-turn N] [--computer-keepers] [LEVEL]...\n",
                 argv[0]);
             return 2;
         }
@@ -166,6 +188,7 @@ int main(int argc, char** argv)
                 plan.mFaction = faction;
                 plan.mComputerOpponents = computerOpponents;
                 plan.mDigGold = digGold;
+                plan.mLibraryTurn = libraryTurn;
                 plan.mDormitoryWidth = dormitory[0];
                 plan.mDormitoryHeight = dormitory[1];
                 plan.mHatcheryWidth = hatchery[0];

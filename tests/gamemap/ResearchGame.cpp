@@ -40,16 +40,21 @@ struct RoomPlan
     int32_t Outcome::*mBuilt;
 };
 
-//! In the order the keeper pays for them.
+//! In the order the keeper pays for them: the library first, or last when it comes late.
 std::vector<RoomPlan> roomPlans(const Plan& plan)
 {
-    return {
-        {RoomType::library, 1, 1, 3, 3, &Outcome::mLibraryBuilt},
+    const RoomPlan library = {RoomType::library, 1, 1, 3, 3, &Outcome::mLibraryBuilt};
+    std::vector<RoomPlan> rooms = {
         {RoomType::dormitory, LIBRARY_SQUARE, 0, plan.mDormitoryWidth, plan.mDormitoryHeight,
             &Outcome::mDormitoryBuilt},
         {RoomType::hatchery, LIBRARY_SQUARE, plan.mDormitoryHeight, plan.mHatcheryWidth, plan.mHatcheryHeight,
             &Outcome::mHatcheryBuilt},
     };
+    if (plan.mLibraryTurn > 0)
+        rooms.push_back(library);
+    else
+        rooms.insert(rooms.begin(), library);
+    return rooms;
 }
 
 struct Block
@@ -301,8 +306,9 @@ Outcome play(const Plan& plan)
         return outcome;
     }
 
-    // Turn 0: the keeper marks the library's square for digging and queues the skill; the rest
-    // of the block (and the gold) once the library stands.
+    // Turn 0: the keeper marks the library's square for digging (the whole block when the
+    // library comes late) and queues the skill; the rest of the block (and the gold) once the
+    // library stands.
     auto markWalls = [&](int32_t u0, int32_t u1) {
         std::vector<Tile*> walls;
         for (int32_t u = u0; u < u1; ++u)
@@ -316,7 +322,10 @@ Outcome play(const Plan& plan)
         }
         player->markTilesForDigging(true, walls, true);
     };
-    markWalls(0, LIBRARY_SQUARE);
+    const bool lateLibrary = plan.mLibraryTurn > 0;
+    markWalls(0, lateLibrary ? block.mLong : LIBRARY_SQUARE);
+    if (plan.mDigGold && lateLibrary)
+        player->markTilesForDigging(true, goldToDig(map, seat, templeTile), true);
     if (!seat->setSkillTree({plan.mSkill}))
     {
         outcome.mProblem = "the skill cannot be queued";
@@ -332,10 +341,20 @@ Outcome play(const Plan& plan)
         {
             if (outcome.*room.mBuilt != -1)
                 continue;
+            if (room.mType == RoomType::library && lateLibrary)
+            {
+                if (static_cast<int32_t>(map.getTurnNumber()) < plan.mLibraryTurn)
+                    break;
+                // By then a player would have mined the library's price; this keeper's pay days
+                // may have taken it.
+                const int32_t price = RoomManager::costPerTile(RoomType::library) * room.mWidth * room.mHeight;
+                if (seat->getGold() < price)
+                    map.addGoldToSeat(price - seat->getGold(), seat->getId());
+            }
             if (tryToBuild(map, *player, roomTiles(block, map, room), room.mType))
             {
                 outcome.*room.mBuilt = static_cast<int32_t>(map.getTurnNumber());
-                if (room.mType == RoomType::library)
+                if (room.mType == RoomType::library && !lateLibrary)
                 {
                     markWalls(LIBRARY_SQUARE, block.mLong);
                     if (plan.mDigGold)
@@ -348,7 +367,11 @@ Outcome play(const Plan& plan)
         }
         Room* library = libraryMiddle->getCoveringRoom();
         if (library != nullptr && outcome.mLibrarySpots == -1)
+        {
             outcome.mLibrarySpots = library->getNumActiveSpots();
+            outcome.mFightersAtLibrary = seat->mNumCreaturesFighters;
+            outcome.mFighterLimitAtLibrary = seat->mNumCreaturesFightersMax;
+        }
         if (outcome.mResearcherCame == -1)
         {
             for (const Creature* creature : map.getCreaturesBySeat(seat))
@@ -363,6 +386,8 @@ Outcome play(const Plan& plan)
         }
         if (seat->isSkillDone(plan.mSkill))
             outcome.mDone = static_cast<int32_t>(map.getTurnNumber());
+        if (plan.mStopAtFirstReader && outcome.mFirstReader != -1)
+            break;
     }
     return outcome;
 }
@@ -375,7 +400,7 @@ std::string describe(const Outcome& outcome)
     os << "seat " << outcome.mSeatId << " (" << outcome.mFaction << "): dormitory " << turnText(outcome.mDormitoryBuilt)
        << ", hatchery " << turnText(outcome.mHatcheryBuilt) << ", library " << turnText(outcome.mLibraryBuilt)
        << " (" << outcome.mLibrarySpots << " active spot" << (outcome.mLibrarySpots == 1 ? "" : "s")
-       << "), a class that researches came " << turnText(outcome.mResearcherCame) << ", first reader "
+       << ", fighters " << outcome.mFightersAtLibrary << "/" << outcome.mFighterLimitAtLibrary << "), a class that researches came " << turnText(outcome.mResearcherCame) << ", first reader "
        << turnText(outcome.mFirstReader) << (outcome.mReaderClass.empty() ? "" : " (" + outcome.mReaderClass + ")")
        << ", skill done " << turnText(outcome.mDone);
     return os.str();

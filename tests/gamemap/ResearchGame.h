@@ -4,8 +4,8 @@
 // A keeper's first research, played headless as a player plays it: next to its dungeon the
 // keeper digs out ground for a library of 3 x 3 with floor all round (so that it has one active
 // spot, its middle), a dormitory and a hatchery, builds each room through the server's placing
-// step once its ground is claimed and paid for (the library first), and queues one skill at the
-// start. Used by the research test and the research bench (turns on every skirmish level).
+// step once its ground is claimed and paid for (the library first, or last at a later turn), and
+// queues one skill at the start. Used by the research test and the research bench (turns on every skirmish level).
 
 #include "game/SkillType.h"
 
@@ -34,6 +34,13 @@ struct Plan
     int32_t mHatcheryHeight = 2;
     //! The keeper also digs out the gold vein nearest to its temple, to pay for its rooms.
     bool mDigGold = false;
+    //! From 1 on, the keeper digs out the whole block at the start, builds the dormitory and
+    //! the hatchery first and the library only at this turn (a library built a while into
+    //! the game, when the portal may have filled the seat's places with fighters). Its
+    //! treasury is topped up to the library's price then, as a player would have mined it.
+    int32_t mLibraryTurn = 0;
+    //! The game ends once a creature takes the library's place.
+    bool mStopAtFirstReader = false;
 };
 
 //! Turns are the game's turn numbers; -1 where it never happened.
@@ -48,6 +55,9 @@ struct Outcome
     int32_t mLibraryBuilt = -1;
     //! The library's active spots when it was built.
     int32_t mLibrarySpots = -1;
+    //! The seat's fighters and its limit of fighters when the library was built.
+    int32_t mFightersAtLibrary = -1;
+    int32_t mFighterLimitAtLibrary = -1;
     //! The first creature of a class that works in a library came.
     int32_t mResearcherCame = -1;
     //! A creature first took a place in the library, and its class.
