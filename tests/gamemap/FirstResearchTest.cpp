@@ -46,3 +46,35 @@ TEST(FirstResearchTest, TheSmallestLibraryDrawsAResearcherAndTheQueuedWorkshopIs
         }
     }
 }
+
+// The same keeper builds its dormitory and hatchery at once and its library only at turn 500,
+// when the portal has brought the ten fighters that a seat has before its portals: the
+// portal's own allowance leaves places, so the class that researches still comes and takes
+// the library's place.
+TEST(FirstResearchTest, ALibraryBuiltAfterTenFightersCameStillDrawsAResearcher)
+{
+    HeadlessGame::GameConfig config;
+    const ConfigManager& definitions = ConfigManager::getSingleton();
+    for (const char* faction : {"Barrowfolk", "Emberhost"})
+    {
+        for (uint32_t seed = 1; seed <= 3; ++seed)
+        {
+            ResearchGame::Plan plan;
+            plan.mLevelPath = std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level";
+            plan.mSeed = seed;
+            plan.mFaction = faction;
+            plan.mLibraryTurn = 500;
+            plan.mMaxTurns = 800;
+            plan.mStopAtFirstReader = true;
+            const ResearchGame::Outcome outcome = ResearchGame::play(plan);
+            SCOPED_TRACE(std::string(faction) + ", seed " + std::to_string(seed) + ": "
+                + ResearchGame::describe(outcome));
+            ASSERT_EQ("", outcome.mProblem);
+            ASSERT_NE(-1, outcome.mLibraryBuilt);
+            EXPECT_EQ(1, outcome.mLibrarySpots);
+            EXPECT_GE(outcome.mFightersAtLibrary, static_cast<int32_t>(definitions.getMaxCreaturesPerSeatDefault()));
+            ASSERT_NE(-1, outcome.mFirstReader) << "no creature ever took the library's place";
+            EXPECT_TRUE(ResearchGame::worksInLibrary(definitions.getCreatureDefinition(outcome.mReaderClass)));
+        }
+    }
+}

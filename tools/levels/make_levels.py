@@ -178,7 +178,9 @@ class Level:
             out += ["[Room]", "%d\t%s\t%d\t%d" % (room_type, name, seat_id, len(cells))]
             out += ["%d\t%d" % c for c in cells]
             if is_portal:
-                out.append("0\t0")
+                # Claim points left, and the portal's creature allowance: the 5 more fighters
+                # that a portal set up in the game lets its keeper have.
+                out.append("0\t5")
             out.append("[/Room]")
         out += ["[/Rooms]", "", "[Traps]", "[/Traps]", "", "[Lights]"]
         out += ["%d\t%d\t3\t0.6\t0.45\t0.3\t0\t0\t0\t12\t1\t0.1\t0.01" % l for l in self.lights]
