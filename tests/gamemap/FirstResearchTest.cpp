@@ -47,7 +47,7 @@ TEST(FirstResearchTest, TheSmallestLibraryDrawsAResearcherAndTheQueuedWorkshopIs
     }
 }
 
-// The same keeper builds its dormitory and hatchery at once and its library only at turn 500,
+// The same keeper builds its dormitory and hatchery at once and its library only at turn 1000,
 // when the portal has brought the ten fighters that a seat has before its portals: the
 // portal's own allowance leaves places, so the class that researches still comes and takes
 // the library's place.
@@ -63,8 +63,8 @@ TEST(FirstResearchTest, ALibraryBuiltAfterTenFightersCameStillDrawsAResearcher)
             plan.mLevelPath = std::string(BD_DATA_DIR) + "levels/skirmish/TwinBarrows.level";
             plan.mSeed = seed;
             plan.mFaction = faction;
-            plan.mLibraryTurn = 500;
-            plan.mMaxTurns = 800;
+            plan.mLibraryTurn = 1000;
+            plan.mMaxTurns = 1600;
             plan.mStopAtFirstReader = true;
             const ResearchGame::Outcome outcome = ResearchGame::play(plan);
             SCOPED_TRACE(std::string(faction) + ", seed " + std::to_string(seed) + ": "
