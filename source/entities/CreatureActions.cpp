@@ -243,8 +243,11 @@ bool Creature::decideNextAction()
             }
         }
     }
-    else if (!isActionTriedThisTurn(CreatureActionType::getFee) && mGoldFee >= 1)
+    else if (!isActionTriedThisTurn(CreatureActionType::getFee) && mGoldFee >= 1 && mSeat != nullptr
+        && mSeat->getGold() >= 1)
     {
+        // As the job search's needs: a keeper without gold cannot pay, and the creature goes on
+        // with its other needs and work rather than ask again each turn.
         pushAction(std::make_unique<CreatureActionGetFee>(*this));
         return true;
     }

@@ -197,8 +197,9 @@ TEST_F(ActionTest, LeavingCreatureWithoutAReachablePortalOfItsSeatStays)
     EXPECT_FALSE(fighter->getIsQueuedForDeletion());
 }
 
-TEST_F(ActionTest, FighterIdleDecisionTakesItsFeeOncePerTurn)
+TEST_F(ActionTest, FighterIdleDecisionTakesItsFeeOncePerTurnWhenTheKeeperCanPay)
 {
+    seat(1)->mGold = 1;
     auto fighter = make(mFighter, seat(1));
     fighter->setGoldFee(1);
     EXPECT_TRUE(fighter->decideNextAction());
@@ -216,6 +217,18 @@ TEST_F(ActionTest, FighterIdleDecisionTakesItsFeeOncePerTurn)
         broke->decideNextAction();
         EXPECT_FALSE(broke->isActionInList(CreatureActionType::getFee));
         broke->clearActionQueue();
+    }
+
+    // Owed pay by a keeper without gold: asking for it would end the fighter's every turn (the
+    // fee action gives up at once), so it goes on to its needs and work as the job search does.
+    seat(1)->mGold = 0;
+    auto unpaid = make(mFighter, seat(1));
+    unpaid->setGoldFee(50);
+    for (int i = 0; i < 20; ++i)
+    {
+        unpaid->decideNextAction();
+        EXPECT_FALSE(unpaid->isActionInList(CreatureActionType::getFee));
+        unpaid->clearActionQueue();
     }
 }
 

@@ -80,7 +80,9 @@ TEST(GameMapQueries, SelectionRuleKeepsTheTilesAPlayerMayActOn)
         EXPECT_EQ(c.kept, tilesText(selected)) << static_cast<int32_t>(c.rule);
     }
 
-    // An unknown rule selects nothing and is reported once per process.
+    // An unknown rule selects nothing and is reported once per process: in this test's first
+    // round, not again when the test program repeats it.
+    static bool firstRound = true;
     for (int i = 0; i < 2; ++i)
     {
         std::vector<GameEntity*> selected;
@@ -88,7 +90,8 @@ TEST(GameMapQueries, SelectionRuleKeepsTheTilesAPlayerMayActOn)
         EXPECT_TRUE(selected.empty());
     }
     const std::vector<std::string> critical = world.log().messages(LogLevel::critical);
-    EXPECT_EQ(1, std::count(critical.begin(), critical.end(), "Wrong SelectionTileAllowed int=7"));
+    EXPECT_EQ(firstRound ? 1 : 0, std::count(critical.begin(), critical.end(), "Wrong SelectionTileAllowed int=7"));
+    firstRound = false;
 }
 
 TEST(GameMapQueries, GroundHeightAndMeshComeFromTheTileSetByVisualAndNeighbourMask)

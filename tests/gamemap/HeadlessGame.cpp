@@ -20,6 +20,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstdio>
@@ -139,17 +140,39 @@ Server::~Server()
 
 bool Server::startGame(const std::string& levelPath, uint32_t seed)
 {
+    return startGame(levelPath, seed, Seating());
+}
+
+bool Server::startGame(const std::string& levelPath, uint32_t seed, const Seating& seating)
+{
+    auto listed = [](const std::vector<int32_t>& ids, const Seat* seat) {
+        return std::find(ids.begin(), ids.end(), seat->getId()) != ids.end();
+    };
     Random::setSeed(seed);
     setServerMode(ServerMode::multiPlayer);
     mServerState = ServerState::seatConfiguration;
     if (!mGameMap->loadLevel(levelPath))
         return false;
     configureSeatsDefault();
+    const ConfigManager* config = ConfigManager::getSingletonPtr();
     for (Seat* seat : mGameMap->getSeats())
     {
         if (seat->getId() == 0)
             continue;
-        seat->mConfigPlayerId = Seat::keeperAITypeToConfigPlayerId(1);
+        // A seat whose player id is 0 gets a keeper that does nothing.
+        const bool withoutComputer = listed(seating.mPlayed, seat) || listed(seating.mIdle, seat);
+        seat->mConfigPlayerId = withoutComputer ? 0 : Seat::keeperAITypeToConfigPlayerId(1);
+        auto faction = seating.mFactions.find(seat->getId());
+        if (faction != seating.mFactions.end())
+        {
+            if (config == nullptr)
+                return false;
+            const std::vector<std::string>& factions = config->getFactions();
+            auto it = std::find(factions.begin(), factions.end(), faction->second);
+            if (it == factions.end())
+                return false;
+            seat->mConfigFactionIndex = static_cast<int32_t>(it - factions.begin());
+        }
         if (seat->mConfigFactionIndex == -1)
             seat->mConfigFactionIndex = 0;
         if (seat->mConfigTeamId == -1 && !seat->getAvailableTeamIds().empty())
@@ -158,6 +181,13 @@ bool Server::startGame(const std::string& levelPath, uint32_t seed)
     handleSeatConfigurationSet(nullptr);
     if (mServerState != ServerState::inGame)
         return false;
+    for (Seat* seat : mGameMap->getSeats())
+    {
+        if (seat->getId() == 0 || seat->getPlayer() == nullptr || !listed(seating.mPlayed, seat))
+            continue;
+        seat->getPlayer()->setIsHuman(true);
+        seat->getPlayer()->setNickname("Keeper " + std::to_string(seat->getId()));
+    }
     startGameTurnZero();
     processServerNotifications();
     return true;

@@ -9,6 +9,7 @@
 #include "network/BDServer.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ private:
     std::unique_ptr<ConfigManager> mConfig;
 };
 
+//! Who holds the seats of a game, where not a computer keeper (normal).
+struct Seating
+{
+    //! Seats of a human keeper without a computer player: the caller plays it.
+    std::vector<int32_t> mPlayed;
+    //! Seats of a keeper that does nothing.
+    std::vector<int32_t> mIdle;
+    //! A faction by seat id, in place of the level's.
+    std::map<int32_t, std::string> mFactions;
+};
+
 //! The server with every seat held by a computer keeper and no client: messages meant for
 //! players are built, queued and dropped each turn as a server without clients does.
 class Server : public BDServer
@@ -44,6 +56,9 @@ public:
     //! Seeds the game's generator, loads the level, gives each seat a computer keeper
     //! (normal) and starts the game at turn 0. False when the level cannot be loaded.
     bool startGame(const std::string& levelPath, uint32_t seed);
+    //! The same with the seats held as the seating says. False also when it names a faction
+    //! that the game does not know.
+    bool startGame(const std::string& levelPath, uint32_t seed, const Seating& seating);
     //! One server turn of 1 / 1.4 s, then the queued messages are sent (to nobody).
     void playTurn();
 

@@ -1,5 +1,6 @@
 // The levels shipped under data/levels/ load with the game's own configuration, give every seat
-// its temple, portal and workers, and read back unchanged after a write.
+// its temple, portal (with a set-up portal's fighter allowance) and workers, and read back
+// unchanged after a write.
 #include "../game/GameTestSupport.h"
 #include "../network/LogCapture.h"
 #include "../support/TestSupport.h"
@@ -12,6 +13,7 @@
 #include "gamemap/GameMap.h"
 #include "gamemap/MapHandler.h"
 #include "rooms/Room.h"
+#include "rooms/RoomPortal.h"
 #include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 #include "utils/ResourceManager.h"
@@ -84,6 +86,9 @@ TEST(ShippedLevelsTest, EveryLevelLoadsWithTemplesPortalsAndWorkers)
             EXPECT_EQ(1u, countRooms(map, seat, RoomType::dungeonTemple)) << "seat " << seat->getId();
             EXPECT_EQ(1u, countRooms(map, seat, RoomType::portal)) << "seat " << seat->getId();
             EXPECT_EQ(1u, countRooms(map, seat, RoomType::treasury)) << "seat " << seat->getId();
+            // A shipped portal raises its keeper's fighter limit as one set up in the game does.
+            for (Room* room : map.getRoomsByTypeAndSeat(RoomType::portal, seat))
+                EXPECT_EQ(5u, static_cast<const RoomPortal*>(room)->getCreatureLimitBonus()) << room->getName();
             uint32_t workers = 0;
             for (const Creature* creature : map.getCreatures())
                 workers += (creature->getSeat() == seat && creature->getDefinition() != nullptr

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the shipped levels that are laid out by rule rather than by hand into
 data/levels/ (skirmish and multiplayer). Each keeper gets the same dungeon: claimed ground
-with a temple, a treasury, a portal, a light and three workers, a gold seam close by and
-dirt around it to dig. Between the dungeons lie gold, gem fields, rock outcrops and pools
+with a temple, a treasury, a portal, a light and three workers, a gold seam close by (on
+The Great Deep, whose scattered gold lies far off, seams on all four sides) and dirt around
+it to dig. Between the dungeons lie gold, gem fields, rock outcrops and pools
 of water and lava, placed by a seeded generator so that the files come out the same on
 every run.
 
@@ -146,6 +147,17 @@ class Level:
         for x in range(left + 3, left + 8):
             self.set_tile(x, top - 3, GOLD, 100, force=True)
 
+    def gold_seams(self, seat):
+        """Gold seams two tiles thick on all four sides of the dungeon, two tiles of dirt away,
+        for a map whose scattered gold lies far from the dungeons: the keeper can pay for its
+        first large rooms, a library above all, before its portal has filled every place."""
+        left, top = seat.x - 5, seat.y - 3
+        cells = [(x, y) for x in range(left + 3, left + 8) for y in (top - 4, top - 3, top + 9, top + 10)]
+        cells += [(x, y) for x in (left - 4, left - 3, left + 13, left + 14) for y in range(top + 1, top + 6)]
+        for x, y in cells:
+            self.set_tile(x, y, GOLD, 100, force=True)
+            self.reserved.add((x, y))
+
     def starting_position(self, seat):
         return seat.x - 3, seat.y
 
@@ -178,7 +190,9 @@ class Level:
             out += ["[Room]", "%d\t%s\t%d\t%d" % (room_type, name, seat_id, len(cells))]
             out += ["%d\t%d" % c for c in cells]
             if is_portal:
-                out.append("0\t0")
+                # Claim points left, and the portal's creature allowance: the 5 more fighters
+                # that a portal set up in the game lets its keeper have.
+                out.append("0\t5")
             out.append("[/Room]")
         out += ["[/Rooms]", "", "[Traps]", "[/Traps]", "", "[Lights]"]
         out += ["%d\t%d\t3\t0.6\t0.45\t0.3\t0\t0\t0\t12\t1\t0.1\t0.01" % l for l in self.lights]
@@ -229,6 +243,7 @@ def great_deep():
                   "underground lakes and a lava chasm at the centre.", 256, 256, seats, 256)
     for seat in seats:
         level.dungeon(seat)
+        level.gold_seams(seat)
     level.river([(96, 128), (112, 118), (128, 128), (144, 138), (160, 128)], LAVA, 3, 13)
     level.river([(128, 60), (128, 100)], WATER, 2, 0)
     level.river([(128, 156), (128, 196)], WATER, 2, 0)
