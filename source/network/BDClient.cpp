@@ -240,7 +240,8 @@ void BDClient::sendClientNotifications()
         sendToServer(notification->mPacket);
         delete notification;
     }
-    flushSendQueue();
+    if (!mServerLost)
+        flushSendQueue();
 }
 
 std::vector<const ClientNotification*> BDClient::getQueuedNotifications() const
@@ -251,7 +252,8 @@ std::vector<const ClientNotification*> BDClient::getQueuedNotifications() const
 void BDClient::sendNow(ClientNotification& notification)
 {
     sendToServer(notification.mPacket);
-    flushSendQueue();
+    if (!mServerLost)
+        flushSendQueue();
 }
 
 void BDClient::sendToServer(const BDPacket& packet)
@@ -990,7 +992,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
                 BD_LOG_ERR("getPlayer()->getSeat()->importFromPacketForUpdate(packetReceived)");
             std::string goalsString;
             readField(packet, goalsString, "packetReceived >> goalsString");
-            refreshGameScreen(goalsString);
+            refreshGameScreen(ServerMessageBounds::cut(goalsString, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
             return;
         }
 
@@ -1075,7 +1077,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
             }
             std::string text;
             readField(packet, text, "packetReceived >> text");
-            showPointerText(text);
+            showPointerText(ServerMessageBounds::cut(text, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
             return;
         }
 
@@ -1368,7 +1370,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
                 BD_LOG_ERR("name=" + logText(name));
                 return;
             }
-            creature->updateStatsWindow(infos);
+            creature->updateStatsWindow(ServerMessageBounds::cut(infos, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
             return;
         }
 
@@ -1457,7 +1459,7 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
                 BD_LOG_ERR("name=" + str(xx) + " " + str(yy));
                 return;
             }
-            tile->updateStatsWindow(infos);
+            tile->updateStatsWindow(ServerMessageBounds::cut(infos, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
             return;
         }
 

@@ -30,6 +30,9 @@ constexpr std::size_t maxLobbyPlayers(std::size_t seats)
 constexpr std::size_t CHAT_LINE_CHARACTERS = 256;
 constexpr std::size_t NICKNAME_CHARACTERS = 32;
 constexpr std::size_t EVENT_LINE_CHARACTERS = 1024;
+//! The longest text a server writes anew into a window (the objectives, a stats window, the
+//! text beside the pointer): a level's goals and a creature's stats are a few hundred.
+constexpr std::size_t WINDOW_TEXT_CHARACTERS = 16384;
 
 //! The text's first maxCharacters characters (UTF-8; a byte that starts no character counts
 //! as one, as the GUI shows it); the text itself when it is no longer.
