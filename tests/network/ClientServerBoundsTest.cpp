@@ -7,6 +7,7 @@
 // send, until the client leaves it.
 
 #include "ClientTestSupport.h"
+#include "TestSupport.h"
 
 #include "game/SkillType.h"
 #include "network/PeerLogGate.h"
@@ -310,4 +311,85 @@ TEST_F(ClientServerBoundsTest, AServerThatReadsNothingIsLeftWithoutASendThatWait
     ASSERT_FALSE(w.mClient->mEventTexts.empty());
     EXPECT_EQ(w.mClient->mEventTexts.back(), BDClient::ServerDeafText);
     EXPECT_LE(w.mClient->getQueuedBytes(), BDClient::SEND_QUEUE_BYTES + big.size() + 16);
+}
+
+// Messages of a type the game does not know are logged (through the gate) and dropped, and
+// the replay keeps none of them: a server that sends nothing else never fills the disk with
+// the recording. What the game knows is recorded and plays back.
+TEST(ClientServerBounds, TheReplayKeepsNoMessageOfAnUnknownType)
+{
+    TestSupport::TempDir folder;
+    const std::string replayPath = folder.path() + "hostile.bdr";
+    {
+        Session session;
+        ClientWorld& w = session.w;
+        ASSERT_NO_FATAL_FAILURE(w.connect(replayPath));
+        ServerNotification level = makeLoadLevel(MAP_X, MAP_Y, "", {});
+        w.mServer.send(level);
+        for (int i = 0; i < 2000; ++i)
+        {
+            BDPacket unknown;
+            unknown << int32_t(9999) << int32_t(i);
+            w.mServer.send(unknown);
+        }
+        BDPacket typeless;
+        w.mServer.send(typeless);
+        ServerNotification chat = message(ServerNotificationType::chat);
+        chat.mPacket << std::string("Ann") << std::string("kept") << int32_t(1);
+        w.mServer.send(chat);
+        ASSERT_TRUE(w.mClient->waitForHandled(1 + 2000 + 1));
+        ASSERT_EQ(w.mClient->mChatLines.size(), 1u);
+        w.mClient->disconnect(true);
+    }
+    // The level and the chat line: far less than the 2,000 messages of 16 bytes each.
+    EXPECT_LT(TestSupport::readFile(replayPath).size(), 4096u);
+
+    Session playback;
+    ASSERT_TRUE(playback.w.mClient->replay(replayPath));
+    ASSERT_TRUE(playback.w.mClient->waitForHandled(2));
+    EXPECT_EQ(playback.w.mClient->mHandled,
+        (std::vector<ServerNotificationType>{ServerNotificationType::loadLevel, ServerNotificationType::chat}));
+}
+
+// A server that floods with messages the game knows: the recording takes its burst and its
+// pace, then ends there (one line says so); the replay plays up to that point.
+TEST(ClientServerBounds, TheReplayEndsWhereAServerSendsMoreThanItKeeps)
+{
+    TestSupport::TempDir folder;
+    const std::string replayPath = folder.path() + "flood.bdr";
+    {
+        Session session;
+        ClientWorld& w = session.w;
+        w.mClient->setReplayAllowance(1024.0, 4096.0);
+        ASSERT_NO_FATAL_FAILURE(w.connect(replayPath));
+        ServerNotification level = makeLoadLevel(MAP_X, MAP_Y, "", {});
+        w.mServer.send(level);
+        for (int i = 0; i < 2000; ++i)
+        {
+            ServerNotification chat = message(ServerNotificationType::chat);
+            chat.mPacket << std::string("Ann") << ("line " + std::to_string(i)) << int32_t(1);
+            w.mServer.send(chat);
+        }
+        ASSERT_TRUE(w.mClient->waitForHandled(1 + 2000));
+        EXPECT_EQ(w.mClient->mChatLines.size(), 2000u);
+        std::size_t stops = 0;
+        for (const auto& line : w.mLog.lines())
+            stops += line.message.find("The replay stops here") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(stops, 1u);
+        w.mClient->disconnect(true);
+    }
+    const std::size_t size = TestSupport::readFile(replayPath).size();
+    EXPECT_GT(size, 1024u);
+    EXPECT_LE(size, 4096u + 2048u);
+
+    Session playback;
+    ASSERT_TRUE(playback.w.mClient->replay(replayPath));
+    sf::Clock clock;
+    while (!playback.w.mClient->hasReplayEnded() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+        playback.w.mClient->processClientSocketMessages(50);
+    EXPECT_TRUE(playback.w.mClient->hasReplayEnded());
+    ASSERT_FALSE(playback.w.mClient->mChatLines.empty());
+    EXPECT_LT(playback.w.mClient->mChatLines.size(), 2000u);
+    EXPECT_NE(playback.w.mClient->mChatLines.back().find("line " + std::to_string(playback.w.mClient->mChatLines.size() - 1)),
+        std::string::npos);
 }
