@@ -412,12 +412,18 @@ bool BDClient::countFits(int64_t count, uint64_t most, const char* what)
     // A count below 0 reads nothing.
     if (count < 0 || static_cast<uint64_t>(count) <= most)
         return true;
+    const std::string counted = std::string(what) + " " + Helper::toString(count) + ", at most " + Helper::toString(most);
+    // A replay's message is left out; a server is left.
+    if (mSource != SocketClientSource::socket)
+    {
+        BD_LOG_ERR("Refused a message that holds more than the game can hold: " + counted);
+        return false;
+    }
     if (mServerLost)
         return false;
     {
         ScopedLogGate ungated(nullptr);
-        BD_LOG_WRN(std::string("The server sent more than the game can hold: ") + what + " " + Helper::toString(count)
-            + ", at most " + Helper::toString(most));
+        BD_LOG_WRN("The server sent more than the game can hold: " + counted);
     }
     // What the player reads when the screens learn of the close.
     mServerRefusal = ServerOverflowText;

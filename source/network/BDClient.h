@@ -186,7 +186,8 @@ private:
     //! Loses a server that has sent nothing within the answer bound.
     void checkAnswerBound();
     //! Whether a count the server announced (what: its message and field) is within what the
-    //! game can hold; beyond it the client leaves the server (ServerOverflowText) and false.
+    //! game can hold; beyond it false, and the client leaves the server (ServerOverflowText)
+    //! or, playing a replay, leaves the message out.
     bool countFits(int64_t count, uint64_t most, const char* what);
     //! The most tiles a message about the map can list: the map's own.
     static uint64_t tilesOf(const GameMap& map);
