@@ -4,8 +4,9 @@
 // What a server's message may ask of the client (a player joins servers from the list, and a
 // server can send anything): the counts a message announces are held to what the game can
 // hold before anything is sized or looked through by them, and a message beyond that ends the
-// connection; the texts it sends for the panes are cut to the lengths the game's own server
-// lets through. So no frame or turn of the window costs more than a real game of the level.
+// connection (a replay's is left out); the texts it sends for the panes are cut to the lengths
+// the game's own server lets through. So no frame or turn of the window costs more than a real
+// game of the level.
 
 #include <cstddef>
 #include <cstdint>
