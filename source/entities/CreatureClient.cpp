@@ -16,6 +16,7 @@
 #include <CEGUI/CEGUI.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace
 {
@@ -176,25 +177,24 @@ void Creature::showVisDebugTiles(const std::vector<Tile*>& visibleTiles)
     if (isOnServerMap())
         return;
     mVisDebugEnabled = true;
+    // A look-up per tile, not a search: the list comes from the server, a map's worth at most.
+    const std::unordered_set<const Tile*> wanted(visibleTiles.begin(), visibleTiles.end());
+    std::unordered_set<const Tile*> shown(mVisDebugTiles.begin(), mVisDebugTiles.end());
     for (Tile* tile : visibleTiles)
     {
-        if (tile == nullptr)
-            continue;
-        if (std::find(mVisDebugTiles.begin(), mVisDebugTiles.end(), tile) != mVisDebugTiles.end())
+        if (tile == nullptr || !shown.insert(tile).second)
             continue;
         RenderManager::rrCreateCreatureVisualDebug(this, tile);
         mVisDebugTiles.push_back(tile);
     }
-    for (auto it = mVisDebugTiles.begin(); it != mVisDebugTiles.end();)
-    {
-        if (std::find(visibleTiles.begin(), visibleTiles.end(), *it) != visibleTiles.end())
-        {
-            ++it;
-            continue;
-        }
-        RenderManager::rrDestroyCreatureVisualDebug(this, *it);
-        it = mVisDebugTiles.erase(it);
-    }
+    mVisDebugTiles.erase(std::remove_if(mVisDebugTiles.begin(), mVisDebugTiles.end(),
+                             [&](Tile* tile) {
+                                 if (wanted.count(tile) != 0)
+                                     return false;
+                                 RenderManager::rrDestroyCreatureVisualDebug(this, tile);
+                                 return true;
+                             }),
+        mVisDebugTiles.end());
 }
 
 void Creature::hideVisDebugTiles()

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <unordered_set>
 
 namespace
 {
@@ -1068,23 +1069,24 @@ void Seat::displayVisualDebugTiles(const std::vector<Tile*>& tiles)
     if (isServerMap())
         return;
     mVisualDebugActive = true;
+    // A look-up per tile, not a search: the list comes from the server, a map's worth at most.
+    const std::unordered_set<const Tile*> wanted(tiles.begin(), tiles.end());
+    std::unordered_set<const Tile*> shown(mVisualDebugTiles.begin(), mVisualDebugTiles.end());
     for (Tile* tile : tiles)
     {
-        if (std::find(mVisualDebugTiles.begin(), mVisualDebugTiles.end(), tile) != mVisualDebugTiles.end())
+        if (!shown.insert(tile).second)
             continue;
         RenderManager::rrCreateSeatVisualDebug(mId, tile);
         mVisualDebugTiles.push_back(tile);
     }
-    for (auto it = mVisualDebugTiles.begin(); it != mVisualDebugTiles.end();)
-    {
-        if (std::find(tiles.begin(), tiles.end(), *it) != tiles.end())
-        {
-            ++it;
-            continue;
-        }
-        RenderManager::rrDestroySeatVisualDebug(mId, *it);
-        it = mVisualDebugTiles.erase(it);
-    }
+    mVisualDebugTiles.erase(std::remove_if(mVisualDebugTiles.begin(), mVisualDebugTiles.end(),
+                                [&](Tile* tile) {
+                                    if (wanted.count(tile) != 0)
+                                        return false;
+                                    RenderManager::rrDestroySeatVisualDebug(mId, tile);
+                                    return true;
+                                }),
+        mVisualDebugTiles.end());
 }
 
 void Seat::stopVisualDebugTiles()

@@ -382,8 +382,9 @@ void EditorMode::onFrameStarted(const Ogre::FrameEvent& evt)
     }
 }
 
-void EditorMode::onFrameEnded(const Ogre::FrameEvent&)
+void EditorMode::onFrameEnded(const Ogre::FrameEvent& evt)
 {
+    GameEditorModeBase::onFrameEnded(evt);
     if (DebugDrawer* drawer = DebugDrawer::getSingletonPtr())
         drawer->clear();
 }

@@ -26,6 +26,7 @@
 #include <OgreFrameListener.h>
 #include <OgreRenderWindow.h>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -201,6 +202,7 @@ bool GameEditorModeBase::onMiniMapClick(const CEGUI::EventArgs& e)
 void GameEditorModeBase::deactivate()
 {
     mEventMessages.clear();
+    mPendingEvents.clear();
     setWidgetVisible(EventText, false);
 }
 
@@ -223,10 +225,14 @@ void GameEditorModeBase::applyChatVisibility()
     setWidgetVisible(ChatText, mChatFlags != 0);
 }
 
+void GameEditorModeBase::onFrameEnded(const Ogre::FrameEvent&)
+{
+    showReceivedLines();
+}
+
 void GameEditorModeBase::addChatMessage(const ChatMessage& message)
 {
-    if (CEGUI::Window* chatText = findWidget(ChatText))
-        Gui::appendToTextPane(*chatText, Gui::toGuiString(message.getFormattedText()));
+    mPendingChat.add(message.getFormattedText());
     mChatDisplayTime = CHAT_DISPLAY_SECONDS;
     mChatFlags |= CHAT_FLAG_RECEIVED;
     applyChatVisibility();
@@ -237,11 +243,24 @@ void GameEditorModeBase::addEventMessage(EventMessage* message)
     if (message == nullptr)
         return;
     mEventMessages.emplace_back(message);
-    CEGUI::Window* eventText = findWidget(EventText);
-    if (eventText == nullptr)
-        return;
-    Gui::appendToTextPane(*eventText, Gui::toGuiString(message->getFormattedText()));
-    eventText->show();
+    // The pane keeps no more: the oldest go with their lines.
+    if (mEventMessages.size() > Gui::TEXT_PANE_MAX_LINES)
+        mEventMessages.erase(mEventMessages.begin(),
+            mEventMessages.end() - static_cast<std::ptrdiff_t>(Gui::TEXT_PANE_MAX_LINES));
+    mPendingEvents.add(message->getFormattedText());
+    setWidgetVisible(EventText, true);
+}
+
+void GameEditorModeBase::showReceivedLines()
+{
+    if (!mPendingChat.empty())
+        if (CEGUI::Window* chatText = findWidget(ChatText))
+            Gui::appendToTextPane(*chatText, Gui::toGuiString(mPendingChat.take()));
+    if (!mPendingEvents.empty())
+        if (CEGUI::Window* eventText = findWidget(EventText))
+            Gui::appendToTextPane(*eventText, Gui::toGuiString(mPendingEvents.take()));
+    mPendingChat.clear();
+    mPendingEvents.clear();
 }
 
 void GameEditorModeBase::refreshEventTexts(float dt)
@@ -250,21 +269,20 @@ void GameEditorModeBase::refreshEventTexts(float dt)
     if (const BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
         maxAge = frameListener->getEventMaxTimeDisplay();
 
-    bool removed = false;
-    std::string texts;
-    for (auto it = mEventMessages.begin(); it != mEventMessages.end();)
+    const std::size_t before = mEventMessages.size();
+    mEventMessages.erase(std::remove_if(mEventMessages.begin(), mEventMessages.end(),
+                             [maxAge](const std::unique_ptr<EventMessage>& message) {
+                                 return message->isOlderThan(maxAge);
+                             }),
+        mEventMessages.end());
+    if (mEventMessages.size() != before)
     {
-        if ((*it)->isOlderThan(maxAge))
-        {
-            it = mEventMessages.erase(it);
-            removed = true;
-            continue;
-        }
-        texts += (*it)->getFormattedText();
-        ++it;
-    }
-    if (removed)
-    {
+        // The pane is written anew from the lines that stay, those not shown yet among them.
+        mPendingEvents.clear();
+        std::string texts;
+        for (const std::unique_ptr<EventMessage>& message : mEventMessages)
+            texts += message->getFormattedText();
+        texts.erase(0, Gui::newestPaneLinesStart(texts));
         if (CEGUI::Window* eventText = findWidget(EventText))
         {
             CEGUI::Scrollbar* scrollbar = Gui::textScrollbar(*eventText);

@@ -4,6 +4,7 @@
 #include "game/PlayerSelection.h"
 #include "modes/AbstractApplicationMode.h"
 #include "modes/InputCommand.h"
+#include "render/Gui.h"
 
 #include <OgreVector.h>
 
@@ -138,13 +139,19 @@ public:
     //! Ages the event and chat lines, culls the tiles for the camera's view and updates the
     //! minimap. The screens call it first in their own.
     void onFrameStarted(const Ogre::FrameEvent& evt) override;
-    //! Appends the line to the chat pane (which follows its newest line, see
-    //! Gui::appendToTextPane) and shows the pane for CHAT_DISPLAY_SECONDS.
+    //! Shows the chat and event lines that came during the frame.
+    void onFrameEnded(const Ogre::FrameEvent& evt) override;
+    //! Shows the chat pane for CHAT_DISPLAY_SECONDS; the line joins the pane at the frame's
+    //! end (which follows its newest line and keeps the newest few hundred, see
+    //! Gui::appendToTextPane).
     void addChatMessage(const ChatMessage& message) override;
-    //! Takes the event line over and appends it to the event pane, which follows its newest
-    //! line as the chat pane does. (The editor also reads the server's answers to its saves
-    //! in them.)
+    //! Takes the event line over (the newest Gui::TEXT_PANE_MAX_LINES are kept) and shows the
+    //! event pane; the line joins the pane at the frame's end as a chat line does. (The editor
+    //! also reads the server's answers to its saves in them.)
     virtual void addEventMessage(EventMessage* message);
+    //! Appends the chat and event lines received since the last time to their panes: one
+    //! layout of each pane a frame, however many lines came.
+    void showReceivedLines();
     //! Drops the event lines older than the frame listener's limit (the pane is rebuilt
     //! once, keeping its scroll position, only when one went) and counts the chat line's
     //! time down by dt.
@@ -244,6 +251,9 @@ protected:
     PlayerSelection mPlayerSelection;
     bool mKeepReplay;
     std::vector<std::unique_ptr<EventMessage>> mEventMessages;
+    //! Lines received for the chat and event panes, not shown yet.
+    PaneLines mPendingChat;
+    PaneLines mPendingEvents;
     //! Where the corners of the camera's view meet the ground (four points).
     std::vector<Ogre::Vector3> mViewCorners;
     std::unique_ptr<MiniMap> mMiniMap;

@@ -362,8 +362,7 @@ void MenuModeConfigureSeats::activatePlayerConfig()
 void MenuModeConfigureSeats::addPlayer(const std::string& nickname, int32_t playerId)
 {
     // The lobby's news may name a player this screen was shown when it joined.
-    if (std::any_of(mPlayers.begin(), mPlayers.end(),
-            [playerId](const std::pair<std::string, int32_t>& player) { return player.second == playerId; }))
+    if (!mPlayerIds.insert(playerId).second)
         return;
     mPlayers.emplace_back(nickname, playerId);
     mPlayersChanged = true;
@@ -371,31 +370,34 @@ void MenuModeConfigureSeats::addPlayer(const std::string& nickname, int32_t play
 
 void MenuModeConfigureSeats::removePlayer(int32_t playerId)
 {
+    if (mPlayerIds.erase(playerId) == 0)
+        return;
     auto it = std::find_if(mPlayers.begin(), mPlayers.end(),
         [playerId](const std::pair<std::string, int32_t>& player) { return player.second == playerId; });
-    if (it == mPlayers.end())
-        return;
-    mPlayers.erase(it);
+    if (it != mPlayers.end())
+        mPlayers.erase(it);
     mPlayersChanged = true;
 }
 
 void MenuModeConfigureSeats::showPlayers()
 {
-    std::set<int32_t> known;
-    for (const auto& player : mPlayers)
-        known.insert(player.second);
     for (int32_t id : mSeatIds)
     {
         CEGUI::Combobox* combo = getPlayerCombo(id);
         if (combo == nullptr)
             continue;
-        // A player who left goes from every row; the row that showed it shows nobody.
+        // A player who left goes from every row; the row that showed it shows nobody. One look
+        // at each item: what a row shows is known without a search for each player.
+        std::set<int32_t> shown;
         for (std::size_t i = combo->getItemCount(); i-- > 0;)
         {
             CEGUI::ListboxItem* item = combo->getListboxItemFromIndex(i);
             const int32_t itemId = static_cast<int32_t>(item->getID());
-            if (itemId <= PLAYER_AI_NORMAL || known.count(itemId) != 0)
+            if (itemId <= PLAYER_AI_NORMAL || mPlayerIds.count(itemId) != 0)
+            {
+                shown.insert(itemId);
                 continue;
+            }
             if (item->isSelected())
                 combo->setText("");
             combo->removeItem(item);
@@ -406,7 +408,7 @@ void MenuModeConfigureSeats::showPlayers()
             continue;
         for (const auto& player : mPlayers)
         {
-            if (findItemById(*combo, player.second) == nullptr)
+            if (shown.insert(player.second).second)
                 addComboItem(*combo, player.first, player.second);
         }
     }
@@ -464,10 +466,7 @@ void MenuModeConfigureSeats::showReceived()
         mSeatTable.clear();
     }
     if (!mChatLines.empty())
-    {
-        appendChatLine(mChatLines);
-        mChatLines.clear();
-    }
+        appendChatLine(mChatLines.take());
 }
 
 void MenuModeConfigureSeats::onFrameEnded(const Ogre::FrameEvent&)
@@ -550,12 +549,12 @@ void MenuModeConfigureSeats::appendChatLine(const std::string& formattedLine)
 
 void MenuModeConfigureSeats::addChatMessage(const ChatMessage& message)
 {
-    mChatLines += message.getFormattedText();
+    mChatLines.add(message.getFormattedText());
 }
 
 void MenuModeConfigureSeats::addEventMessage(const EventMessage& message)
 {
-    mChatLines += message.getFormattedText();
+    mChatLines.add(message.getFormattedText());
 }
 
 void MenuModeConfigureSeats::showServerLost(const std::string& text)

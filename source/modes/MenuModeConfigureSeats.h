@@ -2,8 +2,10 @@
 #define BD_MENUMODECONFIGURESEATS_H
 
 #include "modes/LaunchMenu.h"
+#include "render/Gui.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,13 +112,15 @@ private:
     bool mCanConfigure;
     std::vector<int32_t> mSeatIds;
     std::vector<std::pair<std::string, int32_t>> mPlayers;
+    //! The ids of mPlayers.
+    std::set<int32_t> mPlayerIds;
 
     // Received, not drawn yet.
     bool mPlayersChanged = false;
     //! The newest table, a record per row (empty: none).
     std::vector<SeatChoices> mSeatTable;
-    //! The chat lines, formatted.
-    std::string mChatLines;
+    //! The chat lines, formatted (the newest that the chat box keeps).
+    PaneLines mChatLines;
 };
 
 #endif // BD_MENUMODECONFIGURESEATS_H

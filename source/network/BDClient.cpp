@@ -29,6 +29,8 @@
 #include "network/ChatMessage.h"
 #include "network/ClientNotification.h"
 #include "network/EventMessage.h"
+#include "network/PeerLogGate.h"
+#include "network/ServerMessageBounds.h"
 #include "network/ServerNotification.h"
 #include "platform/Platform.h"
 #include "render/RenderManager.h"
@@ -84,6 +86,9 @@ const std::string BDClient::ServerClosedConnectionText = "The server closed the 
 const std::string BDClient::ServerClosedGameText = "The server closed the game.";
 const std::string BDClient::NoDescriptorText
     = "The server could not take the connection: the program has no file descriptor left.";
+const std::string BDClient::ServerOverflowText
+    = "You left the server: it sent more than the game can hold.";
+const std::string BDClient::ServerDeafText = "You left the server: it read nothing of what the game sent.";
 
 std::string BDClient::noAnswerText(int32_t boundMs)
 {
@@ -99,6 +104,7 @@ BDClient::BDClient() :
     mModeManager(nullptr),
     mEditorContainer(nullptr)
 {
+    mServerLogGate = std::make_unique<PeerLogGate>();
 }
 
 BDClient::~BDClient()
@@ -126,6 +132,8 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     }
     if (!BDSocketClient::connect(host, port, timeout, replayFilePath))
         return false;
+    summariseHeldLines(true);
+    mServerLogGate->reset();
     mServerLost = false;
     mLevelReceived = false;
     mNickAnswerAwaited = false;
@@ -135,6 +143,9 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     mAnswerBoundMs = 0;
     mConnectedAt = std::chrono::steady_clock::now();
     mAnswered = false;
+    // What the socket cannot take at once waits here: a server that reads nothing never holds
+    // the window in a send.
+    enableSendQueue(SEND_QUEUE_BYTES);
 
     ClientNotification hello(ClientNotificationType::hello);
     hello.mPacket << helloVersionText();
@@ -149,6 +160,8 @@ bool BDClient::replay(const std::string& replayFilePath)
         BD_LOG_INF("Couldn't try to launch replay: The client is already connected");
         return false;
     }
+    summariseHeldLines(true);
+    mServerLogGate->reset();
     mServerLost = false;
     mLevelReceived = false;
     mNickAnswerAwaited = false;
@@ -159,6 +172,7 @@ bool BDClient::replay(const std::string& replayFilePath)
 
 void BDClient::disconnect(bool keepReplay)
 {
+    summariseHeldLines(true);
     BDSocketClient::disconnect(keepReplay);
     mServerLost = false;
     // The local player belongs to the client map, which the screens empty after a game.
@@ -222,8 +236,19 @@ void BDClient::processClientSocketMessages(int32_t budgetMs, int32_t timeLimitMs
 {
     if (mServerLost)
         return;
-    BDSocketClient::processClientSocketMessages(budgetMs, timeLimitMs);
+    {
+        // Whatever is logged while the server's messages are read and applied, wherever in
+        // the game the line comes from, is about what the server sent.
+        PeerLogGate::Scope scope(mServerLogGate.get(), getRemoteAddress(), PeerStanding::player);
+        BDSocketClient::processClientSocketMessages(budgetMs, timeLimitMs);
+    }
+    summariseHeldLines(false);
     checkAnswerBound();
+}
+
+void BDClient::summariseHeldLines(bool force)
+{
+    mServerLogGate->summarise(PeerLogGate::Clock::now(), force);
 }
 
 void BDClient::checkAnswerBound()
@@ -251,9 +276,11 @@ void BDClient::sendClientNotifications()
     {
         ClientNotification* notification = mClientNotificationQueue.front();
         mClientNotificationQueue.pop_front();
-        send(notification->mPacket);
+        sendToServer(notification->mPacket);
         delete notification;
     }
+    if (!mServerLost)
+        flushSendQueue();
 }
 
 std::vector<const ClientNotification*> BDClient::getQueuedNotifications() const
@@ -263,9 +290,27 @@ std::vector<const ClientNotification*> BDClient::getQueuedNotifications() const
 
 void BDClient::sendNow(ClientNotification& notification)
 {
+    sendToServer(notification.mPacket);
+    if (!mServerLost)
+        flushSendQueue();
+}
+
+void BDClient::sendToServer(const BDPacket& packet)
+{
     if (mServerLost)
         return;
-    send(notification.mPacket);
+    if (mSource == SocketClientSource::socket && getQueuedBytes() >= SEND_QUEUE_BYTES)
+    {
+        {
+            ScopedLogGate ungated(nullptr);
+            BD_LOG_WRN("The server reads nothing: " + Helper::toString(static_cast<uint64_t>(getQueuedBytes()))
+                + " bytes wait to be sent to it");
+        }
+        mServerRefusal = ServerDeafText;
+        loseServer(ServerDeafText);
+        return;
+    }
+    send(packet);
 }
 
 void BDClient::deleteEditorContainer()
@@ -407,8 +452,42 @@ void BDClient::loseServer(const std::string& text)
     mServerLost = true;
     mSelector.remove(mSocket);
     closeSocket();
-    BD_LOG_WRN("Lost the server: " + logText(text));
+    {
+        // Once a connection: never held back.
+        ScopedLogGate ungated(nullptr);
+        BD_LOG_WRN("Lost the server: " + logText(text));
+    }
+    summariseHeldLines(true);
     reportServerLost(text);
+}
+
+bool BDClient::countFits(int64_t count, uint64_t most, const char* what)
+{
+    // A count below 0 reads nothing.
+    if (count < 0 || static_cast<uint64_t>(count) <= most)
+        return true;
+    const std::string counted = std::string(what) + " " + Helper::toString(count) + ", at most " + Helper::toString(most);
+    // A replay's message is left out; a server is left.
+    if (mSource != SocketClientSource::socket)
+    {
+        BD_LOG_ERR("Refused a message that holds more than the game can hold: " + counted);
+        return false;
+    }
+    if (mServerLost)
+        return false;
+    {
+        ScopedLogGate ungated(nullptr);
+        BD_LOG_WRN("The server sent more than the game can hold: " + counted);
+    }
+    // What the player reads when the screens learn of the close.
+    mServerRefusal = ServerOverflowText;
+    loseServer(ServerOverflowText);
+    return false;
+}
+
+uint64_t BDClient::tilesOf(const GameMap& map)
+{
+    return static_cast<uint64_t>(std::max(map.getMapSizeX(), 0)) * static_cast<uint64_t>(std::max(map.getMapSizeY(), 0));
 }
 
 void BDClient::reportServerLost(const std::string& text)
@@ -430,6 +509,9 @@ void BDClient::reportServerLost(const std::string& text)
 
 bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
 {
+    // A server left in the middle of a read may have sent more already: none of it counts.
+    if (mServerLost)
+        return false;
     mAnswered = true;
     // The handlers work on the map of this call; a set map wins over the frame listener's.
     mGameMap = getGameMap();
@@ -454,7 +536,7 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
             return handleTurnStarted(packet);
         case ServerNotificationType::clientAccepted:
             handleClientAccepted(packet);
-            return true;
+            return !mServerLost;
 
         case ServerNotificationType::addPlayers:
         case ServerNotificationType::removePlayers:
@@ -462,7 +544,7 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::seatConfigurationRefresh:
         case ServerNotificationType::playerConfigChange:
             handleLobbyMessage(type, packet);
-            return true;
+            return !mServerLost;
 
         case ServerNotificationType::newMap:
             // The copy container shares the map's seats and the local player goes with
@@ -503,7 +585,7 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::playerEvents:
         case ServerNotificationType::displayText:
             handlePlayerMessage(type, packet);
-            return true;
+            return !mServerLost;
 
         case ServerNotificationType::playSpatialSound:
         case ServerNotificationType::playRelativeSound:
@@ -526,7 +608,7 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::carryEntity:
         case ServerNotificationType::releaseCarriedEntity:
             handleEntityMessage(type, packet);
-            return true;
+            return !mServerLost;
 
         case ServerNotificationType::notifyTileInfo:
         case ServerNotificationType::restoreEverVisitedTiles:
@@ -535,7 +617,7 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::refreshTiles:
         case ServerNotificationType::refreshVisibleTiles:
             handleTileMessage(type, packet);
-            return true;
+            return !mServerLost;
 
         case ServerNotificationType::pingCreateAllEntities:
         case ServerNotificationType::pingCreateDraggableTileContainer:
@@ -544,7 +626,7 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::revealTiles:
         case ServerNotificationType::revealTraps:
             handleEditorMessage(type, packet);
-            return true;
+            return !mServerLost;
 
         default:
             BD_LOG_ERR("Unknown server command:" + str(static_cast<int32_t>(type)));
@@ -554,6 +636,11 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
 
 bool BDClient::handleLoadLevel(BDPacket& packet)
 {
+    // The server sends its level once, in answer to hello: another would build a map anew
+    // from a few bytes.
+    if (mLevelReceived && !countFits(2, 1, "loadLevel: levels on one connection"))
+        return false;
+
     std::string bdVersion;
     readField(packet, bdVersion, "packetReceived >> bdVersion");
 
@@ -581,6 +668,9 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
 
     int32_t nb = 0;
     readField(packet, nb, "packetReceived >> nb");
+    // Each seat is checked against those before it.
+    if (!countFits(nb, ServerMessageBounds::MAX_LEVEL_SEATS, "loadLevel: seats"))
+        return false;
     for (int32_t i = 0; i < nb && packet; ++i)
     {
         Seat* seat = new Seat(mGameMap);
@@ -641,6 +731,8 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
     {
         nb = 0;
         readField(packet, nb, "packetReceived >> nb");
+        if (!countFits(nb, tilesOf(*mGameMap), "loadLevel: tiles of a kind"))
+            return false;
         for (int32_t i = 0; i < nb && packet; ++i)
         {
             int32_t x = 0;
@@ -751,6 +843,10 @@ void BDClient::handleClientAccepted(BDPacket& packet)
 
     int32_t nbPlayers = 0;
     readField(packet, nbPlayers, "packetReceived >> nbPlayers");
+    // Every player of a game has a seat.
+    if (!countFits(static_cast<int64_t>(mGameMap->getPlayers().size()) + std::max(nbPlayers, 0),
+            mGameMap->getSeats().size(), "clientAccepted: players"))
+        return;
 
     for (int32_t i = 0; i < nbPlayers; ++i)
     {
@@ -811,6 +907,10 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
             }
             uint32_t nbPlayers = 0;
             readField(packet, nbPlayers, "packetReceived >> nbPlayers");
+            // Players on the level's seats, and some more without one.
+            const std::size_t most = ServerMessageBounds::maxLobbyPlayers(mGameMap->getSeats().size());
+            if (!countFits(nbPlayers, most, "lobby news: players"))
+                return;
             for (uint32_t i = 0; stillReading(packet, i, nbPlayers); ++i)
             {
                 if (type == ServerNotificationType::addPlayers)
@@ -822,8 +922,11 @@ void BDClient::handleLobbyMessage(ServerNotificationType type, BDPacket& packet)
                         BD_LOG_ERR("packetReceived >> nick >> id");
                         return;
                     }
-                    if (lobby != nullptr)
-                        lobby->addPlayer(nick, id);
+                    if (lobby == nullptr)
+                        continue;
+                    lobby->addPlayer(ServerMessageBounds::cut(nick, ServerMessageBounds::NICKNAME_CHARACTERS), id);
+                    if (!countFits(lobby->getPlayers().size(), most, "addPlayers: players in the lobby"))
+                        return;
                 }
                 else
                 {
@@ -876,7 +979,9 @@ void BDClient::handleChat(BDPacket& packet)
     if (!(packet >> playerNick >> chatMsg >> seatId))
         BD_LOG_ERR("packetReceived >> playerNick >> chatMsg >> seatId");
     Seat* seat = mGameMap->getSeatById(seatId);
-    ChatMessage message(playerNick, chatMsg, seat);
+    // No longer than the server relays them: a pane holds a bounded text.
+    ChatMessage message(ServerMessageBounds::cut(playerNick, ServerMessageBounds::NICKNAME_CHARACTERS),
+        ServerMessageBounds::cut(chatMsg, ServerMessageBounds::CHAT_LINE_CHARACTERS), seat);
     showChatMessage(message);
 }
 
@@ -886,6 +991,7 @@ void BDClient::handleChatServer(BDPacket& packet)
     EventMessageType type = EventMessageType::help;
     if (!(packet >> evtMsg >> type))
         BD_LOG_ERR("packetReceived >> evtMsg >> type");
+    evtMsg = ServerMessageBounds::cut(evtMsg, ServerMessageBounds::EVENT_LINE_CHARACTERS);
     // A line in answer to the nickname is the server's refusal: the close that follows says it.
     if (mNickAnswerAwaited)
     {
@@ -946,7 +1052,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
                 BD_LOG_ERR("getPlayer()->getSeat()->importFromPacketForUpdate(packetReceived)");
             std::string goalsString;
             readField(packet, goalsString, "packetReceived >> goalsString");
-            refreshGameScreen(goalsString);
+            refreshGameScreen(ServerMessageBounds::cut(goalsString, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
             return;
         }
 
@@ -955,6 +1061,9 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
         {
             uint32_t nbItems = 0;
             readField(packet, nbItems, "packetReceived >> nbItems");
+            // Each skill once at most.
+            if (!countFits(nbItems, static_cast<uint64_t>(NB_SKILL_TYPES), "skills"))
+                return;
             std::vector<SkillType> skills;
             for (uint32_t i = 0; stillReading(packet, i, nbItems); ++i)
             {
@@ -1028,7 +1137,7 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
             }
             std::string text;
             readField(packet, text, "packetReceived >> text");
-            showPointerText(text);
+            showPointerText(ServerMessageBounds::cut(text, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
             return;
         }
 
@@ -1075,6 +1184,8 @@ bool BDClient::readTileList(GameMap& map, BDPacket& packet, std::vector<Tile*>& 
         BD_LOG_ERR(countText);
         return false;
     }
+    if (!countFits(nbTiles, tilesOf(*mGameMap), "tiles"))
+        return false;
     for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
     {
         int32_t x = 0;
@@ -1319,7 +1430,7 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
                 BD_LOG_ERR("name=" + logText(name));
                 return;
             }
-            creature->updateStatsWindow(infos);
+            creature->updateStatsWindow(ServerMessageBounds::cut(infos, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
             return;
         }
 
@@ -1408,7 +1519,7 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
                 BD_LOG_ERR("name=" + str(xx) + " " + str(yy));
                 return;
             }
-            tile->updateStatsWindow(infos);
+            tile->updateStatsWindow(ServerMessageBounds::cut(infos, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
             return;
         }
 
@@ -1416,6 +1527,8 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
         {
             uint32_t nbTiles = 0;
             readField(packet, nbTiles, "packetReceived >> nbTiles");
+            if (!countFits(nbTiles, tilesOf(*mGameMap), "restoreEverVisitedTiles: tiles"))
+                return;
             for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
             {
                 uint32_t xx = 0;
@@ -1466,6 +1579,8 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
             uint32_t nbTiles = 0;
             if (!(packet >> digSet >> nbTiles))
                 BD_LOG_ERR("packetReceived >> digSet >> nbTiles");
+            if (!countFits(nbTiles, tilesOf(*mGameMap), "markTiles: tiles"))
+                return;
             if (SoundEffectsManager* sounds = SoundEffectsManager::getSingletonPtr())
                 sounds->playRelativeSound("Interface/PickSelector");
             for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
@@ -1489,6 +1604,8 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
             uint32_t nt = 0;
             readField(packet, nbTiles, "packetReceived >> nbTiles");
             readField(packet, nt, "packetReceived >> nt");
+            if (!countFits(nbTiles, tilesOf(*mGameMap), "refreshTiles: tiles"))
+                return;
             GameMap* map = mapForKind(nt);
             if (map == nullptr)
                 return;
@@ -1527,6 +1644,8 @@ void BDClient::handleTileMessage(ServerNotificationType type, BDPacket& packet)
             {
                 uint32_t nbTiles = 0;
                 readField(packet, nbTiles, "packetReceived >> nbTiles");
+                if (!countFits(nbTiles, tilesOf(*mGameMap), "refreshVisibleTiles: tiles"))
+                    return;
                 for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
                 {
                     int32_t x = 0;
@@ -1586,8 +1705,9 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
             readField(packet, maxY, "packetReceived >> TileMarkerMaxY");
             if (!inEditor || mEditorContainer != nullptr)
                 return;
-            // The grid is sized by the server's numbers: the same bound as a map.
-            if (sizeX < 1 || sizeY < 1 || sizeX > GameMap::MAX_MAP_SIZE || sizeY > GameMap::MAX_MAP_SIZE)
+            // The grid is sized by the server's numbers: a copy of a region of the map is no
+            // larger than the map.
+            if (sizeX < 1 || sizeY < 1 || sizeX > mGameMap->getMapSizeX() || sizeY > mGameMap->getMapSizeY())
             {
                 BD_LOG_ERR("Refused container size " + str(sizeX) + "x" + str(sizeY));
                 return;
@@ -1663,6 +1783,8 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
                 return;
             uint32_t nbTiles = 0;
             readField(packet, nbTiles, "packetReceived >> nbTiles");
+            if (!countFits(nbTiles, tilesOf(*mGameMap), "revealTiles: tiles"))
+                return;
             for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
             {
                 int32_t x = 0;
@@ -1704,6 +1826,8 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
                 return;
             uint32_t nbTraps = 0;
             readField(packet, nbTraps, "packetReceived >> nbTraps");
+            if (!countFits(nbTraps, tilesOf(*mGameMap), "revealTraps: traps"))
+                return;
             const Ogre::Vector2 offset = mEditorContainer->getPositionOffset();
             for (uint32_t i = 0; stillReading(packet, i, nbTraps); ++i)
             {
@@ -1715,6 +1839,8 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
                 readField(packet, name, "packetReceived >> name");
                 readField(packet, seatId, "packetReceived >> seatId");
                 readField(packet, nbCoveredTiles, "packetReceived >> nbCoveredTiles");
+                if (!countFits(nbCoveredTiles, tilesOf(*mGameMap), "revealTraps: tiles"))
+                    return;
                 std::vector<Tile*> tiles;
                 std::vector<bool> activated;
                 for (uint32_t j = 0; stillReading(packet, j, nbCoveredTiles); ++j)

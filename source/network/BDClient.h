@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ class Tile;
 //!
 //! Each frame: processClientSocketMessages (a 5 ms wait, a bounded time in all), then
 //! sendClientNotifications().
+//!
+//! It holds a server as the server holds its peers: the lines it logs while it reads and
+//! applies what the server sends pass the server's gate (PeerLogGate: a burst, then a pace;
+//! a count of what was held back is logged), and a message that announces more than the
+//! game can hold (ServerMessageBounds) ends the connection before anything is sized by it.
 class BDClient : public BDSocketClient, public Singleton<BDClient>
 {
 public:
@@ -70,6 +76,12 @@ public:
     //! one that could not take the connection because the program has no descriptor left.
     static std::string noAnswerText(int32_t boundMs);
     static const std::string NoDescriptorText;
+    //! What the player is told of a server that sent more than the game can hold, and of
+    //! one that read nothing while the game's requests piled up: the client left it.
+    static const std::string ServerOverflowText;
+    static const std::string ServerDeafText;
+    //! The requests that wait for a server that reads nothing, at most (bytes).
+    static constexpr std::size_t SEND_QUEUE_BYTES = 2u * 1024u * 1024u;
 
     //! Leaves the server and tells the player why (reason: one line in the player's words).
     //! From the seat lobby: the connection is closed (its replay not kept), the program's own
@@ -97,9 +109,13 @@ public:
     bool isAnswered() const { return mAnswered; }
 
     //! Handles the messages that are ready, as the base does (within the time limit when it
-    //! is not negative); nothing once the server is lost (the closed socket would be found
-    //! ready on every call). Then the answer bound.
+    //! is not negative), every line logged meanwhile through the server's gate; nothing once
+    //! the server is lost (the closed socket would be found ready on every call). Then the
+    //! answer bound.
     void processClientSocketMessages(int32_t budgetMs, int32_t timeLimitMs = -1);
+    //! The gate of the lines about what the server sends (a new connection or replay starts
+    //! it anew).
+    PeerLogGate& getServerLogGate() const { return *mServerLogGate; }
     //! The server closed the connection (or it broke): reported once, nothing more is read or
     //! sent, and the connection stays until a screen calls disconnect.
     bool isServerLost() const { return mServerLost; }
@@ -183,11 +199,22 @@ private:
 
     //! Sends a request at once (hand-shake answers and turn acknowledgements).
     void sendNow(ClientNotification& notification);
+    //! Queues the message for the socket (what it takes now leaves at once); past
+    //! SEND_QUEUE_BYTES waiting, the client leaves the server (ServerDeafText).
+    void sendToServer(const BDPacket& packet);
     //! The server is lost: nothing more is read or sent on the socket, one log line, and
     //! reportServerLost with the text.
     void loseServer(const std::string& text);
     //! Loses a server that has sent nothing within the answer bound.
     void checkAnswerBound();
+    //! Whether a count the server announced (what: its message and field) is within what the
+    //! game can hold; beyond it false, and the client leaves the server (ServerOverflowText)
+    //! or, playing a replay, leaves the message out.
+    bool countFits(int64_t count, uint64_t most, const char* what);
+    //! The most tiles a message about the map can list: the map's own.
+    static uint64_t tilesOf(const GameMap& map);
+    //! Logs what the gate held back (at once when forced, else once its period passed).
+    void summariseHeldLines(bool force);
 
     std::string mLevelFilename;
     std::deque<ClientNotification*> mClientNotificationQueue;
@@ -210,6 +237,8 @@ private:
     std::chrono::steady_clock::time_point mConnectedAt;
     bool mAnswered = false;
     ServerMode mServerMode;
+    //! The lines about what this connection's server (or replay) sends pass here.
+    std::unique_ptr<PeerLogGate> mServerLogGate;
     GameMap* mSetGameMap;
     //! The map of the message being handled.
     GameMap* mGameMap;

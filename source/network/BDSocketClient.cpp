@@ -12,6 +12,22 @@
 #include <chrono>
 #include <cstdio>
 
+namespace
+{
+//! Whether the message begins with a type the game knows (an int32 in network order). The
+//! client only logs the others and drops them: a replay has no use for them, and a server that
+//! sends nothing else would fill the disk with its recording as fast as it sends.
+bool hasKnownType(const BDPacket& packet)
+{
+    if (packet.getDataSize() < 4)
+        return false;
+    const unsigned char* bytes = static_cast<const unsigned char*>(packet.getData());
+    const uint32_t type = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+        | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+    return type < static_cast<uint32_t>(nbServerNotificationTypes);
+}
+}
+
 BDSocketClient::BDSocketClient() :
     mGameTimeAccumulated(sf::Time::Zero),
     mIsGameClockRunning(false),
@@ -115,6 +131,7 @@ bool BDSocketClient::connect(const std::string& host, int32_t port, int32_t time
         mReplayOutput.close();
     mReplayOutput.clear();
     mReplayOutput.open(replayFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
+    mReplayAllowance = RateAllowance(mReplayBytesPerSecond, mReplayBurstBytes);
 
     restartGameClock();
     mIsGameStarted = false;
@@ -274,8 +291,8 @@ SocketClientStatus BDSocketClient::receive(BDPacket& packet)
             const SocketClientStatus status = receiveFromSocket(packet);
             if (status == SocketClientStatus::failed && isSendQueueEnabled())
                 dropPeer();
-            if (status == SocketClientStatus::done && mReplayOutput.is_open())
-                packet.writeToStream(getGameTimeMs(), mReplayOutput);
+            if (status == SocketClientStatus::done && mReplayOutput.is_open() && hasKnownType(packet))
+                record(packet);
             return status;
         }
 
@@ -288,6 +305,22 @@ SocketClientStatus BDSocketClient::receive(BDPacket& packet)
             return SocketClientStatus::done;
     }
     return SocketClientStatus::failed;
+}
+
+void BDSocketClient::record(const BDPacket& packet)
+{
+    // The record's time and size go before the message.
+    if (!mReplayAllowance.take(RateAllowance::Clock::now(), static_cast<double>(packet.getDataSize() + 8)))
+    {
+        mReplayOutput.close();
+        // Once a connection: never held back.
+        ScopedLogGate ungated(nullptr);
+        BD_LOG_WRN("The replay stops here: the server sends more than a replay keeps ("
+            + Helper::toString(static_cast<uint64_t>(mReplayBytesPerSecond / 1024.0)) + " KB a second after "
+            + Helper::toString(static_cast<uint64_t>(mReplayBurstBytes / (1024.0 * 1024.0))) + " MB)");
+        return;
+    }
+    packet.writeToStream(getGameTimeMs(), mReplayOutput);
 }
 
 bool BDSocketClient::nextMessageSize(uint32_t& size) const

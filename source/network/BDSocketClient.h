@@ -2,6 +2,7 @@
 #define BD_BDSOCKETCLIENT_H
 
 #include "network/BDPacket.h"
+#include "network/RateAllowance.h"
 #include "network/ServerNotificationType.h"
 #include "platform/Sockets.h"
 #include "utils/LogManager.h"
@@ -89,6 +90,18 @@ public:
     //! Sends the message, waiting until the socket took it; with the send queue on, only
     //! queues it (failed once the peer is gone, nothing is queued then).
     SocketClientStatus send(const BDPacket& packet);
+
+    //! What the recording of a connection takes: a burst (the level of the largest map fits
+    //! many times), then a pace that no game comes near. A server that sends more ends the
+    //! recording there, and the replay plays up to that point.
+    static constexpr double REPLAY_BURST_BYTES = 64.0 * 1024.0 * 1024.0;
+    static constexpr double REPLAY_BYTES_PER_SECOND = 1024.0 * 1024.0;
+    //! Another pace and burst for the recordings of the next connections (tests).
+    void setReplayAllowance(double bytesPerSecond, double burstBytes)
+    {
+        mReplayBytesPerSecond = bytesPerSecond;
+        mReplayBurstBytes = burstBytes;
+    }
 
     //! The largest message body the next receive accepts (MAX_PACKET_SIZE at first).
     void setMaxMessageSize(uint32_t size) { mMaxMessageSize = size; }
@@ -182,10 +195,17 @@ protected:
     BDPacket mPendingPacket;
     int32_t mPendingTime;
     std::string mReplayFilename;
+    //! The recording's allowance, full at each connection.
+    double mReplayBytesPerSecond = REPLAY_BYTES_PER_SECOND;
+    double mReplayBurstBytes = REPLAY_BURST_BYTES;
+    RateAllowance mReplayAllowance{REPLAY_BYTES_PER_SECOND, REPLAY_BURST_BYTES};
 
 private:
     //! Reads what the socket has of the current message without blocking.
     SocketClientStatus receiveFromSocket(BDPacket& packet);
+    //! Writes a received message into the replay while its allowance lasts; past it the
+    //! recording ends (one log line).
+    void record(const BDPacket& packet);
     void resetReceiveState();
     //! Marks the peer gone and forgets what was queued for it.
     void dropPeer();

@@ -15,6 +15,8 @@
 #include <OgreRenderWindow.h>
 #include <OgreResourceGroupManager.h>
 
+#include <algorithm>
+
 // Game and editor screens
 const std::string Gui::fighterButton = "MainTabControl/Creatures/FighterButton";
 const std::string Gui::workerButton = "MainTabControl/Creatures/WorkerButton";
@@ -271,18 +273,115 @@ CEGUI::Scrollbar* Gui::textScrollbar(CEGUI::Window& text)
     return dynamic_cast<CEGUI::Scrollbar*>(text.getChild(ScrollbarName));
 }
 
+namespace
+{
+//! Lines in a text: each "\n" ends one, and a last one without it counts too.
+template<typename Text>
+std::size_t countLines(const Text& text)
+{
+    std::size_t lines = 0;
+    for (auto c : text)
+        lines += c == '\n' ? 1 : 0;
+    return lines + (!text.empty() && text[text.size() - 1] != '\n' ? 1 : 0);
+}
+
+//! Where the newest lines of the text begin that stay within the pane's bounds (the newest
+//! line is kept whatever its length). Walks back from the end over the lines kept only.
+template<typename Text>
+std::size_t newestLinesStart(const Text& text)
+{
+    std::size_t start = text.size();
+    std::size_t lines = 0;
+    while (start > 0 && lines < Gui::TEXT_PANE_MAX_LINES)
+    {
+        // The line that ends just before start (with its "\n", when it has one) begins after
+        // the "\n" before that.
+        std::size_t lineStart = 0;
+        if (start >= 2)
+        {
+            const std::size_t before = text.rfind('\n', start - 2);
+            lineStart = before == Text::npos ? 0 : before + 1;
+        }
+        if (lines > 0 && text.size() - lineStart > Gui::TEXT_PANE_MAX_CHARACTERS)
+            break;
+        start = lineStart;
+        ++lines;
+    }
+    return start;
+}
+}
+
+std::size_t Gui::newestPaneLinesStart(const std::string& text)
+{
+    return newestLinesStart(text);
+}
+
 void Gui::appendToTextPane(CEGUI::Window& pane, const CEGUI::String& text)
 {
     CEGUI::Scrollbar* scrollbar = textScrollbar(pane);
     // Within a pixel of the end counts as the end.
     const bool follows = scrollbar == nullptr || !pane.isEffectiveVisible()
         || scrollbar->getScrollPosition() >= scrollbar->getDocumentSize() - scrollbar->getPageSize() - 1.0f;
-    pane.appendText(text);
-    if (!follows)
-        return;
+    const float position = scrollbar != nullptr ? scrollbar->getScrollPosition() : 0.0f;
+
+    CEGUI::String all = pane.getText();
+    all += text;
+    const std::size_t start = newestLinesStart(all);
+    // A reader's lines move up by the height of the lines that go: the text is measured with
+    // them first.
+    float fullHeight = 0.0f;
+    if (!follows && start > 0)
+    {
+        pane.setText(all);
+        if (CEGUI::Scrollbar* full = textScrollbar(pane))
+            fullHeight = full->getDocumentSize();
+    }
+    if (start > 0)
+        all.erase(0, start);
+    pane.setText(all);
+
     scrollbar = textScrollbar(pane);
-    if (scrollbar != nullptr)
+    if (scrollbar == nullptr)
+        return;
+    if (follows)
         scrollbar->setScrollPosition(scrollbar->getDocumentSize());
+    else if (start > 0)
+        scrollbar->setScrollPosition(std::max(0.0f, position - (fullHeight - scrollbar->getDocumentSize())));
+    else
+        scrollbar->setScrollPosition(position);
+}
+
+void PaneLines::add(const std::string& text)
+{
+    if (text.empty())
+        return;
+    mParts.push_back(text);
+    mLines += countLines(text);
+    mBytes += text.size();
+    // The oldest go once the pane would drop them anyway.
+    while (mParts.size() > 1 && (mLines > Gui::TEXT_PANE_MAX_LINES || mBytes > Gui::TEXT_PANE_MAX_CHARACTERS))
+    {
+        mLines -= countLines(mParts.front());
+        mBytes -= mParts.front().size();
+        mParts.pop_front();
+    }
+}
+
+std::string PaneLines::take()
+{
+    std::string text;
+    text.reserve(mBytes);
+    for (const std::string& part : mParts)
+        text += part;
+    clear();
+    return text;
+}
+
+void PaneLines::clear()
+{
+    mParts.clear();
+    mLines = 0;
+    mBytes = 0;
 }
 
 std::string Gui::fromGuiString(const CEGUI::String& text)

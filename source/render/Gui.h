@@ -4,7 +4,9 @@
 #include <CEGUI/InputEvent.h>
 #include <OISMouse.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -85,9 +87,19 @@ public:
     //! takes the text of the item it shows, and reads it when drawn).
     static void showTextAsItStands(CEGUI::Window& window);
 
-    //! Appends text to a multi-line text pane (the chat and event panes) and keeps its newest
-    //! line in view: a pane at its end, or not on display, shows the new end; a pane that the
-    //! player scrolled up to read older lines stays where it is.
+    //! What a text pane that takes outside lines (the chat and event panes) keeps: its newest
+    //! lines, no more of them than this and no more characters (the newest line stays whole).
+    //! The GUI lays out and draws a pane's whole text whenever it changes: this bound keeps
+    //! that cost the same however much came.
+    static constexpr std::size_t TEXT_PANE_MAX_LINES = 200;
+    static constexpr std::size_t TEXT_PANE_MAX_CHARACTERS = 32768;
+    //! Where the newest lines of the text begin ("\n" ends a line) that stay within
+    //! TEXT_PANE_MAX_LINES and TEXT_PANE_MAX_CHARACTERS (bytes, for a UTF-8 text); 0 when all fit.
+    static std::size_t newestPaneLinesStart(const std::string& text);
+    //! Appends text to a multi-line text pane (the chat and event panes), drops its oldest lines
+    //! beyond the bound and keeps its newest line in view: a pane at its end, or not on display,
+    //! shows the new end; a pane that the player scrolled up to read older lines keeps those
+    //! lines where they are while some remain.
     static void appendToTextPane(CEGUI::Window& pane, const CEGUI::String& text);
     //! The vertical scroll bar of a multi-line text, its sizes brought up to date with the
     //! text; null when the window has none.
@@ -169,6 +181,26 @@ public:
 private:
     std::map<GuiSheet, CEGUI::Window*> mSheets;
     SoundEffectsManager* mSoundEffectsManager;
+};
+
+//! Lines for a text pane that came and are not shown yet: a screen keeps what arrives during a
+//! frame and appends it once at the frame's end (one layout of the pane a frame, however many
+//! lines came). Only the newest lines that the pane would keep are held.
+class PaneLines
+{
+public:
+    //! A formatted line (or several, each ending with "\n").
+    void add(const std::string& text);
+    bool empty() const { return mParts.empty(); }
+    //! The lines held, oldest first; the holder is empty after.
+    std::string take();
+    void clear();
+
+private:
+    std::deque<std::string> mParts;
+    //! The lines and bytes of mParts.
+    std::size_t mLines = 0;
+    std::size_t mBytes = 0;
 };
 
 #endif // BD_GUI_H

@@ -21,6 +21,7 @@
 #include <Overlay/OgreOverlayElement.h>
 #include <Overlay/OgreOverlayManager.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -34,11 +35,13 @@ const std::string EventText = "GameEventText";
 
 TEST_F(GameScreenTest, ServerMessagesReachTheScreen)
 {
-    // A chat line: shown for 30 s of counted frame time (a frame counts twice).
+    // A chat line: shown for 30 s of counted frame time (a frame counts twice); its text joins
+    // the pane at the frame's end.
     BDPacket chat;
     chat << std::string("Ann") << std::string("[colour='FFFF0000']hello") << int32_t(2);
     mClient->handle(ServerNotificationType::chat, chat);
     EXPECT_TRUE(isVisible(ChatText));
+    frame(0.0f);
     EXPECT_EQ(widgetText(ChatText).find("Ann"), widgetText(ChatText).find("]") + 1);
     EXPECT_NE(widgetText(ChatText).find("\\[colour='FFFF0000']hello"), std::string::npos) << widgetText(ChatText);
     for (int i = 0; i < 14; ++i)
@@ -52,6 +55,7 @@ TEST_F(GameScreenTest, ServerMessagesReachTheScreen)
     event << std::string("Pay day!") << EventMessageType::seat;
     mClient->handle(ServerNotificationType::chatServer, event);
     ASSERT_EQ(mode().getEventMessages().size(), 1u);
+    frame(0.0f);
     EXPECT_NE(widgetText(EventText).find("Pay day!"), std::string::npos);
 
     // The local seat's values and the goals.
@@ -213,6 +217,7 @@ protected:
         {
             screen().addEventMessage(new EventMessage(text, EventMessageType::help));
         }
+        frame(0.0f);
         draw();
     }
 
@@ -268,3 +273,97 @@ TEST_P(ScreenPanesTest, PanesFollowTheNewestLineAndTheWheelScrollsThemNotTheCame
 
 INSTANTIATE_TEST_SUITE_P(GameAndEditor, ScreenPanesTest, ::testing::Values(ModeType::game, ModeType::editor),
     [](const ::testing::TestParamInfo<ModeType>& info) { return info.param == ModeType::game ? "game" : "editor"; });
+
+// However many lines come, each pane keeps its newest few hundred (the oldest go) and shows
+// the newest; a player reading older lines keeps them in view while the oldest go above them:
+// the text below the view grows by the new lines alone.
+TEST_P(ScreenPanesTest, PanesKeepTheirNewestLinesAndAReaderKeepsHisPlace)
+{
+    auto longLine = [](int n) {
+        std::string line = "line " + std::to_string(100000 + n) + " ";
+        while (line.size() < 256)
+            line += static_cast<char>('a' + line.size() % 26);
+        return line;
+    };
+    auto sayLong = [&](const std::string& pane, int from, int count) {
+        for (int n = from; n < from + count; ++n)
+        {
+            if (pane == ChatText)
+            {
+                BDPacket chat;
+                chat << std::string("Ann") << longLine(n) << int32_t(2);
+                mClient->handle(ServerNotificationType::chat, chat);
+            }
+            else
+                screen().addEventMessage(new EventMessage(longLine(n), EventMessageType::help));
+        }
+        frame(0.0f);
+        draw();
+    };
+    auto lines = [](const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); };
+
+    for (const std::string& pane : {ChatText, EventText})
+    {
+        // 1,500 lines, most of them in one frame.
+        sayLong(pane, 1, 1200);
+        sayLong(pane, 1201, 300);
+        const std::string text = widgetText(pane);
+        EXPECT_LE(lines(text), Gui::TEXT_PANE_MAX_LINES) << pane;
+        EXPECT_LE(text.size(), Gui::TEXT_PANE_MAX_CHARACTERS + 1024) << pane;
+        EXPECT_GT(lines(text), 60u) << pane;
+        EXPECT_NE(text.find(longLine(1500)), std::string::npos) << pane;
+        EXPECT_EQ(text.find(longLine(1)), std::string::npos) << pane;
+        EXPECT_TRUE(textScroll(pane).atEnd()) << pane;
+        if (pane == EventText)
+        {
+            EXPECT_LE(screen().getEventMessages().size(), Gui::TEXT_PANE_MAX_LINES);
+        }
+
+        // The reader scrolls up a little; 40 more lines come, and as many old ones go.
+        const sf::Vector2i pixel = pixelOfWidget(pane);
+        moveMouse(pixel.x, pixel.y);
+        for (int i = 0; i < 3; ++i)
+            wheel(1.0f);
+        draw();
+        const TextScroll before = textScroll(pane);
+        ASSERT_FALSE(before.atEnd()) << pane;
+        const std::size_t linesBefore = lines(widgetText(pane));
+        sayLong(pane, 1501, 40);
+        const TextScroll after = textScroll(pane);
+        EXPECT_FALSE(after.atEnd()) << pane;
+        EXPECT_EQ(lines(widgetText(pane)), linesBefore) << pane;
+        // Lines of one length take one height each.
+        const float lineHeight = after.document / static_cast<float>(lines(widgetText(pane)));
+        EXPECT_NEAR((after.document - after.position) - (before.document - before.position), 40.0f * lineHeight,
+            lineHeight * 0.5f)
+            << pane;
+    }
+}
+
+// Where the newest lines of a pane's text begin: no more lines than the bound, no more
+// characters, and the newest line whole whatever its length.
+TEST(PaneBoundsTest, TheNewestLinesWithinTheBounds)
+{
+    std::string many;
+    for (std::size_t i = 0; i < Gui::TEXT_PANE_MAX_LINES + 5; ++i)
+        many += "l" + std::to_string(i) + "\n";
+    const std::size_t start = Gui::newestPaneLinesStart(many);
+    EXPECT_EQ(many.substr(start, 3), "l5\n");
+    EXPECT_EQ(Gui::newestPaneLinesStart("a\nb\n"), 0u);
+    EXPECT_EQ(Gui::newestPaneLinesStart(""), 0u);
+
+    const std::string wide(Gui::TEXT_PANE_MAX_CHARACTERS / 2 - 10, 'w');
+    const std::string text = std::string(100, 'o') + "\n" + wide + "\n" + wide + "\n";
+    EXPECT_EQ(text.substr(Gui::newestPaneLinesStart(text)), wide + "\n" + wide + "\n");
+    const std::string huge(Gui::TEXT_PANE_MAX_CHARACTERS * 2, 'h');
+    EXPECT_EQ(Gui::newestPaneLinesStart("a\n" + huge), 2u);
+
+    // Lines held for a pane until the frame's end: the newest that it would keep.
+    PaneLines held;
+    for (std::size_t i = 0; i < 3 * Gui::TEXT_PANE_MAX_LINES; ++i)
+        held.add("h" + std::to_string(i) + "\n");
+    const std::string taken = held.take();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(taken.begin(), taken.end(), '\n')), Gui::TEXT_PANE_MAX_LINES);
+    EXPECT_EQ(taken.substr(taken.size() - 5), "h599\n");
+    EXPECT_TRUE(held.empty());
+}

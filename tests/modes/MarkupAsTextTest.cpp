@@ -308,6 +308,7 @@ TEST_F(MarkupAsTextGameTest, TheGameScreensPanesAndWindowsShowOthersTextsAsTyped
     // A player's chat line, the server's event line.
     mode().addChatMessage(ChatMessage(Samples[0], typed, map().getSeatById(2)));
     mode().addEventMessage(new EventMessage(typed, EventMessageType::seat));
+    frame(0.0f);
     EXPECT_EQ(shownAt("GameChatWindow/GameChatText"), Samples[0] + ": " + typed + "\n");
     EXPECT_EQ(shownAt("GameEventText"), " " + typed + "\n");
 
@@ -364,6 +365,7 @@ TEST_F(MarkupAsTextEditorTest, TheEditorsFileDialogAndEventPaneShowOthersTextsAs
     BDPacket event;
     event << typed << EventMessageType::help;
     mClient->handle(ServerNotificationType::chatServer, event);
+    frame(0.0f);
     EXPECT_EQ(shown(root->getChild("GameEventText")), " " + typed + "\n");
 
     expectDrawn("markup_editor");

@@ -15,9 +15,11 @@
 #include "network/BDPacket.h"
 #include "network/ChatMessage.h"
 #include "network/ClientNotification.h"
+#include "render/Gui.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -337,6 +339,17 @@ TEST_F(MenuTest, GuestLobbyIsLockedShowsChatAsTypedAndIsLeftWhenTheHostGivesNoSe
     }
     EXPECT_TRUE(overflows);
     s.mStack.screenshot("modes_lobby_chat_newest_line");
+
+    // A flood within one frame: the box keeps its newest lines, the oldest go, the newest shows.
+    for (int n = 1; n <= 1500; ++n)
+        lobby->addChatMessage(ChatMessage("Boss", "flood " + std::to_string(10000 + n) + std::string(240, '.'), nullptr));
+    s.frame();
+    const std::string flooded = s.text("ListPlayers/GameChatText");
+    EXPECT_LE(static_cast<std::size_t>(std::count(flooded.begin(), flooded.end(), '\n')), Gui::TEXT_PANE_MAX_LINES);
+    EXPECT_NE(flooded.find("flood 11500"), std::string::npos);
+    EXPECT_EQ(flooded.find("flood 10001"), std::string::npos);
+    EXPECT_EQ(flooded.find("line 1\n"), std::string::npos);
+    EXPECT_TRUE(showsEnd(s.window("ListPlayers/GameChatText"), overflows));
 
     // A damaged table from the server: logged, nothing breaks.
     {

@@ -237,6 +237,8 @@ TEST(PeerBoundsTest, AnAddressHoldsAFewConnectionsAndWhatWasClosedOfItWeighs)
 TEST(PeerBoundsTest, TheLobbysNewsIsGatheredPacedAndToldToWhoHasNotSeenIt)
 {
     LobbyNews news;
+    // The news's pace counts from when it was made: the times below follow that.
+    const Clock::time_point T0 = Clock::now();
     LobbyNews::Update update;
     const uint64_t aliceArrival = news.arrived(3, "alice");
     news.seatsChanged();

@@ -1,0 +1,354 @@
+// A player joins a server that turns out hostile (a server of the test's own, HostileServer.h,
+// joined by address as one of the list would be) and the real window holds it at bay: a flood
+// of long chat lines leaves the lobby's chat box and the game's chat pane their newest few
+// hundred lines while the window draws and acknowledges every turn in time; what the server
+// sends that the client can only log makes the log grow at its pace, with a count of what was
+// held back; a message that announces more than the game can hold, and a server that reads
+// nothing of what the window sends, make the window leave it and tell the player why.
+// The frame rates and turn rates seen are printed, not asserted (they depend on the machine).
+// Screenshots: build/screenshots/hostile_*.png.
+
+#include "GameWindow.h"
+#include "HostileServer.h"
+#include "PlayerSteps.h"
+
+#include "network/BDClient.h"
+#include "render/Gui.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace
+{
+using Client = GameWindow::Client;
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+const std::string LobbyChat = "MenuConfigureSeats/ListPlayers/GameChatText";
+const std::string GameChat = "Root/GameChatWindow/GameChatText";
+const std::string LostText = "ServerLostWindow/ServerLostText";
+
+//! Chat line n: its number, then letters up to 256 characters, the longest a server relays.
+std::string longLine(int n)
+{
+    char head[32];
+    std::snprintf(head, sizeof(head), "line %05d ", n);
+    std::string line = head;
+    while (line.size() < 256)
+        line += static_cast<char>('a' + line.size() % 26);
+    return line;
+}
+
+//! A flood of count long chat lines, numbered from 1.
+HostileServer::Generator chatLines(int count)
+{
+    auto next = std::make_shared<int>(0);
+    return [next, count](BDPacket& packet) {
+        if (*next >= count)
+            return false;
+        packet = HostileServer::chat("Flooder", longLine(++*next));
+        return true;
+    };
+}
+
+//! The same message again and again, for as long as the flood runs.
+HostileServer::Generator repeat(const BDPacket& message)
+{
+    return [message](BDPacket& packet) {
+        packet = message;
+        return true;
+    };
+}
+
+//! Lines of a pane's text as the probe writes it (its line breaks written as "\n").
+std::size_t lineCount(const std::string& probeText)
+{
+    std::size_t lines = 0;
+    for (std::size_t at = probeText.find("\\n"); at != std::string::npos; at = probeText.find("\\n", at + 2))
+        ++lines;
+    return lines;
+}
+
+//! The text of the visible window whose path ends with the suffix ("" when none shows).
+std::string shownText(const Client& c, const std::string& suffix)
+{
+    std::string path;
+    return c.find(suffix, &path) != nullptr ? c.text(path) : std::string();
+}
+
+std::size_t logSize(const GameWindow& window)
+{
+    return window.log().size();
+}
+
+//! The frames a window drew, counted from the probe's intervals after a sequence number.
+struct FrameCount
+{
+    int64_t mSequence = 0;
+    Clock::time_point mAt = Clock::now();
+};
+
+FrameCount frameMark(const GameWindow& window)
+{
+    window.freshClient();
+    const auto& intervals = window.frameIntervals();
+    return {intervals.empty() ? 0 : intervals.rbegin()->first, Clock::now()};
+}
+
+//! Frames drawn between two marks, and their rate.
+int64_t framesBetween(const GameWindow& window, const FrameCount& from, const FrameCount& to, double& perSecond)
+{
+    int64_t frames = 0;
+    for (const auto& entry : window.frameIntervals())
+        if (entry.first > from.mSequence && entry.first <= to.mSequence)
+            frames += entry.second.frames;
+    perSecond = static_cast<double>(frames) / std::max(1e-3, std::chrono::duration<double>(to.mAt - from.mAt).count());
+    return frames;
+}
+
+//! Reads the probe until the condition holds or the time is over (the frames it saw go into
+//! the window's record meanwhile).
+bool watchUntil(const GameWindow& window, const std::function<bool()>& condition, seconds limit)
+{
+    const Clock::time_point end = Clock::now() + limit;
+    while (!condition())
+    {
+        if (Clock::now() >= end)
+            return condition();
+        window.client();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
+//! A window joins the hostile server by its address and waits in its lobby.
+void joinHostile(GameWindow& window, HostileServer& server)
+{
+    ASSERT_TRUE(window.started()) << window.startFailure();
+    ASSERT_GT(server.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(joinByAddress(window, "Visitor", server.address()));
+    ASSERT_TRUE(watchUntil(window, [&] { return server.inLobby(); }, seconds(30))) << window.log();
+}
+
+//! A screenshot of what the player sees now, drawn anew.
+void screenshot(GameWindow& window, const std::string& name)
+{
+    window.freshClient();
+    window.screenshot(name);
+}
+}
+
+// 1,500 lines of 256 characters as fast as the window takes them: the lobby's chat box keeps
+// its newest lines (the oldest gone), shows the newest, and the window keeps drawing; a line
+// said after the flood shows at once.
+TEST(HostileServerTest, TheLobbyChatBoxKeepsItsNewestLinesThroughAFlood)
+{
+    HostileServer server;
+    GameWindow window;
+    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+    const FrameCount calm = frameMark(window);
+    std::this_thread::sleep_for(seconds(3));
+    const FrameCount start = frameMark(window);
+
+    server.flood(chatLines(1500));
+    ASSERT_TRUE(watchUntil(window, [&] { return server.floodDone(); }, seconds(240)))
+        << server.floodSent() << " lines sent\n" << window.log();
+    ASSERT_TRUE(window.waitClient([](const Client& c) { return c.text(LobbyChat).find(longLine(1500)) != std::string::npos; },
+        seconds(60)));
+    const FrameCount end = frameMark(window);
+    const Client shown = window.freshClient();
+    const std::string text = shown.text(LobbyChat);
+    EXPECT_LE(lineCount(text), Gui::TEXT_PANE_MAX_LINES);
+    EXPECT_GT(lineCount(text), 60u) << "the box should keep its newest lines, not only the last";
+    EXPECT_EQ(text.find(longLine(1)), std::string::npos) << "the oldest line is still there";
+    double before = 0.0;
+    double during = 0.0;
+    framesBetween(window, calm, start, before);
+    EXPECT_GT(framesBetween(window, start, end, during), 0) << "no frame was drawn while the lines came";
+
+    server.send(HostileServer::chat("Flooder", "after the flood"));
+    const Clock::time_point said = Clock::now();
+    EXPECT_TRUE(window.waitClient([](const Client& c) { return c.text(LobbyChat).find("after the flood") != std::string::npos; },
+        seconds(30)));
+    const double delay = std::chrono::duration<double>(Clock::now() - said).count();
+    std::printf("Lobby chat flood of 1,500 lines of 256 characters: %.1f frames/s before, %.1f during (%.0f s); a line "
+                "after it shown in %.1f s; the box holds %zu lines\n",
+        before, during, std::chrono::duration<double>(end.mAt - start.mAt).count(), delay, lineCount(text));
+    screenshot(window, "hostile_lobby_chat_flood");
+}
+
+// The game runs (the server starts a turn every 1/1.4 s) while 1,500 lines of 256 characters
+// come at 150 a second: the window acknowledges every turn in time, and its chat pane keeps its
+// newest lines and shows the newest.
+TEST(HostileServerTest, TheGameKeepsItsTurnsAndItsChatPaneBoundedThroughAFlood)
+{
+    HostileServer server;
+    GameWindow window;
+    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+    server.startGame();
+    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
+    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= 3; }, seconds(60))) << window.log();
+
+    const FrameCount start = frameMark(window);
+    const int64_t turnAtStart = server.turnsSent();
+    server.flood(chatLines(1500), 150.0);
+    int64_t worstLag = 0;
+    ASSERT_TRUE(watchUntil(window,
+        [&] {
+            worstLag = std::max(worstLag, server.turnsSent() - server.lastAcknowledgedTurn());
+            return server.floodDone();
+        },
+        seconds(240)))
+        << server.floodSent() << " lines sent";
+    const FrameCount end = frameMark(window);
+    const int64_t turnAtEnd = server.turnsSent();
+    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= turnAtEnd; }, seconds(30)));
+    ASSERT_TRUE(window.waitClient([](const Client& c) { return c.text(GameChat).find(longLine(1500)) != std::string::npos; },
+        seconds(60)));
+    const std::string text = window.freshClient().text(GameChat);
+    EXPECT_LE(lineCount(text), Gui::TEXT_PANE_MAX_LINES);
+    EXPECT_EQ(text.find(longLine(1)), std::string::npos);
+    // The window answers each turn as it comes: never more than a few behind, whatever the
+    // machine's load (a frame of a second or two at worst).
+    EXPECT_LE(worstLag, 8) << "the window fell behind the turns while the lines came";
+
+    double during = 0.0;
+    EXPECT_GT(framesBetween(window, start, end, during), 0);
+    const double span = std::chrono::duration<double>(end.mAt - start.mAt).count();
+    std::printf("Game chat flood of 1,500 lines at 150/s: %.1f frames/s, %.2f turns/s started over %.0f s, the window "
+                "at most %lld turns behind\n",
+        during, static_cast<double>(turnAtEnd - turnAtStart) / span, span, static_cast<long long>(worstLag));
+    screenshot(window, "hostile_game_chat_flood");
+}
+
+// What the server sends that the client can only log (unknown messages, seat tables that name
+// the wrong seats) makes the window's log grow at most at its pace, a burst and then about 2 KB
+// a second; the window reads on meanwhile (a chat line said after it shows), and what was held
+// back is counted in the log when the player leaves.
+TEST(HostileServerTest, TheLogGrowsAtItsPaceWhateverTheServerSends)
+{
+    HostileServer server;
+    GameWindow window;
+    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+
+    BDPacket unknown;
+    unknown << int32_t(9999) << int32_t(1);
+    BDPacket wrongSeats = HostileServer::message(ServerNotificationType::seatConfigurationRefresh);
+    for (int32_t id = 7; id <= 8; ++id)
+        wrongSeats << id << false << false << false;
+    const struct
+    {
+        const char* what;
+        BDPacket message;
+    } floods[] = {{"unknown message types", unknown}, {"seat tables naming the wrong seats", wrongSeats}};
+
+    const double floodSeconds = 8.0;
+    for (const auto& flood : floods)
+    {
+        const std::size_t logBefore = logSize(window);
+        const uint64_t sentBefore = server.floodSent();
+        const FrameCount start = frameMark(window);
+        server.flood(repeat(flood.message));
+        std::this_thread::sleep_for(std::chrono::duration<double>(floodSeconds));
+        server.stopFlood();
+        const FrameCount end = frameMark(window);
+        const std::size_t grown = logSize(window) - std::min(logSize(window), logBefore);
+        const double span = std::chrono::duration<double>(end.mAt - start.mAt).count();
+        // The gate's burst and pace, with room for the few lines of the program's own.
+        EXPECT_LE(static_cast<double>(grown), 20.0 * 1024.0 + 2.5 * 1024.0 * span) << flood.what;
+        double during = 0.0;
+        EXPECT_GT(framesBetween(window, start, end, during), 0) << flood.what;
+        std::printf("%s: %llu messages in %.1f s, the log grew by %.1f KB (%.2f KB/s), %.1f frames/s\n", flood.what,
+            static_cast<unsigned long long>(server.floodSent() - sentBefore), span, static_cast<double>(grown) / 1024.0,
+            static_cast<double>(grown) / 1024.0 / span, during);
+    }
+
+    server.send(HostileServer::chat("Flooder", "still reading"));
+    EXPECT_TRUE(window.waitClient([](const Client& c) { return c.text(LobbyChat).find("still reading") != std::string::npos; },
+        seconds(60)));
+    ASSERT_TRUE(window.click("MenuConfigureSeats/ListPlayers/BackButton"));
+    EXPECT_TRUE(window.waitClient([](const Client& c) { return c.mode != MODE_LOBBY; }));
+    EXPECT_TRUE(watchUntil(window, [&] { return window.log().find("held back") != std::string::npos; }, seconds(30)))
+        << window.log().substr(window.log().size() > 3000 ? window.log().size() - 3000 : 0);
+}
+
+// A lobby's news that announces more players than the level's seats and its lobby can hold
+// (a million announced and none sent; twenty thousand sent, 0.3 MB): the window leaves the
+// server at once and tells the player why; it draws on and leads back to the main menu.
+TEST(HostileServerTest, TheWindowLeavesAServerThatAnnouncesMorePlayersThanTheGameHolds)
+{
+    BDPacket announced = HostileServer::message(ServerNotificationType::addPlayers);
+    announced << uint32_t(1000000);
+    BDPacket crowd = HostileServer::message(ServerNotificationType::addPlayers);
+    crowd << uint32_t(20000);
+    for (int32_t i = 0; i < 20000; ++i)
+        crowd << ("Crowd" + std::to_string(i)) << (100 + i);
+    const struct
+    {
+        const char* name;
+        BDPacket message;
+    } cases[] = {{"a_million_announced", announced}, {"twenty_thousand_sent", crowd}};
+
+    for (const auto& hostile : cases)
+    {
+        SCOPED_TRACE(hostile.name);
+        HostileServer server;
+        GameWindow window;
+        ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+        const std::size_t logBefore = logSize(window);
+        server.send(hostile.message);
+        ASSERT_TRUE(window.waitClient(
+            [](const Client& c) { return shownText(c, LostText) == BDClient::ServerOverflowText; }, seconds(60)))
+            << window.log();
+        EXPECT_TRUE(watchUntil(window, [&] { return server.windowLeft(); }, seconds(30)));
+        EXPECT_NE(window.log().find("The server sent more than the game can hold"), std::string::npos);
+        EXPECT_LT(logSize(window) - std::min(logSize(window), logBefore), 8u * 1024u);
+        const FrameCount left = frameMark(window);
+        std::this_thread::sleep_for(seconds(2));
+        double after = 0.0;
+        EXPECT_GT(framesBetween(window, left, frameMark(window), after), 0);
+        screenshot(window, std::string("hostile_") + hostile.name);
+        std::string button;
+        ASSERT_TRUE(window.waitClient(
+            [&](const Client& c) { return c.find("ServerLostWindow/MainMenuButton", &button) != nullptr; }));
+        ASSERT_TRUE(window.click(button));
+        EXPECT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+    }
+}
+
+// In a game, the server stops reading what the window sends and starts turns as fast as it
+// can: the window's acknowledgements pile up behind it, never holding its frame, until it
+// leaves the server and tells the player why.
+TEST(HostileServerTest, TheWindowLeavesAServerThatReadsNothing)
+{
+    HostileServer server(4096);
+    GameWindow window;
+    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+    server.startGame();
+    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
+    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= 2; }, seconds(60)));
+
+    server.stopReading();
+    auto turn = std::make_shared<int64_t>(1000000);
+    server.flood([turn](BDPacket& packet) {
+        packet = HostileServer::turnStarted(++*turn);
+        return true;
+    });
+    const FrameCount start = frameMark(window);
+    ASSERT_TRUE(window.waitClient([](const Client& c) { return shownText(c, LostText) == BDClient::ServerDeafText; },
+        seconds(240)))
+        << server.floodSent() << " turns sent\n" << window.log().substr(window.log().size() > 3000 ? window.log().size() - 3000 : 0);
+    const FrameCount end = frameMark(window);
+    double during = 0.0;
+    EXPECT_GT(framesBetween(window, start, end, during), 0);
+    std::printf("A server that reads nothing: %llu turns started, left after %.1f s at %.1f frames/s\n",
+        static_cast<unsigned long long>(server.floodSent()), std::chrono::duration<double>(end.mAt - start.mAt).count(),
+        during);
+    screenshot(window, "hostile_reads_nothing");
+}
