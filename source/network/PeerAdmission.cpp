@@ -201,14 +201,15 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         return verdict;
     }
 
-    // Then, to a newcomer that asks in turn, of one that came part of the way and began asking
-    // after it did: those that came in without asking first, the newest first.
+    // Then, to a newcomer that asks in turn, of one of another address that came part of the
+    // way and began asking after it did: those that came in without asking first, the newest
+    // first.
     victim = nullptr;
     if (verdict.mAsked)
     {
         for (const Holder& holder : holders)
         {
-            if (!holder.mOnTheWay || holder.mProgress == Progress::silent || holder.mProgress == Progress::member
+            if (!holder.mOnTheWay || holder.mProgress == Progress::silent || holder.mAddress == address
                 || (holder.mAsked && holder.mAskedSince <= verdict.mAskedSince))
                 continue;
             auto later = [](const Holder& a, const Holder& b) {

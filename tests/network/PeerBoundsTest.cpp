@@ -264,7 +264,7 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
     {
         const char* what;
         std::vector<Seen> way; // fills the places from the first, repeated to fill them all
-        std::vector<Seen> lobby;
+        std::vector<Seen> also; // holders beside (the way then one place short)
         int64_t askedAgoMs; // the newcomer's address began asking (-1: never)
         int victim; // index into way, -1: the newcomer is refused
     };
@@ -279,6 +279,8 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
             {}, 2000, 0},
         {"never of one that began asking before it",
             {{address(50), P::loading, 5000, 2500}, {address(51), P::named, 300, 8000}}, {}, 2000, -1},
+        {"nor of one of its own address", {{address(50), P::loading, 5000, 2500}}, {{newcomer, P::loading, 300}}, 2000,
+            -1},
         {"an asking newcomer takes a silent one's place before, whatever its address weighs",
             {{address(50), P::loading, 5000}, {address(9), P::silent, 10}}, {}, 2000, 1},
         {"a lobby member keeps its place, the places being full, the way not",
@@ -291,10 +293,10 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
     {
         SCOPED_TRACE(c.what);
         std::vector<Seen> way = fillTheWay(c.way);
-        if (!c.lobby.empty())
+        if (!c.also.empty())
             way.resize(PeerAdmission::WAY_PLACES - 1);
         std::vector<Seen> all = way;
-        all.insert(all.end(), c.lobby.begin(), c.lobby.end());
+        all.insert(all.end(), c.also.begin(), c.also.end());
         PeerAdmission admission(t0);
         if (c.askedAgoMs >= 0)
         {
