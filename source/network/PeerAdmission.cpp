@@ -148,12 +148,13 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         return verdict;
 
     // Full: the newcomer may take the place of a connection on the way (a lobby member keeps
-    // its own). First of one that stands as silent: it said nothing, or its address holds all
-    // it may on the way (a household walks in two or so at a time, a crowd parks as many as
-    // it may). They give way by what their address weighs (what it holds that stands so, and
-    // what it left or was closed for of late: the players of one address that came further
-    // weigh nothing on a newcomer of theirs), then by how long they waited; to a newcomer
-    // that asks in turn whatever they weigh, else only when they stand worse than it would.
+    // its own). First of one that stands as silent: it said nothing (and came in without a
+    // turn), or its address holds all it may on the way (a household walks in two or so at a
+    // time, a crowd parks as many as it may). They give way by what their address weighs (what
+    // it holds that stands so, and what it left or was closed for of late: the players of one
+    // address that came further weigh nothing on a newcomer of theirs), then by how long they
+    // waited: to a newcomer that asks in turn whatever they weigh (but one let in with an
+    // earlier turn than its), else only when they stand worse than it would.
     std::vector<bool> silent(holders.size(), false);
     for (std::size_t i = 0; i < holders.size(); ++i)
     {
@@ -162,7 +163,8 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
             continue;
         const std::size_t onTheWayOfAddress = static_cast<std::size_t>(std::count_if(holders.begin(), holders.end(),
             [&holder](const Holder& other) { return other.mOnTheWay && other.mAddress == holder.mAddress; }));
-        silent[i] = holder.mProgress == Progress::silent || onTheWayOfAddress >= MAX_CONNECTIONS_PER_ADDRESS;
+        silent[i] = (holder.mProgress == Progress::silent && !holder.mAsked)
+            || onTheWayOfAddress >= MAX_CONNECTIONS_PER_ADDRESS;
     }
     auto addressWeight = [&](uint32_t of) {
         double weight = recentWeight(of, now);
@@ -173,6 +175,11 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         }
         return weight;
     };
+    auto earlierTurn = [&verdict](const Holder& holder) {
+        return verdict.mAsked && holder.mAsked && holder.mAskedSince <= verdict.mAskedSince;
+    };
+    Standing arriving;
+    arriving.mWeight = addressWeight(address) + 1.0;
     const Holder* victim = nullptr;
     Standing worst;
     for (std::size_t i = 0; i < holders.size(); ++i)
@@ -182,15 +189,14 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         Standing standing;
         standing.mWeight = addressWeight(holders[i].mAddress);
         standing.mWaitedMs = millisecondsBetween(holders[i].mSince, now);
-        if (victim == nullptr || standing.isWorseThan(worst))
+        const bool mayGive = standing.isWorseThan(arriving) || (verdict.mAsked && !earlierTurn(holders[i]));
+        if (mayGive && (victim == nullptr || standing.isWorseThan(worst)))
         {
             victim = &holders[i];
             worst = standing;
         }
     }
-    Standing arriving;
-    arriving.mWeight = addressWeight(address) + 1.0;
-    if (victim != nullptr && (verdict.mAsked || worst.isWorseThan(arriving)))
+    if (victim != nullptr)
     {
         noteClosed(victim->mAddress, now);
         verdict.mVictim = victim->mId;
@@ -202,15 +208,15 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     }
 
     // Then, to a newcomer that asks in turn, of one of another address that came part of the
-    // way and began asking after it did: those that came in without asking first, the newest
-    // first.
+    // way (or was let in with a turn) and began asking after it did: those that came in without
+    // asking first, the newest first.
     victim = nullptr;
     if (verdict.mAsked)
     {
-        for (const Holder& holder : holders)
+        for (std::size_t i = 0; i < holders.size(); ++i)
         {
-            if (!holder.mOnTheWay || holder.mProgress == Progress::silent || holder.mAddress == address
-                || (holder.mAsked && holder.mAskedSince <= verdict.mAskedSince))
+            const Holder& holder = holders[i];
+            if (!holder.mOnTheWay || silent[i] || holder.mAddress == address || earlierTurn(holder))
                 continue;
             auto later = [](const Holder& a, const Holder& b) {
                 if (a.mAsked != b.mAsked)

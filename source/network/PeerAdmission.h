@@ -10,11 +10,11 @@
 // - one that said nothing (or whose address holds all it may on the way) gives way first, by
 //   what its address weighs (the connections it holds that stand so, what it left or was
 //   closed for of late) and then by how long it waited;
-// - one that came part of the way (loading the level can take the whole way's time) gives way
-//   only to a newcomer whose address asked for a place in vain before: places go in the order
-//   in which addresses began asking, so that what begins asking later, from however many
-//   fresh addresses, can neither keep an earlier one out nor push it out. Those that came in
-//   without asking give way first, the newest first.
+// - one that came part of the way (loading the level can take the whole way's time), or was
+//   let in at its address's turn, gives way only to a newcomer whose address asked for a place
+//   in vain before: places go in the order in which addresses began asking, so that what
+//   begins asking later, from however many fresh addresses, can neither keep an earlier one
+//   out nor push it out. Those that came in without asking give way first, the newest first.
 // What an address weighs and since when it asks are kept in a table that a churn of fresh
 // addresses cannot flush; beyond it, new addresses share one record (its pace, its weight).
 

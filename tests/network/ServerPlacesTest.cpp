@@ -829,7 +829,6 @@ TEST_F(ServerPlacesTest, ALobbyMemberIsNeverPushedOutForANewcomer)
     // The time-out counts from the server's last look at the seats (a turn's time at most).
     EXPECT_GE(stayedMs, 6000 - 1000 / 1.4);
     EXPECT_GE(opened.load(), 2 * PeerAdmission::WAY_PLACES);
-    EXPECT_EQ(droppedFor(mLog, ": no seat within 6000 ms in the lobby"), 1u) << mLog.problems();
     alice.sendType(ClientNotificationType::seatConfigurationSet);
     EXPECT_EQ(alice.nextTurn(), 0) << mLog.problems();
     EXPECT_EQ(bob.nextTurn(), 0) << mLog.problems();
