@@ -35,6 +35,7 @@ PeerAdmission::PeerAdmission(Clock::time_point start, std::size_t addressesKept)
 void PeerAdmission::reset(Clock::time_point now)
 {
     mAddresses.clear(now);
+    mTurns.clear();
     mClosedForPace = 0;
 }
 
@@ -75,6 +76,8 @@ void PeerAdmission::noteClosed(uint32_t address, Clock::time_point now)
     // Bounded: it only orders the addresses.
     entry.mWeight = std::min(entry.weightAt(now) + 1.0, 1000.0);
     entry.mWeighedAt = now;
+    if (entry.mAsking)
+        mTurns.erase({entry.mAskingSince, address});
     entry.mAsking = false;
 }
 
@@ -89,6 +92,49 @@ void PeerAdmission::noteAsked(uint32_t address, Clock::time_point now)
         entry.mAskingSince = now;
     }
     entry.mAskedAt = now;
+    noteTurn(address, entry.mAskingSince);
+}
+
+void PeerAdmission::noteTurn(uint32_t address, Clock::time_point since)
+{
+    mTurns.insert({since, address});
+    // Bounded by the table: what no longer asks goes once the list holds twice as many.
+    if (mTurns.size() <= 2 * mAddresses.getCapacity())
+        return;
+    for (auto it = mTurns.begin(); it != mTurns.end();)
+    {
+        const AddressRecord* entry = mAddresses.find(it->second);
+        if (entry == nullptr || !entry->mAsking || entry->mAskingSince != it->first)
+            it = mTurns.erase(it);
+        else
+            ++it;
+    }
+}
+
+void PeerAdmission::noteServed(uint32_t address, const Verdict& verdict)
+{
+    // Its address keeps its turn (a household's next player), but waits in no line.
+    if (verdict.mAsked)
+        mTurns.erase({verdict.mAskedSince, address});
+}
+
+std::size_t PeerAdmission::earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now)
+{
+    std::size_t earlier = 0;
+    for (auto it = mTurns.begin(); it != mTurns.end() && it->first < since && earlier < TURNS_SERVED;)
+    {
+        // One that no longer asks leaves the line (it comes back when it asks again).
+        const AddressRecord* entry = mAddresses.find(it->second);
+        if (entry == nullptr || !entry->isAskingAt(now) || entry->mAskingSince != it->first
+            || millisecondsBetween(entry->mAskedAt, now) > STILL_ASKING_MS)
+        {
+            it = mTurns.erase(it);
+            continue;
+        }
+        earlier += it->second != address ? 1 : 0;
+        ++it;
+    }
+    return earlier;
 }
 
 double PeerAdmission::recentWeight(uint32_t address, Clock::time_point now)
@@ -140,21 +186,25 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         asking->mAskedAt = now;
         verdict.mAsked = true;
         verdict.mAskedSince = asking->mAskingSince;
+        noteTurn(address, asking->mAskingSince);
     }
 
     const bool wayFull = onTheWay >= WAY_PLACES;
     const bool lobbyFull = holders.size() >= lobbyPlaces + WAY_PLACES;
     if (!wayFull && !lobbyFull)
+    {
+        noteServed(address, verdict);
         return verdict;
+    }
 
     // Full: the newcomer may take the place of a connection on the way (a lobby member keeps
-    // its own). First of one that stands as silent: it said nothing (and came in without a
-    // turn), or its address holds all it may on the way (a household walks in two or so at a
-    // time, a crowd parks as many as it may). They give way by what their address weighs (what
-    // it holds that stands so, and what it left or was closed for of late: the players of one
-    // address that came further weigh nothing on a newcomer of theirs), then by how long they
-    // waited: to a newcomer that asks in turn whatever they weigh (but one let in with an
-    // earlier turn than its), else only when they stand worse than it would.
+    // its own). First of one that stands as silent: it said nothing, or its address holds all
+    // it may on the way (a household walks in two or so at a time, a crowd parks as many as
+    // it may). They give way by what their address weighs (what it holds that stands so, and
+    // what it left or was closed for of late: the players of one address that came further
+    // weigh nothing on a newcomer of theirs), then by how long they waited: to a newcomer
+    // whose turn has come whatever they weigh (but one let in with an earlier turn than its),
+    // else only when they stand worse than it would.
     std::vector<bool> silent(holders.size(), false);
     for (std::size_t i = 0; i < holders.size(); ++i)
     {
@@ -163,8 +213,7 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
             continue;
         const std::size_t onTheWayOfAddress = static_cast<std::size_t>(std::count_if(holders.begin(), holders.end(),
             [&holder](const Holder& other) { return other.mOnTheWay && other.mAddress == holder.mAddress; }));
-        silent[i] = (holder.mProgress == Progress::silent && !holder.mAsked)
-            || onTheWayOfAddress >= MAX_CONNECTIONS_PER_ADDRESS;
+        silent[i] = holder.mProgress == Progress::silent || onTheWayOfAddress >= MAX_CONNECTIONS_PER_ADDRESS;
     }
     auto addressWeight = [&](uint32_t of) {
         double weight = recentWeight(of, now);
@@ -178,6 +227,9 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     auto earlierTurn = [&verdict](const Holder& holder) {
         return verdict.mAsked && holder.mAsked && holder.mAskedSince <= verdict.mAskedSince;
     };
+    // Its turn has come when few of the addresses asking still began before it: the earliest
+    // ones race for the places that a turn gives, those behind them wait.
+    const bool turnCome = verdict.mAsked && earlierAsking(address, verdict.mAskedSince, now) < TURNS_SERVED;
     Standing arriving;
     arriving.mWeight = addressWeight(address) + 1.0;
     const Holder* victim = nullptr;
@@ -189,7 +241,7 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         Standing standing;
         standing.mWeight = addressWeight(holders[i].mAddress);
         standing.mWaitedMs = millisecondsBetween(holders[i].mSince, now);
-        const bool mayGive = standing.isWorseThan(arriving) || (verdict.mAsked && !earlierTurn(holders[i]));
+        const bool mayGive = standing.isWorseThan(arriving) || (turnCome && !earlierTurn(holders[i]));
         if (mayGive && (victim == nullptr || standing.isWorseThan(worst)))
         {
             victim = &holders[i];
@@ -199,6 +251,7 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     if (victim != nullptr)
     {
         noteClosed(victim->mAddress, now);
+        noteServed(address, verdict);
         verdict.mVictim = victim->mId;
         verdict.mVictimCharged = true;
         verdict.mReason = "its place went to a newcomer (it came no further than its connection in "
@@ -211,7 +264,7 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     // way (or was let in with a turn) and began asking after it did: those that came in without
     // asking first, the newest first.
     victim = nullptr;
-    if (verdict.mAsked)
+    if (turnCome)
     {
         for (std::size_t i = 0; i < holders.size(); ++i)
         {
@@ -233,6 +286,7 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     {
         // Not its own doing: its address asks from now on, and is not charged.
         noteAsked(victim->mAddress, now);
+        noteServed(address, verdict);
         verdict.mVictim = victim->mId;
         verdict.mReason = "its place went to a newcomer that asked before it (it came part of the way in "
             + Helper::toString(millisecondsBetween(victim->mSince, now)) + " ms, "

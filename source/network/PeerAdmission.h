@@ -10,11 +10,12 @@
 // - one that said nothing (or whose address holds all it may on the way) gives way first, by
 //   what its address weighs (the connections it holds that stand so, what it left or was
 //   closed for of late) and then by how long it waited;
-// - one that came part of the way (loading the level can take the whole way's time), or was
-//   let in at its address's turn, gives way only to a newcomer whose address asked for a place
-//   in vain before: places go in the order in which addresses began asking, so that what
-//   begins asking later, from however many fresh addresses, can neither keep an earlier one
-//   out nor push it out. Those that came in without asking give way first, the newest first.
+// - one that came part of the way (loading the level can take the whole way's time) gives way
+//   only to a newcomer whose address asked for a place in vain before and whose turn has come:
+//   places go in the order in which addresses began asking (the few earliest of those asking
+//   still race for them), so that what begins asking later, from however many fresh
+//   addresses, can neither keep an earlier one out nor push it out. Those that came in without
+//   asking give way first, the newest first.
 // What an address weighs and since when it asks are kept in a table that a churn of fresh
 // addresses cannot flush; beyond it, new addresses share one record (its pace, its weight).
 
@@ -24,7 +25,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PeerAdmission
@@ -49,6 +52,11 @@ public:
     //! An address asking for a place in vain keeps its turn while it asks again within this
     //! time (ms): a player clicks Join once more.
     static constexpr int64_t ASKING_KEPT_MS = 10000;
+    //! A turn has come when fewer addresses than this, asking still (within the last
+    //! STILL_ASKING_MS), began asking before it: the earliest race for the places, the others
+    //! wait behind them, and one that stopped asking holds nobody up for long.
+    static constexpr std::size_t TURNS_SERVED = 4;
+    static constexpr int64_t STILL_ASKING_MS = 3000;
 
     //! How far a connection came.
     enum class Progress : int32_t
@@ -154,8 +162,17 @@ private:
     AddressRecord* askingRecord(uint32_t address, Clock::time_point now);
     //! The address asks (again) for a place it did not get.
     void noteAsked(uint32_t address, Clock::time_point now);
+    //! The address's turn is in the line of those asking.
+    void noteTurn(uint32_t address, Clock::time_point since);
+    //! The newcomer came in: its turn leaves the line.
+    void noteServed(uint32_t address, const Verdict& verdict);
+    //! How many other addresses asking still began asking before since (up to TURNS_SERVED);
+    //! those that no longer ask leave the line.
+    std::size_t earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now);
 
     AddressTable<AddressRecord> mAddresses;
+    //! The turns of the addresses asking, the earliest first.
+    std::set<std::pair<Clock::time_point, uint32_t>> mTurns;
     uint64_t mClosedForPace = 0;
 };
 

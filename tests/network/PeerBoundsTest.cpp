@@ -201,8 +201,6 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
             address(70), 2},
         {"a silent newcomer never takes the place of one loading, however long it loads",
             {{address(80), P::loading, 19000}, {address(81), P::named, 100}}, address(3), -1},
-        {"nor of one let in with a turn, though it said nothing yet", {{address(80), P::silent, 900, 5000}}, address(3),
-            -1},
         {"an address that holds all it may on the way stands as silent",
             {{address(9), P::loading, 10}, {address(9), P::loading, 10}, {address(9), P::loading, 10},
                 {address(81), P::loading, 19000}},
@@ -285,8 +283,6 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
             -1},
         {"an asking newcomer takes a silent one's place before, whatever its address weighs",
             {{address(50), P::loading, 5000}, {address(9), P::silent, 10}}, {}, 2000, 1},
-        {"but not of one let in with an earlier turn, that has said nothing yet",
-            {{address(50), P::loading, 5000, 2500}, {address(51), P::silent, 10, 3000}}, {}, 2000, -1},
         {"a lobby member keeps its place, the places being full, the way not",
             {{address(50), P::loading, 5000, 9000}},
             {{address(60), P::member, 50000}, {address(61), P::member, 50000}, {address(62), P::member, 50000},
@@ -376,6 +372,45 @@ TEST(PeerAdmissionTest, AnAddressKeepsItsTurnWhileItAsksAndLosesItWhenItLeavesTh
     EXPECT_FALSE(ask(address(4), t0).mAdmitted);
     admission.noteClosed(address(4), t0 + seconds(1));
     EXPECT_FALSE(admission.isAsking(address(4), t0 + seconds(1)));
+}
+
+// The earliest few addresses asking still go first: a newcomer whose turn began after theirs
+// waits while they ask, whatever it could take; one of them let in leaves the line, and one that
+// stopped asking holds nobody up.
+TEST(PeerAdmissionTest, TheEarliestAddressesAskingStillGoFirst)
+{
+    const Clock::time_point t0 = Clock::now();
+    std::vector<int> ids;
+    std::vector<Seen> members(PeerAdmission::WAY_PLACES + 4, {address(90), P::member, 0});
+    std::vector<Seen> loaders(PeerAdmission::WAY_PLACES, {address(100), P::loading, 1000});
+    for (std::size_t i = 0; i < members.size(); ++i)
+        members[i].mAddress += static_cast<uint32_t>(i);
+    for (std::size_t i = 0; i < loaders.size(); ++i)
+        loaders[i].mAddress += static_cast<uint32_t>(i);
+    const uint32_t late = address(3);
+    const auto line = [&](PeerAdmission& admission) {
+        // The places held by members: the earliest ask at t0, the late one just after.
+        for (uint32_t n = 0; n < PeerAdmission::TURNS_SERVED; ++n)
+            EXPECT_FALSE(admission.place(address(10 + n), holders(members, t0, ids), 4, t0).mAdmitted);
+        EXPECT_FALSE(admission.place(late, holders(members, t0, ids), 4, t0 + milliseconds(10)).mAdmitted);
+    };
+    const auto ask = [&](PeerAdmission& admission, uint32_t from, Clock::time_point at) {
+        return admission.place(from, holders(loaders, at, ids), 4, at);
+    };
+    {
+        PeerAdmission admission(t0);
+        line(admission);
+        const Clock::time_point now = t0 + seconds(1);
+        EXPECT_FALSE(ask(admission, late, now).mAdmitted);
+        EXPECT_TRUE(ask(admission, address(10), now).mAdmitted);
+        EXPECT_TRUE(ask(admission, late, now).mAdmitted);
+    }
+    {
+        PeerAdmission admission(t0);
+        line(admission);
+        const Clock::time_point now = t0 + milliseconds(PeerAdmission::STILL_ASKING_MS + 100);
+        EXPECT_TRUE(ask(admission, late, now).mAdmitted);
+    }
 }
 
 // Past the addresses the table keeps, new addresses share one record: its pace of connecting
