@@ -227,11 +227,14 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     auto earlierTurn = [&verdict](const Holder& holder) {
         return verdict.mAsked && holder.mAsked && holder.mAskedSince <= verdict.mAskedSince;
     };
-    // Its turn has come when few of the addresses asking still began before it: the earliest
-    // ones race for the places that a turn gives, those behind them wait.
-    const bool turnCome = verdict.mAsked && earlierAsking(address, verdict.mAskedSince, now) < TURNS_SERVED;
+    // Its turn has come when few of the addresses asking still began before it (the earliest
+    // race for the places that a turn gives, those behind them wait), unless its address parks
+    // connections on the way or dropped some of late: a turn is for one that asks, not for a
+    // crowd's renewals.
     Standing arriving;
     arriving.mWeight = addressWeight(address) + 1.0;
+    const bool turnCome = verdict.mAsked && arriving.mWeight < 2.0
+        && earlierAsking(address, verdict.mAskedSince, now) < TURNS_SERVED;
     const Holder* victim = nullptr;
     Standing worst;
     for (std::size_t i = 0; i < holders.size(); ++i)
@@ -260,9 +263,9 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         return verdict;
     }
 
-    // Then, to a newcomer that asks in turn, of one of another address that came part of the
-    // way (or was let in with a turn) and began asking after it did: those that came in without
-    // asking first, the newest first.
+    // Then, to a newcomer whose turn has come, of one of another address that came part of the
+    // way without asking, or let in at a later turn: those that came in without asking first,
+    // the newest first.
     victim = nullptr;
     if (turnCome)
     {

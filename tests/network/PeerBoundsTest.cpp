@@ -281,6 +281,8 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
             {{address(50), P::loading, 5000, 2500}, {address(51), P::named, 300, 8000}}, {}, 2000, -1},
         {"nor of one of its own address", {{address(50), P::loading, 5000, 2500}}, {{newcomer, P::loading, 300}}, 2000,
             -1},
+        {"an address that parks a connection on the way has no turn", {{address(50), P::loading, 5000}},
+            {{newcomer, P::silent, 300}}, 2000, -1},
         {"an asking newcomer takes a silent one's place before, whatever its address weighs",
             {{address(50), P::loading, 5000}, {address(9), P::silent, 10}}, {}, 2000, 1},
         {"a lobby member keeps its place, the places being full, the way not",
