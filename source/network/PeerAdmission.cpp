@@ -228,9 +228,9 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         return verdict.mAsked && holder.mAsked && holder.mAskedSince <= verdict.mAskedSince;
     };
     // Its turn has come when few of the addresses asking still began before it (the earliest
-    // race for the places that a turn gives, those behind them wait), unless its address parks
-    // connections on the way or dropped some of late: a turn is for one that asks, not for a
-    // crowd's renewals.
+    // race for the places that a turn gives, those behind them wait), unless its address weighs
+    // one or more (it parks a connection on the way, or dropped more than one of late): a turn
+    // is for one that asks, not for a crowd's renewals.
     Standing arriving;
     arriving.mWeight = addressWeight(address) + 1.0;
     const bool turnCome = verdict.mAsked && arriving.mWeight < 2.0

@@ -13,9 +13,10 @@
 // - one that came part of the way (loading the level can take the whole way's time) gives way
 //   only to a newcomer whose address asked for a place in vain before and whose turn has come:
 //   places go in the order in which addresses began asking (the few earliest of those asking
-//   still race for them), so that what begins asking later, from however many fresh
-//   addresses, can neither keep an earlier one out nor push it out. Those that came in without
-//   asking give way first, the newest first.
+//   still race for them; an address that parks connections or drops them has no turn), so
+//   that what begins asking later, from however many fresh addresses, can neither keep an
+//   earlier one out nor push it out. Those that came in without asking give way first, the
+//   newest first.
 // What an address weighs and since when it asks are kept in a table that a churn of fresh
 // addresses cannot flush; beyond it, new addresses share one record (its pace, its weight).
 
