@@ -22,6 +22,7 @@
 #include <atomic>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 using servertest::RawClient;
 using servertest::ServerFixture;
@@ -639,6 +640,11 @@ std::string freshAddress(uint32_t n)
 //! in the lobby.
 struct Joiner
 {
+    Joiner(std::string nick, std::string from, int32_t loadingMs) :
+        mNick(std::move(nick)), mFrom(std::move(from)), mLoadingMs(loadingMs)
+    {
+    }
+
     std::string mNick;
     std::string mFrom;
     int32_t mLoadingMs;
@@ -707,8 +713,8 @@ TEST_F(ServerPlacesTest, SilentFreshAddressesTwoASecondKeepNoSlowLoaderOut)
     std::this_thread::sleep_for(std::chrono::seconds(9));
 
     std::vector<Joiner> joiners;
-    joiners.push_back({"quick", "127.0.0.10", 5000});
-    joiners.push_back({"slow", "127.0.0.11", 16000});
+    joiners.emplace_back("quick", "127.0.0.10", 5000);
+    joiners.emplace_back("slow", "127.0.0.11", 16000);
     joinAll(joiners, mPort, PATIENCE_S);
     over.store(true);
     attacker.join();
@@ -771,10 +777,10 @@ TEST_F(ServerPlacesTest, FreshAddressesRenewingLoadersKeepNoPlayerOut)
     std::this_thread::sleep_for(std::chrono::seconds(12));
 
     std::vector<Joiner> joiners;
-    joiners.push_back({"quick", "127.0.0.10", 5000});
-    joiners.push_back({"slow", "127.0.0.11", 16000});
-    joiners.push_back({"home1", "127.0.0.12", 4000});
-    joiners.push_back({"home2", "127.0.0.12", 7000});
+    joiners.emplace_back("quick", "127.0.0.10", 5000);
+    joiners.emplace_back("slow", "127.0.0.11", 16000);
+    joiners.emplace_back("home1", "127.0.0.12", 4000);
+    joiners.emplace_back("home2", "127.0.0.12", 7000);
     joinAll(joiners, mPort, PATIENCE_S);
     over.store(true);
     attacker.join();
