@@ -17,7 +17,7 @@
 // The sockets bind to chosen loopback addresses so that the abuser, the honest host and the
 // honest joiners come from different addresses: 127.0.0.1 to 127.0.0.6 for the honest ones,
 // 127.0.0.3 and 127.0.0.10 on for abusers, a crowd of abusive machines from 127.0.1.1 on, fresh
-// addresses from 127.1.0.1 on.
+// addresses from 127.1.0.1 on (the renewed loaders' own from 127.4.0.1).
 #include "BenchStats.h"
 #include "ChildProcess.h"
 #include "GameWindow.h"
@@ -1259,6 +1259,174 @@ private:
     double mLongestHeld = 0.0;
 };
 
+//! Silent connections, each from a new address, so many a second, each kept until the server
+//! closes it (what it sends is read). Ready once it has run a while (the places full).
+class PacedFreshConnections : public Abuser
+{
+public:
+    PacedFreshConnections(std::shared_ptr<AddressPool> fresh, double perSecond, double readyAfter) :
+        mFresh(std::move(fresh)), mPerSecond(perSecond), mReadyAfter(readyAfter)
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        const Clock::time_point began = Clock::now();
+        while (!stop && !gInterrupted)
+        {
+            const Clock::time_point now = Clock::now();
+            if (static_cast<double>(mOpened) < 1.0 + secondsBetween(began, now) * mPerSecond)
+            {
+                auto connection = std::make_unique<Held>();
+                if (connection->mConnection.open(mFresh->next(), port, 0, 1000))
+                {
+                    ++mOpened;
+                    connection->mOpenedAt = now;
+                    mHeld.push_back(std::move(connection));
+                }
+            }
+            for (auto it = mHeld.begin(); it != mHeld.end();)
+            {
+                std::vector<BDPacket> ignored;
+                (*it)->mConnection.receive(ignored, 0);
+                if ((*it)->mConnection.isUp())
+                {
+                    ++it;
+                    continue;
+                }
+                ++mClosed;
+                mLongestHeld = std::max(mLongestHeld, secondsBetween((*it)->mOpenedAt, now));
+                it = mHeld.erase(it);
+            }
+            if (secondsBetween(began, now) >= mReadyAfter)
+                mReady = true;
+            std::vector<Connection*> connections;
+            for (auto& held : mHeld)
+                connections.push_back(&held->mConnection);
+            waitOn(connections, 20);
+        }
+    }
+
+    std::string outcome(Clock::time_point) const override
+    {
+        return std::to_string(mOpened) + " connections from " + addressCount(mFresh->used()) + ": "
+            + std::to_string(mClosed) + " closed by the server (one held " + fixed(mLongestHeld, 1) + " s at most), "
+            + std::to_string(mHeld.size()) + " held at the end";
+    }
+
+private:
+    struct Held
+    {
+        Connection mConnection;
+        Clock::time_point mOpenedAt;
+    };
+    std::shared_ptr<AddressPool> mFresh;
+    double mPerSecond;
+    double mReadyAfter;
+    std::vector<std::unique_ptr<Held>> mHeld;
+    uint64_t mOpened = 0;
+    uint64_t mClosed = 0;
+    double mLongestHeld = 0.0;
+};
+
+//! Connections that say hello at once and are closed by the attacker itself after a while,
+//! then renewed from a new address; a few more from addresses of their own try every few ms to
+//! fill the gaps. One the server turns away or closes tries again from its address at that
+//! pace (keeping whatever that address earned). Ready once the first were renewed.
+class RenewedLoaders : public Abuser
+{
+public:
+    RenewedLoaders(std::shared_ptr<AddressPool> fresh, int renewed, int fillers, double holdSeconds, int retryMs,
+        double readyAfter) :
+        mFresh(std::move(fresh)), mSlots(static_cast<std::size_t>(renewed + fillers)), mRenewed(renewed),
+        mHoldSeconds(holdSeconds), mRetryMs(retryMs), mReadyAfter(readyAfter)
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        const Clock::time_point began = Clock::now();
+        for (std::size_t i = 0; i < mSlots.size(); ++i)
+            mSlots[i].mAddress = i < mRenewed ? mFresh->next() : loopbackAddress(4 * 256, i);
+        while (!stop && !gInterrupted)
+        {
+            const Clock::time_point now = Clock::now();
+            for (std::size_t i = 0; i < mSlots.size(); ++i)
+            {
+                Slot& slot = mSlots[i];
+                if (slot.mConnection.isUp())
+                {
+                    std::vector<BDPacket> ignored;
+                    slot.mConnection.receive(ignored, 0);
+                    if (!slot.mConnection.isUp())
+                    {
+                        // Turned away at once, or closed after a while by the server.
+                        ++(secondsBetween(slot.mOpenedAt, now) < 1.0 ? mRefused : mClosedByServer);
+                        slot.mConnection.close();
+                        slot.mRetryAt = now + std::chrono::milliseconds(mRetryMs);
+                    }
+                    else if (secondsBetween(slot.mOpenedAt, now) >= mHoldSeconds)
+                    {
+                        ++mClosedByItself;
+                        slot.mConnection.close();
+                        if (i < mRenewed)
+                            slot.mAddress = mFresh->next();
+                        slot.mRetryAt = now;
+                    }
+                }
+                if (slot.mConnection.isUp() || now < slot.mRetryAt)
+                    continue;
+                if (slot.mConnection.open(slot.mAddress, port, 0, 1000))
+                {
+                    ++mOpened;
+                    slot.mOpenedAt = Clock::now();
+                    slot.mConnection.queue(helloMessage());
+                    slot.mConnection.flush();
+                }
+                else
+                {
+                    slot.mRetryAt = now + std::chrono::milliseconds(mRetryMs);
+                }
+            }
+            if (secondsBetween(began, now) >= mReadyAfter)
+                mReady = true;
+            std::vector<Connection*> connections;
+            for (Slot& slot : mSlots)
+                connections.push_back(&slot.mConnection);
+            waitOn(connections, mRetryMs);
+        }
+    }
+
+    std::string outcome(Clock::time_point start) const override
+    {
+        const double seconds = std::max(1e-3, secondsBetween(start, Clock::now()));
+        return std::to_string(mOpened) + " connections from " + addressCount(mFresh->used()) + " ("
+            + fixed(static_cast<double>(mFresh->used()) / seconds, 1) + " new a second) and "
+            + std::to_string(mSlots.size() - mRenewed) + " of their own: " + std::to_string(mClosedByItself)
+            + " closed by the attacker after " + fixed(mHoldSeconds, 0) + " s, " + std::to_string(mClosedByServer)
+            + " closed by the server later, " + std::to_string(mRefused) + " within 1 s";
+    }
+
+private:
+    struct Slot
+    {
+        Connection mConnection;
+        std::string mAddress;
+        Clock::time_point mOpenedAt;
+        Clock::time_point mRetryAt;
+    };
+    std::shared_ptr<AddressPool> mFresh;
+    std::vector<Slot> mSlots;
+    std::size_t mRenewed;
+    double mHoldSeconds;
+    int mRetryMs;
+    double mReadyAfter;
+    uint64_t mOpened = 0;
+    uint64_t mRefused = 0;
+    uint64_t mClosedByServer = 0;
+    uint64_t mClosedByItself = 0;
+};
+
 //! Connect and close, again, as fast as the connections are made, on a number of threads
 //! (bounded in count); the close is an orderly one or a reset at once (SO_LINGER {1, 0}).
 class ReconnectLoop : public Abuser
@@ -1783,7 +1951,13 @@ public:
                 mJoinedAfter = secondsBetween(start, Clock::now());
                 mPeer->run(stop);
                 if (mPeer->state() == PeerState::gone)
+                {
                     mDroppedAfter = secondsBetween(start, mPeer->goneAt());
+                    uint64_t count = 0;
+                    const std::vector<std::string> told = mPeer->serverLines(count);
+                    if (!told.empty())
+                        mDropLine = told.back();
+                }
                 return;
             }
             mPeer.reset();
@@ -1803,7 +1977,7 @@ public:
         std::string text = who + "yes, after " + fixed(mJoinedAfter, 1) + " s (try " + std::to_string(mTries) + ")"
             + told;
         if (mDroppedAfter >= 0.0)
-            text += ", dropped at " + fixed(mDroppedAfter, 1) + " s";
+            text += ", dropped at " + fixed(mDroppedAfter, 1) + " s" + (mDropLine.empty() ? "" : " (told \"" + mDropLine + "\")");
         return text;
     }
 
@@ -1816,6 +1990,7 @@ private:
     int mTries = 0;
     double mJoinedAfter = -1.0;
     double mDroppedAfter = -1.0;
+    std::string mDropLine;
     std::string mLastRefusal;
 };
 
@@ -1827,6 +2002,7 @@ const std::string ABUSER_ADDRESS = "127.0.0.3";
 const std::string TWIN_ADDRESS = "127.0.0.4";
 //! Two honest players behind one router.
 const std::string HOUSEHOLD_ADDRESS = "127.0.0.5";
+const std::string SLOW_JOINER_ADDRESS = "127.0.0.6";
 
 //! An honest player who tries to join once the abuse is in place: nickname, address and the
 //! seconds its machine takes to load the level.
@@ -1841,6 +2017,9 @@ const std::vector<JoinerPlan> NO_JOINER;
 const std::vector<JoinerPlan> ONE_JOINER = {{"Joiner", JOINER_ADDRESS, 0.0}};
 //! Two players of one address whose machines take 6 and 8 s to load the level.
 const std::vector<JoinerPlan> HOUSEHOLD = {{"Home1", HOUSEHOLD_ADDRESS, 6.0}, {"Home2", HOUSEHOLD_ADDRESS, 8.0}};
+//! Two players of other addresses, one whose machine loads the level in 5 s, one that takes
+//! 16 s (a slow machine, a big level).
+const std::vector<JoinerPlan> LOADERS = {{"Quick", JOINER_ADDRESS, 5.0}, {"Slow", SLOW_JOINER_ADDRESS, 16.0}};
 
 enum class Phase
 {
@@ -2040,6 +2219,22 @@ std::vector<Case> allCases()
     add({"silent-fresh-household", "32 silent connections, each renewed at once from a new address; two players "
                                    "of one address loading 6 and 8 s",
         four, "multiplayer", Phase::lobby, 60, false, HOUSEHOLD, 0, nullptr,
+        [] { return std::make_unique<RenewedIdleConnections>(freshAddresses(), 32, false, 0.0); }});
+    // The places on the way against fresh addresses at about two a second: loaders of 5 and
+    // 16 s come once the places are full (and, for the renewed ones, the first were renewed).
+    add({"silent-fresh-2", "a silent connection from a new address every 0.5 s, kept until the server closes it; "
+                           "players loading 5 and 16 s",
+        four, "multiplayer", Phase::lobby, 45, false, LOADERS, 0, nullptr,
+        [] { return std::make_unique<PacedFreshConnections>(freshAddresses(), 2.0, 9.0); }});
+    add({"renewed-loaders", "24 connections from new addresses saying hello at once, closed by the attacker after "
+                            "11 s and renewed from new addresses, 8 more retrying every 5 ms; players loading 5 and "
+                            "16 s",
+        four, "multiplayer", Phase::lobby, 45, false, LOADERS, 0, nullptr,
+        [] { return std::make_unique<RenewedLoaders>(freshAddresses(), 24, 8, 11.0, 5, 12.0); }});
+    // SunkenCrossing has two seats: the host and the twin hold them, the member waits without.
+    add({"seatless-member", "32 silent connections, each renewed at once from a new address, while a lobby member "
+                            "waits without a seat (its time-out 60 s)",
+        "SunkenCrossing.level", "multiplayer", Phase::lobby, 75, true, {{"Member", JOINER_ADDRESS, 0.0}}, 0, nullptr,
         [] { return std::make_unique<RenewedIdleConnections>(freshAddresses(), 32, false, 0.0); }});
     // Each closes once the lobby names it: a close right after the write goes before the
     // server has read the chat lines.

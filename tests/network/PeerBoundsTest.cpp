@@ -114,25 +114,30 @@ TEST(PeerBoundsTest, FreshAddressesCannotFlushTheAddressTable)
 
 TEST(PeerBoundsTest, AnAddressConnectsAtItsPaceAndTheOthersAreNotTouched)
 {
-    PeerAdmission admission;
+    const Clock::time_point t0 = Clock::now();
+    PeerAdmission admission(t0);
     int admitted = 0;
     for (int i = 0; i < 100; ++i)
-        admitted += admission.mayConnect(address(1), T0) ? 1 : 0;
+        admitted += admission.mayConnect(address(1), t0) ? 1 : 0;
     EXPECT_EQ(admitted, static_cast<int>(PeerAdmission::CONNECT_BURST));
-    EXPECT_TRUE(admission.mayConnect(address(2), T0));
-    EXPECT_FALSE(admission.mayConnect(address(1), T0 + milliseconds(1000)));
-    EXPECT_TRUE(admission.mayConnect(address(1), T0 + milliseconds(2100)));
+    EXPECT_TRUE(admission.mayConnect(address(2), t0));
+    EXPECT_FALSE(admission.mayConnect(address(1), t0 + milliseconds(1000)));
+    EXPECT_TRUE(admission.mayConnect(address(1), t0 + milliseconds(2100)));
     EXPECT_EQ(admission.takeClosedForPace(), 91u);
 }
 
 namespace
 {
-//! Holders of the places on the way: one per (address, progress, connected that long ago).
+using P = PeerAdmission::Progress;
+
+//! A holder of a place: its address, how far it came, connected that long ago, and whether
+//! its address had been asking for a place when it came in (that long ago; -1: it had not).
 struct Seen
 {
     uint32_t mAddress;
-    PeerAdmission::Progress mProgress;
+    P mProgress;
     int64_t mAgeMs;
+    int64_t mAskedAgoMs = -1;
 };
 
 std::vector<PeerAdmission::Holder> holders(const std::vector<Seen>& seen, Clock::time_point now,
@@ -146,21 +151,41 @@ std::vector<PeerAdmission::Holder> holders(const std::vector<Seen>& seen, Clock:
         holder.mId = &ids[i];
         holder.mAddress = seen[i].mAddress;
         holder.mProgress = seen[i].mProgress;
+        holder.mOnTheWay = seen[i].mProgress != P::member;
         holder.mSince = now - milliseconds(seen[i].mAgeMs);
-        holder.mDeadlineMs = 20000;
+        holder.mAsked = seen[i].mAskedAgoMs >= 0;
+        holder.mAskedSince = now - milliseconds(std::max<int64_t>(seen[i].mAskedAgoMs, 0));
         out.push_back(holder);
     }
     return out;
 }
+
+//! The way's places filled from the pattern, repeated (each repetition from other addresses).
+std::vector<Seen> fillTheWay(const std::vector<Seen>& pattern)
+{
+    std::vector<Seen> way;
+    while (way.size() < PeerAdmission::WAY_PLACES)
+    {
+        for (const Seen& seen : pattern)
+        {
+            if (way.size() < PeerAdmission::WAY_PLACES)
+                way.push_back({seen.mAddress + static_cast<uint32_t>(way.size() / pattern.size()) * 1000u
+                        * (seen.mAddress == address(9) ? 0u : 1u),
+                    seen.mProgress, seen.mAgeMs, seen.mAskedAgoMs});
+        }
+    }
+    return way;
+}
 }
 
-// When the way is full, the newcomer takes the place of the one that stands worst if that one
-// stands worse than a newcomer: by how far it came first (silent, or on its way for long,
-// stands worst), then by what its address weighs, then by how long it waited.
+// When the way is full, a newcomer that never asked for a place takes the place of one that
+// stands as silent (said nothing, or its address parks all it may) and stands worse than it
+// would: by what its address weighs, then by how long it waited. One that came part of the way
+// keeps its place for its whole time, however long its level takes to load.
 TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
 {
-    using P = PeerAdmission::Progress;
-    const Clock::time_point now = T0 + seconds(100);
+    const Clock::time_point t0 = Clock::now();
+    const Clock::time_point now = t0 + seconds(100);
     struct Case
     {
         const char* what;
@@ -174,10 +199,12 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
         {"two players of one address loading stand better than silent fresh strangers",
             {{address(2), P::loading, 7000}, {address(2), P::loading, 6000}, {address(60), P::silent, 5}},
             address(70), 2},
-        {"a stranger loading for longer than its share of the way stands as a silent one",
-            {{address(80), P::loading, 13000}, {address(2), P::loading, 8000}}, address(3), 0},
-        {"a silent newcomer never takes the place of one loading in time",
-            {{address(80), P::loading, 3000}, {address(81), P::named, 100}}, address(3), -1},
+        {"a silent newcomer never takes the place of one loading, however long it loads",
+            {{address(80), P::loading, 19000}, {address(81), P::named, 100}}, address(3), -1},
+        {"an address that holds all it may on the way stands as silent",
+            {{address(9), P::loading, 10}, {address(9), P::loading, 10}, {address(9), P::loading, 10},
+                {address(81), P::loading, 19000}},
+            address(3), 0},
         {"among the silent, the heavier address gives way first",
             {{address(9), P::silent, 10}, {address(9), P::silent, 10}, {address(8), P::silent, 900}}, address(3), 0},
         {"an address's players that came further weigh nothing on its newcomer",
@@ -186,18 +213,8 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::vector<Seen> way;
-        while (way.size() < PeerAdmission::WAY_PLACES)
-        {
-            for (const Seen& seen : c.way)
-            {
-                if (way.size() < PeerAdmission::WAY_PLACES)
-                    way.push_back({seen.mAddress + static_cast<uint32_t>(way.size() / c.way.size()) * 1000u
-                            * (seen.mAddress == address(9) ? 0u : 1u),
-                        seen.mProgress, seen.mAgeMs});
-            }
-        }
-        PeerAdmission admission;
+        const std::vector<Seen> way = fillTheWay(c.way);
+        PeerAdmission admission(t0);
         std::vector<int> ids;
         const std::vector<PeerAdmission::Holder> held = holders(way, now, ids);
         const PeerAdmission::Verdict verdict = admission.place(c.newcomer, held, 4, now);
@@ -212,16 +229,18 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
         EXPECT_EQ(way[victim].mProgress, way[static_cast<std::size_t>(c.victim)].mProgress) << verdict.mReason;
         EXPECT_EQ(way[victim].mAgeMs, way[static_cast<std::size_t>(c.victim)].mAgeMs) << verdict.mReason;
         // Its address weighs the more from now on.
+        EXPECT_TRUE(verdict.mVictimCharged);
         EXPECT_GE(admission.recentWeight(way[victim].mAddress, now), 1.0);
     }
 }
 
 TEST(PeerBoundsTest, AnAddressHoldsAFewConnectionsAndWhatWasClosedOfItWeighs)
 {
-    PeerAdmission admission;
+    const Clock::time_point t0 = Clock::now();
+    PeerAdmission admission(t0);
     std::vector<int> ids;
-    const Clock::time_point now = T0 + seconds(10);
-    std::vector<Seen> three(PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS, {address(5), PeerAdmission::Progress::named, 10});
+    const Clock::time_point now = t0 + seconds(10);
+    std::vector<Seen> three(PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS, {address(5), P::named, 10});
     const PeerAdmission::Verdict verdict = admission.place(address(5), holders(three, now, ids), 4, now);
     EXPECT_FALSE(verdict.mAdmitted);
     EXPECT_TRUE(verdict.mTooManyFromAddress);
@@ -229,6 +248,220 @@ TEST(PeerBoundsTest, AnAddressHoldsAFewConnectionsAndWhatWasClosedOfItWeighs)
     // The refusal weighs on the address for a while, and is forgiven.
     EXPECT_DOUBLE_EQ(admission.recentWeight(address(5), now), 1.0);
     EXPECT_DOUBLE_EQ(admission.recentWeight(address(5), now + seconds(30)), 0.0);
+}
+
+// The places on the way go in the order in which addresses began asking for them: a newcomer
+// whose address asked in vain before takes the place of one that came part of the way without
+// asking (the newest first), else of one whose address began asking after its own; never of
+// one that began asking before it, nor of a lobby member. The one that gives its place keeps
+// its turn from then on, uncharged; one that said nothing gives way to it whatever it weighs.
+TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
+{
+    const Clock::time_point t0 = Clock::now();
+    const Clock::time_point now = t0 + seconds(100);
+    const uint32_t newcomer = address(3);
+    struct Case
+    {
+        const char* what;
+        std::vector<Seen> way; // fills the places from the first, repeated to fill them all
+        std::vector<Seen> also; // holders beside (the way then one place short)
+        int64_t askedAgoMs; // the newcomer's address began asking (-1: never)
+        int victim; // index into way, -1: the newcomer is refused
+    };
+    const Case cases[] = {
+        {"a newcomer that never asked takes no place of a loader", {{address(50), P::loading, 5000}}, {}, -1, -1},
+        {"a newcomer that asked takes the place of the newest that came without asking",
+            {{address(50), P::loading, 5000}, {address(51), P::named, 300}, {address(52), P::loading, 9000, 20000}}, {},
+            2000, 1},
+        {"then of the one that began asking latest after it",
+            {{address(50), P::loading, 5000, 500}, {address(51), P::loading, 300, 1500},
+                {address(52), P::loading, 9000, 20000}},
+            {}, 2000, 0},
+        {"never of one that began asking before it",
+            {{address(50), P::loading, 5000, 2500}, {address(51), P::named, 300, 8000}}, {}, 2000, -1},
+        {"nor of one of its own address", {{address(50), P::loading, 5000, 2500}}, {{newcomer, P::loading, 300}}, 2000,
+            -1},
+        {"an address that parks a connection on the way has no turn", {{address(50), P::loading, 5000}},
+            {{newcomer, P::silent, 300}}, 2000, -1},
+        {"an asking newcomer takes a silent one's place before, whatever its address weighs",
+            {{address(50), P::loading, 5000}, {address(9), P::silent, 10}}, {}, 2000, 1},
+        {"a lobby member keeps its place, the places being full, the way not",
+            {{address(50), P::loading, 5000, 9000}},
+            {{address(60), P::member, 50000}, {address(61), P::member, 50000}, {address(62), P::member, 50000},
+                {address(63), P::member, 50000}, {address(64), P::member, 50000}},
+            2000, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Seen> way = fillTheWay(c.way);
+        if (!c.also.empty())
+            way.resize(PeerAdmission::WAY_PLACES - 1);
+        std::vector<Seen> all = way;
+        all.insert(all.end(), c.also.begin(), c.also.end());
+        PeerAdmission admission(t0);
+        if (c.askedAgoMs >= 0)
+        {
+            // Refused once when its turn began (all places held by members), asking again now.
+            std::vector<int> ids;
+            std::vector<Seen> members(PeerAdmission::WAY_PLACES + 4, {address(90), P::member, 0});
+            for (std::size_t i = 0; i < members.size(); ++i)
+                members[i].mAddress += static_cast<uint32_t>(i);
+            const Clock::time_point began = now - milliseconds(c.askedAgoMs);
+            ASSERT_FALSE(admission.place(newcomer, holders(members, began, ids), 4, began).mAdmitted);
+            const Clock::time_point again = now - milliseconds(std::min<int64_t>(c.askedAgoMs, 1000));
+            ASSERT_FALSE(admission.place(newcomer, holders(members, again, ids), 4, again).mAdmitted);
+        }
+        std::vector<int> ids;
+        const PeerAdmission::Verdict verdict = admission.place(newcomer, holders(all, now, ids), 4, now);
+        if (c.victim < 0)
+        {
+            EXPECT_FALSE(verdict.mAdmitted) << verdict.mReason;
+            // From now on it asks (or asks still, since it began).
+            Clock::time_point since;
+            EXPECT_TRUE(admission.isAsking(newcomer, now, &since));
+            EXPECT_EQ(since, c.askedAgoMs >= 0 ? now - milliseconds(c.askedAgoMs) : now);
+            continue;
+        }
+        ASSERT_TRUE(verdict.mAdmitted) << verdict.mReason;
+        ASSERT_NE(verdict.mVictim, nullptr);
+        // It takes its turn along.
+        EXPECT_TRUE(verdict.mAsked);
+        EXPECT_EQ(verdict.mAskedSince, now - milliseconds(c.askedAgoMs));
+        const std::size_t victim = static_cast<std::size_t>(static_cast<const int*>(verdict.mVictim) - ids.data());
+        const Seen& expected = way[static_cast<std::size_t>(c.victim)];
+        EXPECT_EQ(way[victim].mProgress, expected.mProgress) << verdict.mReason;
+        EXPECT_EQ(way[victim].mAgeMs, expected.mAgeMs) << verdict.mReason;
+        EXPECT_EQ(way[victim].mAskedAgoMs, expected.mAskedAgoMs) << verdict.mReason;
+        if (expected.mProgress == P::silent)
+            continue;
+        // One that came part of the way is not charged: its address asks from now on.
+        EXPECT_FALSE(verdict.mVictimCharged);
+        EXPECT_DOUBLE_EQ(admission.recentWeight(way[victim].mAddress, now), 0.0);
+        Clock::time_point since;
+        EXPECT_TRUE(admission.isAsking(way[victim].mAddress, now, &since));
+        EXPECT_EQ(since, now);
+    }
+}
+
+// An address keeps its turn while it asks again within the time a player takes to click once
+// more, also once one of its connections came in (the second player of a household); its turn
+// is over when one of its connections leaves the way before the lobby.
+TEST(PeerAdmissionTest, AnAddressKeepsItsTurnWhileItAsksAndLosesItWhenItLeavesTheWay)
+{
+    const Clock::time_point t0 = Clock::now();
+    PeerAdmission admission(t0);
+    std::vector<int> ids;
+    std::vector<Seen> full(PeerAdmission::WAY_PLACES, {address(100), P::loading, 1000});
+    for (std::size_t i = 0; i < full.size(); ++i)
+        full[i].mAddress += static_cast<uint32_t>(i);
+    const auto ask = [&](uint32_t from, Clock::time_point at) {
+        return admission.place(from, holders(full, at, ids), 4, at);
+    };
+    const milliseconds kept(PeerAdmission::ASKING_KEPT_MS);
+
+    EXPECT_FALSE(ask(address(3), t0).mAdmitted);
+    Clock::time_point since;
+    // Asked again within the time, and again: the turn is the one it began.
+    EXPECT_TRUE(ask(address(3), t0 + kept).mAdmitted);
+    EXPECT_TRUE(admission.isAsking(address(3), t0 + kept * 2, &since));
+    EXPECT_EQ(since, t0);
+    const PeerAdmission::Verdict second = ask(address(3), t0 + kept * 2);
+    EXPECT_TRUE(second.mAdmitted);
+    EXPECT_EQ(second.mAskedSince, t0);
+    // Not asked for longer than that: it asks afresh.
+    EXPECT_FALSE(admission.isAsking(address(3), t0 + kept * 3 + milliseconds(1)));
+    EXPECT_FALSE(ask(address(4), t0).mAdmitted);
+    admission.noteClosed(address(4), t0 + seconds(1));
+    EXPECT_FALSE(admission.isAsking(address(4), t0 + seconds(1)));
+}
+
+// The earliest few addresses asking still go first: a newcomer whose turn began after theirs
+// waits while they ask, whatever it could take; one of them let in leaves the line, and one that
+// stopped asking holds nobody up.
+TEST(PeerAdmissionTest, TheEarliestAddressesAskingStillGoFirst)
+{
+    const Clock::time_point t0 = Clock::now();
+    std::vector<int> ids;
+    std::vector<Seen> members(PeerAdmission::WAY_PLACES + 4, {address(90), P::member, 0});
+    std::vector<Seen> loaders(PeerAdmission::WAY_PLACES, {address(100), P::loading, 1000});
+    for (std::size_t i = 0; i < members.size(); ++i)
+        members[i].mAddress += static_cast<uint32_t>(i);
+    for (std::size_t i = 0; i < loaders.size(); ++i)
+        loaders[i].mAddress += static_cast<uint32_t>(i);
+    const uint32_t late = address(3);
+    const auto line = [&](PeerAdmission& admission) {
+        // The places held by members: the earliest ask at t0, the late one just after.
+        for (uint32_t n = 0; n < PeerAdmission::TURNS_SERVED; ++n)
+            EXPECT_FALSE(admission.place(address(10 + n), holders(members, t0, ids), 4, t0).mAdmitted);
+        EXPECT_FALSE(admission.place(late, holders(members, t0, ids), 4, t0 + milliseconds(10)).mAdmitted);
+    };
+    const auto ask = [&](PeerAdmission& admission, uint32_t from, Clock::time_point at) {
+        return admission.place(from, holders(loaders, at, ids), 4, at);
+    };
+    {
+        PeerAdmission admission(t0);
+        line(admission);
+        const Clock::time_point now = t0 + seconds(1);
+        EXPECT_FALSE(ask(admission, late, now).mAdmitted);
+        EXPECT_TRUE(ask(admission, address(10), now).mAdmitted);
+        EXPECT_TRUE(ask(admission, late, now).mAdmitted);
+    }
+    {
+        PeerAdmission admission(t0);
+        line(admission);
+        const Clock::time_point now = t0 + milliseconds(PeerAdmission::STILL_ASKING_MS + 100);
+        EXPECT_TRUE(ask(admission, late, now).mAdmitted);
+    }
+}
+
+// Past the addresses the table keeps, new addresses share one record: its pace of connecting
+// (a burst, then the pace, for all of them together) and what their closes weigh; none of them
+// has a turn of its own. A record worth no more than a new one (an address seen once) gives its
+// place; once records fall idle, a new address has one of its own again.
+TEST(PeerAdmissionTest, AddressesBeyondTheTableShareOneRecordsPaceAndWeight)
+{
+    const Clock::time_point t0 = Clock::now();
+    {
+        // Addresses seen once leave room.
+        PeerAdmission onceEach(t0, 4);
+        for (uint32_t n = 1; n <= 4; ++n)
+            onceEach.noteClosed(address(500 + n), t0);
+        for (int i = 0; i < static_cast<int>(PeerAdmission::CONNECT_BURST); ++i)
+            EXPECT_TRUE(onceEach.mayConnect(address(600), t0)) << i;
+        EXPECT_DOUBLE_EQ(onceEach.recentWeight(address(501), t0), 0.0);
+    }
+    // Those that left twice of late are kept.
+    PeerAdmission admission(t0, 4);
+    for (uint32_t n = 1; n <= 4; ++n)
+    {
+        admission.noteClosed(address(n), t0);
+        admission.noteClosed(address(n), t0);
+    }
+    int admitted = 0;
+    for (uint32_t n = 1000; n < 2000; ++n)
+        admitted += admission.mayConnect(address(n), t0 + milliseconds(1)) ? 1 : 0;
+    EXPECT_EQ(admitted, static_cast<int>(PeerAdmission::CONNECT_BURST));
+    EXPECT_FALSE(admission.mayConnect(address(5000), t0 + milliseconds(1000)));
+    EXPECT_TRUE(admission.mayConnect(address(5001), t0 + milliseconds(2100)));
+    // An address in the table is not touched.
+    EXPECT_TRUE(admission.mayConnect(address(1), t0 + milliseconds(2100)));
+
+    // What one of them left weighs on every other.
+    admission.noteClosed(address(6000), t0 + seconds(3));
+    EXPECT_DOUBLE_EQ(admission.recentWeight(address(6001), t0 + seconds(3)), 1.0);
+    std::vector<int> ids;
+    std::vector<Seen> full(PeerAdmission::WAY_PLACES, {address(100), P::loading, 1000});
+    for (std::size_t i = 0; i < full.size(); ++i)
+        full[i].mAddress += static_cast<uint32_t>(i);
+    EXPECT_FALSE(admission.place(address(6002), holders(full, t0 + seconds(3), ids), 4, t0 + seconds(3)).mAdmitted);
+    EXPECT_FALSE(admission.isAsking(address(6002), t0 + seconds(3)));
+
+    // The table's records idle (their weight forgiven): a new address has its own.
+    const Clock::time_point later = t0 + seconds(200);
+    EXPECT_DOUBLE_EQ(admission.recentWeight(address(6001), later), 0.0);
+    for (int i = 0; i < static_cast<int>(PeerAdmission::CONNECT_BURST); ++i)
+        EXPECT_TRUE(admission.mayConnect(address(7000), later)) << i;
 }
 
 // A player who came and went between two updates is never announced, unless a newcomer was
