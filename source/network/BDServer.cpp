@@ -1062,8 +1062,9 @@ std::string BDServer::nicknameProblem(const std::string& nickname, std::string* 
         return "it is not UTF-8 text";
     if (Helper::hasControlCharacters(nickname))
         return "it has control characters";
-    // What turns the text drawn after it around, or hides in it, never belongs to a name.
-    if (UnicodeText::containsAny(nickname, UnicodeText::isDirectionSpanControl))
+    // What turns the text drawn after it around (a mark as much as an embedding or an
+    // isolate), or hides in it, never belongs to a name.
+    if (UnicodeText::containsAny(nickname, UnicodeText::isDirectionControl))
         return "it has direction controls";
     if (UnicodeText::containsAny(nickname, UnicodeText::isTagCharacter))
         return "it has tag characters";
