@@ -236,7 +236,7 @@ TEST(PeerBoundsTest, AnAddressHoldsAFewConnectionsAndWhatWasClosedOfItWeighs)
 // times a second, whatever happens.
 TEST(PeerBoundsTest, TheLobbysNewsIsGatheredPacedAndToldToWhoHasNotSeenIt)
 {
-    LobbyNews news;
+    LobbyNews news(T0);
     LobbyNews::Update update;
     const uint64_t aliceArrival = news.arrived(3, "alice");
     news.seatsChanged();
