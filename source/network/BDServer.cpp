@@ -1174,6 +1174,10 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
         all.mPacket << p->getNickname() << p->getId();
     clientSocket->send(all.mPacket);
     record.mArrivalSeq = mLobbyNews.arrived(player->getId(), player->getNickname());
+    // Its address shares the chat of those who are not players from now on: its first lines
+    // wait for no other newcomer's.
+    if (!chatsAsPlayer(clientSocket))
+        mChatPace.memberArrived(clientSocket->getRemoteAddress(), PeerClock::now());
 
     Seat* freeSeat = nullptr;
     for (const char* type : {"Human", "Choice"})

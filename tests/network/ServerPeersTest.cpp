@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -1385,6 +1386,164 @@ TEST_F(ServerPeersTest, ChattersFromManyAddressesShareOnePace)
     EXPECT_GT(rounds.load(), 20u);
     EXPECT_LE(static_cast<double>(strangerLines), ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND);
     EXPECT_EQ(bobLines, 4u) << mLog.problems();
+}
+
+namespace
+{
+//! The player of each seat in a seat table of the server (seat 0 left out; -1: none).
+std::vector<int32_t> seatHolders(BDPacket& table)
+{
+    std::vector<int32_t> holders;
+    int32_t seat = 0;
+    while (table >> seat)
+    {
+        int32_t values[3] = {-1, -1, -1};
+        for (int32_t& value : values)
+        {
+            bool isSet = false;
+            if (!(table >> isSet))
+                return holders;
+            if (isSet && !(table >> value))
+                return holders;
+        }
+        holders.push_back(values[1]);
+    }
+    return holders;
+}
+
+//! A seat table of the host: seat N (from 1) to players[N - 1].
+BDPacket seatTable(const std::vector<int32_t>& players)
+{
+    BDPacket table;
+    table << ClientNotificationType::seatConfigurationRefresh;
+    for (std::size_t i = 0; i < players.size(); ++i)
+    {
+        const int32_t seat = static_cast<int32_t>(i + 1);
+        table << seat << true << int32_t(0) << true << players[i] << true << seat;
+    }
+    return table;
+}
+}
+
+// Nine seatless strangers of three addresses each send a chat line every 10 ms: they take their
+// addresses' parts of what those who are not players share, no more. An honest seatless member
+// of another address asks for a seat every 2 s and a member the host has just seated says a
+// line as often (it chats as a player only once seated 10 s): every line of both reaches the
+// host, and all the lines of those who are not players stay within their share.
+TEST_F(ServerPeersTest, StrangersFloodingTheChatLeaveAnHonestMemberItsPart)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient bob;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet, "127.0.0.2"));
+    const std::vector<int32_t> seated = seatHolders(packet);
+    ASSERT_EQ(seated.size(), 2u);
+    const int32_t aliceId = seated[0];
+    const int32_t bobId = seated[1];
+    // The host gives bob's seat to a computer keeper for now.
+    BDPacket unseat = seatTable({aliceId, 2});
+    alice.send(unseat);
+    ASSERT_TRUE(bob.expectChat(BDServer::seatLostText(2, "a computer keeper"))) << mLog.problems();
+
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        strangers.push_back(std::make_unique<RawClient>());
+        ASSERT_NO_FATAL_FAILURE(strangers.back()->joinLobby(mPort, "s" + std::to_string(i), packet,
+            "127.0.0." + std::to_string(10 + i / 3)));
+    }
+    RawClient carol;
+    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet, "127.0.0.20"));
+
+    std::atomic<bool> over(false);
+    std::thread flooder([&]() {
+        const std::vector<char> line = chatFrame("spam");
+        while (!over.load())
+        {
+            for (auto& stranger : strangers)
+                stranger->sendRaw(line.data(), line.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    // Once the flood is on, the host seats bob again; then she reads all along, while the
+    // others say their lines.
+    sf::Clock clock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    BDPacket reseat = seatTable({aliceId, bobId});
+    alice.send(reseat);
+    sf::Clock seatedFor;
+    Reading host;
+    std::atomic<bool> reading(true);
+    std::mutex hostLock;
+    std::thread reader([&]() {
+        BDPacket message;
+        ServerNotificationType type;
+        while (reading.load())
+        {
+            if (!alice.receive(message, type, 50))
+                continue;
+            std::lock_guard<std::mutex> lock(hostLock);
+            host.take(type, message);
+        }
+    });
+    const int32_t lines = 6;
+    int32_t bobRecentLines = 0;
+    for (int32_t i = 0; i < lines; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        BDPacket carolLine;
+        carolLine << ClientNotificationType::chat << ("may I have a seat? " + std::to_string(i));
+        carol.send(carolLine);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // Only what bob says before he has held his seat for 10 s counts as the line of one
+        // who is not yet a player.
+        if (seatedFor.getElapsedTime().asMilliseconds() < BDServer::SEATED_PLAYER_MS - 500)
+        {
+            BDPacket bobLine;
+            bobLine << ClientNotificationType::chat << ("thanks " + std::to_string(i));
+            bob.send(bobLine);
+            ++bobRecentLines;
+        }
+    }
+    // The last lines have time to come.
+    const auto heard = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(hostLock);
+        return countOf(host.mChatLines, line) > 0;
+    };
+    sf::Clock waiting;
+    while (waiting.getElapsedTime().asMilliseconds() < 2 * servertest::WAIT_LIMIT_MS
+        && !(heard("carol: may I have a seat? " + std::to_string(lines - 1))
+            && heard("bob: thanks " + std::to_string(bobRecentLines - 1))))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    over.store(true);
+    flooder.join();
+    reading.store(false);
+    reader.join();
+    const double seconds = clock.getElapsedTime().asSeconds();
+
+    std::size_t carolLines = 0;
+    std::size_t bobLines = 0;
+    std::size_t strangerLines = 0;
+    for (const std::string& line : host.mChatLines)
+    {
+        carolLines += line.rfind("carol: ", 0) == 0;
+        bobLines += line.rfind("bob: ", 0) == 0;
+        strangerLines += line.rfind("s", 0) == 0;
+    }
+    std::cout << "[ measure  ] in " << seconds << " s alice got " << strangerLines << " of the strangers' lines, "
+              << carolLines << " of carol's " << lines << " and " << bobLines << " of bob's " << bobRecentLines
+              << std::endl;
+    EXPECT_GE(bobRecentLines, 3);
+    EXPECT_EQ(carolLines, static_cast<std::size_t>(lines)) << mLog.problems();
+    EXPECT_EQ(bobLines, static_cast<std::size_t>(bobRecentLines)) << mLog.problems();
+    EXPECT_GE(strangerLines, 1u);
+    EXPECT_LE(static_cast<double>(strangerLines + carolLines + bobLines),
+        ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND);
+    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
 }
 
 // A player of the game sends accepted requests as fast as the server reads them, and

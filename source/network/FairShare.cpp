@@ -1,0 +1,126 @@
+#include "network/FairShare.h"
+
+#include <algorithm>
+
+FairShare::FairShare(const Limits& limits, Clock::time_point now) :
+    mLimits(limits),
+    mAll(limits.mPerSecond, limits.mBurst, now),
+    mAddresses(limits.mAddressesKept, [](Clock::time_point at) { return Share(at); }),
+    mNewcomers(now),
+    mEarnedAt(now)
+{
+    mNewcomers.mCredit = mLimits.mCreditCap;
+}
+
+FairShare::Share& FairShare::asking(uint32_t address, Clock::time_point now)
+{
+    advance(now);
+    Share& share = mAddresses.get(address, now);
+    if (!share.mAsking)
+    {
+        // It earns from now on, a part as the others.
+        share.mEarnedMark = mEarned;
+        share.mAsking = true;
+        share.mFirstLine = true;
+        share.mInAsking = mAsking.insert(mAsking.end(), &share);
+    }
+    else
+    {
+        settle(share);
+        mAsking.splice(mAsking.end(), mAsking, share.mInAsking);
+    }
+    share.mAskedAt = std::max(share.mAskedAt, now);
+    return share;
+}
+
+void FairShare::ask(uint32_t address, Clock::time_point now)
+{
+    asking(address, now);
+}
+
+bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
+{
+    Share& share = asking(address, now);
+    const double left = mAll.leftAt(now);
+    if (left < amount)
+    {
+        // A claim that the allowance cannot honour now lapses: claims never pile up behind an
+        // empty allowance, to crowd out the others' when it fills again.
+        share.mCredit = std::min(share.mCredit, 0.0);
+        return false;
+    }
+    if (left >= amount + mLimits.mReserve)
+    {
+        // Above the reserve anyone may take; it counts against the address's part all the
+        // same (down to a debt as deep as the most credit), so that what a flood takes there
+        // leaves it no claim on the reserve.
+        share.mCredit = std::max(-mLimits.mCreditCap, share.mCredit - amount);
+    }
+    else if (mayTakeFromReserve(share.mCredit, left, amount))
+    {
+        // The reserve: for those within their part.
+        share.mCredit -= amount;
+    }
+    else
+    {
+        // One that came to ask may take its first line from what the newcomers earned
+        // together: that line is not held back until it has earned a part of its own.
+        settle(mNewcomers);
+        if (!share.mFirstLine || !mayTakeFromReserve(mNewcomers.mCredit, left, amount))
+            return false;
+        mNewcomers.mCredit -= amount;
+    }
+    share.mFirstLine = false;
+    mAll.take(now, amount);
+    return true;
+}
+
+bool FairShare::mayTakeFromReserve(double credit, double left, double amount) const
+{
+    // The more of its part one has left unused, the deeper it may reach into the reserve: the
+    // last of it is for those who asked least, not for whoever asks first.
+    return credit >= amount && left - amount >= mLimits.mReserve - credit;
+}
+
+void FairShare::reset(Clock::time_point now)
+{
+    mAsking.clear();
+    mAddresses.clear();
+    mAll = RateAllowance(mLimits.mPerSecond, mLimits.mBurst, now);
+    mNewcomers = Share(now);
+    mNewcomers.mCredit = mLimits.mCreditCap;
+    mEarned = 0.0;
+    mEarnedAt = now;
+}
+
+void FairShare::advance(Clock::time_point now)
+{
+    while (!mAsking.empty())
+    {
+        Share& oldest = *mAsking.front();
+        const Clock::time_point over = oldest.mAskedAt + mLimits.mAskingFor;
+        if (over > now)
+            break;
+        earnUntil(over);
+        settle(oldest);
+        oldest.mAsking = false;
+        mAsking.pop_front();
+    }
+    earnUntil(now);
+}
+
+void FairShare::earnUntil(Clock::time_point until)
+{
+    if (until <= mEarnedAt)
+        return;
+    const double seconds = std::chrono::duration<double>(until - mEarnedAt).count();
+    // The addresses asking, and the newcomers as one.
+    mEarned += seconds * mLimits.mPerSecond / static_cast<double>(mAsking.size() + 1);
+    mEarnedAt = until;
+}
+
+void FairShare::settle(Share& share)
+{
+    share.mCredit = std::min(mLimits.mCreditCap, share.mCredit + (mEarned - share.mEarnedMark));
+    share.mEarnedMark = mEarned;
+}
