@@ -513,6 +513,38 @@ TEST(PeerBoundsTest, TheLogGateBoundsEveryAddressAndAllStrangersTogether)
     EXPECT_EQ(gate.getHeldLines(), 0u);
 }
 
+// The players' lines are bounded together too, and that bound is shared out fairly among
+// their addresses: eight players flooding the log from eight addresses for two seconds add no
+// more than the players' share, while a player of another address keeps every line of its
+// ordinary play (a few a second).
+TEST(PeerBoundsTest, ThePlayersLinesAreBoundedTogetherAndAnHonestPlayerKeepsHisLines)
+{
+    LogCapture log;
+    PeerLogGate gate;
+    const std::string flood(100, 'x');
+    const Clock::time_point start = Clock::now();
+    int honestLines = 0;
+    Clock::time_point nextHonest = start + milliseconds(250);
+    while (Clock::now() - start < seconds(2))
+    {
+        for (uint32_t player = 0; player < 8; ++player)
+            lineFrom(gate, address(20 + player), PeerStanding::player, flood);
+        if (Clock::now() >= nextHonest)
+        {
+            lineFrom(gate, address(2), PeerStanding::player, "honest line " + std::to_string(honestLines++));
+            nextHonest += milliseconds(250);
+        }
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(count(log, "honest line "), static_cast<std::size_t>(honestLines));
+    const double floodBytes = static_cast<double>(count(log, flood) * (flood.size() + 48));
+    EXPECT_LE(floodBytes, PeerLogGate::PLAYER_BURST_BYTES + PeerLogGate::PLAYER_BYTES_PER_SECOND * elapsed)
+        << count(log, flood) << " lines in " << elapsed << " s";
+    // Far less than the eight addresses' own allowances would let through.
+    EXPECT_LT(floodBytes, 4 * PeerLogGate::ADDRESS_BURST_BYTES);
+    EXPECT_GE(gate.getHeldLines(), 1000u);
+}
+
 TEST(PeerBoundsTest, ARepeatedErrorIsLoggedOnceAPeriodAndPausesLongerEachTime)
 {
     LogCapture log;

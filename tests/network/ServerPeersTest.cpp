@@ -1205,6 +1205,107 @@ TEST_F(ServerPeersTest, APlayersNormalLinesAreBoundedToo)
     EXPECT_EQ(dropped("alice"), 0u);
 }
 
+// Eight players of a game of nine, each from an address of its own, ask for editor lights as
+// fast as the server reads (each request refused with a log line): what they add to the log
+// together stays within the players' share, not eight addresses' worth, while the ninth
+// player's own refusals (a chat line with nothing to show, twice a second) are all logged and
+// her turns go on.
+TEST_F(ServerPeersTest, EightFloodingPlayersAddThePlayersShareToTheLog)
+{
+    std::string seats;
+    for (int32_t id = 1; id <= 9; ++id)
+        seats += seatBlock(id, std::to_string(id), "Human", "Keeper");
+    start(writeLevel("nine.level", seats), ServerMode::multiPlayer);
+    RawClient alice;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    std::vector<std::unique_ptr<RawClient>> players;
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        players.push_back(std::make_unique<RawClient>());
+        ASSERT_NO_FATAL_FAILURE(
+            players.back()->joinLobby(mPort, "p" + std::to_string(i), packet, "127.0.0." + std::to_string(20 + i)));
+    }
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
+    mLog.setLevel(LogLevel::normal);
+
+    // The flooders acknowledge the turns alice sees, behind their floods.
+    // Now and then a request the game takes (first in each batch: what the server carries out of
+    // a flood is mostly the first of what came at once), so that the refusals never come a
+    // hundred in a row (which ends a connection).
+    BDPacket light;
+    light << ClientNotificationType::editorAskCreateMapLight;
+    BDPacket settings;
+    settings << ClientNotificationType::askSetPlayerSettings << true;
+    std::vector<char> batch;
+    for (int32_t i = 0; i < 100; ++i)
+    {
+        const std::vector<char> one = RawClient::frame(i % 10 == 0 ? settings : light);
+        batch.insert(batch.end(), one.begin(), one.end());
+    }
+    std::atomic<int64_t> turn(0);
+    std::atomic<bool> over(false);
+    const std::size_t bytesBefore = mLog.bytes();
+    sf::Clock clock;
+    std::thread flooder([&]() {
+        int64_t acknowledged = -1;
+        while (!over.load())
+        {
+            const int64_t now = turn.load();
+            for (auto& player : players)
+            {
+                if (now != acknowledged)
+                    player->sendAck(now);
+                player->sendRaw(batch.data(), batch.size());
+            }
+            acknowledged = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    // alice plays four seconds, and says a line with nothing to show twice a second.
+    const std::vector<char> nothing = chatFrame("\xE2\x80\x8B");
+    int32_t refusals = 0;
+    int32_t turns = 0;
+    alice.sendAck(0);
+    sf::Clock lineClock;
+    while (clock.getElapsedTime().asSeconds() < 4.0f)
+    {
+        if (lineClock.getElapsedTime().asMilliseconds() >= 500)
+        {
+            lineClock.restart();
+            alice.sendRaw(nothing.data(), nothing.size());
+            ++refusals;
+        }
+        BDPacket message;
+        ServerNotificationType type;
+        int64_t started = -1;
+        if (alice.receive(message, type, 50) && type == ServerNotificationType::turnStarted && (message >> started))
+        {
+            ++turns;
+            turn = started;
+            alice.sendAck(started);
+        }
+    }
+    const double seconds = clock.getElapsedTime().asSeconds();
+    const std::size_t grown = mLog.bytes() - bytesBefore;
+    over.store(true);
+    flooder.join();
+
+    std::cout << "[ measure  ] eight flooding players: the log grew by " << grown << " bytes in " << seconds
+              << " s (" << static_cast<double>(grown) / seconds / 1024.0 << " KB/s); alice played " << turns
+              << " turns" << std::endl;
+    const std::size_t lightLines = mLog.startingWith(LogLevel::critical, "Received editor command while wrong mode").size();
+    EXPECT_GT(lightLines, 8u);
+    EXPECT_LE(static_cast<double>(grown),
+        PeerLogGate::PLAYER_BURST_BYTES + PeerLogGate::PLAYER_BYTES_PER_SECOND * seconds + 4096.0)
+        << mLog.problems();
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Chat line of alice").size(), static_cast<std::size_t>(refusals));
+    EXPECT_GE(turns, 2);
+    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+}
+
 namespace
 {
 //! Comes into the lobby and leaves at once, over and over, from the addresses named (one of
