@@ -53,8 +53,9 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
     {
         // Above the reserve anyone may take; it counts against the address's part all the
         // same (down to a debt as deep as the most credit), so that what a flood takes there
-        // leaves it no claim on the reserve.
-        share.mCredit = std::max(-mLimits.mCreditCap, share.mCredit - amount);
+        // leaves it no claim on the reserve. A first line is the newcomers' (below).
+        if (!share.mFirstLine)
+            share.mCredit = std::max(-mLimits.mCreditCap, share.mCredit - amount);
     }
     else if (mayTakeFromReserve(share.mCredit, left, amount))
     {
@@ -63,8 +64,8 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
     }
     else
     {
-        // One that came to ask may take its first line from what the newcomers earned
-        // together: that line is not held back until it has earned a part of its own.
+        // One that came to ask takes its first line from what the newcomers earned together:
+        // that line waits for no part of its own.
         settle(mNewcomers);
         if (!share.mFirstLine || !mayTakeFromReserve(mNewcomers.mCredit, left, amount))
             return false;
@@ -77,9 +78,14 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
 
 bool FairShare::mayTakeFromReserve(double credit, double left, double amount) const
 {
-    // The more of its part one has left unused, the deeper it may reach into the reserve: the
-    // last of it is for those who asked least, not for whoever asks first.
-    return credit >= amount && left - amount >= mLimits.mReserve - credit;
+    // The more of its part one keeps unused after this take, the deeper it may reach into the
+    // reserve: one that keeps as much again reaches its bottom, one that spends its last
+    // credit only its top. The last of the reserve is for those who asked least, not for
+    // whoever asks first (a flood asks all the time and spends its credit as it comes).
+    if (credit < amount)
+        return false;
+    const double kept = std::min(1.0, (credit - amount) / amount);
+    return left - amount >= mLimits.mReserve * (1.0 - kept);
 }
 
 void FairShare::reset(Clock::time_point now)

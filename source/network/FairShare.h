@@ -72,7 +72,7 @@ private:
         double mEarnedMark = 0.0;
         Clock::time_point mAskedAt;
         bool mAsking = false;
-        //! It came to ask and had no line yet: that one may come out of the newcomers' part.
+        //! It came to ask and took no line yet: that one is the newcomers'.
         bool mFirstLine = false;
         std::list<Share*>::iterator mInAsking;
     };
