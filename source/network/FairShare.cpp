@@ -53,7 +53,8 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
     {
         // Above the reserve anyone may take; it counts against the address's part all the
         // same (down to a debt as deep as the most credit), so that what a flood takes there
-        // leaves it no claim on the reserve. A first line is the newcomers' (below).
+        // leaves it no claim on the reserve. A first line is not counted: in the reserve the
+        // newcomers would pay for it (below).
         if (!share.mFirstLine)
             share.mCredit = std::max(-mLimits.mCreditCap, share.mCredit - amount);
     }
