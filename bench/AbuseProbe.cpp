@@ -2398,6 +2398,8 @@ Row runCase(const Case& probeCase, double secondsOverride)
     const std::string askerNick = "Asker";
     std::atomic<int> askerSaid{0};
     std::atomic<bool> askerIn{false};
+    std::mutex askerToldLock;
+    std::vector<std::string> askerTold;
     if (probeCase.mAskerLines > 0)
     {
         threads.emplace_back([&] {
@@ -2423,6 +2425,11 @@ Row runCase(const Case& probeCase, double secondsOverride)
                 }
                 asker.step(20);
             }
+            // What the server answered it (its refused lines).
+            uint64_t count = 0;
+            const std::vector<std::string> lines = asker.serverLines(count);
+            std::lock_guard<std::mutex> lock(askerToldLock);
+            askerTold = lines;
         });
     }
     sleepFor(seconds);
@@ -2507,6 +2514,8 @@ Row runCase(const Case& probeCase, double secondsOverride)
                     + fixed(probeCase.mAskerEvery, 1) + " s) got " + std::to_string(askerHeard) + " of "
                     + std::to_string(askerSaid.load()) + " lines through to the host"
                                : "the honest seatless member reached no lobby");
+    if (!askerTold.empty())
+        addPart(abuse, "it was told " + std::to_string(askerTold.size()) + " times, first \"" + askerTold.front() + "\"");
     // The flooding players: what they sent, and who was still playing at the end.
     if (!players.empty())
     {

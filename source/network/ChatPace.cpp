@@ -10,6 +10,7 @@ FairShare::Limits sharedLimits()
     limits.mReserve = ChatPace::SHARED_RESERVE_LINES;
     limits.mCreditCap = ChatPace::SHARE_CREDIT_LINES;
     limits.mAskingFor = ChatPace::CHATTING_FOR;
+    limits.mPatientAfter = ChatPace::PATIENT_AFTER;
     limits.mAddressesKept = ChatPace::ADDRESSES_KEPT;
     return limits;
 }

@@ -36,6 +36,9 @@ public:
     //! How long an address counts among those that chat after its last line: longer than an
     //! honest member waits between two lines.
     static constexpr std::chrono::seconds CHATTING_FOR{10};
+    //! How long after a line of its was turned away an address is taken for a flood: it no
+    //! longer reaches the bottom of the reserve.
+    static constexpr std::chrono::seconds PATIENT_AFTER{3};
     //! The addresses whose pace is kept apart; beyond them, new addresses share one.
     static constexpr std::size_t ADDRESSES_KEPT = 1024;
 

@@ -47,8 +47,12 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
         // A claim that the allowance cannot honour now lapses: claims never pile up behind an
         // empty allowance, to crowd out the others' when it fills again.
         share.mCredit = std::min(share.mCredit, 0.0);
+        share.mRefusedAt = now;
         return false;
     }
+    // One not turned away of late asks no faster than it is served: a flood is turned away
+    // all the time.
+    const bool patient = share.mRefusedAt == Clock::time_point() || now - share.mRefusedAt >= mLimits.mPatientAfter;
     if (left >= amount + mLimits.mReserve)
     {
         // Above the reserve anyone may take; it counts against the address's part all the
@@ -58,7 +62,7 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
         if (!share.mFirstLine)
             share.mCredit = std::max(-mLimits.mCreditCap, share.mCredit - amount);
     }
-    else if (mayTakeFromReserve(share.mCredit, left, amount))
+    else if (mayTakeFromReserve(share.mCredit, patient, left, amount))
     {
         // The reserve: for those within their part.
         share.mCredit -= amount;
@@ -68,8 +72,11 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
         // One that came to ask takes its first line from what the newcomers earned together:
         // that line waits for no part of its own.
         settle(mNewcomers);
-        if (!share.mFirstLine || !mayTakeFromReserve(mNewcomers.mCredit, left, amount))
+        if (!share.mFirstLine || !mayTakeFromReserve(mNewcomers.mCredit, patient, left, amount))
+        {
+            share.mRefusedAt = now;
             return false;
+        }
         mNewcomers.mCredit -= amount;
     }
     share.mFirstLine = false;
@@ -77,14 +84,16 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
     return true;
 }
 
-bool FairShare::mayTakeFromReserve(double credit, double left, double amount) const
+bool FairShare::mayTakeFromReserve(double credit, bool patient, double left, double amount) const
 {
-    // The more of its part one keeps unused after this take, the deeper it may reach into the
-    // reserve: one that keeps as much again reaches its bottom, one that spends its last
-    // credit only its top. The last of the reserve is for those who asked least, not for
-    // whoever asks first (a flood asks all the time and spends its credit as it comes).
+    // The last of the reserve is for those who ask least, not for whoever asks first: one not
+    // turned away of late reaches its bottom; one that is (a flood asks all the time and
+    // spends its credit as it comes) reaches the deeper the more of its part it keeps unused
+    // after this take: its bottom when it keeps as much again, its top when it spends its last.
     if (credit < amount)
         return false;
+    if (patient)
+        return true;
     const double kept = std::min(1.0, (credit - amount) / amount);
     return left - amount >= mLimits.mReserve * (1.0 - kept);
 }

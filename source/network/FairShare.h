@@ -34,8 +34,10 @@ public:
         double mReserve;
         //! The most credit an address (or the newcomers together) keeps for later.
         double mCreditCap;
-        //! How long an address counts among those that ask, after it last asked.
+        //! How long an address counts among those that ask, after it last asked; how long
+        //! after it was last turned away it counts as one that asks no faster than it is served.
         Clock::duration mAskingFor;
+        Clock::duration mPatientAfter;
         //! The addresses whose credit is kept apart; beyond them, new ones share one.
         std::size_t mAddressesKept;
     };
@@ -74,6 +76,8 @@ private:
         bool mAsking = false;
         //! It came to ask and took no line yet: that one is the newcomers'.
         bool mFirstLine = false;
+        //! When it was last turned away (never: the epoch).
+        Clock::time_point mRefusedAt;
         std::list<Share*>::iterator mInAsking;
     };
 
@@ -87,8 +91,9 @@ private:
     void earnUntil(Clock::time_point until);
     //! Adds what the share earned since it was last counted.
     void settle(Share& share);
-    //! Whether one with that credit may take the amount from the reserve, that much being left.
-    bool mayTakeFromReserve(double credit, double left, double amount) const;
+    //! Whether one with that credit, turned away of late or not, may take the amount from the
+    //! reserve, that much being left.
+    bool mayTakeFromReserve(double credit, bool patient, double left, double amount) const;
 
     Limits mLimits;
     RateAllowance mAll;

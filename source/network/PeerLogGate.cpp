@@ -14,6 +14,7 @@ FairShare::Limits playerLimits()
     limits.mReserve = PeerLogGate::PLAYER_RESERVE_BYTES;
     limits.mCreditCap = PeerLogGate::PLAYER_CREDIT_BYTES;
     limits.mAskingFor = PeerLogGate::PLAYER_WRITING_FOR;
+    limits.mPatientAfter = PeerLogGate::PLAYER_PATIENT_AFTER;
     limits.mAddressesKept = PeerLogGate::ADDRESSES_KEPT;
     return limits;
 }

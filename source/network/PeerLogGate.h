@@ -50,6 +50,7 @@ public:
     static constexpr double PLAYER_RESERVE_BYTES = 16384.0;
     static constexpr double PLAYER_CREDIT_BYTES = 8192.0;
     static constexpr std::chrono::seconds PLAYER_WRITING_FOR{10};
+    static constexpr std::chrono::seconds PLAYER_PATIENT_AFTER{3};
     //! The addresses whose allowances are kept apart; the others share one.
     static constexpr std::size_t ADDRESSES_KEPT = 4096;
     //! How often the lines held back are counted in the log.

@@ -320,8 +320,9 @@ namespace
 {
 //! Chat as the flood of a few addresses and an honest member of another address send it, a
 //! minute long, one millisecond at a time: every sender of a flooding address sends a line
-//! every floodMs, the honest member one every honestMs (its first after as long). Optionally a
-//! newcomer of yet another address says one line halfway.
+//! every floodMs, the honest member one every honestMs (its first after as long, or, when it
+//! comes into the lobby during the flood, as it comes). Optionally a newcomer of yet another
+//! address says one line halfway.
 struct ChatRun
 {
     int mRelayed = 0;
@@ -331,7 +332,8 @@ struct ChatRun
     bool mNewcomerRelayed = false;
 };
 
-ChatRun runChat(int floodingAddresses, int sendersEach, int floodMs, int honestMs, int seconds, bool newcomer)
+ChatRun runChat(int floodingAddresses, int sendersEach, int floodMs, int honestMs, int comesMs, int seconds,
+    bool newcomer)
 {
     ChatPace pace(T0);
     ChatRun run;
@@ -354,7 +356,10 @@ ChatRun runChat(int floodingAddresses, int sendersEach, int floodMs, int honestM
                 }
             }
         }
-        if (ms > 0 && ms % honestMs == 0)
+        if (comesMs > 0 && ms == comesMs)
+            pace.memberArrived(honest, now);
+        const int first = comesMs > 0 ? comesMs : honestMs;
+        if (ms >= first && (ms - first) % honestMs == 0)
         {
             ++run.mHonestSent;
             if (pace.admitOther(honest, now) == ChatPace::Verdict::relayed)
@@ -387,17 +392,19 @@ TEST(PeerBoundsTest, TheSharedChatIsDividedFairlyAmongTheAddresses)
         int sendersEach;
         int floodMs;
         int honestMs;
+        int comesMs; // 0: there from the start
     } cases[] = {
-        {"nine strangers of three addresses, a line every 10 ms each", 3, 3, 10, 2000},
-        {"two strangers of two addresses", 2, 1, 10, 1500},
-        {"one address's three strangers, a line every millisecond each", 1, 3, 1, 1000},
-        {"twelve addresses", 12, 1, 10, 8000},
+        {"nine strangers of three addresses, a line every 10 ms each", 3, 3, 10, 2000, 0},
+        {"the same, the member coming into the lobby during the flood", 3, 3, 10, 2000, 5003},
+        {"two strangers of two addresses", 2, 1, 10, 1500, 0},
+        {"one address's three strangers, a line every millisecond each", 1, 3, 1, 1000, 0},
+        {"twelve addresses", 12, 1, 10, 8000, 0},
     };
     const int seconds = 60;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const ChatRun run = runChat(c.floodingAddresses, c.sendersEach, c.floodMs, c.honestMs, seconds, true);
+        const ChatRun run = runChat(c.floodingAddresses, c.sendersEach, c.floodMs, c.honestMs, c.comesMs, seconds, true);
         EXPECT_EQ(run.mHonestRelayed, run.mHonestSent);
         EXPECT_TRUE(run.mNewcomerRelayed);
         EXPECT_LE(run.mRelayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND));
