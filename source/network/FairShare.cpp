@@ -52,7 +52,8 @@ bool FairShare::take(uint32_t address, Clock::time_point now, double amount)
     }
     // One not turned away of late asks no faster than it is served: a flood is turned away
     // all the time.
-    const bool patient = share.mRefusedAt == Clock::time_point() || now - share.mRefusedAt >= mLimits.mPatientAfter;
+    const bool patient
+        = share.mRefusedAt == Clock::time_point() || now - share.mRefusedAt >= mLimits.mPatientAfter;
     if (left >= amount + mLimits.mReserve)
     {
         // Above the reserve anyone may take; it counts against the address's part all the

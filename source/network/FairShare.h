@@ -5,12 +5,12 @@
 // the log lines of the players), shared out fairly among the addresses that ask. Each address
 // that asked of late earns a credit at an equal part of the allowance's pace, and whatever it
 // takes counts against it. While the allowance holds more than a reserve anyone may take from
-// it; the reserve is for those within their part, the deepest of it for those who left the
-// most of their part unused, so that one address's flood takes its own part only and a member
-// who speaks now and then finds its line waiting. The addresses new to it earn one part
-// together, from which each takes its first line. The credit only says who may take: every
-// take comes out of the one allowance, which alone bounds what all of them take together,
-// however many addresses take turns.
+// it; the reserve is for those within their part, the deepest of it for those not turned away
+// of late or with the most of their part unused, so that one address's flood takes its own
+// part only and a member who speaks now and then finds its line waiting. The addresses new to
+// it earn one part together, from which each takes its first line. The credit only says who
+// may take: every take comes out of the one allowance, which alone bounds what all of them
+// take together, however many addresses take turns.
 
 #include "network/AddressTable.h"
 #include "network/RateAllowance.h"
