@@ -1101,8 +1101,9 @@ std::string BDServer::nicknameProblem(const std::string& nickname, std::string* 
         return "it is not UTF-8 text";
     if (Helper::hasControlCharacters(nickname))
         return "it has control characters";
-    // What turns the text drawn after it around, or hides in it, never belongs to a name.
-    if (UnicodeText::containsAny(nickname, UnicodeText::isDirectionSpanControl))
+    // What turns the text drawn after it around (a mark as much as an embedding or an
+    // isolate), or hides in it, never belongs to a name.
+    if (UnicodeText::containsAny(nickname, UnicodeText::isDirectionControl))
         return "it has direction controls";
     if (UnicodeText::containsAny(nickname, UnicodeText::isTagCharacter))
         return "it has tag characters";
@@ -1227,6 +1228,10 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
         all.mPacket << p->getNickname() << p->getId();
     clientSocket->send(all.mPacket);
     record.mArrivalSeq = mLobbyNews.arrived(player->getId(), player->getNickname());
+    // Its address shares the chat of those who are not players from now on: its first lines
+    // wait for no other newcomer's.
+    if (!chatsAsPlayer(clientSocket))
+        mChatPace.memberArrived(clientSocket->getRemoteAddress(), PeerClock::now());
 
     // The first "Human" seat without a player, else the first such "Choice" seat. The host of a
     // window's game sits where it would have sat had it come first: a seat that a guest took

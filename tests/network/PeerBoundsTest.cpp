@@ -469,9 +469,7 @@ TEST(PeerAdmissionTest, AddressesBeyondTheTableShareOneRecordsPaceAndWeight)
 // times a second, whatever happens.
 TEST(PeerBoundsTest, TheLobbysNewsIsGatheredPacedAndToldToWhoHasNotSeenIt)
 {
-    LobbyNews news;
-    // The news's pace counts from when it was made: the times below follow that.
-    const Clock::time_point T0 = Clock::now();
+    LobbyNews news(T0);
     LobbyNews::Update update;
     const uint64_t aliceArrival = news.arrived(3, "alice");
     news.seatsChanged();
@@ -529,7 +527,7 @@ TEST(PeerBoundsTest, TheLobbysNewsIsGatheredPacedAndToldToWhoHasNotSeenIt)
 // are not players add no more than their share, while a player's lines pass at its own pace.
 TEST(PeerBoundsTest, TheChatOfManyAddressesIsBoundedAndThePlayersStillPass)
 {
-    ChatPace pace;
+    ChatPace pace(T0);
     RateAllowance player = ChatPace::senderPace(T0);
     int relayed = 0;
     int playerLines = 0;
@@ -544,11 +542,145 @@ TEST(PeerBoundsTest, TheChatOfManyAddressesIsBoundedAndThePlayersStillPass)
     EXPECT_LE(relayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + 10 * ChatPace::SHARED_LINES_PER_SECOND) + 1);
     EXPECT_EQ(playerLines, 10);
     // One address alone is held to its own pace.
-    ChatPace alone;
+    ChatPace alone(T0);
     int own = 0;
     for (int i = 0; i < 100; ++i)
         own += alone.admitOther(address(1), T0) == ChatPace::Verdict::relayed;
     EXPECT_EQ(own, static_cast<int>(ChatPace::BURST_LINES));
+}
+
+namespace
+{
+//! Chat as the flood of a few addresses and an honest member of another address send it, a
+//! minute long, one millisecond at a time: every sender of a flooding address sends a line
+//! every floodMs, the honest member one every honestMs (its first after as long, or, when it
+//! comes into the lobby during the flood, as it comes). Optionally a newcomer of yet another
+//! address says one line halfway.
+struct ChatRun
+{
+    int mRelayed = 0;
+    std::vector<int> mRelayedOf; // per flooding address
+    int mHonestSent = 0;
+    int mHonestRelayed = 0;
+    bool mNewcomerRelayed = false;
+};
+
+ChatRun runChat(int floodingAddresses, int sendersEach, int floodMs, int honestMs, int comesMs, int seconds,
+    bool newcomer)
+{
+    ChatPace pace(T0);
+    ChatRun run;
+    run.mRelayedOf.assign(static_cast<std::size_t>(floodingAddresses), 0);
+    const uint32_t honest = address(500);
+    for (int ms = 0; ms < seconds * 1000; ++ms)
+    {
+        const Clock::time_point now = T0 + milliseconds(ms);
+        if (ms % floodMs == 0)
+        {
+            for (int a = 0; a < floodingAddresses; ++a)
+            {
+                for (int sender = 0; sender < sendersEach; ++sender)
+                {
+                    if (pace.admitOther(address(10 + static_cast<uint32_t>(a)), now) == ChatPace::Verdict::relayed)
+                    {
+                        ++run.mRelayed;
+                        ++run.mRelayedOf[static_cast<std::size_t>(a)];
+                    }
+                }
+            }
+        }
+        if (comesMs > 0 && ms == comesMs)
+            pace.memberArrived(honest, now);
+        const int first = comesMs > 0 ? comesMs : honestMs;
+        if (ms >= first && (ms - first) % honestMs == 0)
+        {
+            ++run.mHonestSent;
+            if (pace.admitOther(honest, now) == ChatPace::Verdict::relayed)
+            {
+                ++run.mRelayed;
+                ++run.mHonestRelayed;
+            }
+        }
+        if (newcomer && ms == seconds * 500 + 1)
+        {
+            run.mNewcomerRelayed = pace.admitOther(address(900), now) == ChatPace::Verdict::relayed;
+            run.mRelayed += run.mNewcomerRelayed ? 1 : 0;
+        }
+    }
+    return run;
+}
+}
+
+// The share of those who are not players is divided among the addresses that chat: addresses
+// that flood it take their own parts only, so that an honest member of another address gets
+// every line through at an honest pace (asking the host for a seat every few seconds), and a
+// newcomer its first line; all of them together stay within the share, each address within
+// its own pace.
+TEST(PeerBoundsTest, TheSharedChatIsDividedFairlyAmongTheAddresses)
+{
+    const struct
+    {
+        const char* what;
+        int floodingAddresses;
+        int sendersEach;
+        int floodMs;
+        int honestMs;
+        int comesMs; // 0: there from the start
+    } cases[] = {
+        {"nine strangers of three addresses, a line every 10 ms each", 3, 3, 10, 2000, 0},
+        {"the same, the member coming into the lobby during the flood", 3, 3, 10, 2000, 5003},
+        {"two strangers of two addresses", 2, 1, 10, 1500, 0},
+        {"one address's three strangers, a line every millisecond each", 1, 3, 1, 1000, 0},
+        {"twelve addresses", 12, 1, 10, 8000, 0},
+    };
+    const int seconds = 60;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ChatRun run = runChat(c.floodingAddresses, c.sendersEach, c.floodMs, c.honestMs, c.comesMs, seconds, true);
+        EXPECT_EQ(run.mHonestRelayed, run.mHonestSent);
+        EXPECT_TRUE(run.mNewcomerRelayed);
+        EXPECT_LE(run.mRelayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND));
+        for (const int relayed : run.mRelayedOf)
+            EXPECT_LE(relayed, static_cast<int>(ChatPace::BURST_LINES + seconds * ChatPace::LINES_PER_SECOND));
+        // The flood still takes what the others leave.
+        EXPECT_GE(run.mRelayed, static_cast<int>(0.9 * seconds * std::min(ChatPace::SHARED_LINES_PER_SECOND,
+                                    c.floodingAddresses * ChatPace::LINES_PER_SECOND)));
+    }
+}
+
+// Addresses taking turns against the division: 300 of them, each chatting again and again, and
+// a fresh address for every line: what all relay together never exceeds the share, and a fresh
+// address gets no part of its own for its first line (the newcomers share one).
+TEST(PeerBoundsTest, AddressesTakingTurnsGetNoMoreThanTheShare)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t addresses; // 0: a fresh one for every line
+    } cases[] = {
+        {"300 addresses in turn", 300},
+        {"a fresh address for every line", 0},
+    };
+    const int seconds = 30;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ChatPace pace(T0);
+        int relayed = 0;
+        uint32_t next = 0;
+        for (int ms = 0; ms < seconds * 1000; ++ms)
+        {
+            const Clock::time_point now = T0 + milliseconds(ms);
+            for (int line = 0; line < 5; ++line, ++next)
+            {
+                const uint32_t from = address(1000 + (c.addresses == 0 ? next : next % c.addresses));
+                relayed += pace.admitOther(from, now) == ChatPace::Verdict::relayed;
+            }
+        }
+        EXPECT_LE(relayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND));
+        EXPECT_GE(relayed, static_cast<int>(0.9 * seconds * ChatPace::SHARED_LINES_PER_SECOND));
+    }
 }
 
 TEST(PeerBoundsTest, AConnectionThatSpentItsBudgetIsNotServedUntilItHasMore)
@@ -619,6 +751,38 @@ TEST(PeerBoundsTest, TheLogGateBoundsEveryAddressAndAllStrangersTogether)
     gate.summarise(Clock::now(), true);
     EXPECT_EQ(count(log, "Log lines about connections held back in the last "), 1u);
     EXPECT_EQ(gate.getHeldLines(), 0u);
+}
+
+// The players' lines are bounded together too, and that bound is shared out fairly among
+// their addresses: eight players flooding the log from eight addresses for two seconds add no
+// more than the players' share, while a player of another address keeps every line of its
+// ordinary play (a few a second).
+TEST(PeerBoundsTest, ThePlayersLinesAreBoundedTogetherAndAnHonestPlayerKeepsHisLines)
+{
+    LogCapture log;
+    PeerLogGate gate;
+    const std::string flood(100, 'x');
+    const Clock::time_point start = Clock::now();
+    int honestLines = 0;
+    Clock::time_point nextHonest = start + milliseconds(250);
+    while (Clock::now() - start < seconds(2))
+    {
+        for (uint32_t player = 0; player < 8; ++player)
+            lineFrom(gate, address(20 + player), PeerStanding::player, flood);
+        if (Clock::now() >= nextHonest)
+        {
+            lineFrom(gate, address(2), PeerStanding::player, "honest line " + std::to_string(honestLines++));
+            nextHonest += milliseconds(250);
+        }
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(count(log, "honest line "), static_cast<std::size_t>(honestLines));
+    const double floodBytes = static_cast<double>(count(log, flood) * (flood.size() + 48));
+    EXPECT_LE(floodBytes, PeerLogGate::PLAYER_BURST_BYTES + PeerLogGate::PLAYER_BYTES_PER_SECOND * elapsed)
+        << count(log, flood) << " lines in " << elapsed << " s";
+    // Far less than the eight addresses' own allowances would let through.
+    EXPECT_LT(floodBytes, 4 * PeerLogGate::ADDRESS_BURST_BYTES);
+    EXPECT_GE(gate.getHeldLines(), 1000u);
 }
 
 TEST(PeerBoundsTest, ARepeatedErrorIsLoggedOnceAPeriodAndPausesLongerEachTime)
