@@ -47,7 +47,7 @@ double PeerAdmission::AddressRecord::weightAt(Clock::time_point now) const
 
 bool PeerAdmission::AddressRecord::isAskingAt(Clock::time_point now) const
 {
-    return mAsking && millisecondsBetween(mAskedAt, now) <= ASKING_KEPT_MS;
+    return mAsking && (millisecondsBetween(mAskedAt, now) <= ASKING_KEPT_MS || now <= mKeptUntil);
 }
 
 PeerAdmission::AddressRecord& PeerAdmission::record(uint32_t address, Clock::time_point now)
@@ -93,6 +93,23 @@ void PeerAdmission::noteAsked(uint32_t address, Clock::time_point now)
     }
     entry.mAskedAt = now;
     noteTurn(address, entry.mAskingSince);
+}
+
+void PeerAdmission::noteTurnKept(uint32_t address, Clock::time_point since, Clock::time_point now)
+{
+    AddressRecord& entry = record(address, now);
+    if (mAddresses.isShared(entry))
+        return;
+    if (entry.isAskingAt(now) && entry.mAskingSince <= since)
+        since = entry.mAskingSince;
+    else if (entry.mAsking)
+        mTurns.erase({entry.mAskingSince, address});
+    entry.mAsking = true;
+    entry.mAskingSince = since;
+    entry.mAskedAt = now;
+    // It learns of it perhaps only once its level is loaded.
+    entry.mKeptUntil = now + std::chrono::milliseconds(PUSHED_ASKING_KEPT_MS);
+    noteTurn(address, since);
 }
 
 void PeerAdmission::noteTurn(uint32_t address, Clock::time_point since)
@@ -253,10 +270,17 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     }
     if (victim != nullptr)
     {
-        noteClosed(victim->mAddress, now);
+        // One let in at its turn a moment ago has had no time to say hello: not charged, it
+        // keeps its turn. Any other is charged.
+        const bool firstWords = victim->mAsked && victim->mProgress == Progress::silent
+            && worst.mWaitedMs < FIRST_WORDS_MS;
+        if (firstWords)
+            noteTurnKept(victim->mAddress, victim->mAskedSince, now);
+        else
+            noteClosed(victim->mAddress, now);
         noteServed(address, verdict);
         verdict.mVictim = victim->mId;
-        verdict.mVictimCharged = true;
+        verdict.mVictimCharged = !firstWords;
         verdict.mReason = "its place went to a newcomer (it came no further than its connection in "
             + Helper::toString(worst.mWaitedMs) + " ms, its address weighs "
             + Helper::toStringWithPrecision(worst.mWeight, 1) + ")";
@@ -287,8 +311,9 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     }
     if (victim != nullptr)
     {
-        // Not its own doing: its address asks from now on, and is not charged.
-        noteAsked(victim->mAddress, now);
+        // Not its own doing: its address asks from now on, with the turn that let it in if it
+        // had one, and is not charged.
+        noteTurnKept(victim->mAddress, victim->mAsked ? victim->mAskedSince : now, now);
         noteServed(address, verdict);
         verdict.mVictim = victim->mId;
         verdict.mReason = "its place went to a newcomer that asked before it (it came part of the way in "

@@ -53,11 +53,17 @@ public:
     //! An address asking for a place in vain keeps its turn while it asks again within this
     //! time (ms): a player clicks Join once more.
     static constexpr int64_t ASKING_KEPT_MS = 10000;
+    //! One whose connection gave its place to an earlier turn keeps its own this long (ms):
+    //! the way's whole time, for it may learn of it only once its level is loaded.
+    static constexpr int64_t PUSHED_ASKING_KEPT_MS = 20000;
     //! A turn has come when fewer addresses than this, asking still (within the last
     //! STILL_ASKING_MS), began asking before it: the earliest race for the places, the others
     //! wait behind them, and one that stopped asking holds nobody up for long.
     static constexpr std::size_t TURNS_SERVED = 4;
     static constexpr int64_t STILL_ASKING_MS = 3000;
+    //! A connection let in at its turn has this long (ms) to say hello: one that gives its
+    //! place before is not charged and keeps its turn (its first words were on their way).
+    static constexpr int64_t FIRST_WORDS_MS = 2000;
 
     //! How far a connection came.
     enum class Progress : int32_t
@@ -155,6 +161,8 @@ private:
         bool mAsking = false;
         Clock::time_point mAskingSince;
         Clock::time_point mAskedAt;
+        //! Asking is kept at least until then (one pushed out while it loaded).
+        Clock::time_point mKeptUntil;
     };
 
     //! The address's record: its own, or the one that the addresses beyond the table share.
@@ -163,6 +171,9 @@ private:
     AddressRecord* askingRecord(uint32_t address, Clock::time_point now);
     //! The address asks (again) for a place it did not get.
     void noteAsked(uint32_t address, Clock::time_point now);
+    //! The address's connection, let in at the turn it took since then, gave its place to an
+    //! earlier turn: the address asks again with that turn.
+    void noteTurnKept(uint32_t address, Clock::time_point since, Clock::time_point now);
     //! The address's turn is in the line of those asking.
     void noteTurn(uint32_t address, Clock::time_point since);
     //! The newcomer came in: its turn leaves the line.

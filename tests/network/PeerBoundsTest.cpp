@@ -254,7 +254,8 @@ TEST(PeerBoundsTest, AnAddressHoldsAFewConnectionsAndWhatWasClosedOfItWeighs)
 // whose address asked in vain before takes the place of one that came part of the way without
 // asking (the newest first), else of one whose address began asking after its own; never of
 // one that began asking before it, nor of a lobby member. The one that gives its place keeps
-// its turn from then on, uncharged; one that said nothing gives way to it whatever it weighs.
+// its turn from then on (the one that let it in, if it had one), uncharged; one that said
+// nothing gives way to it whatever it weighs, charged once it has had the time to say hello.
 TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
 {
     const Clock::time_point t0 = Clock::now();
@@ -285,6 +286,14 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
             {{newcomer, P::silent, 300}}, 2000, -1},
         {"an asking newcomer takes a silent one's place before, whatever its address weighs",
             {{address(50), P::loading, 5000}, {address(9), P::silent, 10}}, {}, 2000, 1},
+        {"one let in at a later turn a moment ago, its hello on the way, gives way uncharged",
+            {{address(50), P::loading, 5000, 3000}, {address(51), P::silent, 10, 1000}}, {}, 2000, 1},
+        {"one let in at a later turn that said nothing since gives way charged",
+            {{address(50), P::loading, 5000, 3000},
+                {address(51), P::silent, PeerAdmission::FIRST_WORDS_MS + 10, 1000}},
+            {}, 2000, 1},
+        {"a loader let in at a later turn gives way however long ago its turn began",
+            {{address(50), P::loading, 5000, 30000}, {address(51), P::loading, 15000, 1000}}, {}, 2000, 1},
         {"a lobby member keeps its place, the places being full, the way not",
             {{address(50), P::loading, 5000, 9000}},
             {{address(60), P::member, 50000}, {address(61), P::member, 50000}, {address(62), P::member, 50000},
@@ -333,14 +342,19 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
         EXPECT_EQ(way[victim].mProgress, expected.mProgress) << verdict.mReason;
         EXPECT_EQ(way[victim].mAgeMs, expected.mAgeMs) << verdict.mReason;
         EXPECT_EQ(way[victim].mAskedAgoMs, expected.mAskedAgoMs) << verdict.mReason;
-        if (expected.mProgress == P::silent)
+        if (expected.mProgress == P::silent
+            && (expected.mAskedAgoMs < 0 || expected.mAgeMs >= PeerAdmission::FIRST_WORDS_MS))
             continue;
-        // One that came part of the way is not charged: its address asks from now on.
+        // One that came part of the way (or was let in at its turn a moment ago, silent still)
+        // is not charged: its address asks from now on, with the turn that let it in if it had
+        // one.
         EXPECT_FALSE(verdict.mVictimCharged);
         EXPECT_DOUBLE_EQ(admission.recentWeight(way[victim].mAddress, now), 0.0);
         Clock::time_point since;
         EXPECT_TRUE(admission.isAsking(way[victim].mAddress, now, &since));
-        EXPECT_EQ(since, now);
+        EXPECT_EQ(since, expected.mAskedAgoMs >= 0 ? now - milliseconds(expected.mAskedAgoMs) : now);
+        // It may learn of it only once its level is loaded: the turn waits that long for it.
+        EXPECT_TRUE(admission.isAsking(way[victim].mAddress, now + milliseconds(PeerAdmission::PUSHED_ASKING_KEPT_MS)));
     }
 }
 
