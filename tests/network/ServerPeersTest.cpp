@@ -1853,9 +1853,10 @@ TEST_F(ServerPeersTest, APlayersFloodOfRequestsHoldsNoTurn)
         ++turns;
         alice.sendAck(next);
     }
+    // Measured before the flooder's last batch is done with.
+    const double seconds = clock.getElapsedTime().asSeconds();
     over.store(true);
     flooder.join();
-    const double seconds = clock.getElapsedTime().asSeconds();
     std::cout << "[ measure  ] honest player: " << turns << " turns in " << seconds << " s ("
               << static_cast<double>(turns) / seconds << " turns/s) while a player floods requests" << std::endl;
     // The game's pace is 1.4 turns a second.
