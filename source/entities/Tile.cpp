@@ -19,6 +19,7 @@
 #include "utils/LogText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -77,14 +78,9 @@ uint32_t configNbWorkersDigSameFaceTile()
 //! Reported once per run and per fault kind.
 struct OnceFlag
 {
-    bool mDone = false;
-    bool first()
-    {
-        if (mDone)
-            return false;
-        mDone = true;
-        return true;
-    }
+    // A skirmish's server and client maps share it from two threads.
+    std::atomic<bool> mDone{false};
+    bool first() { return !mDone.exchange(true); }
 };
 }
 

@@ -99,8 +99,10 @@ TEST(CreatureSkillManager, SkillsOfAClassFollowItsLinesAndSkipBrokenOnes)
 {
     LogCapture log;
     CreatureDefinition def("Tester");
-    std::istringstream block("[CreatureSkills]\nHealSelf\t20\t0\t1\t4\t2\nBogus\t1\nMelee\t1\t0\t1\t3\t0.5\t0\t0\t0\t0\n"
-                             "[/CreatureSkills]\n");
+    // The manager keeps what it read for the program's life: a broken line new to it each run.
+    static int run = 0;
+    std::istringstream block("[CreatureSkills]\nHealSelf\t20\t0\t1\t4\t2\nBogus" + std::to_string(++run)
+        + "\t1\nMelee\t1\t0\t1\t3\t0.5\t0\t0\t0\t0\n[/CreatureSkills]\n");
     std::string tag;
     block >> tag;
     CreatureDefinition::loadCreatureSkills(block, &def);

@@ -405,15 +405,17 @@ TEST(TileTest, floodFillTable)
     EXPECT_FALSE(dirt.isFloodFillFilled(seats[0]));
     EXPECT_TRUE(wall.isFloodFillFilled(seats[0]));
 
-    // A team index past the table answers 0 and is reported once.
+    // A team index past the table answers 0 and is reported once in the program's life.
+    static bool firstRun = true;
     world.log().clear();
     EXPECT_EQ(0u, dirt.getFloodFillValue(seats[1], FloodFillType::ground));
     EXPECT_EQ(0u, dirt.getFloodFillValue(seats[2], FloodFillType::ground));
     dirt.setFloodFillValue(seats[1], FloodFillType::ground, 5);
-    EXPECT_EQ((std::vector<std::string>{
-                  "Wrong floodfill seat index seatId=2, tile=[0,0], seatIndex=2, floodfillsize=2, fullness=0",
-                  "Wrong floodfill seat index seatId=2, tile=[0,0], seatIndex=2, floodfillsize=2"}),
-        world.log().messages(LogLevel::critical));
+    const std::vector<std::string> reported = {
+        "Wrong floodfill seat index seatId=2, tile=[0,0], seatIndex=2, floodfillsize=2, fullness=0",
+        "Wrong floodfill seat index seatId=2, tile=[0,0], seatIndex=2, floodfillsize=2"};
+    EXPECT_EQ(firstRun ? reported : std::vector<std::string>(), world.log().messages(LogLevel::critical));
+    firstRun = false;
 
     // Propagation takes a colour only into an empty one.
     Tile other(&world.map(), 1, 0, TileType::dirt, 0.0);
