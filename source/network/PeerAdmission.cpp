@@ -270,17 +270,10 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     }
     if (victim != nullptr)
     {
-        // One let in at its turn a moment ago has had no time to say hello: not charged, it
-        // keeps its turn. Any other is charged.
-        const bool firstWords = victim->mAsked && victim->mProgress == Progress::silent
-            && worst.mWaitedMs < FIRST_WORDS_MS;
-        if (firstWords)
-            noteTurnKept(victim->mAddress, victim->mAskedSince, now);
-        else
-            noteClosed(victim->mAddress, now);
+        noteClosed(victim->mAddress, now);
         noteServed(address, verdict);
         verdict.mVictim = victim->mId;
-        verdict.mVictimCharged = !firstWords;
+        verdict.mVictimCharged = true;
         verdict.mReason = "its place went to a newcomer (it came no further than its connection in "
             + Helper::toString(worst.mWaitedMs) + " ms, its address weighs "
             + Helper::toStringWithPrecision(worst.mWeight, 1) + ")";

@@ -61,9 +61,6 @@ public:
     //! wait behind them, and one that stopped asking holds nobody up for long.
     static constexpr std::size_t TURNS_SERVED = 4;
     static constexpr int64_t STILL_ASKING_MS = 3000;
-    //! A connection let in at its turn has this long (ms) to say hello: one that gives its
-    //! place before is not charged and keeps its turn (its first words were on their way).
-    static constexpr int64_t FIRST_WORDS_MS = 2000;
 
     //! How far a connection came.
     enum class Progress : int32_t
@@ -148,11 +145,13 @@ private:
         double weightAt(Clock::time_point now) const;
         bool isAskingAt(Clock::time_point now) const;
         //! Worth no more than a new record, given up when the table is full: a connection or a
-        //! close more or less. An address seen once is forgotten first, so that a flood of
-        //! fresh addresses, each used once, leaves room for the others.
+        //! close more or less, a place asked for once. An address seen once is forgotten first,
+        //! so that a flood of fresh addresses, each used once, leaves room for the others (a
+        //! player asks again, and keeps its record).
         bool isIdle(Clock::time_point now) const
         {
-            return weightAt(now) <= 1.0 && mConnects.leftAt(now) >= CONNECT_BURST - 1.0 && !isAskingAt(now);
+            return weightAt(now) <= 1.0 && mConnects.leftAt(now) >= CONNECT_BURST - 1.0
+                && (!isAskingAt(now) || mAskedAt == mAskingSince);
         }
         RateAllowance mConnects;
         double mWeight = 0.0;

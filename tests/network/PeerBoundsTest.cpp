@@ -255,7 +255,7 @@ TEST(PeerBoundsTest, AnAddressHoldsAFewConnectionsAndWhatWasClosedOfItWeighs)
 // asking (the newest first), else of one whose address began asking after its own; never of
 // one that began asking before it, nor of a lobby member. The one that gives its place keeps
 // its turn from then on (the one that let it in, if it had one), uncharged; one that said
-// nothing gives way to it whatever it weighs, charged once it has had the time to say hello.
+// nothing gives way to it whatever it weighs, charged.
 TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
 {
     const Clock::time_point t0 = Clock::now();
@@ -286,12 +286,8 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
             {{newcomer, P::silent, 300}}, 2000, -1},
         {"an asking newcomer takes a silent one's place before, whatever its address weighs",
             {{address(50), P::loading, 5000}, {address(9), P::silent, 10}}, {}, 2000, 1},
-        {"one let in at a later turn a moment ago, its hello on the way, gives way uncharged",
+        {"one let in at a later turn that said nothing gives way charged",
             {{address(50), P::loading, 5000, 3000}, {address(51), P::silent, 10, 1000}}, {}, 2000, 1},
-        {"one let in at a later turn that said nothing since gives way charged",
-            {{address(50), P::loading, 5000, 3000},
-                {address(51), P::silent, PeerAdmission::FIRST_WORDS_MS + 10, 1000}},
-            {}, 2000, 1},
         {"a loader let in at a later turn gives way however long ago its turn began",
             {{address(50), P::loading, 5000, 30000}, {address(51), P::loading, 15000, 1000}}, {}, 2000, 1},
         {"a lobby member keeps its place, the places being full, the way not",
@@ -342,12 +338,10 @@ TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
         EXPECT_EQ(way[victim].mProgress, expected.mProgress) << verdict.mReason;
         EXPECT_EQ(way[victim].mAgeMs, expected.mAgeMs) << verdict.mReason;
         EXPECT_EQ(way[victim].mAskedAgoMs, expected.mAskedAgoMs) << verdict.mReason;
-        if (expected.mProgress == P::silent
-            && (expected.mAskedAgoMs < 0 || expected.mAgeMs >= PeerAdmission::FIRST_WORDS_MS))
+        if (expected.mProgress == P::silent)
             continue;
-        // One that came part of the way (or was let in at its turn a moment ago, silent still)
-        // is not charged: its address asks from now on, with the turn that let it in if it had
-        // one.
+        // One that came part of the way is not charged: its address asks from now on, with the
+        // turn that let it in if it had one.
         EXPECT_FALSE(verdict.mVictimCharged);
         EXPECT_DOUBLE_EQ(admission.recentWeight(way[victim].mAddress, now), 0.0);
         Clock::time_point since;
@@ -444,6 +438,36 @@ TEST(PeerAdmissionTest, AddressesBeyondTheTableShareOneRecordsPaceAndWeight)
         for (int i = 0; i < static_cast<int>(PeerAdmission::CONNECT_BURST); ++i)
             EXPECT_TRUE(onceEach.mayConnect(address(600), t0)) << i;
         EXPECT_DOUBLE_EQ(onceEach.recentWeight(address(501), t0), 0.0);
+    }
+    {
+        // So do addresses that asked for a place once (a flood of fresh ones, each refused),
+        // not those that asked again (players clicking Join once more): 20 new addresses, one
+        // every 200 ms, each have a record of their own, or share one's pace.
+        std::vector<int> ids;
+        std::vector<Seen> members(PeerAdmission::WAY_PLACES + 4, {address(90), P::member, 0});
+        for (std::size_t i = 0; i < members.size(); ++i)
+            members[i].mAddress += static_cast<uint32_t>(i);
+        for (int asks : {1, 2})
+        {
+            SCOPED_TRACE(asks);
+            PeerAdmission admission(t0, 4);
+            for (uint32_t n = 1; n <= 4; ++n)
+            {
+                for (int a = 0; a < asks; ++a)
+                {
+                    const Clock::time_point at = t0 + milliseconds(100 * a);
+                    EXPECT_FALSE(admission.place(address(500 + n), holders(members, at, ids), 4, at).mAdmitted);
+                }
+            }
+            int admitted = 0;
+            for (uint32_t n = 0; n < 20; ++n)
+                admitted += admission.mayConnect(address(1000 + n), t0 + milliseconds(200 * (n + 1))) ? 1 : 0;
+            if (asks == 1)
+                EXPECT_EQ(admitted, 20);
+            else
+                EXPECT_LE(admitted, static_cast<int>(PeerAdmission::CONNECT_BURST) + 2);
+            EXPECT_EQ(admission.isAsking(address(501), t0 + seconds(4)), asks == 2);
+        }
     }
     // Those that left twice of late are kept.
     PeerAdmission admission(t0, 4);
