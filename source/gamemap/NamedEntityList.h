@@ -7,6 +7,7 @@
 // sees; the index gives what a walk of the list would find first for a name (names are unique
 // in a game, but a map takes whatever it is given).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -106,15 +107,16 @@ public:
 
     //! Names compared by the index's look-ups so far (a look-up compares one name, whatever
     //! the map holds).
-    uint64_t namesCompared() const { return mNamesCompared; }
+    uint64_t namesCompared() const { return mNamesCompared.load(std::memory_order_relaxed); }
 
 private:
     struct CountingEqual
     {
-        uint64_t* mCount;
+        // Counted by a look-up that changes nothing else: a count any reader may bump.
+        std::atomic<uint64_t>* mCount;
         bool operator()(const std::string& a, const std::string& b) const
         {
-            ++*mCount;
+            mCount->fetch_add(1, std::memory_order_relaxed);
             return a == b;
         }
     };
@@ -148,7 +150,7 @@ private:
         return false;
     }
 
-    uint64_t mNamesCompared = 0;
+    std::atomic<uint64_t> mNamesCompared{0};
     std::vector<T*> mItems;
     std::unordered_map<std::string, std::vector<T*>, std::hash<std::string>, CountingEqual> mByName;
 };
