@@ -16,8 +16,9 @@
 //   as the server and as the window). The window cases need an X display (xvfb-run).
 // The sockets bind to chosen loopback addresses so that the abuser, the honest host and the
 // honest joiners come from different addresses: 127.0.0.1 to 127.0.0.6 for the honest ones,
-// 127.0.0.3 and 127.0.0.10 on for abusers, a crowd of abusive machines from 127.0.1.1 on, fresh
-// addresses from 127.1.0.1 on.
+// 127.0.0.3 and 127.0.0.10 on for abusers, a crowd of abusive machines from 127.0.1.1 on, the
+// flooding players of a game from 127.0.2.1 on, fresh addresses from 127.1.0.1 on (the renewed
+// loaders' own from 127.4.0.1).
 #include "BenchStats.h"
 #include "ChildProcess.h"
 #include "GameWindow.h"
@@ -43,6 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -498,6 +500,7 @@ public:
         mServerLines.clear();
         mServerLineCount = 0;
         mChatLineCount = 0;
+        mChatLinesFrom.clear();
         mAbuseOn = true;
     }
 
@@ -534,6 +537,13 @@ public:
     {
         std::lock_guard<std::mutex> lock(mMutex);
         return mChatLineCount;
+    }
+    //! Those of one sender.
+    uint64_t chatLinesFrom(const std::string& nick) const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mChatLinesFrom.find(nick);
+        return found == mChatLinesFrom.end() ? 0 : found->second;
     }
 
 private:
@@ -650,8 +660,11 @@ private:
             }
             case ServerNotificationType::chat:
             {
+                std::string from;
+                packet >> from;
                 std::lock_guard<std::mutex> lock(mMutex);
                 ++mChatLineCount;
+                ++mChatLinesFrom[from];
                 break;
             }
             case ServerNotificationType::chatServer:
@@ -796,6 +809,7 @@ private:
     std::vector<std::string> mServerLines;
     uint64_t mServerLineCount = 0;
     uint64_t mChatLineCount = 0;
+    std::map<std::string, uint64_t> mChatLinesFrom;
     std::vector<std::string> mHumans;
     std::vector<std::string> mToSay;
     bool mStartWanted = false;
@@ -860,7 +874,8 @@ public:
     //! levelFolder: "multiplayer" (served with --server) or "skirmish" (copied into the user
     //! folder and served with --servercustom). A file limit above 0 starts it with at most that
     //! many descriptors (as under "ulimit -n").
-    bool start(const std::string& level, const std::string& levelFolder, std::string& failure, int fileLimit = 0)
+    bool start(const std::string& level, const std::string& levelFolder, std::string& failure, int fileLimit = 0,
+        const std::string& levelText = std::string())
     {
         const int port = TestSupport::freePort();
         if (port <= 0)
@@ -872,7 +887,19 @@ public:
         const std::string userFolder = mFolder.path() + "user/";
         std::filesystem::create_directories(userFolder + "levels/multiplayer/");
         std::vector<std::string> args = {"--appData", userFolder, "--port", std::to_string(port)};
-        if (levelFolder == "multiplayer")
+        if (!levelText.empty())
+        {
+            // A level made for the case, served as a custom one.
+            std::ofstream out(userFolder + "levels/multiplayer/" + level, std::ios::binary);
+            out << levelText;
+            if (!out)
+            {
+                failure = "could not write the level " + level;
+                return false;
+            }
+            args.insert(args.end(), {"--servercustom", level});
+        }
+        else if (levelFolder == "multiplayer")
         {
             args.insert(args.end(), {"--server", level});
         }
@@ -1257,6 +1284,174 @@ private:
     uint64_t mRefused = 0;
     uint64_t mDropped = 0;
     double mLongestHeld = 0.0;
+};
+
+//! Silent connections, each from a new address, so many a second, each kept until the server
+//! closes it (what it sends is read). Ready once it has run a while (the places full).
+class PacedFreshConnections : public Abuser
+{
+public:
+    PacedFreshConnections(std::shared_ptr<AddressPool> fresh, double perSecond, double readyAfter) :
+        mFresh(std::move(fresh)), mPerSecond(perSecond), mReadyAfter(readyAfter)
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        const Clock::time_point began = Clock::now();
+        while (!stop && !gInterrupted)
+        {
+            const Clock::time_point now = Clock::now();
+            if (static_cast<double>(mOpened) < 1.0 + secondsBetween(began, now) * mPerSecond)
+            {
+                auto connection = std::make_unique<Held>();
+                if (connection->mConnection.open(mFresh->next(), port, 0, 1000))
+                {
+                    ++mOpened;
+                    connection->mOpenedAt = now;
+                    mHeld.push_back(std::move(connection));
+                }
+            }
+            for (auto it = mHeld.begin(); it != mHeld.end();)
+            {
+                std::vector<BDPacket> ignored;
+                (*it)->mConnection.receive(ignored, 0);
+                if ((*it)->mConnection.isUp())
+                {
+                    ++it;
+                    continue;
+                }
+                ++mClosed;
+                mLongestHeld = std::max(mLongestHeld, secondsBetween((*it)->mOpenedAt, now));
+                it = mHeld.erase(it);
+            }
+            if (secondsBetween(began, now) >= mReadyAfter)
+                mReady = true;
+            std::vector<Connection*> connections;
+            for (auto& held : mHeld)
+                connections.push_back(&held->mConnection);
+            waitOn(connections, 20);
+        }
+    }
+
+    std::string outcome(Clock::time_point) const override
+    {
+        return std::to_string(mOpened) + " connections from " + addressCount(mFresh->used()) + ": "
+            + std::to_string(mClosed) + " closed by the server (one held " + fixed(mLongestHeld, 1) + " s at most), "
+            + std::to_string(mHeld.size()) + " held at the end";
+    }
+
+private:
+    struct Held
+    {
+        Connection mConnection;
+        Clock::time_point mOpenedAt;
+    };
+    std::shared_ptr<AddressPool> mFresh;
+    double mPerSecond;
+    double mReadyAfter;
+    std::vector<std::unique_ptr<Held>> mHeld;
+    uint64_t mOpened = 0;
+    uint64_t mClosed = 0;
+    double mLongestHeld = 0.0;
+};
+
+//! Connections that say hello at once and are closed by the attacker itself after a while,
+//! then renewed from a new address; a few more from addresses of their own try every few ms to
+//! fill the gaps. One the server turns away or closes tries again from its address at that
+//! pace (keeping whatever that address earned). Ready once the first were renewed.
+class RenewedLoaders : public Abuser
+{
+public:
+    RenewedLoaders(std::shared_ptr<AddressPool> fresh, int renewed, int fillers, double holdSeconds, int retryMs,
+        double readyAfter) :
+        mFresh(std::move(fresh)), mSlots(static_cast<std::size_t>(renewed + fillers)), mRenewed(renewed),
+        mHoldSeconds(holdSeconds), mRetryMs(retryMs), mReadyAfter(readyAfter)
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        const Clock::time_point began = Clock::now();
+        for (std::size_t i = 0; i < mSlots.size(); ++i)
+            mSlots[i].mAddress = i < mRenewed ? mFresh->next() : loopbackAddress(4 * 256, i);
+        while (!stop && !gInterrupted)
+        {
+            const Clock::time_point now = Clock::now();
+            for (std::size_t i = 0; i < mSlots.size(); ++i)
+            {
+                Slot& slot = mSlots[i];
+                if (slot.mConnection.isUp())
+                {
+                    std::vector<BDPacket> ignored;
+                    slot.mConnection.receive(ignored, 0);
+                    if (!slot.mConnection.isUp())
+                    {
+                        // Turned away at once, or closed after a while by the server.
+                        ++(secondsBetween(slot.mOpenedAt, now) < 1.0 ? mRefused : mClosedByServer);
+                        slot.mConnection.close();
+                        slot.mRetryAt = now + std::chrono::milliseconds(mRetryMs);
+                    }
+                    else if (secondsBetween(slot.mOpenedAt, now) >= mHoldSeconds)
+                    {
+                        ++mClosedByItself;
+                        slot.mConnection.close();
+                        if (i < mRenewed)
+                            slot.mAddress = mFresh->next();
+                        slot.mRetryAt = now;
+                    }
+                }
+                if (slot.mConnection.isUp() || now < slot.mRetryAt)
+                    continue;
+                if (slot.mConnection.open(slot.mAddress, port, 0, 1000))
+                {
+                    ++mOpened;
+                    slot.mOpenedAt = Clock::now();
+                    slot.mConnection.queue(helloMessage());
+                    slot.mConnection.flush();
+                }
+                else
+                {
+                    slot.mRetryAt = now + std::chrono::milliseconds(mRetryMs);
+                }
+            }
+            if (secondsBetween(began, now) >= mReadyAfter)
+                mReady = true;
+            std::vector<Connection*> connections;
+            for (Slot& slot : mSlots)
+                connections.push_back(&slot.mConnection);
+            waitOn(connections, mRetryMs);
+        }
+    }
+
+    std::string outcome(Clock::time_point start) const override
+    {
+        const double seconds = std::max(1e-3, secondsBetween(start, Clock::now()));
+        return std::to_string(mOpened) + " connections from " + addressCount(mFresh->used()) + " ("
+            + fixed(static_cast<double>(mFresh->used()) / seconds, 1) + " new a second) and "
+            + std::to_string(mSlots.size() - mRenewed) + " of their own: " + std::to_string(mClosedByItself)
+            + " closed by the attacker after " + fixed(mHoldSeconds, 0) + " s, " + std::to_string(mClosedByServer)
+            + " closed by the server later, " + std::to_string(mRefused) + " within 1 s";
+    }
+
+private:
+    struct Slot
+    {
+        Connection mConnection;
+        std::string mAddress;
+        Clock::time_point mOpenedAt;
+        Clock::time_point mRetryAt;
+    };
+    std::shared_ptr<AddressPool> mFresh;
+    std::vector<Slot> mSlots;
+    std::size_t mRenewed;
+    double mHoldSeconds;
+    int mRetryMs;
+    double mReadyAfter;
+    uint64_t mOpened = 0;
+    uint64_t mRefused = 0;
+    uint64_t mClosedByServer = 0;
+    uint64_t mClosedByItself = 0;
 };
 
 //! Connect and close, again, as fast as the connections are made, on a number of threads
@@ -1747,6 +1942,104 @@ private:
     uint64_t mFailed = 0;
 };
 
+//! Lobby members that each say a chat line every few milliseconds, spread over a few addresses
+//! (member i from address i modulo their count). One the server closes (at its seat time-out)
+//! joins again from its address, at most once a second.
+class ChatCrowd : public Abuser
+{
+public:
+    ChatCrowd(std::vector<std::string> addresses, int members, int lineEveryMs) :
+        mAddresses(std::move(addresses)), mSlots(static_cast<std::size_t>(members)), mLineEveryMs(lineEveryMs)
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point) override
+    {
+        auto join = [&](std::size_t index) {
+            Slot& slot = mSlots[index];
+            slot.mPeer = std::make_unique<Peer>("Crowd" + std::to_string(index) + "x" + std::to_string(slot.mJoins),
+                mAddresses[index % mAddresses.size()], port);
+            slot.mChatting = false;
+            slot.mTriedAt = Clock::now();
+            ++slot.mJoins;
+            auto sent = mSent;
+            auto last = std::make_shared<Clock::time_point>();
+            const auto every = std::chrono::milliseconds(mLineEveryMs);
+            slot.mPeer->setAbuse([sent, last, every](Peer& member) {
+                const Clock::time_point now = Clock::now();
+                if (now - *last < every)
+                    return;
+                *last = now;
+                ClientNotification chat(ClientNotificationType::chat);
+                chat.mPacket << std::string("crowd line");
+                member.connection().queue(chat.mPacket);
+                ++*sent;
+            });
+            slot.mPeer->connect(1000);
+        };
+        for (std::size_t index = 0; index < mSlots.size(); ++index)
+        {
+            join(index);
+            // Each in the lobby before the next comes, as the members of a crowd do.
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+            while (!stop && !gInterrupted && Clock::now() < until && mSlots[index].mPeer->state() == PeerState::handshake)
+                mSlots[index].mPeer->step(10);
+        }
+        while (!stop && !gInterrupted)
+        {
+            std::vector<Connection*> connections;
+            for (Slot& slot : mSlots)
+                connections.push_back(&slot.mPeer->connection());
+            waitOn(connections, 2);
+            bool allChatting = true;
+            for (std::size_t index = 0; index < mSlots.size(); ++index)
+            {
+                Slot& slot = mSlots[index];
+                if (slot.mPeer->state() == PeerState::gone || slot.mPeer->state() == PeerState::rejected)
+                {
+                    if (Clock::now() - slot.mTriedAt >= std::chrono::seconds(1))
+                        join(index);
+                    allChatting = false;
+                    continue;
+                }
+                if (slot.mPeer->state() == PeerState::lobby && !slot.mChatting)
+                {
+                    slot.mPeer->beginWindow();
+                    slot.mChatting = true;
+                }
+                allChatting = allChatting && slot.mChatting;
+                slot.mPeer->step(0);
+            }
+            if (allChatting)
+                mReady = true;
+        }
+    }
+
+    std::string outcome(Clock::time_point start) const override
+    {
+        uint64_t joins = 0;
+        for (const Slot& slot : mSlots)
+            joins += slot.mJoins;
+        const double seconds = std::max(1e-3, secondsBetween(start, Clock::now()));
+        return std::to_string(mSlots.size()) + " members of " + addressCount(mAddresses.size()) + " said "
+            + std::to_string(mSent->load()) + " lines (" + fixed(static_cast<double>(mSent->load()) / seconds, 0)
+            + "/s), " + std::to_string(joins) + " joins";
+    }
+
+private:
+    struct Slot
+    {
+        std::unique_ptr<Peer> mPeer;
+        bool mChatting = false;
+        uint64_t mJoins = 0;
+        Clock::time_point mTriedAt;
+    };
+    std::vector<std::string> mAddresses;
+    std::vector<Slot> mSlots;
+    int mLineEveryMs;
+    std::shared_ptr<std::atomic<uint64_t>> mSent = std::make_shared<std::atomic<uint64_t>>(0);
+};
+
 // ---- The honest joiner -------------------------------------------------------------------
 
 //! An honest player of another address trying to join the lobby once a second until it is
@@ -1783,7 +2076,13 @@ public:
                 mJoinedAfter = secondsBetween(start, Clock::now());
                 mPeer->run(stop);
                 if (mPeer->state() == PeerState::gone)
+                {
                     mDroppedAfter = secondsBetween(start, mPeer->goneAt());
+                    uint64_t count = 0;
+                    const std::vector<std::string> told = mPeer->serverLines(count);
+                    if (!told.empty())
+                        mDropLine = told.back();
+                }
                 return;
             }
             mPeer.reset();
@@ -1803,7 +2102,7 @@ public:
         std::string text = who + "yes, after " + fixed(mJoinedAfter, 1) + " s (try " + std::to_string(mTries) + ")"
             + told;
         if (mDroppedAfter >= 0.0)
-            text += ", dropped at " + fixed(mDroppedAfter, 1) + " s";
+            text += ", dropped at " + fixed(mDroppedAfter, 1) + " s" + (mDropLine.empty() ? "" : " (told \"" + mDropLine + "\")");
         return text;
     }
 
@@ -1816,6 +2115,7 @@ private:
     int mTries = 0;
     double mJoinedAfter = -1.0;
     double mDroppedAfter = -1.0;
+    std::string mDropLine;
     std::string mLastRefusal;
 };
 
@@ -1827,6 +2127,7 @@ const std::string ABUSER_ADDRESS = "127.0.0.3";
 const std::string TWIN_ADDRESS = "127.0.0.4";
 //! Two honest players behind one router.
 const std::string HOUSEHOLD_ADDRESS = "127.0.0.5";
+const std::string SLOW_JOINER_ADDRESS = "127.0.0.6";
 
 //! An honest player who tries to join once the abuse is in place: nickname, address and the
 //! seconds its machine takes to load the level.
@@ -1841,6 +2142,9 @@ const std::vector<JoinerPlan> NO_JOINER;
 const std::vector<JoinerPlan> ONE_JOINER = {{"Joiner", JOINER_ADDRESS, 0.0}};
 //! Two players of one address whose machines take 6 and 8 s to load the level.
 const std::vector<JoinerPlan> HOUSEHOLD = {{"Home1", HOUSEHOLD_ADDRESS, 6.0}, {"Home2", HOUSEHOLD_ADDRESS, 8.0}};
+//! Two players of other addresses, one whose machine loads the level in 5 s, one that takes
+//! 16 s (a slow machine, a big level).
+const std::vector<JoinerPlan> LOADERS = {{"Quick", JOINER_ADDRESS, 5.0}, {"Slow", SLOW_JOINER_ADDRESS, 16.0}};
 
 enum class Phase
 {
@@ -1868,6 +2172,16 @@ struct Case
     int mFileLimit = 0;
     //! Count the log's lines that a peer made look like the server's own.
     bool mCountForged = false;
+    //! Players of the game besides the host (and the twin), each from an address of its own
+    //! and each doing this once the measured time begins.
+    int mFloodingPlayers = 0;
+    std::function<void(Peer&)> mPlayerAbuse = nullptr;
+    //! An honest lobby member of another address, seatless, who once the abuse is in place
+    //! says this many lines, one every so many seconds (none: 0).
+    int mAskerLines = 0;
+    double mAskerEvery = 0.0;
+    //! The level's text when the case makes its own (served as a custom level named mLevel).
+    std::function<std::string()> mLevelText = nullptr;
 };
 
 struct Row
@@ -1972,6 +2286,56 @@ std::function<void(Peer&)> ackFarTurn(int64_t turn)
     };
 }
 
+//! Requests the game refuses with a log line each (editor lights in a game), as fast as the
+//! server reads them; each batch begins with a request the game takes, so that the refusals
+//! never come a hundred in a row (which ends a connection).
+std::function<void(Peer&)> floodRefusedRequests()
+{
+    return [](Peer& player) {
+        while (player.connection().queued() < 64 * 1024)
+        {
+            ClientNotification settings(ClientNotificationType::askSetPlayerSettings);
+            settings.mPacket << true;
+            player.connection().queue(settings.mPacket);
+            for (int i = 0; i < 9; ++i)
+                player.connection().queue(ClientNotification(ClientNotificationType::editorAskCreateMapLight).mPacket);
+        }
+    };
+}
+
+//! FourHollows with every seat open to a human, and more seats (copies of its first one, each
+//! with its own id, team and colour) up to the count.
+std::string levelWithHumanSeats(int count)
+{
+    std::ifstream in(std::string(TestSupport::dataDir()) + "levels/multiplayer/FourHollows.level", std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    std::string text = read.str();
+    for (std::size_t at = text.find("player\tChoice"); at != std::string::npos; at = text.find("player\tChoice", at))
+        text.replace(at, 13, "player\tHuman");
+    const std::size_t first = text.find("[Seat]\n");
+    const std::size_t firstEnd = text.find("[/Seat]\n", first);
+    const std::size_t seatsEnd = text.find("[/Seats]");
+    if (first == std::string::npos || firstEnd == std::string::npos || seatsEnd == std::string::npos)
+        return std::string();
+    const std::string seat = text.substr(first, firstEnd + 8 - first);
+    std::string more;
+    for (int id = 5; id <= count; ++id)
+    {
+        std::string copy = seat;
+        for (const char* key : {"seatId\t", "teamId\t", "colorId\t"})
+        {
+            const std::size_t at = copy.find(key);
+            const std::size_t end = copy.find('\n', at);
+            if (at != std::string::npos && end != std::string::npos)
+                copy.replace(at + std::strlen(key), end - at - std::strlen(key), std::to_string(id));
+        }
+        more += copy;
+    }
+    text.insert(seatsEnd, more);
+    return text;
+}
+
 std::vector<Case> allCases()
 {
     const std::string four = "FourHollows.level";
@@ -2041,6 +2405,22 @@ std::vector<Case> allCases()
                                    "of one address loading 6 and 8 s",
         four, "multiplayer", Phase::lobby, 60, false, HOUSEHOLD, 0, nullptr,
         [] { return std::make_unique<RenewedIdleConnections>(freshAddresses(), 32, false, 0.0); }});
+    // The places on the way against fresh addresses at about two a second: loaders of 5 and
+    // 16 s come once the places are full (and, for the renewed ones, the first were renewed).
+    add({"silent-fresh-2", "a silent connection from a new address every 0.5 s, kept until the server closes it; "
+                           "players loading 5 and 16 s",
+        four, "multiplayer", Phase::lobby, 45, false, LOADERS, 0, nullptr,
+        [] { return std::make_unique<PacedFreshConnections>(freshAddresses(), 2.0, 9.0); }});
+    add({"renewed-loaders", "24 connections from new addresses saying hello at once, closed by the attacker after "
+                            "11 s and renewed from new addresses, 8 more retrying every 5 ms; players loading 5 and "
+                            "16 s",
+        four, "multiplayer", Phase::lobby, 45, false, LOADERS, 0, nullptr,
+        [] { return std::make_unique<RenewedLoaders>(freshAddresses(), 24, 8, 11.0, 5, 12.0); }});
+    // SunkenCrossing has two seats: the host and the twin hold them, the member waits without.
+    add({"seatless-member", "32 silent connections, each renewed at once from a new address, while a lobby member "
+                            "waits without a seat (its time-out 60 s)",
+        "SunkenCrossing.level", "multiplayer", Phase::lobby, 75, true, {{"Member", JOINER_ADDRESS, 0.0}}, 0, nullptr,
+        [] { return std::make_unique<RenewedIdleConnections>(freshAddresses(), 32, false, 0.0); }});
     // Each closes once the lobby names it: a close right after the write goes before the
     // server has read the chat lines.
     add({"chat-300", "300 rotating chatters, 4 threads: hello, levelOK, nickname, join and 5 chat lines in one "
@@ -2051,6 +2431,25 @@ std::vector<Case> allCases()
                 addresses.push_back(loopbackAddress(3 * 256, i));
             return std::make_unique<JoinLeaveChurn>(cycleOf(addresses), 4, 5);
         }});
+    // The crowd's members are seatless strangers: the twin holds the level's second seat.
+    {
+        Case c{"chat-9", "9 seatless lobby members of 3 addresses, each saying a chat line every 10 ms; an honest "
+                         "seatless member of another address says 30 lines, one every 2 s",
+            "SunkenCrossing.level", "multiplayer", Phase::lobby, 65, true, NO_JOINER, 0, nullptr,
+            [] { return std::make_unique<ChatCrowd>(crowdAddresses(3), 9, 10); }};
+        c.mAskerLines = 30;
+        c.mAskerEvery = 2.0;
+        add(std::move(c));
+    }
+    {
+        Case c{"flood-8", "8 players of a game of 9, each from an address of its own, asking for editor lights "
+                          "(each refused with a log line) as fast as the server reads",
+            "NineHumans.level", "multiplayer", Phase::game, 25, false, NO_JOINER, 0, nullptr, nullptr};
+        c.mFloodingPlayers = 8;
+        c.mPlayerAbuse = floodRefusedRequests();
+        c.mLevelText = [] { return levelWithHumanSeats(9); };
+        add(std::move(c));
+    }
     // The server holds 9 descriptors once it listens, one a player and 8 connections in
     // the hand-shake: 16 leaves no descriptor for the newcomer that the places would refuse.
     add({"failed-accept", "the server at its descriptor limit (started under ulimit -n 16), 32 idle connections "
@@ -2088,7 +2487,8 @@ Row runCase(const Case& probeCase, double secondsOverride)
 
     Server server;
     std::string failure;
-    if (!server.start(probeCase.mLevel, probeCase.mLevelFolder, failure, probeCase.mFileLimit))
+    if (!server.start(probeCase.mLevel, probeCase.mLevelFolder, failure, probeCase.mFileLimit,
+            probeCase.mLevelText ? probeCase.mLevelText() : std::string()))
     {
         row.mAbuser = "not run: " + failure;
         return row;
@@ -2132,13 +2532,32 @@ Row runCase(const Case& probeCase, double secondsOverride)
         if (!waitFor(20.0, [&] { return twin.state() == PeerState::lobby; }))
             return give("the twin reached no lobby");
     }
+    std::vector<std::unique_ptr<Peer>> players;
+    for (int i = 0; i < probeCase.mFloodingPlayers; ++i)
+    {
+        players.push_back(std::make_unique<Peer>("Flood" + std::to_string(i),
+            loopbackAddress(2, static_cast<uint64_t>(i)), server.port()));
+        Peer* player = players.back().get();
+        if (probeCase.mPlayerAbuse)
+            player->setAbuse(probeCase.mPlayerAbuse);
+        if (!player->connect(5000))
+            return give("a player could not connect");
+        threads.emplace_back([&, player] { player->run(stopPlayers); });
+        if (!waitFor(20.0, [&] { return player->state() == PeerState::lobby; }))
+            return give("a player reached no lobby");
+    }
     if (probeCase.mPhase == Phase::game)
     {
         std::vector<std::string> humans = {"Host"};
         if (probeCase.mWithTwin)
             humans.push_back("Twin");
+        for (const auto& player : players)
+            humans.push_back(player->nick());
         host.startGameWith(humans);
-        if (!waitFor(60.0, [&] { return host.lastTurn() >= 1 && (!probeCase.mWithTwin || twin.lastTurn() >= 1); }))
+        if (!waitFor(60.0, [&] {
+                return host.lastTurn() >= 1 && (!probeCase.mWithTwin || twin.lastTurn() >= 1)
+                    && std::all_of(players.begin(), players.end(), [](const auto& p) { return p->lastTurn() >= 1; });
+            }))
             return give("the game did not start");
     }
 
@@ -2161,6 +2580,8 @@ Row runCase(const Case& probeCase, double secondsOverride)
         threads.emplace_back([&] { abuser->run(server.port(), stopAbuse, start); });
     twin.beginWindow();
     host.beginWindow();
+    for (const auto& player : players)
+        player->beginWindow();
     std::vector<std::unique_ptr<Joiner>> joiners;
     for (const JoinerPlan& plan : probeCase.mJoiners)
     {
@@ -2170,6 +2591,44 @@ Row runCase(const Case& probeCase, double secondsOverride)
         threads.emplace_back([&, joiner] {
             waitFor(15.0, [&] { return !abuser || abuser->ready() || stopPlayers; });
             joiner->run(stopPlayers);
+        });
+    }
+    // The honest seatless member: in once the abuse is in place, then its lines at its pace.
+    const std::string askerNick = "Asker";
+    std::atomic<int> askerSaid{0};
+    std::atomic<bool> askerIn{false};
+    std::mutex askerToldLock;
+    std::vector<std::string> askerTold;
+    if (probeCase.mAskerLines > 0)
+    {
+        threads.emplace_back([&] {
+            waitFor(15.0, [&] { return !abuser || abuser->ready() || stopPlayers; });
+            Peer asker(askerNick, JOINER_ADDRESS, server.port());
+            if (!asker.connect(2000))
+                return;
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+            while (!stopPlayers && !gInterrupted && asker.state() == PeerState::handshake && Clock::now() < until)
+                asker.step(20);
+            if (asker.state() != PeerState::lobby)
+                return;
+            askerIn = true;
+            Clock::time_point next = Clock::now();
+            while (!stopPlayers && !gInterrupted && asker.connection().isUp())
+            {
+                if (askerSaid < probeCase.mAskerLines && Clock::now() >= next)
+                {
+                    asker.say("may I have a seat? (" + std::to_string(askerSaid.load() + 1) + ")");
+                    ++askerSaid;
+                    next += std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(probeCase.mAskerEvery));
+                }
+                asker.step(20);
+            }
+            // What the server answered it (its refused lines).
+            uint64_t count = 0;
+            const std::vector<std::string> lines = asker.serverLines(count);
+            std::lock_guard<std::mutex> lock(askerToldLock);
+            askerTold = lines;
         });
     }
     sleepFor(seconds);
@@ -2244,10 +2703,31 @@ Row runCase(const Case& probeCase, double secondsOverride)
             addPart(abuse, peer->nick() + " was told " + std::to_string(count) + " lines, first \"" + lines.front()
                 + "\"");
     }
-    // The abuser's chat that reached the honest host.
-    if (const uint64_t relayed = host.chatLines())
+    // The abuser's chat that reached the honest host, and the honest member's.
+    const uint64_t askerHeard = host.chatLinesFrom(askerNick);
+    if (const uint64_t relayed = host.chatLines() - askerHeard)
         addPart(abuse, "chat lines relayed to the host: " + std::to_string(relayed) + " ("
             + fixed(static_cast<double>(relayed) / window, 2) + "/s)");
+    if (probeCase.mAskerLines > 0)
+        addPart(abuse, askerIn ? "the honest seatless member (" + JOINER_ADDRESS + ", a line every "
+                    + fixed(probeCase.mAskerEvery, 1) + " s) got " + std::to_string(askerHeard) + " of "
+                    + std::to_string(askerSaid.load()) + " lines through to the host"
+                               : "the honest seatless member reached no lobby");
+    if (!askerTold.empty())
+        addPart(abuse, "it was told " + std::to_string(askerTold.size()) + " times, first \"" + askerTold.front() + "\"");
+    // The flooding players: what they sent, and who was still playing at the end.
+    if (!players.empty())
+    {
+        double sent = 0.0;
+        int playing = 0;
+        for (const auto& player : players)
+        {
+            sent += static_cast<double>(player->connection().bytesOut());
+            playing += player->state() == PeerState::game ? 1 : 0;
+        }
+        addPart(abuse, std::to_string(players.size()) + " flooding players sent " + byteRate(sent / window)
+            + " in all; " + std::to_string(playing) + " still playing at the end");
+    }
     // Turns the server held for a late player (the abuser's own acknowledgements too).
     uint64_t waits = 0;
     const std::vector<std::string> waitLines = server.linesSince(logAtStart, " waits for ", 1, waits);

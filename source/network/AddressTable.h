@@ -5,7 +5,8 @@
 // the log; how much it weighed of late), in a table of bounded size that a churn of fresh
 // addresses cannot flush: an entry goes only once it holds nothing more than a new one would
 // (T::isIdle). While every entry still holds something, new addresses share one entry, so
-// that addresses taking turns get no fresh allowance each.
+// that addresses taking turns get no fresh allowance each: they take from the shared one's,
+// and what they cost weighs on it.
 
 #include <chrono>
 #include <cstddef>
@@ -22,10 +23,11 @@ public:
     //! Makes the entry of an address not seen before (or forgotten).
     using Maker = std::function<T(Clock::time_point)>;
 
-    AddressTable(std::size_t capacity, Maker maker) :
+    //! The shared entry is made at start (the time the owner counts from).
+    AddressTable(std::size_t capacity, Maker maker, Clock::time_point start = Clock::now()) :
         mCapacity(capacity),
         mMaker(std::move(maker)),
-        mShared(mMaker(Clock::now()))
+        mShared(mMaker(start))
     {
     }
 
@@ -54,13 +56,22 @@ public:
         return it == mEntries.end() ? nullptr : &it->second;
     }
 
+    //! The address's own entry; else the shared one while the table is full (a new address
+    //! would share it); else null (a new address would get one of its own). Makes nothing.
+    T* findOrShared(uint32_t address)
+    {
+        if (T* own = find(address))
+            return own;
+        return mEntries.size() >= mCapacity ? &mShared : nullptr;
+    }
+
     //! Whether the entry is the one shared beyond the table.
     bool isShared(const T& entry) const { return &entry == &mShared; }
 
-    void clear()
+    void clear(Clock::time_point now = Clock::now())
     {
         mEntries.clear();
-        mShared = mMaker(Clock::now());
+        mShared = mMaker(now);
         mLastSweep = Clock::time_point();
         mSharedUses = 0;
     }

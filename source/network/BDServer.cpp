@@ -543,7 +543,6 @@ std::string BDServer::admitNewcomer(BDSocketClient* newcomer, std::string& logRe
         return std::string();
 
     const PeerClock::time_point now = PeerClock::now();
-    const int64_t seatTimeoutMs = static_cast<int64_t>(mLobbySeatTimeoutMs);
     std::vector<PeerAdmission::Holder> holders;
     for (BDSocketClient* other : mClients)
     {
@@ -554,21 +553,19 @@ std::string BDServer::admitNewcomer(BDSocketClient* newcomer, std::string& logRe
         holder.mId = other;
         holder.mAddress = other->getRemoteAddress();
         holder.mOnTheWay = isBeforeLobby(other);
+        holder.mSince = record.mConnectedAt;
+        holder.mAsked = record.mAsked;
+        holder.mAskedSince = record.mAskedSince;
         if (holder.mOnTheWay)
         {
             const std::string& state = other->getState();
             holder.mProgress = state == STATE_CONNECTED ? PeerAdmission::Progress::silent
                 : state == STATE_LOAD_LEVEL             ? PeerAdmission::Progress::loading
                                                         : PeerAdmission::Progress::named;
-            holder.mSince = record.mConnectedAt;
-            holder.mDeadlineMs = static_cast<int64_t>(mHandshakeTimeoutMs);
         }
         else
         {
             holder.mProgress = PeerAdmission::Progress::member;
-            holder.mMayGiveLobbyPlace = isSeatlessLobbyMember(other) && other->getPlayer() != mHostPlayer;
-            holder.mSince = record.mSeatlessSince;
-            holder.mDeadlineMs = seatTimeoutMs;
         }
         holders.push_back(holder);
     }
@@ -578,9 +575,14 @@ std::string BDServer::admitNewcomer(BDSocketClient* newcomer, std::string& logRe
     logReason = verdict.mReason;
     if (!verdict.mAdmitted)
         return verdict.mTooManyFromAddress ? TOO_MANY_CONNECTIONS_TEXT : GAME_FULL_TEXT;
+    PeerRecord& record = peerRecord(newcomer);
+    record.mAsked = verdict.mAsked;
+    record.mAskedSince = verdict.mAskedSince;
     if (verdict.mVictim != nullptr)
     {
         BDSocketClient* victim = static_cast<BDSocketClient*>(const_cast<void*>(verdict.mVictim));
+        // What its close weighs was decided with the places.
+        peerRecord(victim).mLeaveCounted = true;
         tellAndDrop(victim, GAME_FULL_TEXT, verdict.mReason);
         logReason.clear();
     }
@@ -675,6 +677,13 @@ void BDServer::forgetClient(BDSocketClient* clientSocket)
     // Whatever removes a lobby player, the others learn it and the host passes on.
     if (mServerState == ServerState::seatConfiguration && clientSocket->getState() == STATE_READY)
         lobbyLeave(clientSocket);
+
+    // A connection that leaves the way before the lobby weighs on its address as one the server
+    // closed for its time does: an address, or a crowd of them, that opens and drops connections
+    // on the way costs the others their places.
+    if (mServerState == ServerState::seatConfiguration && isBeforeLobby(clientSocket) && !isOwnClient(clientSocket)
+        && !peerRecord(clientSocket).mLeaveCounted)
+        mAdmission.noteClosed(clientSocket->getRemoteAddress(), PeerClock::now());
 
     Player* player = clientSocket->getPlayer();
     const std::string& state = clientSocket->getState();
@@ -797,6 +806,7 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
         const std::string told = isOwnClient(clientSocket) ? std::string() : admitLater(clientSocket, refusal);
         if (!told.empty())
         {
+            record.mLeaveCounted = true;
             BD_LOG_WRN("Refused a connection from " + clientSocket->getAddressText() + ": " + refusal);
             tellBeforeClose(*clientSocket, told);
             return false;
@@ -1091,8 +1101,9 @@ std::string BDServer::nicknameProblem(const std::string& nickname, std::string* 
         return "it is not UTF-8 text";
     if (Helper::hasControlCharacters(nickname))
         return "it has control characters";
-    // What turns the text drawn after it around, or hides in it, never belongs to a name.
-    if (UnicodeText::containsAny(nickname, UnicodeText::isDirectionSpanControl))
+    // What turns the text drawn after it around (a mark as much as an embedding or an
+    // isolate), or hides in it, never belongs to a name.
+    if (UnicodeText::containsAny(nickname, UnicodeText::isDirectionControl))
         return "it has direction controls";
     if (UnicodeText::containsAny(nickname, UnicodeText::isTagCharacter))
         return "it has tag characters";
@@ -1217,6 +1228,10 @@ bool BDServer::handleReadyForSeatConfiguration(BDSocketClient* clientSocket)
         all.mPacket << p->getNickname() << p->getId();
     clientSocket->send(all.mPacket);
     record.mArrivalSeq = mLobbyNews.arrived(player->getId(), player->getNickname());
+    // Its address shares the chat of those who are not players from now on: its first lines
+    // wait for no other newcomer's.
+    if (!chatsAsPlayer(clientSocket))
+        mChatPace.memberArrived(clientSocket->getRemoteAddress(), PeerClock::now());
 
     // The first "Human" seat without a player, else the first such "Choice" seat. The host of a
     // window's game sits where it would have sat had it come first: a seat that a guest took
@@ -2225,6 +2240,7 @@ void BDServer::checkPeers()
             && !isOwnClient(client))
         {
             mAdmission.noteClosed(client->getRemoteAddress(), now);
+            peerRecord(client).mLeaveCounted = true;
             drops.emplace_back(client, "not in the lobby within " + Helper::toString(handshakeMs) + " ms");
         }
     }

@@ -403,6 +403,13 @@ protected:
         //! Accepted while this program's client was connecting: whether it is that one is told
         //! by its first message; till then it was let in without the places' check.
         bool mOwnUnknown = false;
+        //! Whether its address had been asking for a place when it was let in, and since when
+        //! (PeerAdmission::Holder::mAsked).
+        bool mAsked = false;
+        PeerClock::time_point mAskedSince;
+        //! Whether what its close weighs on its address was decided already (closed for the
+        //! places or for its time): else leaving the way before the lobby weighs.
+        bool mLeaveCounted = false;
         //! The line about its lost seat that waits for the pace of those lines (empty: none).
         std::string mSeatLine;
     };

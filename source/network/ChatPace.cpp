@@ -1,8 +1,24 @@
 #include "network/ChatPace.h"
 
-ChatPace::ChatPace() :
-    mAddresses(ADDRESSES_KEPT, [](Clock::time_point now) { return AddressPace(now); }),
-    mShared(SHARED_LINES_PER_SECOND, SHARED_BURST_LINES)
+namespace
+{
+FairShare::Limits sharedLimits()
+{
+    FairShare::Limits limits;
+    limits.mPerSecond = ChatPace::SHARED_LINES_PER_SECOND;
+    limits.mBurst = ChatPace::SHARED_BURST_LINES;
+    limits.mReserve = ChatPace::SHARED_RESERVE_LINES;
+    limits.mCreditCap = ChatPace::SHARE_CREDIT_LINES;
+    limits.mAskingFor = ChatPace::CHATTING_FOR;
+    limits.mPatientAfter = ChatPace::PATIENT_AFTER;
+    limits.mAddressesKept = ChatPace::ADDRESSES_KEPT;
+    return limits;
+}
+}
+
+ChatPace::ChatPace(Clock::time_point now) :
+    mAddresses(ADDRESSES_KEPT, [](Clock::time_point at) { return AddressPace(at); }),
+    mShared(sharedLimits(), now)
 {
 }
 
@@ -16,14 +32,19 @@ ChatPace::Verdict ChatPace::admitOther(uint32_t address, Clock::time_point now)
     RateAllowance& pace = mAddresses.get(address, now).mPace;
     if (pace.leftAt(now) < 1.0)
         return Verdict::senderTooFast;
-    if (!mShared.take(now))
+    if (!mShared.take(address, now, 1.0))
         return Verdict::chatBusy;
     pace.take(now);
     return Verdict::relayed;
 }
 
-void ChatPace::reset()
+void ChatPace::memberArrived(uint32_t address, Clock::time_point now)
+{
+    mShared.ask(address, now);
+}
+
+void ChatPace::reset(Clock::time_point now)
 {
     mAddresses.clear();
-    mShared = RateAllowance(SHARED_LINES_PER_SECOND, SHARED_BURST_LINES);
+    mShared.reset(now);
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-LobbyNews::LobbyNews() :
-    mPace(UPDATES_PER_SECOND, UPDATE_BURST)
+LobbyNews::LobbyNews(Clock::time_point now) :
+    mPace(UPDATES_PER_SECOND, UPDATE_BURST, now)
 {
 }
 
@@ -78,14 +78,14 @@ int32_t LobbyNews::millisecondsUntilDue(Clock::time_point now) const
     return static_cast<int32_t>(std::ceil(missing / UPDATES_PER_SECOND * 1000.0));
 }
 
-void LobbyNews::reset()
+void LobbyNews::reset(Clock::time_point now)
 {
     mSeq = 0;
     mLastShownSeq = 0;
     mArrivals.clear();
     mDepartures.clear();
     mSeatsSeq = 0;
-    mPace = RateAllowance(UPDATES_PER_SECOND, UPDATE_BURST);
+    mPace = RateAllowance(UPDATES_PER_SECOND, UPDATE_BURST, now);
 }
 
 std::vector<const LobbyNews::Arrival*> LobbyNews::Update::arrivalsFor(uint64_t seen, int32_t memberId) const

@@ -54,7 +54,8 @@ public:
         bool seatsChangedFor(uint64_t seen) const { return mSeatsSeq > seen; }
     };
 
-    LobbyNews();
+    //! The pace starts full at that time.
+    explicit LobbyNews(Clock::time_point now = Clock::now());
 
     //! A player joined the lobby; the number of its arrival.
     uint64_t arrived(int32_t playerId, const std::string& nickname);
@@ -72,7 +73,7 @@ public:
     //! Milliseconds until takeDue may give news (-1: there is none).
     int32_t millisecondsUntilDue(Clock::time_point now) const;
 
-    void reset();
+    void reset(Clock::time_point now = Clock::now());
 
 private:
     uint64_t mSeq = 0;

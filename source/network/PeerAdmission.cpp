@@ -11,18 +11,15 @@ int64_t millisecondsBetween(PeerAdmission::Clock::time_point from, PeerAdmission
     return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
 }
 
-//! How a holder stands, the worst first: how far it came, what its address weighs, how long it
-//! has waited so.
+//! How a holder that stands as silent stands, the worst first: what its address weighs, how
+//! long it has waited.
 struct Standing
 {
-    int32_t mRank = 0;
     double mWeight = 0.0;
     int64_t mWaitedMs = 0;
 
     bool isWorseThan(const Standing& other) const
     {
-        if (mRank != other.mRank)
-            return mRank < other.mRank;
         if (mWeight != other.mWeight)
             return mWeight > other.mWeight;
         return mWaitedMs > other.mWaitedMs;
@@ -30,14 +27,15 @@ struct Standing
 };
 }
 
-PeerAdmission::PeerAdmission() :
-    mAddresses(ADDRESSES_KEPT, [](Clock::time_point now) { return AddressRecord(now); })
+PeerAdmission::PeerAdmission(Clock::time_point start, std::size_t addressesKept) :
+    mAddresses(addressesKept, [](Clock::time_point now) { return AddressRecord(now); }, start)
 {
 }
 
-void PeerAdmission::reset()
+void PeerAdmission::reset(Clock::time_point now)
 {
-    mAddresses.clear();
+    mAddresses.clear(now);
+    mTurns.clear();
     mClosedForPace = 0;
 }
 
@@ -47,16 +45,26 @@ double PeerAdmission::AddressRecord::weightAt(Clock::time_point now) const
     return std::max(0.0, mWeight - seconds * WEIGHT_FORGIVEN_PER_SECOND);
 }
 
-PeerAdmission::AddressRecord* PeerAdmission::record(uint32_t address, Clock::time_point now)
+bool PeerAdmission::AddressRecord::isAskingAt(Clock::time_point now) const
 {
-    AddressRecord& entry = mAddresses.get(address, now);
-    return mAddresses.isShared(entry) ? nullptr : &entry;
+    return mAsking && (millisecondsBetween(mAskedAt, now) <= ASKING_KEPT_MS || now <= mKeptUntil);
+}
+
+PeerAdmission::AddressRecord& PeerAdmission::record(uint32_t address, Clock::time_point now)
+{
+    return mAddresses.get(address, now);
+}
+
+PeerAdmission::AddressRecord* PeerAdmission::askingRecord(uint32_t address, Clock::time_point now)
+{
+    // The addresses beyond the table share one record: none of them has a turn of its own.
+    AddressRecord* entry = mAddresses.find(address);
+    return entry != nullptr && entry->isAskingAt(now) ? entry : nullptr;
 }
 
 bool PeerAdmission::mayConnect(uint32_t address, Clock::time_point now)
 {
-    AddressRecord* entry = record(address, now);
-    if (entry == nullptr || entry->mConnects.take(now))
+    if (record(address, now).mConnects.take(now))
         return true;
     ++mClosedForPace;
     return false;
@@ -64,18 +72,100 @@ bool PeerAdmission::mayConnect(uint32_t address, Clock::time_point now)
 
 void PeerAdmission::noteClosed(uint32_t address, Clock::time_point now)
 {
-    AddressRecord* entry = record(address, now);
-    if (entry == nullptr)
-        return;
+    AddressRecord& entry = record(address, now);
     // Bounded: it only orders the addresses.
-    entry->mWeight = std::min(entry->weightAt(now) + 1.0, 1000.0);
-    entry->mWeighedAt = now;
+    entry.mWeight = std::min(entry.weightAt(now) + 1.0, 1000.0);
+    entry.mWeighedAt = now;
+    if (entry.mAsking)
+        mTurns.erase({entry.mAskingSince, address});
+    entry.mAsking = false;
+}
+
+void PeerAdmission::noteAsked(uint32_t address, Clock::time_point now)
+{
+    AddressRecord& entry = record(address, now);
+    if (mAddresses.isShared(entry))
+        return;
+    if (!entry.isAskingAt(now))
+    {
+        entry.mAsking = true;
+        entry.mAskingSince = now;
+    }
+    entry.mAskedAt = now;
+    noteTurn(address, entry.mAskingSince);
+}
+
+void PeerAdmission::noteTurnKept(uint32_t address, Clock::time_point since, Clock::time_point now)
+{
+    AddressRecord& entry = record(address, now);
+    if (mAddresses.isShared(entry))
+        return;
+    if (entry.isAskingAt(now) && entry.mAskingSince <= since)
+        since = entry.mAskingSince;
+    else if (entry.mAsking)
+        mTurns.erase({entry.mAskingSince, address});
+    entry.mAsking = true;
+    entry.mAskingSince = since;
+    entry.mAskedAt = now;
+    // It learns of it perhaps only once its level is loaded.
+    entry.mKeptUntil = now + std::chrono::milliseconds(PUSHED_ASKING_KEPT_MS);
+    noteTurn(address, since);
+}
+
+void PeerAdmission::noteTurn(uint32_t address, Clock::time_point since)
+{
+    mTurns.insert({since, address});
+    // Bounded by the table: what no longer asks goes once the list holds twice as many.
+    if (mTurns.size() <= 2 * mAddresses.getCapacity())
+        return;
+    for (auto it = mTurns.begin(); it != mTurns.end();)
+    {
+        const AddressRecord* entry = mAddresses.find(it->second);
+        if (entry == nullptr || !entry->mAsking || entry->mAskingSince != it->first)
+            it = mTurns.erase(it);
+        else
+            ++it;
+    }
+}
+
+void PeerAdmission::noteServed(uint32_t address, const Verdict& verdict)
+{
+    // Its address keeps its turn (a household's next player), but waits in no line.
+    if (verdict.mAsked)
+        mTurns.erase({verdict.mAskedSince, address});
+}
+
+std::size_t PeerAdmission::earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now)
+{
+    std::size_t earlier = 0;
+    for (auto it = mTurns.begin(); it != mTurns.end() && it->first < since && earlier < TURNS_SERVED;)
+    {
+        // One that no longer asks leaves the line (it comes back when it asks again).
+        const AddressRecord* entry = mAddresses.find(it->second);
+        if (entry == nullptr || !entry->isAskingAt(now) || entry->mAskingSince != it->first
+            || millisecondsBetween(entry->mAskedAt, now) > STILL_ASKING_MS)
+        {
+            it = mTurns.erase(it);
+            continue;
+        }
+        earlier += it->second != address ? 1 : 0;
+        ++it;
+    }
+    return earlier;
 }
 
 double PeerAdmission::recentWeight(uint32_t address, Clock::time_point now)
 {
-    AddressRecord* entry = mAddresses.find(address);
+    const AddressRecord* entry = mAddresses.findOrShared(address);
     return entry == nullptr ? 0.0 : entry->weightAt(now);
+}
+
+bool PeerAdmission::isAsking(uint32_t address, Clock::time_point now, Clock::time_point* since)
+{
+    const AddressRecord* entry = askingRecord(address, now);
+    if (entry != nullptr && since != nullptr)
+        *since = entry->mAskingSince;
+    return entry != nullptr;
 }
 
 uint64_t PeerAdmission::takeClosedForPace()
@@ -107,70 +197,137 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         return verdict;
     }
 
+    // An address that asked in vain and asks again keeps its turn, and takes it along.
+    if (AddressRecord* asking = askingRecord(address, now))
+    {
+        asking->mAskedAt = now;
+        verdict.mAsked = true;
+        verdict.mAskedSince = asking->mAskingSince;
+        noteTurn(address, asking->mAskingSince);
+    }
+
     const bool wayFull = onTheWay >= WAY_PLACES;
     const bool lobbyFull = holders.size() >= lobbyPlaces + WAY_PLACES;
     if (!wayFull && !lobbyFull)
+    {
+        noteServed(address, verdict);
         return verdict;
+    }
 
-    // Full: the newcomer takes the place of the holder that stands worst, when that one stands
-    // worse than the newcomer would (silent, of age 0, its address holding one more). A lobby
-    // member without a seat frees a place of the lobby, not one on the way. What an address
-    // weighs is what it holds that stands as a silent connection, and the closes of late: the
-    // players of one address that came further weigh nothing on a newcomer of theirs.
-    // An address that holds all it may on the way stands as one that said nothing: a household
-    // walks in two or so at a time, a crowd parks as many as it may.
-    std::vector<Standing> standings(holders.size());
+    // Full: the newcomer may take the place of a connection on the way (a lobby member keeps
+    // its own). First of one that stands as silent: it said nothing, or its address holds all
+    // it may on the way (a household walks in two or so at a time, a crowd parks as many as
+    // it may). They give way by what their address weighs (what it holds that stands so, and
+    // what it left or was closed for of late: the players of one address that came further
+    // weigh nothing on a newcomer of theirs), then by how long they waited: to a newcomer
+    // whose turn has come whatever they weigh (but one let in with an earlier turn than its),
+    // else only when they stand worse than it would.
+    std::vector<bool> silent(holders.size(), false);
     for (std::size_t i = 0; i < holders.size(); ++i)
     {
         const Holder& holder = holders[i];
-        Standing& standing = standings[i];
-        standing.mWaitedMs = millisecondsBetween(holder.mSince, now);
-        standing.mRank = static_cast<int32_t>(holder.mProgress);
+        if (!holder.mOnTheWay)
+            continue;
         const std::size_t onTheWayOfAddress = static_cast<std::size_t>(std::count_if(holders.begin(), holders.end(),
             [&holder](const Holder& other) { return other.mOnTheWay && other.mAddress == holder.mAddress; }));
-        if (standing.mWaitedMs > static_cast<int64_t>(static_cast<double>(holder.mDeadlineMs) * STALE_SHARE)
-            || (holder.mOnTheWay && onTheWayOfAddress >= MAX_CONNECTIONS_PER_ADDRESS))
-            standing.mRank = static_cast<int32_t>(Progress::silent);
+        silent[i] = holder.mProgress == Progress::silent || onTheWayOfAddress >= MAX_CONNECTIONS_PER_ADDRESS;
     }
     auto addressWeight = [&](uint32_t of) {
         double weight = recentWeight(of, now);
         for (std::size_t i = 0; i < holders.size(); ++i)
         {
-            if (holders[i].mAddress == of && standings[i].mRank == static_cast<int32_t>(Progress::silent))
+            if (holders[i].mAddress == of && silent[i])
                 weight += 1.0;
         }
         return weight;
     };
+    auto earlierTurn = [&verdict](const Holder& holder) {
+        return verdict.mAsked && holder.mAsked && holder.mAskedSince <= verdict.mAskedSince;
+    };
+    // Its turn has come when few of the addresses asking still began before it (the earliest
+    // race for the places that a turn gives, those behind them wait), unless its address weighs
+    // one or more (it parks a connection on the way, or dropped more than one of late): a turn
+    // is for one that asks, not for a crowd's renewals.
+    Standing arriving;
+    arriving.mWeight = addressWeight(address) + 1.0;
+    const bool turnCome = verdict.mAsked && arriving.mWeight < 2.0
+        && earlierAsking(address, verdict.mAskedSince, now) < TURNS_SERVED;
     const Holder* victim = nullptr;
     Standing worst;
     for (std::size_t i = 0; i < holders.size(); ++i)
     {
-        const Holder& holder = holders[i];
-        if (!holder.mOnTheWay && !(holder.mMayGiveLobbyPlace && !wayFull))
+        if (!silent[i])
             continue;
-        Standing& standing = standings[i];
-        standing.mWeight = addressWeight(holder.mAddress);
-        if (victim == nullptr || standing.isWorseThan(worst))
+        Standing standing;
+        standing.mWeight = addressWeight(holders[i].mAddress);
+        standing.mWaitedMs = millisecondsBetween(holders[i].mSince, now);
+        const bool mayGive = standing.isWorseThan(arriving) || (turnCome && !earlierTurn(holders[i]));
+        if (mayGive && (victim == nullptr || standing.isWorseThan(worst)))
         {
-            victim = &holder;
+            victim = &holders[i];
             worst = standing;
         }
     }
-    Standing arriving;
-    arriving.mRank = static_cast<int32_t>(Progress::silent);
-    arriving.mWeight = addressWeight(address) + 1.0;
-    if (victim == nullptr || !worst.isWorseThan(arriving))
+    if (victim != nullptr)
     {
-        verdict.mAdmitted = false;
-        verdict.mReason = Helper::toString(static_cast<uint64_t>(holders.size())) + " connections are open, "
-            + Helper::toString(static_cast<uint64_t>(onTheWay)) + " of them on their way to the lobby";
+        // One let in at its turn a moment ago has had no time to say hello: not charged, it
+        // keeps its turn. Any other is charged.
+        const bool firstWords = victim->mAsked && victim->mProgress == Progress::silent
+            && worst.mWaitedMs < FIRST_WORDS_MS;
+        if (firstWords)
+            noteTurnKept(victim->mAddress, victim->mAskedSince, now);
+        else
+            noteClosed(victim->mAddress, now);
+        noteServed(address, verdict);
+        verdict.mVictim = victim->mId;
+        verdict.mVictimCharged = !firstWords;
+        verdict.mReason = "its place went to a newcomer (it came no further than its connection in "
+            + Helper::toString(worst.mWaitedMs) + " ms, its address weighs "
+            + Helper::toStringWithPrecision(worst.mWeight, 1) + ")";
         return verdict;
     }
-    noteClosed(victim->mAddress, now);
-    verdict.mVictim = victim->mId;
-    verdict.mReason = "its place went to a newcomer (it came "
-        + std::string(worst.mRank == 0 ? "no further than its connection" : "part of the way") + " in "
-        + Helper::toString(worst.mWaitedMs) + " ms, its address weighs " + Helper::toStringWithPrecision(worst.mWeight, 1)
-        + ")";
+
+    // Then, to a newcomer whose turn has come, of one of another address that came part of the
+    // way without asking, or let in at a later turn: those that came in without asking first,
+    // the newest first.
+    victim = nullptr;
+    if (turnCome)
+    {
+        for (std::size_t i = 0; i < holders.size(); ++i)
+        {
+            const Holder& holder = holders[i];
+            if (!holder.mOnTheWay || silent[i] || holder.mAddress == address || earlierTurn(holder))
+                continue;
+            auto later = [](const Holder& a, const Holder& b) {
+                if (a.mAsked != b.mAsked)
+                    return !a.mAsked;
+                if (a.mAsked && a.mAskedSince != b.mAskedSince)
+                    return a.mAskedSince > b.mAskedSince;
+                return a.mSince > b.mSince;
+            };
+            if (victim == nullptr || later(holder, *victim))
+                victim = &holder;
+        }
+    }
+    if (victim != nullptr)
+    {
+        // Not its own doing: its address asks from now on, with the turn that let it in if it
+        // had one, and is not charged.
+        noteTurnKept(victim->mAddress, victim->mAsked ? victim->mAskedSince : now, now);
+        noteServed(address, verdict);
+        verdict.mVictim = victim->mId;
+        verdict.mReason = "its place went to a newcomer that asked before it (it came part of the way in "
+            + Helper::toString(millisecondsBetween(victim->mSince, now)) + " ms, "
+            + (victim->mAsked ? "asking since " + Helper::toString(millisecondsBetween(victim->mAskedSince, now))
+                    + " ms before"
+                              : std::string("without asking"))
+            + ")";
+        return verdict;
+    }
+
+    noteAsked(address, now);
+    verdict.mAdmitted = false;
+    verdict.mReason = Helper::toString(static_cast<uint64_t>(holders.size())) + " connections are open, "
+        + Helper::toString(static_cast<uint64_t>(onTheWay)) + " of them on their way to the lobby";
     return verdict;
 }

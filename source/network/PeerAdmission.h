@@ -4,13 +4,21 @@
 // Who may come in while the lobby is open, and who keeps a place. A remote address connects
 // at a bounded pace (a burst, then a steady allowance): what comes faster is closed at
 // accept, before any work. It holds a few connections at once. The places on the way into
-// the lobby, and those of the lobby, are bounded; when they are full, a newcomer takes the
-// place of the connection that stands worst, if that one stands worse than the newcomer:
-// first by how far it came (a connection that said nothing, that has been on its way for
-// long, or whose address holds all it may on the way stands worst), then by what its address
-// weighs (the connections it holds that stand so, and those the server closed of late for the
-// places or for time), then by how long it has waited. What an address weighs is kept in a
-// table that a churn of fresh addresses cannot flush.
+// the lobby, and those of the lobby, are bounded; a lobby member keeps its place (until its
+// seat time-out). When they are full, a newcomer may take the place of a connection on the
+// way that stands worse:
+// - one that said nothing (or whose address holds all it may on the way) gives way first, by
+//   what its address weighs (the connections it holds that stand so, what it left or was
+//   closed for of late) and then by how long it waited;
+// - one that came part of the way (loading the level can take the whole way's time) gives way
+//   only to a newcomer whose address asked for a place in vain before and whose turn has come:
+//   places go in the order in which addresses began asking (the few earliest of those asking
+//   still race for them; an address that parks connections or drops them has no turn), so
+//   that what begins asking later, from however many fresh addresses, can neither keep an
+//   earlier one out nor push it out. Those that came in without asking give way first, the
+//   newest first.
+// What an address weighs and since when it asks are kept in a table that a churn of fresh
+// addresses cannot flush; beyond it, new addresses share one record (its pace, its weight).
 
 #include "network/AddressTable.h"
 #include "network/RateAllowance.h"
@@ -18,7 +26,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PeerAdmission
@@ -34,18 +44,31 @@ public:
     static constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 3;
     //! The places on the way into the lobby (the lobby holds as many more as it has seats).
     static constexpr std::size_t WAY_PLACES = 16;
-    //! A close for the places or for time weighs one on its address, forgiven at this pace.
+    //! A connection that left the way before the lobby, or was closed for the places or for
+    //! time, weighs one on its address, forgiven at this pace.
     static constexpr double WEIGHT_FORGIVEN_PER_SECOND = 1.0 / 20.0;
-    //! Addresses whose record is kept; beyond them a new address has none (no history, a full
-    //! allowance) until records fall idle.
+    //! Addresses whose record is kept; beyond them new addresses share one record until
+    //! records fall idle.
     static constexpr std::size_t ADDRESSES_KEPT = 4096;
-    //! Past this share of its time, a connection on its way stands as one that said nothing.
-    static constexpr double STALE_SHARE = 0.6;
+    //! An address asking for a place in vain keeps its turn while it asks again within this
+    //! time (ms): a player clicks Join once more.
+    static constexpr int64_t ASKING_KEPT_MS = 10000;
+    //! One whose connection gave its place to an earlier turn keeps its own this long (ms):
+    //! the way's whole time, for it may learn of it only once its level is loaded.
+    static constexpr int64_t PUSHED_ASKING_KEPT_MS = 20000;
+    //! A turn has come when fewer addresses than this, asking still (within the last
+    //! STILL_ASKING_MS), began asking before it: the earliest race for the places, the others
+    //! wait behind them, and one that stopped asking holds nobody up for long.
+    static constexpr std::size_t TURNS_SERVED = 4;
+    static constexpr int64_t STILL_ASKING_MS = 3000;
+    //! A connection let in at its turn has this long (ms) to say hello: one that gives its
+    //! place before is not charged and keeps its turn (its first words were on their way).
+    static constexpr int64_t FIRST_WORDS_MS = 2000;
 
     //! How far a connection came.
     enum class Progress : int32_t
     {
-        //! Has said nothing (or waited beyond its share of the time).
+        //! Has said nothing.
         silent = 0,
         //! Said hello: loading the level.
         loading = 1,
@@ -61,14 +84,13 @@ public:
         const void* mId = nullptr;
         uint32_t mAddress = 0;
         Progress mProgress = Progress::silent;
-        //! Since when it has waited: on the way, since it connected; in the lobby without a
-        //! seat, since it held none.
+        //! On the way, since when it has been connected.
         Clock::time_point mSince;
-        //! How long it may wait so (ms): the way's deadline, or the lobby's seat time-out.
-        int64_t mDeadlineMs = 0;
         bool mOnTheWay = true;
-        //! A lobby member that may give its place to a newcomer (no seat, not the host).
-        bool mMayGiveLobbyPlace = false;
+        //! Whether its address had been asking for a place when it came in, and since when
+        //! (Verdict::mAsked... of its admission).
+        bool mAsked = false;
+        Clock::time_point mAskedSince;
     };
 
     struct Verdict
@@ -79,28 +101,38 @@ public:
         bool mTooManyFromAddress = false;
         //! The connection that gives its place, or null.
         const void* mVictim = nullptr;
+        //! Whether the victim's close weighs on its address (it said nothing, or its address
+        //! parks all it may): else it came part of the way, and its address keeps its turn.
+        bool mVictimCharged = false;
+        //! The newcomer's turn, to keep with it (Holder::mAsked).
+        bool mAsked = false;
+        Clock::time_point mAskedSince;
         //! Why, for the log.
         std::string mReason;
     };
 
-    PeerAdmission();
+    //! Counts from start; beyond addressesKept new addresses share one record.
+    explicit PeerAdmission(Clock::time_point start = Clock::now(), std::size_t addressesKept = ADDRESSES_KEPT);
 
     //! Forgets every address (a new game).
-    void reset();
+    void reset(Clock::time_point now = Clock::now());
 
     //! Counts one more connection of the address: false when it comes faster than its pace
     //! (it is closed at once).
     bool mayConnect(uint32_t address, Clock::time_point now);
 
     //! Where a newcomer of the address stands among the holders; the lobby has that many
-    //! places for its members. A victim's address is charged its close.
+    //! places for its members. A victim's address is charged its close, or keeps its turn.
     Verdict place(uint32_t address, const std::vector<Holder>& holders, std::size_t lobbyPlaces,
         Clock::time_point now);
 
-    //! The server closed a connection of the address for the places or for its time.
+    //! A connection of the address left the way before the lobby, or the server closed one
+    //! for the places or for its time: the address weighs the more, and its turn is over.
     void noteClosed(uint32_t address, Clock::time_point now);
     //! What the closes of late weigh on the address.
     double recentWeight(uint32_t address, Clock::time_point now);
+    //! Whether the address is asking for a place (in vain so far), and since when.
+    bool isAsking(uint32_t address, Clock::time_point now, Clock::time_point* since = nullptr);
 
     //! Connections closed at accept for their pace since the last call (and starts again).
     uint64_t takeClosedForPace();
@@ -114,21 +146,45 @@ private:
         {
         }
         double weightAt(Clock::time_point now) const;
-        //! No more than a new record, give or take one connection.
+        bool isAskingAt(Clock::time_point now) const;
+        //! Worth no more than a new record, given up when the table is full: a connection or a
+        //! close more or less. An address seen once is forgotten first, so that a flood of
+        //! fresh addresses, each used once, leaves room for the others.
         bool isIdle(Clock::time_point now) const
         {
-            return weightAt(now) <= 0.0 && mConnects.leftAt(now) >= CONNECT_BURST - 1.0;
+            return weightAt(now) <= 1.0 && mConnects.leftAt(now) >= CONNECT_BURST - 1.0 && !isAskingAt(now);
         }
         RateAllowance mConnects;
         double mWeight = 0.0;
         Clock::time_point mWeighedAt;
+        //! Asking for a place since mAskingSince; last asked at mAskedAt.
+        bool mAsking = false;
+        Clock::time_point mAskingSince;
+        Clock::time_point mAskedAt;
+        //! Asking is kept at least until then (one pushed out while it loaded).
+        Clock::time_point mKeptUntil;
     };
 
-    //! The address's record, or null when the table is full of records that still hold
-    //! something (a new address then starts with none).
-    AddressRecord* record(uint32_t address, Clock::time_point now);
+    //! The address's record: its own, or the one that the addresses beyond the table share.
+    AddressRecord& record(uint32_t address, Clock::time_point now);
+    //! The address's own record, if it has one and is asking.
+    AddressRecord* askingRecord(uint32_t address, Clock::time_point now);
+    //! The address asks (again) for a place it did not get.
+    void noteAsked(uint32_t address, Clock::time_point now);
+    //! The address's connection, let in at the turn it took since then, gave its place to an
+    //! earlier turn: the address asks again with that turn.
+    void noteTurnKept(uint32_t address, Clock::time_point since, Clock::time_point now);
+    //! The address's turn is in the line of those asking.
+    void noteTurn(uint32_t address, Clock::time_point since);
+    //! The newcomer came in: its turn leaves the line.
+    void noteServed(uint32_t address, const Verdict& verdict);
+    //! How many other addresses asking still began asking before since (up to TURNS_SERVED);
+    //! those that no longer ask leave the line.
+    std::size_t earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now);
 
     AddressTable<AddressRecord> mAddresses;
+    //! The turns of the addresses asking, the earliest first.
+    std::set<std::pair<Clock::time_point, uint32_t>> mTurns;
     uint64_t mClosedForPace = 0;
 };
 

@@ -4,9 +4,26 @@
 
 #include <SFML/Network/IpAddress.hpp>
 
-PeerLogGate::PeerLogGate() :
-    mAddresses(ADDRESSES_KEPT, [](Clock::time_point now) { return AddressLog(now); }),
-    mStrangers(STRANGER_BYTES_PER_SECOND, STRANGER_BURST_BYTES)
+namespace
+{
+FairShare::Limits playerLimits()
+{
+    FairShare::Limits limits;
+    limits.mPerSecond = PeerLogGate::PLAYER_BYTES_PER_SECOND;
+    limits.mBurst = PeerLogGate::PLAYER_BURST_BYTES;
+    limits.mReserve = PeerLogGate::PLAYER_RESERVE_BYTES;
+    limits.mCreditCap = PeerLogGate::PLAYER_CREDIT_BYTES;
+    limits.mAskingFor = PeerLogGate::PLAYER_WRITING_FOR;
+    limits.mPatientAfter = PeerLogGate::PLAYER_PATIENT_AFTER;
+    limits.mAddressesKept = PeerLogGate::ADDRESSES_KEPT;
+    return limits;
+}
+}
+
+PeerLogGate::PeerLogGate(Clock::time_point now) :
+    mAddresses(ADDRESSES_KEPT, [](Clock::time_point at) { return AddressLog(at); }),
+    mStrangers(STRANGER_BYTES_PER_SECOND, STRANGER_BURST_BYTES, now),
+    mPlayers(playerLimits(), now)
 {
 }
 
@@ -22,7 +39,8 @@ bool PeerLogGate::admit(int32_t level, std::size_t bytes)
     const double cost = static_cast<double>(bytes);
     bool admitted = false;
     if (player)
-        admitted = entry.mAllowance.take(now, cost);
+        admitted = entry.mAllowance.leftAt(now) >= cost && mPlayers.take(mAddress, now, cost)
+            && entry.mAllowance.take(now, cost);
     else if (entry.mAllowance.leftAt(now) >= cost && mStrangers.leftAt(now) >= cost)
         admitted = entry.mAllowance.take(now, cost) && mStrangers.take(now, cost);
     if (admitted)
@@ -74,10 +92,11 @@ void PeerLogGate::summarise(Clock::time_point now, bool force)
     }
 }
 
-void PeerLogGate::reset()
+void PeerLogGate::reset(Clock::time_point now)
 {
     mAddresses.clear();
-    mStrangers = RateAllowance(STRANGER_BYTES_PER_SECOND, STRANGER_BURST_BYTES);
+    mStrangers = RateAllowance(STRANGER_BYTES_PER_SECOND, STRANGER_BURST_BYTES, now);
+    mPlayers.reset(now);
     mHeldLines = 0;
     mHeldBytes = 0;
     mLastSummary = Clock::time_point();

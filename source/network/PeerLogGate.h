@@ -5,12 +5,14 @@
 // the server thread while it deals with one connection (accepting, reading, writing or
 // closing it, handling its message wherever in the game the line comes from) is that
 // connection's, and passes here before the sinks: it takes from the allowance of the
-// connection's address and, for a stranger, also from the one all strangers share. A line
-// that finds an allowance spent is counted instead of written, and the counts are logged
-// once a period. The program's own client is not gated; nor are traces, which are off
-// unless someone asks for them.
+// connection's address and also from the one all strangers share, or, for a player, from
+// the one all players share, divided fairly among their addresses (FairShare) so that one
+// player's flood never cuts another's lines. A line that finds an allowance spent is counted
+// instead of written, and the counts are logged once a period. The program's own client is
+// not gated; nor are traces, which are off unless someone asks for them.
 
 #include "network/AddressTable.h"
+#include "network/FairShare.h"
 #include "network/RateAllowance.h"
 #include "utils/LogManager.h"
 
@@ -23,7 +25,7 @@ enum class PeerStanding : int32_t
 {
     //! The client of this program: never gated.
     own = 0,
-    //! A player of the running game: its address's allowance alone.
+    //! A player of the running game: its address's allowance and its part of the players'.
     player = 1,
     //! Anyone else: its address's allowance and the strangers' shared one.
     stranger = 2
@@ -34,17 +36,27 @@ class PeerLogGate : public LogGate
 public:
     using Clock = std::chrono::steady_clock;
 
-    //! Bytes of log a second and at once: for one address, and for all strangers together.
+    //! Bytes of log a second and at once: for one address, for all strangers together and for
+    //! all players together (the two together about 20 KB a second).
     static constexpr double ADDRESS_BYTES_PER_SECOND = 2048.0;
     static constexpr double ADDRESS_BURST_BYTES = 16384.0;
     static constexpr double STRANGER_BYTES_PER_SECOND = 12288.0;
     static constexpr double STRANGER_BURST_BYTES = 49152.0;
+    static constexpr double PLAYER_BYTES_PER_SECOND = 8192.0;
+    static constexpr double PLAYER_BURST_BYTES = 32768.0;
+    //! Of the players' burst, what only a player's address within its part may take, and the
+    //! most of its part an address keeps for later; how long an address counts among those
+    //! that write after its last line.
+    static constexpr double PLAYER_RESERVE_BYTES = 16384.0;
+    static constexpr double PLAYER_CREDIT_BYTES = 8192.0;
+    static constexpr std::chrono::seconds PLAYER_WRITING_FOR{10};
+    static constexpr std::chrono::seconds PLAYER_PATIENT_AFTER{3};
     //! The addresses whose allowances are kept apart; the others share one.
     static constexpr std::size_t ADDRESSES_KEPT = 4096;
     //! How often the lines held back are counted in the log.
     static constexpr std::chrono::seconds SUMMARY_PERIOD{10};
 
-    PeerLogGate();
+    explicit PeerLogGate(Clock::time_point now = Clock::now());
 
     bool admit(int32_t level, std::size_t bytes) override;
 
@@ -74,7 +86,7 @@ public:
     void summarise(Clock::time_point now, bool force);
 
     //! Forgets every allowance and count (a new game).
-    void reset();
+    void reset(Clock::time_point now = Clock::now());
 
     //! What was held back since the last count.
     uint64_t getHeldLines() const { return mHeldLines; }
@@ -99,6 +111,7 @@ private:
 
     AddressTable<AddressLog> mAddresses;
     RateAllowance mStrangers;
+    FairShare mPlayers;
     uint64_t mHeldLines = 0;
     uint64_t mHeldBytes = 0;
     Clock::time_point mLastSummary;

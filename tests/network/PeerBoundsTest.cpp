@@ -114,25 +114,30 @@ TEST(PeerBoundsTest, FreshAddressesCannotFlushTheAddressTable)
 
 TEST(PeerBoundsTest, AnAddressConnectsAtItsPaceAndTheOthersAreNotTouched)
 {
-    PeerAdmission admission;
+    const Clock::time_point t0 = Clock::now();
+    PeerAdmission admission(t0);
     int admitted = 0;
     for (int i = 0; i < 100; ++i)
-        admitted += admission.mayConnect(address(1), T0) ? 1 : 0;
+        admitted += admission.mayConnect(address(1), t0) ? 1 : 0;
     EXPECT_EQ(admitted, static_cast<int>(PeerAdmission::CONNECT_BURST));
-    EXPECT_TRUE(admission.mayConnect(address(2), T0));
-    EXPECT_FALSE(admission.mayConnect(address(1), T0 + milliseconds(1000)));
-    EXPECT_TRUE(admission.mayConnect(address(1), T0 + milliseconds(2100)));
+    EXPECT_TRUE(admission.mayConnect(address(2), t0));
+    EXPECT_FALSE(admission.mayConnect(address(1), t0 + milliseconds(1000)));
+    EXPECT_TRUE(admission.mayConnect(address(1), t0 + milliseconds(2100)));
     EXPECT_EQ(admission.takeClosedForPace(), 91u);
 }
 
 namespace
 {
-//! Holders of the places on the way: one per (address, progress, connected that long ago).
+using P = PeerAdmission::Progress;
+
+//! A holder of a place: its address, how far it came, connected that long ago, and whether
+//! its address had been asking for a place when it came in (that long ago; -1: it had not).
 struct Seen
 {
     uint32_t mAddress;
-    PeerAdmission::Progress mProgress;
+    P mProgress;
     int64_t mAgeMs;
+    int64_t mAskedAgoMs = -1;
 };
 
 std::vector<PeerAdmission::Holder> holders(const std::vector<Seen>& seen, Clock::time_point now,
@@ -146,21 +151,41 @@ std::vector<PeerAdmission::Holder> holders(const std::vector<Seen>& seen, Clock:
         holder.mId = &ids[i];
         holder.mAddress = seen[i].mAddress;
         holder.mProgress = seen[i].mProgress;
+        holder.mOnTheWay = seen[i].mProgress != P::member;
         holder.mSince = now - milliseconds(seen[i].mAgeMs);
-        holder.mDeadlineMs = 20000;
+        holder.mAsked = seen[i].mAskedAgoMs >= 0;
+        holder.mAskedSince = now - milliseconds(std::max<int64_t>(seen[i].mAskedAgoMs, 0));
         out.push_back(holder);
     }
     return out;
 }
+
+//! The way's places filled from the pattern, repeated (each repetition from other addresses).
+std::vector<Seen> fillTheWay(const std::vector<Seen>& pattern)
+{
+    std::vector<Seen> way;
+    while (way.size() < PeerAdmission::WAY_PLACES)
+    {
+        for (const Seen& seen : pattern)
+        {
+            if (way.size() < PeerAdmission::WAY_PLACES)
+                way.push_back({seen.mAddress + static_cast<uint32_t>(way.size() / pattern.size()) * 1000u
+                        * (seen.mAddress == address(9) ? 0u : 1u),
+                    seen.mProgress, seen.mAgeMs, seen.mAskedAgoMs});
+        }
+    }
+    return way;
+}
 }
 
-// When the way is full, the newcomer takes the place of the one that stands worst if that one
-// stands worse than a newcomer: by how far it came first (silent, or on its way for long,
-// stands worst), then by what its address weighs, then by how long it waited.
+// When the way is full, a newcomer that never asked for a place takes the place of one that
+// stands as silent (said nothing, or its address parks all it may) and stands worse than it
+// would: by what its address weighs, then by how long it waited. One that came part of the way
+// keeps its place for its whole time, however long its level takes to load.
 TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
 {
-    using P = PeerAdmission::Progress;
-    const Clock::time_point now = T0 + seconds(100);
+    const Clock::time_point t0 = Clock::now();
+    const Clock::time_point now = t0 + seconds(100);
     struct Case
     {
         const char* what;
@@ -174,10 +199,12 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
         {"two players of one address loading stand better than silent fresh strangers",
             {{address(2), P::loading, 7000}, {address(2), P::loading, 6000}, {address(60), P::silent, 5}},
             address(70), 2},
-        {"a stranger loading for longer than its share of the way stands as a silent one",
-            {{address(80), P::loading, 13000}, {address(2), P::loading, 8000}}, address(3), 0},
-        {"a silent newcomer never takes the place of one loading in time",
-            {{address(80), P::loading, 3000}, {address(81), P::named, 100}}, address(3), -1},
+        {"a silent newcomer never takes the place of one loading, however long it loads",
+            {{address(80), P::loading, 19000}, {address(81), P::named, 100}}, address(3), -1},
+        {"an address that holds all it may on the way stands as silent",
+            {{address(9), P::loading, 10}, {address(9), P::loading, 10}, {address(9), P::loading, 10},
+                {address(81), P::loading, 19000}},
+            address(3), 0},
         {"among the silent, the heavier address gives way first",
             {{address(9), P::silent, 10}, {address(9), P::silent, 10}, {address(8), P::silent, 900}}, address(3), 0},
         {"an address's players that came further weigh nothing on its newcomer",
@@ -186,18 +213,8 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::vector<Seen> way;
-        while (way.size() < PeerAdmission::WAY_PLACES)
-        {
-            for (const Seen& seen : c.way)
-            {
-                if (way.size() < PeerAdmission::WAY_PLACES)
-                    way.push_back({seen.mAddress + static_cast<uint32_t>(way.size() / c.way.size()) * 1000u
-                            * (seen.mAddress == address(9) ? 0u : 1u),
-                        seen.mProgress, seen.mAgeMs});
-            }
-        }
-        PeerAdmission admission;
+        const std::vector<Seen> way = fillTheWay(c.way);
+        PeerAdmission admission(t0);
         std::vector<int> ids;
         const std::vector<PeerAdmission::Holder> held = holders(way, now, ids);
         const PeerAdmission::Verdict verdict = admission.place(c.newcomer, held, 4, now);
@@ -212,16 +229,18 @@ TEST(PeerBoundsTest, TheNewcomerTakesThePlaceOfTheOneThatStandsWorst)
         EXPECT_EQ(way[victim].mProgress, way[static_cast<std::size_t>(c.victim)].mProgress) << verdict.mReason;
         EXPECT_EQ(way[victim].mAgeMs, way[static_cast<std::size_t>(c.victim)].mAgeMs) << verdict.mReason;
         // Its address weighs the more from now on.
+        EXPECT_TRUE(verdict.mVictimCharged);
         EXPECT_GE(admission.recentWeight(way[victim].mAddress, now), 1.0);
     }
 }
 
 TEST(PeerBoundsTest, AnAddressHoldsAFewConnectionsAndWhatWasClosedOfItWeighs)
 {
-    PeerAdmission admission;
+    const Clock::time_point t0 = Clock::now();
+    PeerAdmission admission(t0);
     std::vector<int> ids;
-    const Clock::time_point now = T0 + seconds(10);
-    std::vector<Seen> three(PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS, {address(5), PeerAdmission::Progress::named, 10});
+    const Clock::time_point now = t0 + seconds(10);
+    std::vector<Seen> three(PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS, {address(5), P::named, 10});
     const PeerAdmission::Verdict verdict = admission.place(address(5), holders(three, now, ids), 4, now);
     EXPECT_FALSE(verdict.mAdmitted);
     EXPECT_TRUE(verdict.mTooManyFromAddress);
@@ -231,14 +250,240 @@ TEST(PeerBoundsTest, AnAddressHoldsAFewConnectionsAndWhatWasClosedOfItWeighs)
     EXPECT_DOUBLE_EQ(admission.recentWeight(address(5), now + seconds(30)), 0.0);
 }
 
+// The places on the way go in the order in which addresses began asking for them: a newcomer
+// whose address asked in vain before takes the place of one that came part of the way without
+// asking (the newest first), else of one whose address began asking after its own; never of
+// one that began asking before it, nor of a lobby member. The one that gives its place keeps
+// its turn from then on (the one that let it in, if it had one), uncharged; one that said
+// nothing gives way to it whatever it weighs, charged once it has had the time to say hello.
+TEST(PeerAdmissionTest, PlacesOnTheWayGoInTheOrderAddressesBeganAsking)
+{
+    const Clock::time_point t0 = Clock::now();
+    const Clock::time_point now = t0 + seconds(100);
+    const uint32_t newcomer = address(3);
+    struct Case
+    {
+        const char* what;
+        std::vector<Seen> way; // fills the places from the first, repeated to fill them all
+        std::vector<Seen> also; // holders beside (the way then one place short)
+        int64_t askedAgoMs; // the newcomer's address began asking (-1: never)
+        int victim; // index into way, -1: the newcomer is refused
+    };
+    const Case cases[] = {
+        {"a newcomer that never asked takes no place of a loader", {{address(50), P::loading, 5000}}, {}, -1, -1},
+        {"a newcomer that asked takes the place of the newest that came without asking",
+            {{address(50), P::loading, 5000}, {address(51), P::named, 300}, {address(52), P::loading, 9000, 20000}}, {},
+            2000, 1},
+        {"then of the one that began asking latest after it",
+            {{address(50), P::loading, 5000, 500}, {address(51), P::loading, 300, 1500},
+                {address(52), P::loading, 9000, 20000}},
+            {}, 2000, 0},
+        {"never of one that began asking before it",
+            {{address(50), P::loading, 5000, 2500}, {address(51), P::named, 300, 8000}}, {}, 2000, -1},
+        {"nor of one of its own address", {{address(50), P::loading, 5000, 2500}}, {{newcomer, P::loading, 300}}, 2000,
+            -1},
+        {"an address that parks a connection on the way has no turn", {{address(50), P::loading, 5000}},
+            {{newcomer, P::silent, 300}}, 2000, -1},
+        {"an asking newcomer takes a silent one's place before, whatever its address weighs",
+            {{address(50), P::loading, 5000}, {address(9), P::silent, 10}}, {}, 2000, 1},
+        {"one let in at a later turn a moment ago, its hello on the way, gives way uncharged",
+            {{address(50), P::loading, 5000, 3000}, {address(51), P::silent, 10, 1000}}, {}, 2000, 1},
+        {"one let in at a later turn that said nothing since gives way charged",
+            {{address(50), P::loading, 5000, 3000},
+                {address(51), P::silent, PeerAdmission::FIRST_WORDS_MS + 10, 1000}},
+            {}, 2000, 1},
+        {"a loader let in at a later turn gives way however long ago its turn began",
+            {{address(50), P::loading, 5000, 30000}, {address(51), P::loading, 15000, 1000}}, {}, 2000, 1},
+        {"a lobby member keeps its place, the places being full, the way not",
+            {{address(50), P::loading, 5000, 9000}},
+            {{address(60), P::member, 50000}, {address(61), P::member, 50000}, {address(62), P::member, 50000},
+                {address(63), P::member, 50000}, {address(64), P::member, 50000}},
+            2000, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Seen> way = fillTheWay(c.way);
+        if (!c.also.empty())
+            way.resize(PeerAdmission::WAY_PLACES - 1);
+        std::vector<Seen> all = way;
+        all.insert(all.end(), c.also.begin(), c.also.end());
+        PeerAdmission admission(t0);
+        if (c.askedAgoMs >= 0)
+        {
+            // Refused once when its turn began (all places held by members), asking again now.
+            std::vector<int> ids;
+            std::vector<Seen> members(PeerAdmission::WAY_PLACES + 4, {address(90), P::member, 0});
+            for (std::size_t i = 0; i < members.size(); ++i)
+                members[i].mAddress += static_cast<uint32_t>(i);
+            const Clock::time_point began = now - milliseconds(c.askedAgoMs);
+            ASSERT_FALSE(admission.place(newcomer, holders(members, began, ids), 4, began).mAdmitted);
+            const Clock::time_point again = now - milliseconds(std::min<int64_t>(c.askedAgoMs, 1000));
+            ASSERT_FALSE(admission.place(newcomer, holders(members, again, ids), 4, again).mAdmitted);
+        }
+        std::vector<int> ids;
+        const PeerAdmission::Verdict verdict = admission.place(newcomer, holders(all, now, ids), 4, now);
+        if (c.victim < 0)
+        {
+            EXPECT_FALSE(verdict.mAdmitted) << verdict.mReason;
+            // From now on it asks (or asks still, since it began).
+            Clock::time_point since;
+            EXPECT_TRUE(admission.isAsking(newcomer, now, &since));
+            EXPECT_EQ(since, c.askedAgoMs >= 0 ? now - milliseconds(c.askedAgoMs) : now);
+            continue;
+        }
+        ASSERT_TRUE(verdict.mAdmitted) << verdict.mReason;
+        ASSERT_NE(verdict.mVictim, nullptr);
+        // It takes its turn along.
+        EXPECT_TRUE(verdict.mAsked);
+        EXPECT_EQ(verdict.mAskedSince, now - milliseconds(c.askedAgoMs));
+        const std::size_t victim = static_cast<std::size_t>(static_cast<const int*>(verdict.mVictim) - ids.data());
+        const Seen& expected = way[static_cast<std::size_t>(c.victim)];
+        EXPECT_EQ(way[victim].mProgress, expected.mProgress) << verdict.mReason;
+        EXPECT_EQ(way[victim].mAgeMs, expected.mAgeMs) << verdict.mReason;
+        EXPECT_EQ(way[victim].mAskedAgoMs, expected.mAskedAgoMs) << verdict.mReason;
+        if (expected.mProgress == P::silent
+            && (expected.mAskedAgoMs < 0 || expected.mAgeMs >= PeerAdmission::FIRST_WORDS_MS))
+            continue;
+        // One that came part of the way (or was let in at its turn a moment ago, silent still)
+        // is not charged: its address asks from now on, with the turn that let it in if it had
+        // one.
+        EXPECT_FALSE(verdict.mVictimCharged);
+        EXPECT_DOUBLE_EQ(admission.recentWeight(way[victim].mAddress, now), 0.0);
+        Clock::time_point since;
+        EXPECT_TRUE(admission.isAsking(way[victim].mAddress, now, &since));
+        EXPECT_EQ(since, expected.mAskedAgoMs >= 0 ? now - milliseconds(expected.mAskedAgoMs) : now);
+        // It may learn of it only once its level is loaded: the turn waits that long for it.
+        EXPECT_TRUE(admission.isAsking(way[victim].mAddress, now + milliseconds(PeerAdmission::PUSHED_ASKING_KEPT_MS)));
+    }
+}
+
+// An address keeps its turn while it asks again within the time a player takes to click once
+// more, also once one of its connections came in (the second player of a household); its turn
+// is over when one of its connections leaves the way before the lobby.
+TEST(PeerAdmissionTest, AnAddressKeepsItsTurnWhileItAsksAndLosesItWhenItLeavesTheWay)
+{
+    const Clock::time_point t0 = Clock::now();
+    PeerAdmission admission(t0);
+    std::vector<int> ids;
+    std::vector<Seen> full(PeerAdmission::WAY_PLACES, {address(100), P::loading, 1000});
+    for (std::size_t i = 0; i < full.size(); ++i)
+        full[i].mAddress += static_cast<uint32_t>(i);
+    const auto ask = [&](uint32_t from, Clock::time_point at) {
+        return admission.place(from, holders(full, at, ids), 4, at);
+    };
+    const milliseconds kept(PeerAdmission::ASKING_KEPT_MS);
+
+    EXPECT_FALSE(ask(address(3), t0).mAdmitted);
+    Clock::time_point since;
+    // Asked again within the time, and again: the turn is the one it began.
+    EXPECT_TRUE(ask(address(3), t0 + kept).mAdmitted);
+    EXPECT_TRUE(admission.isAsking(address(3), t0 + kept * 2, &since));
+    EXPECT_EQ(since, t0);
+    const PeerAdmission::Verdict second = ask(address(3), t0 + kept * 2);
+    EXPECT_TRUE(second.mAdmitted);
+    EXPECT_EQ(second.mAskedSince, t0);
+    // Not asked for longer than that: it asks afresh.
+    EXPECT_FALSE(admission.isAsking(address(3), t0 + kept * 3 + milliseconds(1)));
+    EXPECT_FALSE(ask(address(4), t0).mAdmitted);
+    admission.noteClosed(address(4), t0 + seconds(1));
+    EXPECT_FALSE(admission.isAsking(address(4), t0 + seconds(1)));
+}
+
+// The earliest few addresses asking still go first: a newcomer whose turn began after theirs
+// waits while they ask, whatever it could take; one of them let in leaves the line, and one that
+// stopped asking holds nobody up.
+TEST(PeerAdmissionTest, TheEarliestAddressesAskingStillGoFirst)
+{
+    const Clock::time_point t0 = Clock::now();
+    std::vector<int> ids;
+    std::vector<Seen> members(PeerAdmission::WAY_PLACES + 4, {address(90), P::member, 0});
+    std::vector<Seen> loaders(PeerAdmission::WAY_PLACES, {address(100), P::loading, 1000});
+    for (std::size_t i = 0; i < members.size(); ++i)
+        members[i].mAddress += static_cast<uint32_t>(i);
+    for (std::size_t i = 0; i < loaders.size(); ++i)
+        loaders[i].mAddress += static_cast<uint32_t>(i);
+    const uint32_t late = address(3);
+    const auto line = [&](PeerAdmission& admission) {
+        // The places held by members: the earliest ask at t0, the late one just after.
+        for (uint32_t n = 0; n < PeerAdmission::TURNS_SERVED; ++n)
+            EXPECT_FALSE(admission.place(address(10 + n), holders(members, t0, ids), 4, t0).mAdmitted);
+        EXPECT_FALSE(admission.place(late, holders(members, t0, ids), 4, t0 + milliseconds(10)).mAdmitted);
+    };
+    const auto ask = [&](PeerAdmission& admission, uint32_t from, Clock::time_point at) {
+        return admission.place(from, holders(loaders, at, ids), 4, at);
+    };
+    {
+        PeerAdmission admission(t0);
+        line(admission);
+        const Clock::time_point now = t0 + seconds(1);
+        EXPECT_FALSE(ask(admission, late, now).mAdmitted);
+        EXPECT_TRUE(ask(admission, address(10), now).mAdmitted);
+        EXPECT_TRUE(ask(admission, late, now).mAdmitted);
+    }
+    {
+        PeerAdmission admission(t0);
+        line(admission);
+        const Clock::time_point now = t0 + milliseconds(PeerAdmission::STILL_ASKING_MS + 100);
+        EXPECT_TRUE(ask(admission, late, now).mAdmitted);
+    }
+}
+
+// Past the addresses the table keeps, new addresses share one record: its pace of connecting
+// (a burst, then the pace, for all of them together) and what their closes weigh; none of them
+// has a turn of its own. A record worth no more than a new one (an address seen once) gives its
+// place; once records fall idle, a new address has one of its own again.
+TEST(PeerAdmissionTest, AddressesBeyondTheTableShareOneRecordsPaceAndWeight)
+{
+    const Clock::time_point t0 = Clock::now();
+    {
+        // Addresses seen once leave room.
+        PeerAdmission onceEach(t0, 4);
+        for (uint32_t n = 1; n <= 4; ++n)
+            onceEach.noteClosed(address(500 + n), t0);
+        for (int i = 0; i < static_cast<int>(PeerAdmission::CONNECT_BURST); ++i)
+            EXPECT_TRUE(onceEach.mayConnect(address(600), t0)) << i;
+        EXPECT_DOUBLE_EQ(onceEach.recentWeight(address(501), t0), 0.0);
+    }
+    // Those that left twice of late are kept.
+    PeerAdmission admission(t0, 4);
+    for (uint32_t n = 1; n <= 4; ++n)
+    {
+        admission.noteClosed(address(n), t0);
+        admission.noteClosed(address(n), t0);
+    }
+    int admitted = 0;
+    for (uint32_t n = 1000; n < 2000; ++n)
+        admitted += admission.mayConnect(address(n), t0 + milliseconds(1)) ? 1 : 0;
+    EXPECT_EQ(admitted, static_cast<int>(PeerAdmission::CONNECT_BURST));
+    EXPECT_FALSE(admission.mayConnect(address(5000), t0 + milliseconds(1000)));
+    EXPECT_TRUE(admission.mayConnect(address(5001), t0 + milliseconds(2100)));
+    // An address in the table is not touched.
+    EXPECT_TRUE(admission.mayConnect(address(1), t0 + milliseconds(2100)));
+
+    // What one of them left weighs on every other.
+    admission.noteClosed(address(6000), t0 + seconds(3));
+    EXPECT_DOUBLE_EQ(admission.recentWeight(address(6001), t0 + seconds(3)), 1.0);
+    std::vector<int> ids;
+    std::vector<Seen> full(PeerAdmission::WAY_PLACES, {address(100), P::loading, 1000});
+    for (std::size_t i = 0; i < full.size(); ++i)
+        full[i].mAddress += static_cast<uint32_t>(i);
+    EXPECT_FALSE(admission.place(address(6002), holders(full, t0 + seconds(3), ids), 4, t0 + seconds(3)).mAdmitted);
+    EXPECT_FALSE(admission.isAsking(address(6002), t0 + seconds(3)));
+
+    // The table's records idle (their weight forgiven): a new address has its own.
+    const Clock::time_point later = t0 + seconds(200);
+    EXPECT_DOUBLE_EQ(admission.recentWeight(address(6001), later), 0.0);
+    for (int i = 0; i < static_cast<int>(PeerAdmission::CONNECT_BURST); ++i)
+        EXPECT_TRUE(admission.mayConnect(address(7000), later)) << i;
+}
+
 // A player who came and went between two updates is never announced, unless a newcomer was
 // shown it meanwhile; each member is told only what it has not seen; the news goes out a few
 // times a second, whatever happens.
 TEST(PeerBoundsTest, TheLobbysNewsIsGatheredPacedAndToldToWhoHasNotSeenIt)
 {
-    LobbyNews news;
-    // The news's pace counts from when it was made: the times below follow that.
-    const Clock::time_point T0 = Clock::now();
+    LobbyNews news(T0);
     LobbyNews::Update update;
     const uint64_t aliceArrival = news.arrived(3, "alice");
     news.seatsChanged();
@@ -296,7 +541,7 @@ TEST(PeerBoundsTest, TheLobbysNewsIsGatheredPacedAndToldToWhoHasNotSeenIt)
 // are not players add no more than their share, while a player's lines pass at its own pace.
 TEST(PeerBoundsTest, TheChatOfManyAddressesIsBoundedAndThePlayersStillPass)
 {
-    ChatPace pace;
+    ChatPace pace(T0);
     RateAllowance player = ChatPace::senderPace(T0);
     int relayed = 0;
     int playerLines = 0;
@@ -311,11 +556,145 @@ TEST(PeerBoundsTest, TheChatOfManyAddressesIsBoundedAndThePlayersStillPass)
     EXPECT_LE(relayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + 10 * ChatPace::SHARED_LINES_PER_SECOND) + 1);
     EXPECT_EQ(playerLines, 10);
     // One address alone is held to its own pace.
-    ChatPace alone;
+    ChatPace alone(T0);
     int own = 0;
     for (int i = 0; i < 100; ++i)
         own += alone.admitOther(address(1), T0) == ChatPace::Verdict::relayed;
     EXPECT_EQ(own, static_cast<int>(ChatPace::BURST_LINES));
+}
+
+namespace
+{
+//! Chat as the flood of a few addresses and an honest member of another address send it, a
+//! minute long, one millisecond at a time: every sender of a flooding address sends a line
+//! every floodMs, the honest member one every honestMs (its first after as long, or, when it
+//! comes into the lobby during the flood, as it comes). Optionally a newcomer of yet another
+//! address says one line halfway.
+struct ChatRun
+{
+    int mRelayed = 0;
+    std::vector<int> mRelayedOf; // per flooding address
+    int mHonestSent = 0;
+    int mHonestRelayed = 0;
+    bool mNewcomerRelayed = false;
+};
+
+ChatRun runChat(int floodingAddresses, int sendersEach, int floodMs, int honestMs, int comesMs, int seconds,
+    bool newcomer)
+{
+    ChatPace pace(T0);
+    ChatRun run;
+    run.mRelayedOf.assign(static_cast<std::size_t>(floodingAddresses), 0);
+    const uint32_t honest = address(500);
+    for (int ms = 0; ms < seconds * 1000; ++ms)
+    {
+        const Clock::time_point now = T0 + milliseconds(ms);
+        if (ms % floodMs == 0)
+        {
+            for (int a = 0; a < floodingAddresses; ++a)
+            {
+                for (int sender = 0; sender < sendersEach; ++sender)
+                {
+                    if (pace.admitOther(address(10 + static_cast<uint32_t>(a)), now) == ChatPace::Verdict::relayed)
+                    {
+                        ++run.mRelayed;
+                        ++run.mRelayedOf[static_cast<std::size_t>(a)];
+                    }
+                }
+            }
+        }
+        if (comesMs > 0 && ms == comesMs)
+            pace.memberArrived(honest, now);
+        const int first = comesMs > 0 ? comesMs : honestMs;
+        if (ms >= first && (ms - first) % honestMs == 0)
+        {
+            ++run.mHonestSent;
+            if (pace.admitOther(honest, now) == ChatPace::Verdict::relayed)
+            {
+                ++run.mRelayed;
+                ++run.mHonestRelayed;
+            }
+        }
+        if (newcomer && ms == seconds * 500 + 1)
+        {
+            run.mNewcomerRelayed = pace.admitOther(address(900), now) == ChatPace::Verdict::relayed;
+            run.mRelayed += run.mNewcomerRelayed ? 1 : 0;
+        }
+    }
+    return run;
+}
+}
+
+// The share of those who are not players is divided among the addresses that chat: addresses
+// that flood it take their own parts only, so that an honest member of another address gets
+// every line through at an honest pace (asking the host for a seat every few seconds), and a
+// newcomer its first line; all of them together stay within the share, each address within
+// its own pace.
+TEST(PeerBoundsTest, TheSharedChatIsDividedFairlyAmongTheAddresses)
+{
+    const struct
+    {
+        const char* what;
+        int floodingAddresses;
+        int sendersEach;
+        int floodMs;
+        int honestMs;
+        int comesMs; // 0: there from the start
+    } cases[] = {
+        {"nine strangers of three addresses, a line every 10 ms each", 3, 3, 10, 2000, 0},
+        {"the same, the member coming into the lobby during the flood", 3, 3, 10, 2000, 5003},
+        {"two strangers of two addresses", 2, 1, 10, 1500, 0},
+        {"one address's three strangers, a line every millisecond each", 1, 3, 1, 1000, 0},
+        {"twelve addresses", 12, 1, 10, 8000, 0},
+    };
+    const int seconds = 60;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ChatRun run = runChat(c.floodingAddresses, c.sendersEach, c.floodMs, c.honestMs, c.comesMs, seconds, true);
+        EXPECT_EQ(run.mHonestRelayed, run.mHonestSent);
+        EXPECT_TRUE(run.mNewcomerRelayed);
+        EXPECT_LE(run.mRelayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND));
+        for (const int relayed : run.mRelayedOf)
+            EXPECT_LE(relayed, static_cast<int>(ChatPace::BURST_LINES + seconds * ChatPace::LINES_PER_SECOND));
+        // The flood still takes what the others leave.
+        EXPECT_GE(run.mRelayed, static_cast<int>(0.9 * seconds * std::min(ChatPace::SHARED_LINES_PER_SECOND,
+                                    c.floodingAddresses * ChatPace::LINES_PER_SECOND)));
+    }
+}
+
+// Addresses taking turns against the division: 300 of them, each chatting again and again, and
+// a fresh address for every line: what all relay together never exceeds the share, and a fresh
+// address gets no part of its own for its first line (the newcomers share one).
+TEST(PeerBoundsTest, AddressesTakingTurnsGetNoMoreThanTheShare)
+{
+    const struct
+    {
+        const char* what;
+        uint32_t addresses; // 0: a fresh one for every line
+    } cases[] = {
+        {"300 addresses in turn", 300},
+        {"a fresh address for every line", 0},
+    };
+    const int seconds = 30;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ChatPace pace(T0);
+        int relayed = 0;
+        uint32_t next = 0;
+        for (int ms = 0; ms < seconds * 1000; ++ms)
+        {
+            const Clock::time_point now = T0 + milliseconds(ms);
+            for (int line = 0; line < 5; ++line, ++next)
+            {
+                const uint32_t from = address(1000 + (c.addresses == 0 ? next : next % c.addresses));
+                relayed += pace.admitOther(from, now) == ChatPace::Verdict::relayed;
+            }
+        }
+        EXPECT_LE(relayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND));
+        EXPECT_GE(relayed, static_cast<int>(0.9 * seconds * ChatPace::SHARED_LINES_PER_SECOND));
+    }
 }
 
 TEST(PeerBoundsTest, AConnectionThatSpentItsBudgetIsNotServedUntilItHasMore)
@@ -386,6 +765,38 @@ TEST(PeerBoundsTest, TheLogGateBoundsEveryAddressAndAllStrangersTogether)
     gate.summarise(Clock::now(), true);
     EXPECT_EQ(count(log, "Log lines about connections held back in the last "), 1u);
     EXPECT_EQ(gate.getHeldLines(), 0u);
+}
+
+// The players' lines are bounded together too, and that bound is shared out fairly among
+// their addresses: eight players flooding the log from eight addresses for two seconds add no
+// more than the players' share, while a player of another address keeps every line of its
+// ordinary play (a few a second).
+TEST(PeerBoundsTest, ThePlayersLinesAreBoundedTogetherAndAnHonestPlayerKeepsHisLines)
+{
+    LogCapture log;
+    PeerLogGate gate;
+    const std::string flood(100, 'x');
+    const Clock::time_point start = Clock::now();
+    int honestLines = 0;
+    Clock::time_point nextHonest = start + milliseconds(250);
+    while (Clock::now() - start < seconds(2))
+    {
+        for (uint32_t player = 0; player < 8; ++player)
+            lineFrom(gate, address(20 + player), PeerStanding::player, flood);
+        if (Clock::now() >= nextHonest)
+        {
+            lineFrom(gate, address(2), PeerStanding::player, "honest line " + std::to_string(honestLines++));
+            nextHonest += milliseconds(250);
+        }
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(count(log, "honest line "), static_cast<std::size_t>(honestLines));
+    const double floodBytes = static_cast<double>(count(log, flood) * (flood.size() + 48));
+    EXPECT_LE(floodBytes, PeerLogGate::PLAYER_BURST_BYTES + PeerLogGate::PLAYER_BYTES_PER_SECOND * elapsed)
+        << count(log, flood) << " lines in " << elapsed << " s";
+    // Far less than the eight addresses' own allowances would let through.
+    EXPECT_LT(floodBytes, 4 * PeerLogGate::ADDRESS_BURST_BYTES);
+    EXPECT_GE(gate.getHeldLines(), 1000u);
 }
 
 TEST(PeerBoundsTest, ARepeatedErrorIsLoggedOnceAPeriodAndPausesLongerEachTime)

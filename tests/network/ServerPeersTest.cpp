@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -1366,6 +1367,107 @@ TEST_F(ServerPeersTest, APlayersNormalLinesAreBoundedToo)
     EXPECT_EQ(dropped("alice"), 0u);
 }
 
+// Eight players of a game of nine, each from an address of its own, ask for editor lights as
+// fast as the server reads (each request refused with a log line): what they add to the log
+// together stays within the players' share, not eight addresses' worth, while the ninth
+// player's own refusals (a chat line with nothing to show, twice a second) are all logged and
+// her turns go on.
+TEST_F(ServerPeersTest, EightFloodingPlayersAddThePlayersShareToTheLog)
+{
+    std::string seats;
+    for (int32_t id = 1; id <= 9; ++id)
+        seats += seatBlock(id, std::to_string(id), "Human", "Keeper");
+    start(writeLevel("nine.level", seats), ServerMode::multiPlayer);
+    RawClient alice;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    std::vector<std::unique_ptr<RawClient>> players;
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        players.push_back(std::make_unique<RawClient>());
+        ASSERT_NO_FATAL_FAILURE(
+            players.back()->joinLobby(mPort, "p" + std::to_string(i), packet, "127.0.0." + std::to_string(20 + i)));
+    }
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    ASSERT_EQ(alice.nextTurn(), 0) << mLog.problems();
+    mLog.setLevel(LogLevel::normal);
+
+    // The flooders acknowledge the turns alice sees, behind their floods.
+    // Now and then a request the game takes (first in each batch: what the server carries out of
+    // a flood is mostly the first of what came at once), so that the refusals never come a
+    // hundred in a row (which ends a connection).
+    BDPacket light;
+    light << ClientNotificationType::editorAskCreateMapLight;
+    BDPacket settings;
+    settings << ClientNotificationType::askSetPlayerSettings << true;
+    std::vector<char> batch;
+    for (int32_t i = 0; i < 100; ++i)
+    {
+        const std::vector<char> one = RawClient::frame(i % 10 == 0 ? settings : light);
+        batch.insert(batch.end(), one.begin(), one.end());
+    }
+    std::atomic<int64_t> turn(0);
+    std::atomic<bool> over(false);
+    const std::size_t bytesBefore = mLog.bytes();
+    sf::Clock clock;
+    std::thread flooder([&]() {
+        int64_t acknowledged = -1;
+        while (!over.load())
+        {
+            const int64_t now = turn.load();
+            for (auto& player : players)
+            {
+                if (now != acknowledged)
+                    player->sendAck(now);
+                player->sendRaw(batch.data(), batch.size());
+            }
+            acknowledged = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    // alice plays four seconds, and says a line with nothing to show twice a second.
+    const std::vector<char> nothing = chatFrame("\xE2\x80\x8B");
+    int32_t refusals = 0;
+    int32_t turns = 0;
+    alice.sendAck(0);
+    sf::Clock lineClock;
+    while (clock.getElapsedTime().asSeconds() < 4.0f)
+    {
+        if (lineClock.getElapsedTime().asMilliseconds() >= 500)
+        {
+            lineClock.restart();
+            alice.sendRaw(nothing.data(), nothing.size());
+            ++refusals;
+        }
+        BDPacket message;
+        ServerNotificationType type;
+        int64_t started = -1;
+        if (alice.receive(message, type, 50) && type == ServerNotificationType::turnStarted && (message >> started))
+        {
+            ++turns;
+            turn = started;
+            alice.sendAck(started);
+        }
+    }
+    const double seconds = clock.getElapsedTime().asSeconds();
+    const std::size_t grown = mLog.bytes() - bytesBefore;
+    over.store(true);
+    flooder.join();
+
+    std::cout << "[ measure  ] eight flooding players: the log grew by " << grown << " bytes in " << seconds
+              << " s (" << static_cast<double>(grown) / seconds / 1024.0 << " KB/s); alice played " << turns
+              << " turns" << std::endl;
+    const std::size_t lightLines = mLog.startingWith(LogLevel::critical, "Received editor command while wrong mode").size();
+    EXPECT_GT(lightLines, 8u);
+    EXPECT_LE(static_cast<double>(grown),
+        PeerLogGate::PLAYER_BURST_BYTES + PeerLogGate::PLAYER_BYTES_PER_SECOND * seconds + 4096.0)
+        << mLog.problems();
+    EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Chat line of alice").size(), static_cast<std::size_t>(refusals));
+    EXPECT_GE(turns, 2);
+    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+}
+
 namespace
 {
 //! Comes into the lobby and leaves at once, over and over, from the addresses named (one of
@@ -1549,6 +1651,164 @@ TEST_F(ServerPeersTest, ChattersFromManyAddressesShareOnePace)
     EXPECT_EQ(bobLines, 4u) << mLog.problems();
 }
 
+namespace
+{
+//! The player of each seat in a seat table of the server (seat 0 left out; -1: none).
+std::vector<int32_t> seatHolders(BDPacket& table)
+{
+    std::vector<int32_t> holders;
+    int32_t seat = 0;
+    while (table >> seat)
+    {
+        int32_t values[3] = {-1, -1, -1};
+        for (int32_t& value : values)
+        {
+            bool isSet = false;
+            if (!(table >> isSet))
+                return holders;
+            if (isSet && !(table >> value))
+                return holders;
+        }
+        holders.push_back(values[1]);
+    }
+    return holders;
+}
+
+//! A seat table of the host: seat N (from 1) to players[N - 1].
+BDPacket seatTable(const std::vector<int32_t>& players)
+{
+    BDPacket table;
+    table << ClientNotificationType::seatConfigurationRefresh;
+    for (std::size_t i = 0; i < players.size(); ++i)
+    {
+        const int32_t seat = static_cast<int32_t>(i + 1);
+        table << seat << true << int32_t(0) << true << players[i] << true << seat;
+    }
+    return table;
+}
+}
+
+// Nine seatless strangers of three addresses each send a chat line every 10 ms: they take their
+// addresses' parts of what those who are not players share, no more. An honest seatless member
+// of another address asks for a seat every 2 s and a member the host has just seated says a
+// line as often (it chats as a player only once seated 10 s): every line of both reaches the
+// host, and all the lines of those who are not players stay within their share.
+TEST_F(ServerPeersTest, StrangersFloodingTheChatLeaveAnHonestMemberItsPart)
+{
+    start(writeLevel("two.level", seatBlock(1, "1", "Human", "Keeper") + seatBlock(2, "2", "Human", "Keeper")),
+        ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient bob;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet, "127.0.0.2"));
+    const std::vector<int32_t> seated = seatHolders(packet);
+    ASSERT_EQ(seated.size(), 2u);
+    const int32_t aliceId = seated[0];
+    const int32_t bobId = seated[1];
+    // The host gives bob's seat to a computer keeper for now.
+    BDPacket unseat = seatTable({aliceId, 2});
+    alice.send(unseat);
+    ASSERT_TRUE(bob.expectChat(BDServer::seatLostText(2, "a computer keeper"))) << mLog.problems();
+
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        strangers.push_back(std::make_unique<RawClient>());
+        ASSERT_NO_FATAL_FAILURE(strangers.back()->joinLobby(mPort, "s" + std::to_string(i), packet,
+            "127.0.0." + std::to_string(10 + i / 3)));
+    }
+    RawClient carol;
+    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet, "127.0.0.20"));
+
+    std::atomic<bool> over(false);
+    std::thread flooder([&]() {
+        const std::vector<char> line = chatFrame("spam");
+        while (!over.load())
+        {
+            for (auto& stranger : strangers)
+                stranger->sendRaw(line.data(), line.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    // Once the flood is on, the host seats bob again; then she reads all along, while the
+    // others say their lines.
+    sf::Clock clock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    BDPacket reseat = seatTable({aliceId, bobId});
+    alice.send(reseat);
+    sf::Clock seatedFor;
+    Reading host;
+    std::atomic<bool> reading(true);
+    std::mutex hostLock;
+    std::thread reader([&]() {
+        BDPacket message;
+        ServerNotificationType type;
+        while (reading.load())
+        {
+            if (!alice.receive(message, type, 50))
+                continue;
+            std::lock_guard<std::mutex> lock(hostLock);
+            host.take(type, message);
+        }
+    });
+    const int32_t lines = 6;
+    int32_t bobRecentLines = 0;
+    for (int32_t i = 0; i < lines; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        BDPacket carolLine;
+        carolLine << ClientNotificationType::chat << ("may I have a seat? " + std::to_string(i));
+        carol.send(carolLine);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // Only what bob says before he has held his seat for 10 s counts as the line of one
+        // who is not yet a player.
+        if (seatedFor.getElapsedTime().asMilliseconds() < BDServer::SEATED_PLAYER_MS - 500)
+        {
+            BDPacket bobLine;
+            bobLine << ClientNotificationType::chat << ("thanks " + std::to_string(i));
+            bob.send(bobLine);
+            ++bobRecentLines;
+        }
+    }
+    // The last lines have time to come.
+    const auto heard = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(hostLock);
+        return countOf(host.mChatLines, line) > 0;
+    };
+    sf::Clock waiting;
+    while (waiting.getElapsedTime().asMilliseconds() < 2 * servertest::WAIT_LIMIT_MS
+        && !(heard("carol: may I have a seat? " + std::to_string(lines - 1))
+            && heard("bob: thanks " + std::to_string(bobRecentLines - 1))))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    over.store(true);
+    flooder.join();
+    reading.store(false);
+    reader.join();
+    const double seconds = clock.getElapsedTime().asSeconds();
+
+    std::size_t carolLines = 0;
+    std::size_t bobLines = 0;
+    std::size_t strangerLines = 0;
+    for (const std::string& line : host.mChatLines)
+    {
+        carolLines += line.rfind("carol: ", 0) == 0;
+        bobLines += line.rfind("bob: ", 0) == 0;
+        strangerLines += line.rfind("s", 0) == 0;
+    }
+    std::cout << "[ measure  ] in " << seconds << " s alice got " << strangerLines << " of the strangers' lines, "
+              << carolLines << " of carol's " << lines << " and " << bobLines << " of bob's " << bobRecentLines
+              << std::endl;
+    EXPECT_GE(bobRecentLines, 3);
+    EXPECT_EQ(carolLines, static_cast<std::size_t>(lines)) << mLog.problems();
+    EXPECT_EQ(bobLines, static_cast<std::size_t>(bobRecentLines)) << mLog.problems();
+    EXPECT_GE(strangerLines, 1u);
+    EXPECT_LE(static_cast<double>(strangerLines + carolLines + bobLines),
+        ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND);
+    EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+}
+
 // A player of the game sends accepted requests as fast as the server reads them, and
 // acknowledges each turn behind them: the requests beyond its budget are not carried out (it
 // is told), its acknowledgements still count, and the game keeps its pace for the others.
@@ -1593,9 +1853,10 @@ TEST_F(ServerPeersTest, APlayersFloodOfRequestsHoldsNoTurn)
         ++turns;
         alice.sendAck(next);
     }
+    // Measured before the flooder's last batch is done with.
+    const double seconds = clock.getElapsedTime().asSeconds();
     over.store(true);
     flooder.join();
-    const double seconds = clock.getElapsedTime().asSeconds();
     std::cout << "[ measure  ] honest player: " << turns << " turns in " << seconds << " s ("
               << static_cast<double>(turns) / seconds << " turns/s) while a player floods requests" << std::endl;
     // The game's pace is 1.4 turns a second.

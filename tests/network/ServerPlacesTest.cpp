@@ -2,10 +2,13 @@
 // sockets from several loopback addresses (127.0.0.2 and on stand for other machines):
 // - one address holds at most a few connections while the lobby is open, on the way in and
 //   in the lobby together; the one too many is told why;
-// - when the places are full, a newcomer takes the place of a connection that came less far
-//   (it said nothing, or has been on its way a long while), else of one whose address holds
-//   more: addresses renewing their connections, stepping slowly or coming from fresh
-//   addresses cannot keep it out, nor push it out on its way in;
+// - when the places are full, a newcomer takes the place of a connection that said nothing
+//   (first of one whose address holds more), and one whose address asked in vain before takes
+//   the place of one that came part of the way without asking, or asking after it: addresses
+//   renewing their connections, stepping slowly or coming from fresh addresses, silent or
+//   loading, cannot keep a player out however long its level takes to load (within the way's
+//   time), nor push it out on its way in; a lobby member keeps its place;
+// - past the table of addresses the server keeps, new addresses share one pace of connecting;
 // - a lobby member without a seat keeps its place for a while only (the host never goes so),
 //   and is told why it goes; one the host leaves without a seat is told where its seat went,
 //   at a bounded pace, and has the same while to be seated again.
@@ -15,9 +18,11 @@
 #include "network/PeerAdmission.h"
 
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 using servertest::RawClient;
 using servertest::ServerFixture;
@@ -450,7 +455,8 @@ bool joinLoading(RawClient& client, uint16_t port, const std::string& nick, cons
     BDPacket packet;
     ServerNotificationType type;
     sf::Clock clock;
-    while (clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS && client.receive(packet, type))
+    while (clock.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS + loadingMs
+        && client.receive(packet, type))
     {
         if (type == ServerNotificationType::loadLevel)
         {
@@ -619,4 +625,260 @@ TEST_F(ServerPlacesTest, SlowStepsAndFreshAddressesKeepNoNewcomerOut)
                       << opened.load() << " connections" << std::endl;
         }
     }
+}
+
+namespace
+{
+//! Fresh loopback addresses, one for each n: 127.64.0.1 and on.
+std::string freshAddress(uint32_t n)
+{
+    return "127." + std::to_string(64 + n / 62500 % 64) + "." + std::to_string(n / 250 % 250) + "."
+        + std::to_string(1 + n % 250);
+}
+
+//! An honest player whose level takes loadingMs to load (hello to levelOK), trying until it is
+//! in the lobby.
+struct Joiner
+{
+    Joiner(std::string nick, std::string from, int32_t loadingMs) :
+        mNick(std::move(nick)), mFrom(std::move(from)), mLoadingMs(loadingMs)
+    {
+    }
+
+    std::string mNick;
+    std::string mFrom;
+    int32_t mLoadingMs;
+    double mTook = -1.0;
+    std::unique_ptr<RawClient> mClient;
+};
+
+//! The joiners try at once, each on its own thread, for that many seconds at most.
+void joinAll(std::vector<Joiner>& joiners, uint16_t port, double patience)
+{
+    std::vector<std::thread> threads;
+    for (Joiner& joiner : joiners)
+    {
+        threads.emplace_back([&joiner, port, patience]() {
+            joiner.mTook = joinWithin(patience, port, joiner.mNick, joiner.mFrom, joiner.mLoadingMs, joiner.mClient);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+//! Each joiner got into the lobby within the patience.
+void expectAllIn(const std::vector<Joiner>& joiners, const std::string& attack, std::size_t opened,
+    const servertest::SharedLog& log)
+{
+    for (const Joiner& joiner : joiners)
+    {
+        EXPECT_GE(joiner.mTook, 0.0) << joiner.mNick << " never got in\n" << log.problems();
+        std::cout << "[ measure  ] " << attack << ": " << joiner.mNick << " (" << joiner.mFrom << ", loading "
+                  << joiner.mLoadingMs / 1000 << " s) in after " << joiner.mTook << " s while the attacker opened "
+                  << opened << " connections" << std::endl;
+    }
+}
+
+//! What a player waits at most, from its first try to the lobby.
+constexpr double PATIENCE_S = 30.0;
+}
+
+// Silent connections, each from a fresh address, two a second, the way's own time (20 s):
+// one that loads its level, however long it takes within that time, came part of the way and
+// keeps its place. A player whose level loads in 5 s and one whose level takes 16 s each get
+// into the lobby within half a minute.
+TEST_F(ServerPlacesTest, SilentFreshAddressesTwoASecondKeepNoSlowLoaderOut)
+{
+    start(writeLevel("four.level", seatsOf(4, true)), ServerMode::multiPlayer);
+    std::atomic<bool> over(false);
+    std::atomic<std::size_t> opened(0);
+    std::thread attacker([&]() {
+        std::vector<std::unique_ptr<SilentPeer>> peers;
+        for (uint32_t n = 0; !over.load(); ++n)
+        {
+            auto peer = std::make_unique<SilentPeer>();
+            if (peer->connect(mPort, freshAddress(n)))
+            {
+                peers.push_back(std::move(peer));
+                ++opened;
+            }
+            peers.erase(std::remove_if(peers.begin(), peers.end(),
+                            [](const std::unique_ptr<SilentPeer>& held) { return held->closedByServer(0); }),
+                peers.end());
+            for (int step = 0; step < 50 && !over.load(); ++step)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The way's places are full of silent connections.
+    std::this_thread::sleep_for(std::chrono::seconds(9));
+
+    std::vector<Joiner> joiners;
+    joiners.emplace_back("quick", "127.0.0.10", 5000);
+    joiners.emplace_back("slow", "127.0.0.11", 16000);
+    joinAll(joiners, mPort, PATIENCE_S);
+    over.store(true);
+    attacker.join();
+    expectAllIn(joiners, "silent, a fresh address every 0.5 s", opened.load(), mLog);
+}
+
+// 32 connections from fresh addresses, each saying hello at once and closed by the attacker
+// itself after 11 s, then renewed from a new address; one the server closes or turns away tries
+// again from its address every 5 ms. A newcomer whose address asked for a place before them
+// takes the place of one of them, and keeps it: a player whose level loads in 5 s, one whose
+// level takes 16 s, and two players of one address each get into the lobby within half a
+// minute.
+TEST_F(ServerPlacesTest, FreshAddressesRenewingLoadersKeepNoPlayerOut)
+{
+    start(writeLevel("four.level", seatsOf(4, true)), ServerMode::multiPlayer);
+    std::atomic<bool> over(false);
+    std::atomic<std::size_t> opened(0);
+    std::thread attacker([&]() {
+        struct Slot
+        {
+            std::unique_ptr<SilentPeer> mPeer;
+            std::string mFrom;
+            sf::Clock mSince;
+        };
+        uint32_t fresh = 0;
+        std::vector<Slot> slots(PeerAdmission::WAY_PLACES * 2);
+        for (Slot& slot : slots)
+            slot.mFrom = freshAddress(fresh++);
+        BDPacket hello;
+        hello << ClientNotificationType::hello << RawClient::goodVersion();
+        while (!over.load())
+        {
+            for (Slot& slot : slots)
+            {
+                // Turned away or closed by the server: again from the same address.
+                if (slot.mPeer && slot.mPeer->closedByServer(0))
+                    slot.mPeer.reset();
+                // Its own close, renewed from a new address.
+                if (slot.mPeer && slot.mSince.getElapsedTime().asMilliseconds() >= 11000)
+                {
+                    slot.mPeer.reset();
+                    slot.mFrom = freshAddress(fresh++);
+                }
+                if (slot.mPeer)
+                    continue;
+                slot.mPeer = std::make_unique<SilentPeer>();
+                if (!slot.mPeer->connect(mPort, slot.mFrom))
+                {
+                    slot.mPeer.reset();
+                    continue;
+                }
+                ++opened;
+                slot.mPeer->send(hello);
+                slot.mSince.restart();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    // Every place is held, and the first of them were renewed.
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+
+    std::vector<Joiner> joiners;
+    joiners.emplace_back("quick", "127.0.0.10", 5000);
+    joiners.emplace_back("slow", "127.0.0.11", 16000);
+    joiners.emplace_back("home1", "127.0.0.12", 4000);
+    joiners.emplace_back("home2", "127.0.0.12", 7000);
+    joinAll(joiners, mPort, PATIENCE_S);
+    over.store(true);
+    attacker.join();
+    expectAllIn(joiners, "hello and closed after 11 s, fresh addresses", opened.load(), mLog);
+}
+
+// A lobby member keeps its place however the way fills: carol, left without a seat in a lobby
+// of two seats, stays while fresh addresses flood the way as fast as the server takes them,
+// and goes only at the lobby's seat time-out, told why.
+TEST_F(ServerPlacesTest, ALobbyMemberIsNeverPushedOutForANewcomer)
+{
+    setGameConstant("LobbySeatTimeout", 6000);
+    start(writeLevel("two.level", seatsOf(2, true)), ServerMode::multiPlayer);
+    BDPacket packet;
+    RawClient alice;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    RawClient bob;
+    ASSERT_NO_FATAL_FAILURE(bob.joinLobby(mPort, "bob", packet, "127.0.0.2"));
+    RawClient carol;
+    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet, "127.0.0.3"));
+    sf::Clock seatless;
+    EXPECT_EQ(seatedPlayers(packet), (std::vector<int32_t>{3, 4}));
+
+    std::atomic<bool> over(false);
+    std::atomic<std::size_t> opened(0);
+    std::thread flood([&]() {
+        std::vector<std::unique_ptr<SilentPeer>> peers(PeerAdmission::WAY_PLACES + 4);
+        BDPacket hello;
+        hello << ClientNotificationType::hello << RawClient::goodVersion();
+        for (uint32_t fresh = 0; !over.load();)
+        {
+            for (std::size_t i = 0; i < peers.size() && !over.load(); ++i)
+            {
+                std::unique_ptr<SilentPeer>& peer = peers[i];
+                if (peer && !peer->closedByServer(0))
+                    continue;
+                peer = std::make_unique<SilentPeer>();
+                if (!peer->connect(mPort, freshAddress(fresh++)))
+                    continue;
+                ++opened;
+                // Some say hello, and ask again from their address when turned away.
+                if (i % 2 == 0)
+                    peer->send(hello);
+            }
+        }
+    });
+    const bool toldWhy = carol.expectChat(BDServer::NO_SEAT_IN_TIME_TEXT, 6000 + servertest::WAIT_LIMIT_MS);
+    const int32_t stayedMs = seatless.getElapsedTime().asMilliseconds();
+    over.store(true);
+    flood.join();
+    EXPECT_TRUE(toldWhy) << "carol went after " << stayedMs << " ms\n" << mLog.problems();
+    // The time-out counts from the server's last look at the seats (a turn's time at most).
+    EXPECT_GE(stayedMs, 6000 - 1000 / 1.4);
+    EXPECT_GE(opened.load(), 2 * PeerAdmission::WAY_PLACES);
+    alice.sendType(ClientNotificationType::seatConfigurationSet);
+    EXPECT_EQ(alice.nextTurn(), 0) << mLog.problems();
+    EXPECT_EQ(bob.nextTurn(), 0) << mLog.problems();
+}
+
+// Once the table of addresses is full of addresses that still weigh, new addresses share one
+// record: its pace of connecting holds for all of them together, however many take turns (a
+// burst, then the pace; the others are closed at accept, unanswered), while an address of the
+// table connects at its own.
+TEST_F(ServerPlacesTest, AddressesBeyondTheTableShareOnePaceOfConnecting)
+{
+    start(writeLevel("four.level", seatsOf(4, true)), ServerMode::multiPlayer);
+    // Whether a connection from the address is taken (the server answers its hello), else
+    // closed at accept; closed by this end at once either way.
+    BDPacket hello;
+    hello << ClientNotificationType::hello << RawClient::goodVersion();
+    auto taken = [&](const std::string& from) {
+        SilentPeer peer;
+        if (!peer.connect(mPort, from))
+            return false;
+        peer.send(hello);
+        BDPacket answer;
+        ServerNotificationType type;
+        return peer.receive(answer, type, servertest::WAIT_LIMIT_MS);
+    };
+    // Every address of the table leaves the way three times: it weighs for a while.
+    for (uint32_t n = 0; n < PeerAdmission::ADDRESSES_KEPT; ++n)
+    {
+        const std::string from = freshAddress(n);
+        for (int time = 0; time < 3; ++time)
+            ASSERT_TRUE(taken(from)) << from << "\n" << mLog.problems();
+    }
+    // Let the server see the last ones go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    sf::Clock clock;
+    std::size_t takenBeyond = 0;
+    for (uint32_t n = 0; n < 1000; ++n)
+        takenBeyond += taken(freshAddress(PeerAdmission::ADDRESSES_KEPT + n)) ? 1 : 0;
+    const double seconds = clock.getElapsedTime().asSeconds();
+    EXPECT_GE(static_cast<double>(takenBeyond), PeerAdmission::CONNECT_BURST);
+    EXPECT_LE(static_cast<double>(takenBeyond),
+        PeerAdmission::CONNECT_BURST + 1.0 + seconds * PeerAdmission::CONNECTS_PER_SECOND);
+    std::cout << "[ measure  ] 1000 new addresses beyond the table: " << takenBeyond << " connections taken in "
+              << seconds << " s" << std::endl;
+    EXPECT_TRUE(taken(freshAddress(7)));
 }

@@ -1,7 +1,9 @@
 // What a character does in a line players read, and the chat line a player's text becomes:
 // direction controls, tags and noncharacters go, marks stay only on a character and only a
 // few on one, runs of invisible characters go but for a joiner that emoji and scripts need.
+// Names refuse the characters that chat lines lose.
 
+#include "network/BDServer.h"
 #include "utils/UnicodeText.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +233,30 @@ TEST(UnicodeText, ChatLinesAsPlayersSeeThem)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.line, UnicodeText::cleanLine(c.text)) << c.text;
+}
+
+// Names and chat lines take one view of the characters that turn or tag the text: every
+// direction control (the marks as much as the embeddings, overrides and isolates) and every tag
+// character is refused in a name, with its reason, and taken out of a chat line.
+TEST(UnicodeText, NamesAndChatLinesRefuseEveryDirectionAndTagCharacter)
+{
+    const std::string direction = "it has direction controls";
+    const std::string tags = "it has tag characters";
+    std::vector<std::pair<uint32_t, std::string>> cases;
+    for (uint32_t c : {0x61Cu, 0x200Eu, 0x200Fu}) // the marks
+        cases.emplace_back(c, direction);
+    for (uint32_t c = 0x202A; c <= 0x202E; ++c) // embeddings, overrides and their end
+        cases.emplace_back(c, direction);
+    for (uint32_t c = 0x2066; c <= 0x2069; ++c) // isolates and their end
+        cases.emplace_back(c, direction);
+    for (uint32_t c = 0xE0000; c <= 0xE007F; ++c)
+        cases.emplace_back(c, tags);
+    ASSERT_EQ(BDServer::nicknameProblem("alice"), "");
+    for (const auto& c : cases)
+    {
+        const std::string text = "al" + u8(c.first) + "ice";
+        EXPECT_EQ(BDServer::nicknameProblem(text), c.second) << std::hex << c.first;
+        EXPECT_EQ(UnicodeText::cleanLine(text), "alice") << std::hex << c.first;
+        EXPECT_EQ(BDServer::nicknameProblem(u8(c.first) + "alice"), c.second) << std::hex << c.first;
+    }
 }
