@@ -406,6 +406,9 @@ Row runCase(const Case& c)
     if (c.mStage == Stage::game)
         row.mOutcome += "; turns " + std::to_string(server.lastAcknowledgedTurn()) + " of " + std::to_string(server.turnsSent())
             + " acknowledged";
+    const auto entities = watch.last().others.find("entities");
+    if (entities != watch.last().others.end())
+        row.mOutcome += "; the map holds " + entities->second + " entities";
     const std::string pane = watch.last().text(chatPath);
     if (!pane.empty())
         row.mOutcome += "; the chat pane holds " + std::to_string(lineCount(pane)) + " lines";
@@ -441,6 +444,39 @@ std::vector<Case> allCases()
             return true;
         });
     };
+    // Piles of gold over every tile, again and again, for as long as the flood runs.
+    auto objects = [] {
+        auto next = std::make_shared<int32_t>(0);
+        return HostileServer::Generator([next](BDPacket& packet) {
+            const int32_t n = (*next)++;
+            packet = HostileServer::objectAdded("Gold" + std::to_string(n), "GoldstackLv1", n % HostileServer::MAP_SIZE,
+                (n / HostileServer::MAP_SIZE) % HostileServer::MAP_SIZE);
+            return true;
+        });
+    };
+    // 2,000 objects (what the level takes), then one refresh of 30 MB that names the last of
+    // them again and again: the entity a search through the map's list finds last.
+    auto craftedRefresh = [] {
+        auto next = std::make_shared<int32_t>(0);
+        return HostileServer::Generator([next](BDPacket& packet) {
+            const int32_t n = (*next)++;
+            if (n < 2000)
+            {
+                packet = HostileServer::objectAdded("Gold" + std::to_string(n), "GoldstackLv1",
+                    n % HostileServer::MAP_SIZE, (n / HostileServer::MAP_SIZE) % HostileServer::MAP_SIZE);
+                return true;
+            }
+            if (n > 2000)
+                return false;
+            const std::string last = "Gold1999";
+            const uint32_t entries = static_cast<uint32_t>((30u * 1024u * 1024u) / (4u + 4u + last.size() + 4u));
+            packet = HostileServer::message(ServerNotificationType::entitiesRefresh);
+            packet << entries;
+            for (uint32_t i = 0; i < entries; ++i)
+                packet << GameEntityType::buildingObject << last << uint32_t(0);
+            return true;
+        });
+    };
     auto turns = [] {
         auto turn = std::make_shared<int64_t>(1000000);
         return HostileServer::Generator([turn](BDPacket& packet) {
@@ -464,6 +500,10 @@ std::vector<Case> allCases()
         {"addplayers-20000", "lobby: one addPlayers of 20,000 players (0.3 MB)", Stage::lobby, crowd, 0.0, 10.0},
         {"reads-nothing", "game: the server reads nothing and starts turns as fast as read, 60 s", Stage::game, turns,
             0.0, 60.0, true},
+        {"entity-flood", "game: objects added without end (piles of gold over the map), as fast as read, 30 s",
+            Stage::game, objects, 0.0, 30.0},
+        {"refresh-30mb", "game: 2,000 objects, then one entitiesRefresh of 30 MB naming the last of them", Stage::game,
+            craftedRefresh, 0.0, 90.0},
     };
 }
 

@@ -6,6 +6,7 @@
 #include "gamemap/GameMap.h"
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
+#include "network/ServerMessageBounds.h"
 #include "network/ServerNotification.h"
 #include "render/RenderManager.h"
 #include "utils/Helper.h"
@@ -112,6 +113,17 @@ Tile* GameEntity::getPositionTile(GameMap* gameMap) const
 std::string GameEntity::getNodeNamePrefix() const
 {
     return Helper::toString(static_cast<int32_t>(getObjectType())) + "-";
+}
+
+void GameEntity::setName(const std::string& name)
+{
+    if (name == mName)
+        return;
+    const std::string oldName = mName;
+    mName = name;
+    // Tiles are found by place, never by name.
+    if (mGameMap != nullptr && getObjectType() != GameEntityType::tile)
+        mGameMap->entityRenamed(*this, oldName);
 }
 
 std::string GameEntity::nextParticleSystemName()
@@ -524,6 +536,7 @@ void GameEntity::importFromPacket(BDPacket& is)
         BD_LOG_ERR("is >> nbEffects");
         return;
     }
+    uint32_t leftOut = 0;
     while (nbEffects > 0)
     {
         --nbEffects;
@@ -532,10 +545,32 @@ void GameEntity::importFromPacket(BDPacket& is)
         if (effect == nullptr)
         {
             BD_LOG_ERR("entity=" + logText(mName) + ", nbEffects=" + Helper::toString(nbEffects));
-            return;
+            break;
         }
-        mEntityParticleEffects.push_back(effect);
+        if (!keepEffect(effect))
+            ++leftOut;
     }
+    logEffectsLeftOut(leftOut);
+}
+
+bool GameEntity::keepEffect(EntityParticleEffect* effect)
+{
+    // What an entity shows at once is bounded, whatever a server sends: the rest is read and
+    // dropped.
+    if (mEntityParticleEffects.size() >= ServerMessageBounds::ENTITY_EFFECTS)
+    {
+        delete effect;
+        return false;
+    }
+    mEntityParticleEffects.push_back(effect);
+    return true;
+}
+
+void GameEntity::logEffectsLeftOut(uint32_t leftOut) const
+{
+    if (leftOut > 0)
+        BD_LOG_ERR("entity=" + logText(mName) + " shows " + Helper::toString(static_cast<uint32_t>(ServerMessageBounds::ENTITY_EFFECTS))
+            + " particle effects at most: " + Helper::toString(leftOut) + " left out");
 }
 
 EntityParticleEffect* GameEntity::getEntityParticleEffectFromPacket(BDPacket& is)
@@ -567,12 +602,13 @@ void GameEntity::importFromPacketForUpdate(BDPacket& is)
         BD_LOG_ERR("is >> nbEffects");
         return;
     }
+    uint32_t leftOut = 0;
     while (nbEffects > 0)
     {
         --nbEffects;
         EntityParticleEffect* effect = getEntityParticleEffectFromPacket(is);
         if (effect == nullptr)
-            return;
+            break;
 
         auto it = std::find_if(mEntityParticleEffects.begin(), mEntityParticleEffects.end(),
                                [effect](const EntityParticleEffect* e) { return e->mName == effect->mName; });
@@ -582,7 +618,12 @@ void GameEntity::importFromPacketForUpdate(BDPacket& is)
             delete effect;
             continue;
         }
+        if (!keepEffect(effect))
+        {
+            ++leftOut;
+            continue;
+        }
         effect->mParticleSystem = RenderManager::rrEntityAddParticleEffect(this, effect->mName, effect->mScript);
-        mEntityParticleEffects.push_back(effect);
     }
+    logEffectsLeftOut(leftOut);
 }

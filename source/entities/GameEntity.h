@@ -142,7 +142,8 @@ public:
 
     const Ogre::Vector3& getPosition() const { return mPosition; }
     const std::string& getName() const { return mName; }
-    void setName(const std::string& name) { mName = name; }
+    //! A listed entity's map learns of the new name (its look-ups by name follow).
+    void setName(const std::string& name);
     const std::string& getMeshName() const { return mMeshName; }
     void setMeshName(const std::string& meshName) { mMeshName = meshName; }
     bool getMeshExists() const { return mMeshExists; }
@@ -221,6 +222,11 @@ public:
     static EntityParticleEffect* getEntityParticleEffectFromPacket(BDPacket& is);
 
 protected:
+    //! Takes a server's effect unless the entity shows ServerMessageBounds::ENTITY_EFFECTS
+    //! already (then it is deleted): whether it was taken.
+    bool keepEffect(EntityParticleEffect* effect);
+    //! One line for the effects of a message that were left out (none for 0).
+    void logEffectsLeftOut(uint32_t leftOut) const;
     //! The seat was set by setSeat, a stream, a packet or a copy (a tile keeps its map's
     //! claim marks up to date).
     virtual void seatSet() {}

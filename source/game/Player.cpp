@@ -143,6 +143,13 @@ void Player::pickUpEntity(GameEntity* entity)
 {
     if (entity == nullptr)
         return;
+    // An entity is held once: a hand never grows by what it holds already.
+    if (std::find(mObjectsInHand.begin(), mObjectsInHand.end(), entity) != mObjectsInHand.end())
+    {
+        BD_LOG_ERR("player seatId=" + Helper::toString(seatId()) + " holds entity=" + logText(entity->getName())
+            + " already");
+        return;
+    }
     if (!entity->tryPickup(mSeat))
     {
         BD_LOG_ERR("player seatId" + Helper::toString(seatId()) + " couldn't pickup entity="
@@ -217,6 +224,15 @@ void Player::dropHand(Tile* tile, uint32_t index)
     int32_t localSeatId = (localPlayer != nullptr && localPlayer->getSeat() != nullptr) ? localPlayer->getSeat()->mId : -1;
     BD_LOG_ERR("cannot drop entity player seat=" + Helper::toString(seatId()) + ", localPlayer seat id="
         + Helper::toString(localSeatId) + ", entity=" + logText(entity->getName()));
+}
+
+bool Player::removeEntityFromHand(const GameEntity* entity)
+{
+    const auto it = std::find(mObjectsInHand.begin(), mObjectsInHand.end(), entity);
+    if (it == mObjectsInHand.end())
+        return false;
+    mObjectsInHand.erase(it);
+    return true;
 }
 
 void Player::rotateHand(int32_t step)

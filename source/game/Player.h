@@ -91,6 +91,8 @@ public:
     //! Step -1 turns the order left, any other step right; nothing with fewer than two.
     void rotateHand(int32_t step);
     void addEntityToHand(GameEntity* entity);
+    //! Takes the entity out of the hand (it leaves the map); false when it was not held.
+    bool removeEntityFromHand(const GameEntity* entity);
 
     // Spell cool-downs (turns, and the seconds of the running turn for display).
     uint32_t getSpellCooldownTurns(SpellType spellType) const;

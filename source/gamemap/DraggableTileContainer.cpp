@@ -35,13 +35,13 @@ Ogre::SceneNode* draggableNode()
     return renderManager->getDraggableSceneNode();
 }
 
-template<typename T>
-void reportLeftovers(std::vector<T*>& list, const char* listName)
+template<typename List>
+void reportLeftovers(List& list, const char* listName)
 {
     if (list.empty())
         return;
     BD_LOG_ERR(std::string(listName) + " not empty size=" + Helper::toString(static_cast<uint32_t>(list.size())));
-    for (T* entity : list)
+    for (const auto* entity : list)
         BD_LOG_ERR("entity not removed=" + logText(entity->getName()));
     list.clear();
 }

@@ -173,27 +173,27 @@ void GameMap::addRenderedMovableEntity(RenderedMovableEntity* obj)
 {
     BD_LOG_INF(serverStr() + "Adding rendered object " + logText(obj->getName()) + ",MeshName="
         + logText(obj->getMeshName()));
-    mRenderedMovableEntities.push_back(obj);
+    mRenderedMovableEntities.add(obj);
 }
 
 void GameMap::removeRenderedMovableEntity(RenderedMovableEntity* obj)
 {
     BD_LOG_INF(serverStr() + "Removing rendered object " + logText(obj->getName()) + ",MeshName="
         + logText(obj->getMeshName()));
-    if (!removeFirst(mRenderedMovableEntities, obj))
+    if (!mRenderedMovableEntities.remove(obj))
         BD_LOG_ERR("obj name=" + logText(obj->getName()));
 }
 
 void GameMap::addMapLight(MapLight* mapLight)
 {
     BD_LOG_INF(serverStr() + "Adding MapLight " + logText(mapLight->getName()));
-    mMapLights.push_back(mapLight);
+    mMapLights.add(mapLight);
 }
 
 void GameMap::removeMapLight(MapLight* mapLight)
 {
     BD_LOG_INF(serverStr() + "Removing MapLight " + logText(mapLight->getName()));
-    if (!removeFirst(mMapLights, mapLight))
+    if (!mMapLights.remove(mapLight))
         BD_LOG_ERR("MapLight name=" + logText(mapLight->getName()));
 }
 
@@ -216,12 +216,12 @@ void GameMap::removeActiveObject(GameEntity* entity)
 
 void GameMap::addAnimatedObject(MovableGameEntity* entity)
 {
-    mAnimatedObjects.push_back(entity);
+    mAnimatedObjects.add(entity);
 }
 
 void GameMap::removeAnimatedObject(MovableGameEntity* entity)
 {
-    removeFirst(mAnimatedObjects, entity);
+    mAnimatedObjects.remove(entity);
 }
 
 void GameMap::addClientUpkeepEntity(GameEntity* entity)

@@ -2,6 +2,7 @@
 #define BD_GAMEMAP_H
 
 #include "gamemap/GameMapType.h"
+#include "gamemap/NamedEntityList.h"
 #include "gamemap/TileContainer.h"
 #include "gamemap/TileSet.h"
 #include "rooms/RoomType.h"
@@ -86,12 +87,27 @@ public:
     void addMapLight(MapLight* mapLight);
     void removeMapLight(MapLight* mapLight);
 
-    const std::vector<Creature*>& getCreatures() const { return mCreatures; }
-    const std::vector<Room*>& getRooms() const { return mRooms; }
-    const std::vector<Trap*>& getTraps() const { return mTraps; }
-    const std::vector<MapLight*>& getMapLights() const { return mMapLights; }
-    const std::vector<RenderedMovableEntity*>& getRenderedMovableEntities() const { return mRenderedMovableEntities; }
-    const std::vector<Spell*>& getSpells() const { return mSpells; }
+    const std::vector<Creature*>& getCreatures() const { return mCreatures.items(); }
+    const std::vector<Room*>& getRooms() const { return mRooms.items(); }
+    const std::vector<Trap*>& getTraps() const { return mTraps.items(); }
+    const std::vector<MapLight*>& getMapLights() const { return mMapLights.items(); }
+    const std::vector<RenderedMovableEntity*>& getRenderedMovableEntities() const
+    {
+        return mRenderedMovableEntities.items();
+    }
+    const std::vector<Spell*>& getSpells() const { return mSpells.items(); }
+    //! The entities the map holds: creatures, rooms, traps, lights, rendered objects and spells.
+    std::size_t numEntities() const
+    {
+        return mCreatures.size() + mRooms.size() + mTraps.size() + mMapLights.size() + mRenderedMovableEntities.size()
+            + mSpells.size();
+    }
+    //! Told by an entity that took another name: the look-ups by name follow (an entity the
+    //! map does not list is left alone).
+    void entityRenamed(const GameEntity& entity, const std::string& oldName);
+    //! Names compared by the look-ups by name so far: one a look-up, however many entities
+    //! the map holds.
+    uint64_t getNumNamesCompared() const;
 
     // ---- Creatures, rooms, traps and spells (GameMapEntities.cpp) ---------------------------
     //! Each add appends (no duplicate check) after a NORMAL line; each remove takes the first
@@ -163,7 +179,7 @@ public:
     void removeClientUpkeepEntity(GameEntity* entity);
 
     const std::vector<GameEntity*>& getActiveObjects() const { return mActiveObjects; }
-    const std::vector<MovableGameEntity*>& getAnimatedObjects() const { return mAnimatedObjects; }
+    const std::vector<MovableGameEntity*>& getAnimatedObjects() const { return mAnimatedObjects.items(); }
     const std::vector<GameEntity*>& getClientUpkeepEntities() const { return mGameEntityClientUpkeep; }
 
     //! Each member of a copy of the list leaves the map and is queued for deletion (the flag
@@ -568,9 +584,9 @@ protected:
     //! Every entity of the list leaves the map (a copy is walked) and is queued for deletion;
     //! destroyMesh picks the scene objects' destruction; then the list is emptied.
     template<typename T>
-    void removeAndQueueAll(std::vector<T*>& list, bool destroyMesh)
+    void removeAndQueueAll(NamedEntityList<T>& list, bool destroyMesh)
     {
-        const std::vector<T*> copy = list;
+        const std::vector<T*> copy = list.items();
         for (T* entity : copy)
         {
             entity->removeFromGameMap(this);
@@ -596,7 +612,7 @@ protected:
     std::vector<Seat*> mSeats;
     std::vector<GameEntity*> mActiveObjects;
     std::vector<GameEntity*> mEntitiesToDelete;
-    std::vector<MovableGameEntity*> mAnimatedObjects;
+    NamedEntityList<MovableGameEntity> mAnimatedObjects;
     std::vector<GameEntity*> mGameEntityClientUpkeep;
     GameMapType mGameMapType;
     Player* mLocalPlayer = nullptr;
@@ -615,14 +631,14 @@ protected:
     std::string mLevelDescription;
     std::string mLevelMusicFile;
     std::string mLevelFightMusicFile;
-    std::vector<Creature*> mCreatures;
+    NamedEntityList<Creature> mCreatures;
     //! (base, override): the base belongs to the configuration on the server (to the map on a
     //! client), the override to the map.
     std::vector<std::pair<const CreatureDefinition*, CreatureDefinition*>> mCreatureDefinitions;
     std::vector<std::pair<const Weapon*, Weapon*>> mWeapons;
-    std::vector<Room*> mRooms;
-    std::vector<Trap*> mTraps;
-    std::vector<MapLight*> mMapLights;
+    NamedEntityList<Room> mRooms;
+    NamedEntityList<Trap> mTraps;
+    NamedEntityList<MapLight> mMapLights;
     std::vector<Player*> mPlayers;
     std::vector<Seat*> mWinnerSeats;
     std::vector<Goal*> mGoalsForAllSeats;
@@ -644,8 +660,8 @@ protected:
     const Creature* mReachableAlliesOwner = nullptr;
     uint64_t mReachableAlliesTicket = 0;
     uint64_t mReachableAlliesClaims = 0;
-    std::vector<RenderedMovableEntity*> mRenderedMovableEntities;
-    std::vector<Spell*> mSpells;
+    NamedEntityList<RenderedMovableEntity> mRenderedMovableEntities;
+    NamedEntityList<Spell> mSpells;
     std::vector<int32_t> mTeamIds;
     const TileSet* mTileSet = nullptr;
     const TileSetHighMap* mTileSetHighMap = nullptr;

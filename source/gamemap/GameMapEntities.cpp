@@ -6,6 +6,9 @@
 #include "creatureaction/CreatureActionType.h"
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
+#include "entities/MapLight.h"
+#include "entities/MovableGameEntity.h"
+#include "entities/RenderedMovableEntity.h"
 #include "entities/Tile.h"
 #include "game/Seat.h"
 #include "rooms/Room.h"
@@ -21,17 +24,6 @@
 
 namespace
 {
-template<typename T>
-T* findByName(const std::vector<T*>& list, const std::string& name)
-{
-    for (T* entity : list)
-    {
-        if (entity->getName() == name)
-            return entity;
-    }
-    return nullptr;
-}
-
 std::string seatIdText(const Seat* seat)
 {
     return seat == nullptr ? std::string("null") : Helper::toString(seat->getId());
@@ -84,13 +76,13 @@ void GameMap::addCreature(Creature* creature)
 {
     BD_LOG_INF(serverStr() + "Adding Creature " + logText(creature->getName()) + ", seatId="
         + seatIdText(creature->getSeat()));
-    mCreatures.push_back(creature);
+    mCreatures.add(creature);
 }
 
 void GameMap::removeCreature(Creature* creature)
 {
     BD_LOG_INF(serverStr() + "Removing Creature " + logText(creature->getName()));
-    if (!removeFirst(mCreatures, creature))
+    if (!mCreatures.remove(creature))
         BD_LOG_ERR("creature name=" + logText(creature->getName()));
 }
 
@@ -100,13 +92,13 @@ void GameMap::addRoom(Room* room)
         + Helper::toString(room->numCoveredTiles()) + ", seatId=" + seatIdText(room->getSeat()));
     for (Tile* tile : room->getCoveredTiles())
         BD_LOG_INF(serverStr() + "Adding room " + logText(room->getName()) + ", tile=" + Tile::displayAsString(tile));
-    mRooms.push_back(room);
+    mRooms.add(room);
 }
 
 void GameMap::removeRoom(Room* room)
 {
     BD_LOG_INF(serverStr() + "Removing room " + logText(room->getName()));
-    if (!removeFirst(mRooms, room))
+    if (!mRooms.remove(room))
         BD_LOG_ERR("Room name=" + logText(room->getName()));
 }
 
@@ -114,13 +106,13 @@ void GameMap::addTrap(Trap* trap)
 {
     BD_LOG_INF(serverStr() + "Adding trap " + logText(trap->getName()) + ", nbTiles="
         + Helper::toString(trap->numCoveredTiles()) + ", seatId=" + seatIdText(trap->getSeat()));
-    mTraps.push_back(trap);
+    mTraps.add(trap);
 }
 
 void GameMap::removeTrap(Trap* trap)
 {
     BD_LOG_INF(serverStr() + "Removing trap " + logText(trap->getName()));
-    if (!removeFirst(mTraps, trap))
+    if (!mTraps.remove(trap))
         BD_LOG_ERR("Trap name=" + logText(trap->getName()));
 }
 
@@ -128,14 +120,14 @@ void GameMap::addSpell(Spell* spell)
 {
     BD_LOG_INF(serverStr() + "Adding spell " + logText(spell->getName()) + ",MeshName="
         + logText(spell->getMeshName()));
-    mSpells.push_back(spell);
+    mSpells.add(spell);
 }
 
 void GameMap::removeSpell(Spell* spell)
 {
     BD_LOG_INF(serverStr() + "Removing spell " + logText(spell->getName()) + ",MeshName="
         + logText(spell->getMeshName()));
-    if (!removeFirst(mSpells, spell))
+    if (!mSpells.remove(spell))
         BD_LOG_ERR("spell name=" + logText(spell->getName()));
 }
 
@@ -198,22 +190,39 @@ std::string GameMap::nextUniqueNameTrap(TrapType type)
 
 Creature* GameMap::getCreature(const std::string& name) const
 {
-    return findByName(mCreatures, name);
+    return mCreatures.find(name);
 }
 
 Room* GameMap::getBuilding(const std::string& name) const
 {
-    return findByName(mRooms, name);
+    return mRooms.find(name);
 }
 
 Trap* GameMap::getTrap(const std::string& name) const
 {
-    return findByName(mTraps, name);
+    return mTraps.find(name);
 }
 
 Spell* GameMap::getSpell(const std::string& name) const
 {
-    return findByName(mSpells, name);
+    return mSpells.find(name);
+}
+
+void GameMap::entityRenamed(const GameEntity& entity, const std::string& oldName)
+{
+    mCreatures.renamed(&entity, oldName);
+    mRooms.renamed(&entity, oldName);
+    mTraps.renamed(&entity, oldName);
+    mSpells.renamed(&entity, oldName);
+    mMapLights.renamed(&entity, oldName);
+    mRenderedMovableEntities.renamed(&entity, oldName);
+    mAnimatedObjects.renamed(&entity, oldName);
+}
+
+uint64_t GameMap::getNumNamesCompared() const
+{
+    return mCreatures.namesCompared() + mRooms.namesCompared() + mTraps.namesCompared() + mSpells.namesCompared()
+        + mMapLights.namesCompared() + mRenderedMovableEntities.namesCompared() + mAnimatedObjects.namesCompared();
 }
 
 std::vector<Creature*> GameMap::getCreaturesBySeat(const Seat* seat) const

@@ -33,17 +33,6 @@
 
 namespace
 {
-template<typename T>
-T* findByName(const std::vector<T*>& list, const std::string& name)
-{
-    for (T* entity : list)
-    {
-        if (entity->getName() == name)
-            return entity;
-    }
-    return nullptr;
-}
-
 void queueNotification(ServerNotification* notification)
 {
     if (BDServer* server = BDServer::getSingletonPtr())
@@ -82,17 +71,17 @@ SelectionEntityWanted creaturesWanted(bool enemies)
 
 MovableGameEntity* GameMap::getAnimatedObject(const std::string& name) const
 {
-    return findByName(mAnimatedObjects, name);
+    return mAnimatedObjects.find(name);
 }
 
 MapLight* GameMap::getMapLightByName(const std::string& name) const
 {
-    return findByName(mMapLights, name);
+    return mMapLights.find(name);
 }
 
 RenderedMovableEntity* GameMap::getRenderedMovableEntity(const std::string& name) const
 {
-    return findByName(mRenderedMovableEntities, name);
+    return mRenderedMovableEntities.find(name);
 }
 
 GameEntity* GameMap::getEntityFromTypeAndName(GameEntityType type, const std::string& name) const

@@ -490,6 +490,29 @@ uint64_t BDClient::tilesOf(const GameMap& map)
     return static_cast<uint64_t>(std::max(map.getMapSizeX(), 0)) * static_cast<uint64_t>(std::max(map.getMapSizeY(), 0));
 }
 
+bool BDClient::entityRoomOn(const GameMap& map)
+{
+    const uint64_t most = ServerMessageBounds::maxEntities(tilesOf(map), map.getSeats().size(),
+        ServerMessageBounds::fightersPerSeat());
+    return countFits(static_cast<int64_t>(map.numEntities()) + 1, most, "addEntity: entities on the map");
+}
+
+bool BDClient::entityFits(const GameMap& map, const GameEntity& entity)
+{
+    if (!countFits(static_cast<int64_t>(entity.getName().size()), ServerMessageBounds::ENTITY_NAME_BYTES,
+            "addEntity: bytes of the name"))
+        return false;
+    // A walk crosses each tile once at most.
+    if (const auto* movable = dynamic_cast<const MovableGameEntity*>(&entity))
+        if (!countFits(static_cast<int64_t>(movable->getWalkQueue().size()), tilesOf(map), "addEntity: steps of the walk"))
+            return false;
+    if (entity.getObjectType() != GameEntityType::creature)
+        return true;
+    const uint64_t most = ServerMessageBounds::maxCreatures(tilesOf(map), map.getSeats().size(),
+        ServerMessageBounds::fightersPerSeat());
+    return countFits(static_cast<int64_t>(map.getCreatures().size()) + 1, most, "addEntity: creatures on the map");
+}
+
 void BDClient::reportServerLost(const std::string& text)
 {
     addEventMessage(new EventMessage(text, EventMessageType::help));
@@ -557,6 +580,9 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
 
         case ServerNotificationType::addClass:
         {
+            if (!countFits(static_cast<int64_t>(mGameMap->numCreatureDefinitions()) + 1,
+                    ServerMessageBounds::MAX_DEFINITIONS, "addClass: classes"))
+                return !mServerLost;
             CreatureDefinition* def = new CreatureDefinition();
             if (!CreatureDefinition::importFromPacket(packet, *def))
             {
@@ -689,6 +715,8 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
 
     nb = 0;
     readField(packet, nb, "packetReceived >> nb");
+    if (!countFits(nb, ServerMessageBounds::MAX_DEFINITIONS, "loadLevel: classes"))
+        return false;
     for (int32_t i = 0; i < nb && packet; ++i)
     {
         CreatureDefinition* def = new CreatureDefinition();
@@ -703,6 +731,8 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
 
     nb = 0;
     readField(packet, nb, "packetReceived >> nb");
+    if (!countFits(nb, ServerMessageBounds::MAX_DEFINITIONS, "loadLevel: weapons"))
+        return false;
     for (int32_t i = 0; i < nb && packet; ++i)
     {
         Weapon* weapon = new Weapon();
@@ -1215,6 +1245,9 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             uint32_t nbDest = 0;
             if (!(packet >> loopEndAnim >> playIdleWhenAnimationEnds >> nbDest))
                 BD_LOG_ERR("packetReceived >> loopEndAnim >> playIdleWhenAnimationEnds >> nbDest");
+            // A walk crosses each tile once at most.
+            if (!countFits(nbDest, tilesOf(*mGameMap), "animatedObjectSetWalkPath: steps"))
+                return;
             MovableGameEntity* obj = mGameMap->getAnimatedObject(objName);
             if (obj == nullptr)
             {
@@ -1324,12 +1357,26 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             uint32_t nt = 0;
             packet >> nt;
             GameMap* map = mapForKind(nt);
-            if (map == nullptr)
+            if (map == nullptr || !entityRoomOn(*map))
                 return;
             GameEntity* entity = EntityLoading::getGameEntityFromPacket(map, packet);
             if (entity == nullptr)
             {
                 BD_LOG_ERR("addEntity: Entity is NULL");
+                return;
+            }
+            // Read, not yet on the map.
+            if (!entityFits(*map, *entity))
+            {
+                delete entity;
+                return;
+            }
+            // A name is an entity's own: its scene objects are made by it.
+            if (map->getEntityFromTypeAndName(entity->getObjectType(), entity->getName()) != nullptr)
+            {
+                BD_LOG_ERR("addEntity: an entity of type=" + str(entity->getObjectType()) + " named "
+                    + logText(entity->getName()) + " is on the map already");
+                delete entity;
                 return;
             }
             const EntityNotificationReason reason = static_cast<EntityNotificationReason>(nt);
@@ -1356,6 +1403,9 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
                 BD_LOG_ERR("entityType=" + str(entityType) + ", entityName=" + logText(entityName));
                 return;
             }
+            // An entity that leaves the map leaves the hand that held it.
+            for (Player* player : mGameMap->getPlayers())
+                player->removeEntityFromHand(entity);
             entity->removeEntityFromPositionTile(map);
             entity->removeFromGameMap(map);
             entity->queueForDeletion(map, static_cast<EntityNotificationReason>(nt));

@@ -18,6 +18,7 @@ class ChatMessage;
 class ClientNotification;
 class DraggableTileContainer;
 class EventMessage;
+class GameEntity;
 class GameMap;
 class MenuModeConfigureSeats;
 class ModeManager;
@@ -213,6 +214,10 @@ private:
     bool countFits(int64_t count, uint64_t most, const char* what);
     //! The most tiles a message about the map can list: the map's own.
     static uint64_t tilesOf(const GameMap& map);
+    //! Whether the map can take one more entity (before it is read), and whether the one read
+    //! holds no more than an entity can (its name, its walk); beyond either countFits's answer.
+    bool entityRoomOn(const GameMap& map);
+    bool entityFits(const GameMap& map, const GameEntity& entity);
     //! Logs what the gate held back (at once when forced, else once its period passed).
     void summariseHeldLines(bool force);
 

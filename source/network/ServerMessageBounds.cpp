@@ -2,6 +2,7 @@
 
 #include "gamemap/GameMap.h"
 #include "network/BDServer.h"
+#include "utils/ConfigManager.h"
 #include "utils/Helper.h"
 
 #include <algorithm>
@@ -11,6 +12,12 @@ static_assert(ServerMessageBounds::CHAT_LINE_CHARACTERS == BDServer::MAX_CHAT_LI
     "the chat lines the server relays");
 static_assert(ServerMessageBounds::NICKNAME_CHARACTERS == BDServer::MAX_NICKNAME_CHARACTERS,
     "the nicknames the server takes");
+
+uint64_t ServerMessageBounds::fightersPerSeat()
+{
+    const ConfigManager* config = ConfigManager::getSingletonPtr();
+    return config != nullptr ? config->getMaxCreaturesPerSeatAbsolute() : 30;
+}
 
 std::string ServerMessageBounds::cut(const std::string& text, std::size_t maxCharacters)
 {

@@ -25,6 +25,37 @@ constexpr std::size_t maxLobbyPlayers(std::size_t seats)
     return seats + LOBBY_PLAYER_MARGIN;
 }
 
+//! The creatures a client's map holds at most: every seat's fighters up to the configuration's
+//! limit and its workers (bought with mana, a hundred is far more than any game summons), and
+//! one for every few tiles of the map for those a level places (2,000 creatures on 256 x 256
+//! tiles is the biggest game played).
+constexpr uint64_t WORKERS_PER_SEAT = 100;
+constexpr uint64_t TILES_PER_PLACED_CREATURE = 16;
+constexpr uint64_t maxCreatures(uint64_t tiles, uint64_t seats, uint64_t fightersPerSeat)
+{
+    return seats * (fightersPerSeat + WORKERS_PER_SEAT) + tiles / TILES_PER_PLACED_CREATURE;
+}
+//! Every entity of a client's map together (creatures, room and trap objects, gold, chickens,
+//! lights, missiles, spells...): the creatures, a few objects on each tile (a room's object, a
+//! pile of gold, a chicken, a trap's, a light: a tile holds one or two of these in a game) and
+//! some more for each seat (its spells and its creatures' missiles in flight).
+constexpr uint64_t OBJECTS_PER_TILE = 4;
+constexpr uint64_t OBJECTS_PER_SEAT = 256;
+constexpr uint64_t maxEntities(uint64_t tiles, uint64_t seats, uint64_t fightersPerSeat)
+{
+    return maxCreatures(tiles, seats, fightersPerSeat) + OBJECTS_PER_TILE * tiles + OBJECTS_PER_SEAT * seats;
+}
+//! The fighters a seat may have at most (the configuration's MaxCreaturesPerSeatAbsolute; its
+//! default without a configuration).
+uint64_t fightersPerSeat();
+//! The longest name of an entity, in bytes (a class's or an object's name and a number).
+constexpr std::size_t ENTITY_NAME_BYTES = 256;
+//! The particle effects an entity shows at once (its spells', skills' and traps' effects: a
+//! few); a server's beyond them are read and not shown.
+constexpr std::size_t ENTITY_EFFECTS = 64;
+//! The creature classes and the weapons a game defines, each (the game's own are a dozen).
+constexpr std::size_t MAX_DEFINITIONS = 1024;
+
 //! The longest texts shown in a pane, in characters: a chat line and its sender's name as the
 //! server relays them (BDServer::MAX_CHAT_LINE_CHARACTERS, MAX_NICKNAME_CHARACTERS), and a line
 //! of the server's own (its longest, a refusal that names a file, is far shorter).

@@ -306,6 +306,7 @@ void BDFrameListener::writeStateProbe()
     out << "turn " << mGameMap->getTurnNumber() << "\n";
     out << "paused " << (mGameMap->getGamePaused() ? 1 : 0) << "\n";
     out << "map " << mGameMap->getMapSizeX() << " " << mGameMap->getMapSizeY() << "\n";
+    out << "entities " << mGameMap->numEntities() << "\n";
     if (mModeManager->getCurrentModeType() == ModeType::game || mModeManager->getCurrentModeType() == ModeType::editor)
     {
         if (const InputManager* input = InputManager::getSingletonPtr())

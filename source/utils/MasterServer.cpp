@@ -310,9 +310,12 @@ std::string escapeField(const std::string& str)
     return result;
 }
 
-std::string unescapeField(const std::string& str)
+namespace
 {
-    std::string result;
+//! The field unescaped into result (what came before a bad escape); false with why in problem.
+bool unescapeInto(const std::string& str, std::string& result, std::string& problem)
+{
+    result.clear();
     result.reserve(str.size());
     for (std::string::size_type i = 0; i < str.size(); ++i)
     {
@@ -324,8 +327,8 @@ std::string unescapeField(const std::string& str)
         }
         if (i + 1 >= str.size())
         {
-            BD_LOG_ERR("Error while processing str=" + logText(str) + ", c=" + c);
-            return result;
+            problem = "Error while processing str=" + logText(str) + ", c=" + c;
+            return false;
         }
         const char next = str[++i];
         bool found = false;
@@ -340,10 +343,20 @@ std::string unescapeField(const std::string& str)
         }
         if (!found)
         {
-            BD_LOG_ERR("Unexpected special char found c=" + logText(std::string(1, next)) + " in str=" + logText(str));
-            return result;
+            problem = "Unexpected special char found c=" + logText(std::string(1, next)) + " in str=" + logText(str);
+            return false;
         }
     }
+    return true;
+}
+}
+
+std::string unescapeField(const std::string& str)
+{
+    std::string result;
+    std::string problem;
+    if (!unescapeInto(str, result, problem))
+        BD_LOG_ERR(problem);
     return result;
 }
 
@@ -353,24 +366,50 @@ bool readGameList(const std::string& raw, const std::string& version, std::vecto
     if (!readReply(raw, reply) || reply.mStatus != 200)
         return false;
 
+    // A refused field is logged the first few times, then only counted.
+    std::size_t refusals = 0;
+    auto unescape = [&refusals](const std::string& field) {
+        std::string result;
+        std::string problem;
+        if (!unescapeInto(field, result, problem) && ++refusals <= LOGGED_REFUSALS)
+            BD_LOG_ERR(problem);
+        return result;
+    };
+    std::size_t listed = 0;
+    std::size_t leftOut = 0;
     std::istringstream body(reply.mBody);
     std::string line;
     while (Helper::readNextNonBlankLine(body, line))
     {
+        // Past the bound the rows are only counted.
+        if (listed == MAX_LISTED_GAMES)
+        {
+            ++leftOut;
+            continue;
+        }
         const std::vector<std::string> fields = Helper::split(line, ';');
         if (fields.size() != 7)
             continue;
-        if (unescapeField(fields[0]) != version)
+        if (unescape(fields[0]) != version)
             continue;
         MasterServerGame game;
-        game.mUuid = unescapeField(fields[1]);
-        game.mCreator = unescapeField(fields[2]);
-        game.mIp = unescapeField(fields[3]);
+        game.mUuid = unescape(fields[1]);
+        game.mCreator = unescape(fields[2]);
+        game.mIp = unescape(fields[3]);
         game.mPort = Helper::toInt(fields[4]);
-        game.mLabel = unescapeField(fields[5]);
-        game.mDescr = unescapeField(fields[6]);
+        game.mLabel = unescape(fields[5]);
+        game.mDescr = unescape(fields[6]);
         games.push_back(game);
+        ++listed;
     }
+    if (leftOut > 0)
+        BD_LOG_WRN("The master server listed more games than are shown: the first "
+            + Helper::toString(static_cast<uint64_t>(MAX_LISTED_GAMES)) + " kept, "
+            + Helper::toString(static_cast<uint64_t>(leftOut)) + " more rows left out");
+    if (refusals > LOGGED_REFUSALS)
+        BD_LOG_WRN("The master server's list held " + Helper::toString(static_cast<uint64_t>(refusals))
+            + " fields with a bad escape (the first " + Helper::toString(static_cast<uint64_t>(LOGGED_REFUSALS))
+            + " logged)");
     return true;
 }
 

@@ -28,7 +28,15 @@ constexpr int32_t STATUS_WAITING = 0;
 constexpr int32_t STATUS_STARTED = 1;
 constexpr int32_t STATUS_ENDED = 2;
 
-//! Appends the listed games of that version; true when the server answered 200.
+//! The most games one list gives: the first well-formed rows of the version. A master server
+//! answers a few lines a game; the rows beyond these are dropped with one log line, so that no
+//! reply fills the join screen with thousands of rows.
+constexpr std::size_t MAX_LISTED_GAMES = 200;
+//! The refused fields of one list that are logged each on a line; the rest are counted in one.
+constexpr std::size_t LOGGED_REFUSALS = 3;
+
+//! Appends the listed games of that version (MAX_LISTED_GAMES at most); true when the server
+//! answered 200.
 bool listGames(const std::string& version, std::vector<MasterServerGame>& games);
 //! Announces a game; true and the identifier when the server accepted it.
 bool announceGame(const std::string& version, const std::string& creator, int32_t port, const std::string& label,
@@ -55,8 +63,9 @@ bool updateGameStatus(const std::string& serverUrl, const std::string& uuid, int
     const Limits& limits = Limits());
 
 //! The readers of the master server's raw replies (status line, headers, body), used by the
-//! calls above: the listed games of that version (appended), the identifier of an announced
-//! game, an accepted status report. False when the reply is not HTTP or not status 200.
+//! calls above: the listed games of that version (MAX_LISTED_GAMES at most appended), the
+//! identifier of an announced game, an accepted status report. False when the reply is not HTTP
+//! or not status 200.
 bool readGameList(const std::string& raw, const std::string& version, std::vector<MasterServerGame>& games);
 bool readAnnounceReply(const std::string& raw, std::string& uuid);
 bool readStatusReply(const std::string& raw);

@@ -180,6 +180,66 @@ TEST(MasterServerTest, ReplyTextsStayOnTheirOwnLogLine)
     }
 }
 
+// A list of thousands of rows (the reply's bytes allow about twenty thousand): the first rows
+// of the version are kept, up to what the join screen shows, the rest left out with one line
+// that counts them; a list of rows whose fields are refused logs the first few refusals and a
+// count of all. At the bound nothing is left out.
+TEST(MasterServerTest, AListKeepsItsFirstRowsAndCountsTheRest)
+{
+    const std::size_t most = MasterServer::MAX_LISTED_GAMES;
+    struct Case
+    {
+        const char* name;
+        std::size_t rows;
+        bool badEscapes;
+    };
+    const Case cases[] = {
+        {"as many rows as are shown", most, false},
+        {"twenty thousand rows", 20000, false},
+        {"twenty thousand rows, each with a refused field", 20000, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string body = "0.1.0;old;Old;10.0.0.9;1;label;descr\n";
+        for (std::size_t i = 0; i < c.rows; ++i)
+            body += "0.7.1;id" + std::to_string(i) + ";" + (c.badEscapes ? "Ann_9" : "Ann") + ";10.0.0.1;4242;label;descr\n";
+        ASSERT_LT(body.size(), MasterServer::Limits().mMaxReplyBytes);
+        LogCapture log;
+        std::vector<MasterServerGame> games;
+        ASSERT_TRUE(MasterServer::readGameList(httpReply("200 OK", body), "0.7.1", games));
+        ASSERT_EQ(games.size(), most);
+        EXPECT_EQ(games.front().mUuid, "id0");
+        EXPECT_EQ(games.back().mUuid, "id" + std::to_string(most - 1));
+        EXPECT_EQ(games.back().mCreator, "Ann");
+
+        std::size_t leftOut = 0;
+        std::size_t refusals = 0;
+        std::string counted;
+        for (const LogCapture::Line& line : log.lines())
+        {
+            if (line.message.find("left out") != std::string::npos)
+            {
+                ++leftOut;
+                EXPECT_NE(line.message.find(std::to_string(c.rows - most) + " more rows"), std::string::npos)
+                    << line.message;
+            }
+            if (line.message.find("Unexpected special char") != std::string::npos)
+                ++refusals;
+            if (line.message.find("fields with a bad escape") != std::string::npos)
+                counted = line.message;
+        }
+        EXPECT_EQ(leftOut, c.rows > most ? 1u : 0u);
+        EXPECT_EQ(refusals, c.badEscapes ? MasterServer::LOGGED_REFUSALS : 0u);
+        EXPECT_EQ(counted.empty(), !c.badEscapes) << counted;
+        if (c.badEscapes)
+        {
+            EXPECT_NE(counted.find(std::to_string(most) + " fields"), std::string::npos) << counted;
+        }
+        EXPECT_LT(log.lines().size(), 10u);
+    }
+}
+
 TEST(MasterServerTest, AnnounceSendsEscapedFieldsAndReadsTheIdentifier)
 {
     {

@@ -11,6 +11,7 @@
 // the window's tests against a hostile server and by the probes that measure them.
 
 #include "BDApplication.h"
+#include "entities/GameEntityType.h"
 #include "game/SeatData.h"
 #include "network/BDPacket.h"
 #include "network/BDServer.h"
@@ -161,6 +162,21 @@ public:
     {
         BDPacket packet = message(ServerNotificationType::turnStarted);
         packet << turn;
+        return packet;
+    }
+    //! A room's object as the game's server adds it: a mesh standing on tile (x, y), no effect,
+    //! no walk (the fields of a building object, written as its class writes them).
+    static BDPacket objectAdded(const std::string& name, const std::string& mesh, int32_t x, int32_t y)
+    {
+        BDPacket packet = message(ServerNotificationType::addEntity);
+        packet << EntityNotificationReason::gameMap << GameEntityType::buildingObject;
+        // The entity: its seat, name, mesh, position and effects.
+        packet << int32_t(-1) << name << mesh
+               << Ogre::Vector3(static_cast<float>(x), static_cast<float>(y), 0.0f) << uint32_t(0);
+        // A movable one: its animation and loop, walk direction, animation time and walk.
+        packet << std::string() << false << Ogre::Vector3(0.0f, 0.0f, 0.0f) << 0.0 << int32_t(0);
+        // A rendered one: opacity, rotation, whether it hides its tile.
+        packet << 1.0f << 0.0f << false;
         return packet;
     }
     //! The level: MAP_SIZE square, all dirt, the rogue seat and two human seats.

@@ -3,8 +3,9 @@
 // of long chat lines leaves the lobby's chat box and the game's chat pane their newest few
 // hundred lines while the window draws and acknowledges every turn in time; what the server
 // sends that the client can only log makes the log grow at its pace, with a count of what was
-// held back; a message that announces more than the game can hold, and a server that reads
-// nothing of what the window sends, make the window leave it and tell the player why.
+// held back; a message that announces more than the game can hold, a server that adds entities
+// without end and a server that reads nothing of what the window sends make the window leave it
+// and tell the player why.
 // The frame rates and turn rates seen are printed, not asserted (they depend on the machine).
 // Screenshots: build/screenshots/hostile_*.png.
 
@@ -13,6 +14,7 @@
 #include "PlayerSteps.h"
 
 #include "network/BDClient.h"
+#include "network/ServerMessageBounds.h"
 #include "render/Gui.h"
 
 #include <gtest/gtest.h>
@@ -351,4 +353,52 @@ TEST(HostileServerTest, TheWindowLeavesAServerThatReadsNothing)
         static_cast<unsigned long long>(server.floodSent()), std::chrono::duration<double>(end.mAt - start.mAt).count(),
         during);
     screenshot(window, "hostile_reads_nothing");
+}
+
+// In a game, the server adds objects without end (piles of gold over every tile, again and
+// again): the window holds what a game of the level can, then leaves the server, tells the
+// player why and draws on with what it holds.
+TEST(HostileServerTest, TheWindowLeavesAServerThatAddsEntitiesWithoutEnd)
+{
+    HostileServer server;
+    GameWindow window;
+    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+    server.startGame();
+    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
+    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= 2; }, seconds(60))) << window.log();
+
+    auto next = std::make_shared<int32_t>(0);
+    server.flood([next](BDPacket& packet) {
+        const int32_t n = (*next)++;
+        packet = HostileServer::objectAdded("Gold" + std::to_string(n), "GoldstackLv1", n % HostileServer::MAP_SIZE,
+            (n / HostileServer::MAP_SIZE) % HostileServer::MAP_SIZE);
+        return true;
+    });
+    const FrameCount start = frameMark(window);
+    ASSERT_TRUE(window.waitClient(
+        [](const Client& c) { return shownText(c, LostText) == BDClient::ServerOverflowText; }, seconds(120)))
+        << server.floodSent() << " objects sent\n"
+        << window.log().substr(window.log().size() > 3000 ? window.log().size() - 3000 : 0);
+    const FrameCount left = frameMark(window);
+    server.stopFlood();
+    EXPECT_NE(window.log().find("addEntity: entities on the map"), std::string::npos);
+    EXPECT_TRUE(watchUntil(window, [&] { return server.windowLeft(); }, seconds(30)));
+
+    // What it holds: a game's worth of the level, no more.
+    const uint64_t tiles = static_cast<uint64_t>(HostileServer::MAP_SIZE) * HostileServer::MAP_SIZE;
+    const uint64_t most = ServerMessageBounds::maxEntities(tiles, 3, ServerMessageBounds::fightersPerSeat());
+    const Client shown = window.freshClient();
+    ASSERT_EQ(shown.others.count("entities"), 1u);
+    EXPECT_EQ(std::stoull(shown.others.at("entities")), most);
+
+    std::this_thread::sleep_for(seconds(2));
+    double during = 0.0;
+    double after = 0.0;
+    EXPECT_GT(framesBetween(window, start, left, during), 0);
+    EXPECT_GT(framesBetween(window, left, frameMark(window), after), 0) << "the window stopped drawing";
+    std::printf("A server that adds entities without end: %llu sent, left at %llu held after %.1f s at %.1f frames/s, "
+                "%.1f frames/s after\n",
+        static_cast<unsigned long long>(server.floodSent()), static_cast<unsigned long long>(most),
+        std::chrono::duration<double>(left.mAt - start.mAt).count(), during, after);
+    screenshot(window, "hostile_entities_without_end");
 }

@@ -246,6 +246,41 @@ TEST(MasterServerListTest, ListKeepsTheSelectionByUuidAndJoins)
     EXPECT_EQ(s.clientMap().getLevelName(), "Six Halls");
 }
 
+// A master server that lists thousands of games (as many as its reply's bytes allow): the screen
+// shows the first rows, as many as it lists at most, and draws on; the rows it shows are the
+// list's first.
+TEST(MasterServerListTest, AListOfThousandsShowsItsFirstRows)
+{
+    MasterServerStub master;
+    TestSupport::TempDir dir;
+    MenuStack s(configWithMasterServer(dir.path() + "config/", master.port()));
+    std::string lines;
+    for (int i = 0;; ++i)
+    {
+        const std::string line = gameLine("uuid-" + std::to_string(i), "Host" + std::to_string(i), s.mPort, "Six Halls");
+        // Room for the reply's head.
+        if (lines.size() + line.size() > MasterServer::Limits().mMaxReplyBytes - 1024)
+            break;
+        lines += line;
+    }
+    ASSERT_GT(lines.size(), 512u * 1024u);
+    master.setGames(lines);
+
+    auto* menu = s.open<MenuModeMasterServerJoin>(ModeType::menuMasterServerJoin);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(s.framesUntil([&] { return !menu->isRefreshing() && !menu->getGames().empty(); }, 20000));
+    EXPECT_EQ(menu->getGames().size(), MasterServer::MAX_LISTED_GAMES);
+    auto* list = dynamic_cast<CEGUI::MultiColumnList*>(s.window("LevelWindowFrame/LevelSelect"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getRowCount(), MasterServer::MAX_LISTED_GAMES);
+    EXPECT_EQ(std::string(list->getItemAtGridReference(CEGUI::MCLGridRef(0, 0))->getText().c_str()), "Host0");
+    EXPECT_EQ(s.status(), "");
+    EXPECT_EQ(s.mLog.containing("more rows left out").size(), 1u) << s.mLog.problems();
+    // The screen draws on.
+    for (int i = 0; i < 5; ++i)
+        s.frame();
+}
+
 TEST(MasterServerListTest, UnreachableOrMalformedMasterGivesAMessageWithoutHanging)
 {
     MasterServerStub master;
