@@ -121,35 +121,6 @@ bool stepsPassed(const std::function<void()>& steps)
 const std::string LOBBY_CHAT = "MenuConfigureSeats/ListPlayers/GameChatText";
 const std::string GAME_CHAT = "Root/GameChatWindow/GameChatText";
 
-std::string longLine(int n)
-{
-    char head[32];
-    std::snprintf(head, sizeof(head), "line %05d ", n);
-    std::string line = head;
-    while (line.size() < 256)
-        line += static_cast<char>('a' + line.size() % 26);
-    return line;
-}
-
-HostileServer::Generator chatLines(int count)
-{
-    auto next = std::make_shared<int>(0);
-    return [next, count](BDPacket& packet) {
-        if (*next >= count)
-            return false;
-        packet = HostileServer::chat("Flooder", longLine(++*next));
-        return true;
-    };
-}
-
-HostileServer::Generator repeat(const BDPacket& message)
-{
-    return [message](BDPacket& packet) {
-        packet = message;
-        return true;
-    };
-}
-
 //! Watches the window through its state probe every quarter second: when it rewrote the
 //! probe (once at the end of a frame, at most five times a second) and the frames it drew.
 class Watch

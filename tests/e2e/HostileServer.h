@@ -23,9 +23,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -446,5 +448,37 @@ private:
     Clock::time_point mFloodStart;
     uint64_t mFloodMade = 0;
 };
+
+//! Chat line n: its number, then letters up to 256 characters, the longest a server relays.
+inline std::string longLine(int n)
+{
+    char head[32];
+    std::snprintf(head, sizeof(head), "line %05d ", n);
+    std::string line = head;
+    while (line.size() < 256)
+        line += static_cast<char>('a' + line.size() % 26);
+    return line;
+}
+
+//! A flood of count long chat lines, numbered from 1.
+inline HostileServer::Generator chatLines(int count)
+{
+    auto next = std::make_shared<int>(0);
+    return [next, count](BDPacket& packet) {
+        if (*next >= count)
+            return false;
+        packet = HostileServer::chat("Flooder", longLine(++*next));
+        return true;
+    };
+}
+
+//! The same message again and again, for as long as the flood runs.
+inline HostileServer::Generator repeat(const BDPacket& message)
+{
+    return [message](BDPacket& packet) {
+        packet = message;
+        return true;
+    };
+}
 
 #endif // BD_TESTS_E2E_HOSTILESERVER_H

@@ -36,38 +36,6 @@ const std::string LobbyChat = "MenuConfigureSeats/ListPlayers/GameChatText";
 const std::string GameChat = "Root/GameChatWindow/GameChatText";
 const std::string LostText = "ServerLostWindow/ServerLostText";
 
-//! Chat line n: its number, then letters up to 256 characters, the longest a server relays.
-std::string longLine(int n)
-{
-    char head[32];
-    std::snprintf(head, sizeof(head), "line %05d ", n);
-    std::string line = head;
-    while (line.size() < 256)
-        line += static_cast<char>('a' + line.size() % 26);
-    return line;
-}
-
-//! A flood of count long chat lines, numbered from 1.
-HostileServer::Generator chatLines(int count)
-{
-    auto next = std::make_shared<int>(0);
-    return [next, count](BDPacket& packet) {
-        if (*next >= count)
-            return false;
-        packet = HostileServer::chat("Flooder", longLine(++*next));
-        return true;
-    };
-}
-
-//! The same message again and again, for as long as the flood runs.
-HostileServer::Generator repeat(const BDPacket& message)
-{
-    return [message](BDPacket& packet) {
-        packet = message;
-        return true;
-    };
-}
-
 //! Lines of a pane's text as the probe writes it (its line breaks written as "\n").
 std::size_t lineCount(const std::string& probeText)
 {
