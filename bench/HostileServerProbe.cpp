@@ -224,14 +224,6 @@ std::string turnRate(const std::vector<Clock::time_point>& acks, Clock::time_poi
         + " s)";
 }
 
-std::size_t lineCount(const std::string& probeText)
-{
-    std::size_t lines = 0;
-    for (std::size_t at = probeText.find("\\n"); at != std::string::npos; at = probeText.find("\\n", at + 2))
-        ++lines;
-    return lines;
-}
-
 std::string shownText(const Client& c, const std::string& suffix)
 {
     std::string path;

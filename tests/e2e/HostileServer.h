@@ -481,4 +481,13 @@ inline HostileServer::Generator repeat(const BDPacket& message)
     };
 }
 
+//! Lines of a pane's text as the probe writes it (its line breaks written as "\n").
+inline std::size_t lineCount(const std::string& probeText)
+{
+    std::size_t lines = 0;
+    for (std::size_t at = probeText.find("\\n"); at != std::string::npos; at = probeText.find("\\n", at + 2))
+        ++lines;
+    return lines;
+}
+
 #endif // BD_TESTS_E2E_HOSTILESERVER_H

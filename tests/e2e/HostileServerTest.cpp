@@ -36,15 +36,6 @@ const std::string LobbyChat = "MenuConfigureSeats/ListPlayers/GameChatText";
 const std::string GameChat = "Root/GameChatWindow/GameChatText";
 const std::string LostText = "ServerLostWindow/ServerLostText";
 
-//! Lines of a pane's text as the probe writes it (its line breaks written as "\n").
-std::size_t lineCount(const std::string& probeText)
-{
-    std::size_t lines = 0;
-    for (std::size_t at = probeText.find("\\n"); at != std::string::npos; at = probeText.find("\\n", at + 2))
-        ++lines;
-    return lines;
-}
-
 //! The text of the visible window whose path ends with the suffix ("" when none shows).
 std::string shownText(const Client& c, const std::string& suffix)
 {
