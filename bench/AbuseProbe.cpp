@@ -2763,13 +2763,6 @@ Row runCase(const Case& probeCase, double secondsOverride)
     return row;
 }
 
-std::string escapeCell(std::string text)
-{
-    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2))
-        text.replace(at, 1, "\\|");
-    return text;
-}
-
 void printTable(const std::vector<Row>& rows, std::ostream& out)
 {
     out << "| abusive peer | level, phase | honest host's turns/s, before → during | honest joiner of another "

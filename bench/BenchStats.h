@@ -24,4 +24,12 @@ inline std::string loadAverage()
     return one + " " + five;
 }
 
+//! A markdown table's cell: its bars escaped.
+inline std::string escapeCell(std::string text)
+{
+    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2))
+        text.replace(at, 1, "\\|");
+    return text;
+}
+
 #endif // BD_BENCH_BENCHSTATS_H

@@ -12,6 +12,7 @@
 //       [--program PATH] [--list]
 // --program: another build's barrowdeep as the window (the same probe measures both builds).
 
+#include "BenchStats.h"
 #include "GameWindow.h"
 #include "HostileServer.h"
 #include "PlayerSteps.h"
@@ -98,12 +99,6 @@ uint64_t residentKbOf(pid_t pid)
         if (line.rfind("VmRSS:", 0) == 0)
             return std::strtoull(line.c_str() + 6, nullptr, 10);
     return 0;
-}
-
-std::string loadAverage()
-{
-    std::string text = TestSupport::readFile("/proc/loadavg");
-    return text.substr(0, text.find(' ', text.find(' ', text.find(' ') + 1) + 1));
 }
 
 //! Runs player steps (whose checks are the end-to-end tests' own); false when one failed.
@@ -468,13 +463,6 @@ std::vector<Case> allCases()
         {"refresh-30mb", "game: 2,000 objects, then one entitiesRefresh of 30 MB naming the last of them", Stage::game,
             craftedRefresh, 0.0, 90.0},
     };
-}
-
-std::string escapeCell(std::string text)
-{
-    for (std::size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at + 2))
-        text.replace(at, 1, "\\|");
-    return text;
 }
 
 void printTable(const std::vector<Row>& rows, std::ostream& out)

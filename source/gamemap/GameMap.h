@@ -105,8 +105,8 @@ public:
     //! Told by an entity that took another name: the look-ups by name follow (an entity the
     //! map does not list is left alone).
     void entityRenamed(const GameEntity& entity, const std::string& oldName);
-    //! Names compared by the look-ups by name so far: one a look-up, however many entities
-    //! the map holds.
+    //! How many names the look-ups by name have compared since the map was made (one a
+    //! look-up, whatever the map holds).
     uint64_t getNumNamesCompared() const;
 
     // ---- Creatures, rooms, traps and spells (GameMapEntities.cpp) ---------------------------

@@ -50,8 +50,8 @@ public:
     //! or the address's credit reaches that far into it (true); otherwise nothing is taken.
     bool take(uint32_t address, Clock::time_point now, double amount);
 
-    //! The address asks for nothing yet, but counts among those that ask from now on (it
-    //! earns its part).
+    //! Counts the address among those that ask, without taking anything: it earns its part
+    //! from now on.
     void ask(uint32_t address, Clock::time_point now);
 
     //! Forgets every address; the allowance is full again.
