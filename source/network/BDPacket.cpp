@@ -29,6 +29,16 @@ bool readLittleEndian32(std::istream& is, int32_t& value)
 const std::size_t REPLAY_CHUNK_SIZE = 1024;
 }
 
+bool BDPacket::leadingInt32(const void* data, std::size_t sizeInBytes, int32_t& value)
+{
+    if (sizeInBytes < 4)
+        return false;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    value = static_cast<int32_t>((static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+        | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]));
+    return true;
+}
+
 BDPacket& BDPacket::operator>>(int32_t& data)
 {
     sf::Int32 value = data;

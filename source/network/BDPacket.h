@@ -61,6 +61,9 @@ public:
 
     const void* getData() const { return mPacket.getData(); }
     std::size_t getDataSize() const { return mPacket.getDataSize(); }
+    //! The int32 the bytes start with (a message's type), without a packet: false when
+    //! they are fewer than four.
+    static bool leadingInt32(const void* data, std::size_t sizeInBytes, int32_t& value);
     //! Appends raw bytes (already in the packet's byte forms).
     void append(const void* data, std::size_t sizeInBytes) { mPacket.append(data, sizeInBytes); }
 

@@ -858,13 +858,15 @@ bool BDServer::processClientNotifications(BDSocketClient* clientSocket)
 bool BDServer::dropOverBudget(BDSocketClient* clientSocket, BDPacket& packetReceived)
 {
     // Dropping is cheap: a flood is read as fast as it comes, so that its sender's turn
-    // acknowledgements, behind it, hold no turn. What was read already goes in one pass.
+    // acknowledgements, behind it, hold no turn. What was read already goes in one pass; no
+    // packet is made of what is dropped.
+    const int32_t ackType = static_cast<int32_t>(ClientNotificationType::ackNewTurn);
     uint64_t dropped = 0;
-    for (uint32_t taken = 0; taken < MAX_DROPPED_IN_A_PASS; ++taken)
+    uint32_t taken = 0;
+    while (true)
     {
-        BDPacket copy(packetReceived);
-        ClientNotificationType type = ClientNotificationType::hello;
-        if ((copy >> type) && type == ClientNotificationType::ackNewTurn)
+        int32_t type = 0;
+        if (BDPacket::leadingInt32(packetReceived.getData(), packetReceived.getDataSize(), type) && type == ackType)
         {
             PeerScope handling(*this, clientSocket, true);
             if (!handleClientMessage(clientSocket, packetReceived))
@@ -874,7 +876,11 @@ bool BDServer::dropOverBudget(BDSocketClient* clientSocket, BDPacket& packetRece
         {
             ++dropped;
         }
-        if (!clientSocket->hasBufferedMessage())
+        ++taken;
+        const uint32_t skipped = clientSocket->dropBufferedMessagesBefore(ackType, MAX_DROPPED_IN_A_PASS - taken);
+        dropped += skipped;
+        taken += skipped;
+        if (taken >= MAX_DROPPED_IN_A_PASS || !clientSocket->hasBufferedMessage())
             break;
         const SocketClientStatus status = clientSocket->receive(packetReceived);
         if (status == SocketClientStatus::failed)

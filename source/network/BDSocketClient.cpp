@@ -370,6 +370,27 @@ bool BDSocketClient::hasBufferedMessage() const
     return size > mMaxMessageSize || mInput.size() - mInputOffset - 4 >= size;
 }
 
+uint32_t BDSocketClient::dropBufferedMessagesBefore(int32_t keepType, uint32_t most)
+{
+    uint32_t dropped = 0;
+    uint32_t size = 0;
+    while (dropped < most && !mReceiveBroken && nextMessageSize(size) && size <= mMaxMessageSize
+        && mInput.size() - mInputOffset - 4 >= size)
+    {
+        int32_t type = 0;
+        if (BDPacket::leadingInt32(mInput.data() + mInputOffset + 4, size, type) && type == keepType)
+            break;
+        mInputOffset += 4 + size;
+        ++dropped;
+    }
+    if (mInputOffset == mInput.size())
+    {
+        mInput.clear();
+        mInputOffset = 0;
+    }
+    return dropped;
+}
+
 SocketClientStatus BDSocketClient::receiveFromSocket(BDPacket& packet)
 {
     // The framing is SFML's own (a big-endian uint32 size, then the body), read here by

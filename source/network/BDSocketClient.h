@@ -87,6 +87,11 @@ public:
     //! Whether a whole message was read already and waits to be taken: no wait on the socket
     //! tells of it.
     bool hasBufferedMessage() const;
+    //! Drops the whole messages read already, at most `most`, up to the first whose type
+    //! (its first int32) is `keepType`, which stays next; a message past the size bound stays
+    //! too (its read refuses it). No packet is made of them: a flood costs the reader little.
+    //! How many were dropped.
+    uint32_t dropBufferedMessagesBefore(int32_t keepType, uint32_t most);
     //! Sends the message, waiting until the socket took it; with the send queue on, only
     //! queues it (failed once the peer is gone, nothing is queued then).
     SocketClientStatus send(const BDPacket& packet);

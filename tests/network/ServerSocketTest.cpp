@@ -457,6 +457,62 @@ TEST(ServerSocketClientTest, NothingIsSentToAPeerKnownGone)
     EXPECT_TRUE(log.startingWith(LogLevel::critical, "Could not send data").empty()) << log.problems();
 }
 
+// A flood is dropped from what was read without a packet made of each message: the drop stops
+// at a turn acknowledgement (which is then read), at its count, and at a message past the size
+// bound (whose read refuses it).
+TEST(ServerSocketClientTest, ADropOfBufferedMessagesStopsWhereItMust)
+{
+    servertest::SharedLog log;
+    sf::TcpListener listener;
+    ASSERT_EQ(listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost), sf::Socket::Done);
+    sf::TcpSocket peer;
+    ASSERT_EQ(peer.connect(sf::IpAddress::LocalHost, listener.getLocalPort(), sf::seconds(5)), sf::Socket::Done);
+    BDSocketClient client;
+    ASSERT_EQ(listener.accept(client.getSocket()), sf::Socket::Done);
+    client.setSource(SocketClientSource::socket);
+    client.setMaxMessageSize(1024);
+
+    const int32_t ack = static_cast<int32_t>(ClientNotificationType::ackNewTurn);
+    std::vector<char> bytes;
+    auto frame = [&bytes](const BDPacket& packet) {
+        const std::vector<char> one = RawClient::frame(packet);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    };
+    BDPacket acknowledgement;
+    acknowledgement << ClientNotificationType::ackNewTurn << int64_t(7);
+    BDPacket typeless;
+    typeless << false;
+    frame(chatPacket("one"));
+    frame(chatPacket("two"));
+    frame(typeless);
+    frame(acknowledgement);
+    for (int32_t i = 0; i < 3; ++i)
+        frame(chatPacket("more"));
+    // Past the bound: only its size is sent.
+    const unsigned char oversized[4] = {0, 0, 8, 0};
+    bytes.insert(bytes.end(), oversized, oversized + 4);
+    ASSERT_EQ(peer.send(bytes.data(), bytes.size()), sf::Socket::Done);
+
+    BDPacket received;
+    SocketClientStatus status = SocketClientStatus::notReady;
+    sf::Clock clock;
+    while (status == SocketClientStatus::notReady && clock.getElapsedTime().asSeconds() < 5.0f)
+        status = client.receive(received);
+    ASSERT_EQ(status, SocketClientStatus::done);
+    // The rest arrived with the first: the whole write is read in one chunk.
+    EXPECT_EQ(client.dropBufferedMessagesBefore(ack, 100), 2u);
+    ASSERT_EQ(client.receive(received), SocketClientStatus::done);
+    int32_t type = 0;
+    EXPECT_TRUE(BDPacket::leadingInt32(received.getData(), received.getDataSize(), type));
+    EXPECT_EQ(type, ack);
+    EXPECT_EQ(client.dropBufferedMessagesBefore(ack, 2), 2u);
+    EXPECT_EQ(client.dropBufferedMessagesBefore(ack, 100), 1u);
+    EXPECT_EQ(client.dropBufferedMessagesBefore(ack, 100), 0u);
+    EXPECT_TRUE(client.hasBufferedMessage());
+    EXPECT_EQ(client.receive(received), SocketClientStatus::failed);
+    EXPECT_EQ(log.startingWith(LogLevel::critical, "Refused a message of 2048 bytes").size(), 1u) << log.problems();
+}
+
 // The port of a server that just closed its connections binds again at once (its closed
 // connections wait out their close on that port).
 TEST_F(ServerFixture, APortHeldByClosedConnectionsBindsAgainAtOnce)
