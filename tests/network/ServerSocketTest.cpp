@@ -54,6 +54,24 @@ bool stopsInTime(servertest::TestServer& server, SilentPeer& peer)
     return false;
 }
 
+//! A server side's connection and its peer, over a listener of this host.
+struct LoopbackPair
+{
+    sf::TcpListener listener;
+    sf::TcpSocket peer;
+    BDSocketClient client;
+
+    bool open()
+    {
+        if (listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost) != sf::Socket::Done
+            || peer.connect(sf::IpAddress::LocalHost, listener.getLocalPort(), sf::seconds(5)) != sf::Socket::Done
+            || listener.accept(client.getSocket()) != sf::Socket::Done)
+            return false;
+        client.setSource(SocketClientSource::socket);
+        return true;
+    }
+};
+
 //! Raises the soft limit of open descriptors to at least `wanted`; false when it cannot.
 bool allowDescriptors(rlim_t wanted)
 {
@@ -403,13 +421,11 @@ TEST_F(ServerFixture, MessageSizesAreBoundedBeforeAndAfterTheHandshake)
 TEST(ServerSocketClientTest, NothingIsSentToAPeerKnownGone)
 {
     servertest::SharedLog log;
-    sf::TcpListener listener;
-    ASSERT_EQ(listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost), sf::Socket::Done);
-    sf::TcpSocket peer;
-    ASSERT_EQ(peer.connect(sf::IpAddress::LocalHost, listener.getLocalPort(), sf::seconds(5)), sf::Socket::Done);
-    BDSocketClient client;
-    ASSERT_EQ(listener.accept(client.getSocket()), sf::Socket::Done);
-    client.setSource(SocketClientSource::socket);
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.open());
+    sf::TcpListener& listener = pair.listener;
+    sf::TcpSocket& peer = pair.peer;
+    BDSocketClient& client = pair.client;
     client.enableSendQueue(1024 * 1024);
 
     peer.disconnect();
@@ -463,13 +479,10 @@ TEST(ServerSocketClientTest, NothingIsSentToAPeerKnownGone)
 TEST(ServerSocketClientTest, ADropOfBufferedMessagesStopsWhereItMust)
 {
     servertest::SharedLog log;
-    sf::TcpListener listener;
-    ASSERT_EQ(listener.listen(sf::Socket::AnyPort, sf::IpAddress::LocalHost), sf::Socket::Done);
-    sf::TcpSocket peer;
-    ASSERT_EQ(peer.connect(sf::IpAddress::LocalHost, listener.getLocalPort(), sf::seconds(5)), sf::Socket::Done);
-    BDSocketClient client;
-    ASSERT_EQ(listener.accept(client.getSocket()), sf::Socket::Done);
-    client.setSource(SocketClientSource::socket);
+    LoopbackPair pair;
+    ASSERT_TRUE(pair.open());
+    sf::TcpSocket& peer = pair.peer;
+    BDSocketClient& client = pair.client;
     client.setMaxMessageSize(1024);
 
     const int32_t ack = static_cast<int32_t>(ClientNotificationType::ackNewTurn);
