@@ -325,11 +325,10 @@ void BDSocketClient::record(const BDPacket& packet)
 
 bool BDSocketClient::nextMessageSize(uint32_t& size) const
 {
-    if (mInput.size() - mInputOffset < 4)
+    int32_t value = 0;
+    if (!BDPacket::leadingInt32(mInput.data() + mInputOffset, mInput.size() - mInputOffset, value))
         return false;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(mInput.data() + mInputOffset);
-    size = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
-        | (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
+    size = static_cast<uint32_t>(value);
     return true;
 }
 
@@ -352,11 +351,7 @@ bool BDSocketClient::takeBufferedMessage(BDPacket& packet, SocketClientStatus& r
     if (size > 0)
         packet.append(mInput.data() + mInputOffset + 4, size);
     mInputOffset += 4 + size;
-    if (mInputOffset == mInput.size())
-    {
-        mInput.clear();
-        mInputOffset = 0;
-    }
+    forgetTakenInput();
     result = SocketClientStatus::done;
     return true;
 }
@@ -368,6 +363,15 @@ bool BDSocketClient::hasBufferedMessage() const
         return false;
     // A size past the bound is served too: the read refuses it.
     return size > mMaxMessageSize || mInput.size() - mInputOffset - 4 >= size;
+}
+
+void BDSocketClient::forgetTakenInput()
+{
+    if (mInputOffset == mInput.size())
+    {
+        mInput.clear();
+        mInputOffset = 0;
+    }
 }
 
 uint32_t BDSocketClient::dropBufferedMessagesBefore(int32_t keepType, uint32_t most)
@@ -383,11 +387,7 @@ uint32_t BDSocketClient::dropBufferedMessagesBefore(int32_t keepType, uint32_t m
         mInputOffset += 4 + size;
         ++dropped;
     }
-    if (mInputOffset == mInput.size())
-    {
-        mInput.clear();
-        mInputOffset = 0;
-    }
+    forgetTakenInput();
     return dropped;
 }
 

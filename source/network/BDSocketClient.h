@@ -222,6 +222,8 @@ private:
     //! Takes one whole message out of what was read, when one is there (true); a size past the
     //! bound breaks the connection (true, failed).
     bool takeBufferedMessage(BDPacket& packet, SocketClientStatus& result);
+    //! Once every message read was taken, the buffer starts afresh (it keeps its room).
+    void forgetTakenInput();
 
     //! What one read of the socket takes at most.
     static constexpr std::size_t RECEIVE_CHUNK = 64u * 1024u;

@@ -4,10 +4,10 @@
 // Every level starts with the keepers' dungeons apart.
 
 #include "AITestWorld.h"
+#include "GameData.h"
 
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
-#include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <map>
@@ -94,19 +94,11 @@ std::map<int32_t, uint32_t> claimedTilesBySeat(const GameMap& map)
     return claimed;
 }
 
-std::vector<std::string> shippedLevels()
-{
-    std::vector<std::string> levels;
-    for (const char* folder : {"levels/skirmish/", "levels/multiplayer/"})
-        Helper::listFilesWithExtension(std::string(BD_DATA_DIR) + folder, levels, ".level");
-    std::sort(levels.begin(), levels.end());
-    return levels;
-}
 }
 
 TEST(ShippedLevelsPlayTest, ComputerKeepersPlayEveryLevel)
 {
-    const std::vector<std::string> levels = shippedLevels();
+    const std::vector<std::string> levels = TestSupport::shippedLevels();
     // Four skirmish and three multiplayer levels at least, one of them 256 x 256.
     ASSERT_GE(levels.size(), 7u);
     bool sawLargeLevel = false;
@@ -154,7 +146,7 @@ TEST(ShippedLevelsPlayTest, ComputerKeepersPlayEveryLevel)
 // dungeon a few seconds into the game.)
 TEST(ShippedLevelsPlayTest, EveryLevelStartsWithTheKeepersDungeonsApart)
 {
-    for (const std::string& level : shippedLevels())
+    for (const std::string& level : TestSupport::shippedLevels())
     {
         SCOPED_TRACE(level);
         WarningCapture log;

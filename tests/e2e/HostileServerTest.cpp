@@ -97,6 +97,16 @@ void joinHostile(GameWindow& window, HostileServer& server)
     ASSERT_TRUE(watchUntil(window, [&] { return server.inLobby(); }, seconds(30))) << window.log();
 }
 
+//! The window joins, the server starts the game and the window acknowledges turns up to `turn`.
+void playHostile(GameWindow& window, HostileServer& server, int64_t turn)
+{
+    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+    server.startGame();
+    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
+    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= turn; }, seconds(60)))
+        << window.log();
+}
+
 //! A screenshot of what the player sees now, drawn anew.
 void screenshot(GameWindow& window, const std::string& name)
 {
@@ -151,10 +161,7 @@ TEST(HostileServerTest, TheGameKeepsItsTurnsAndItsChatPaneBoundedThroughAFlood)
 {
     HostileServer server;
     GameWindow window;
-    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
-    server.startGame();
-    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
-    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= 3; }, seconds(60))) << window.log();
+    ASSERT_NO_FATAL_FAILURE(playHostile(window, server, 3));
 
     const FrameCount start = frameMark(window);
     const int64_t turnAtStart = server.turnsSent();
@@ -290,10 +297,7 @@ TEST(HostileServerTest, TheWindowLeavesAServerThatReadsNothing)
 {
     HostileServer server(4096);
     GameWindow window;
-    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
-    server.startGame();
-    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
-    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= 2; }, seconds(60)));
+    ASSERT_NO_FATAL_FAILURE(playHostile(window, server, 2));
 
     server.stopReading();
     auto turn = std::make_shared<int64_t>(1000000);
@@ -321,10 +325,7 @@ TEST(HostileServerTest, TheWindowLeavesAServerThatAddsEntitiesWithoutEnd)
 {
     HostileServer server;
     GameWindow window;
-    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
-    server.startGame();
-    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
-    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= 2; }, seconds(60))) << window.log();
+    ASSERT_NO_FATAL_FAILURE(playHostile(window, server, 2));
 
     auto next = std::make_shared<int32_t>(0);
     server.flood([next](BDPacket& packet) {

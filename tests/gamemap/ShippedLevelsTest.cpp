@@ -3,7 +3,7 @@
 // unchanged after a write.
 #include "../game/GameTestSupport.h"
 #include "../network/LogCapture.h"
-#include "../support/TestSupport.h"
+#include "../support/GameData.h"
 
 #include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
@@ -15,12 +15,9 @@
 #include "rooms/Room.h"
 #include "rooms/RoomPortal.h"
 #include "utils/ConfigManager.h"
-#include "utils/Helper.h"
-#include "utils/ResourceManager.h"
 #include "TestSupport.h"
 
 #include <boost/filesystem.hpp>
-#include <boost/program_options.hpp>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,14 +25,6 @@
 
 namespace
 {
-std::vector<std::string> shippedLevels()
-{
-    std::vector<std::string> levels;
-    for (const char* folder : {"levels/skirmish/", "levels/multiplayer/"})
-        Helper::listFilesWithExtension(std::string(BD_DATA_DIR) + folder, levels, ".level");
-    return levels;
-}
-
 uint32_t countRooms(const GameMap& map, const Seat* seat, RoomType type)
 {
     uint32_t n = 0;
@@ -55,17 +44,11 @@ std::string fromTiles(const std::string& text)
 TEST(ShippedLevelsTest, EveryLevelLoadsWithTemplesPortalsAndWorkers)
 {
     networktest::LogCapture log;
-    TestSupport::TempDir dir;
-    boost::filesystem::create_directories(dir.path() + "sounds/Relative/Default");
-    ConfigManager config(std::string(BD_DATA_DIR) + "config/", dir.path() + "config.cfg", dir.path() + "sounds/");
     // The folders of the game data, where the levels' event scripts lie.
-    namespace po = boost::program_options;
-    po::variables_map options;
-    options.insert({"appData", po::variable_value(dir.path() + "user/", false)});
-    po::notify(options);
-    ResourceManager resources(options);
+    TestSupport::GameData data;
+    const TestSupport::TempDir& dir = data.mDir;
 
-    const std::vector<std::string> levels = shippedLevels();
+    const std::vector<std::string> levels = TestSupport::shippedLevels();
     ASSERT_GE(levels.size(), 2u);
     bool someLevelHasScripts = false;
     for (const std::string& level : levels)
@@ -198,7 +181,7 @@ TEST(ShippedLevelsTest, EveryRoomTileShowsItsRoomsVisualAfterTheLoad)
     boost::filesystem::create_directories(dir.path() + "sounds/Relative/Default");
     ConfigManager config(std::string(BD_DATA_DIR) + "config/", dir.path() + "config.cfg", dir.path() + "sounds/");
 
-    for (const std::string& level : shippedLevels())
+    for (const std::string& level : TestSupport::shippedLevels())
     {
         {
             GameMap map(true, GameMapType::gameMap);

@@ -7,7 +7,7 @@
 // send, until the client leaves it.
 
 #include "ClientTestSupport.h"
-#include "TestSupport.h"
+#include "GameData.h"
 
 #include "entities/BuildingObject.h"
 #include "entities/Creature.h"
@@ -18,10 +18,7 @@
 #include "network/PeerLogGate.h"
 #include "network/ServerMessageBounds.h"
 #include "utils/Helper.h"
-#include "utils/ResourceManager.h"
 
-#include <boost/filesystem.hpp>
-#include <boost/program_options.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -748,20 +745,11 @@ TEST_F(ClientEntityBoundsTest, TheHandHoldsAnEntityOnceAndNeverOneThatLeft)
 TEST(ClientEntityBounds, EveryShippedLevelAndTheBiggestGameFitWithRoomToSpare)
 {
     networktest::LogCapture log;
-    TestSupport::TempDir dir;
-    boost::filesystem::create_directories(dir.path() + "sounds/Relative/Default");
-    ConfigManager config(std::string(BD_DATA_DIR) + "config/", dir.path() + "config.cfg", dir.path() + "sounds/");
-    namespace po = boost::program_options;
-    po::variables_map options;
-    options.insert({"appData", po::variable_value(dir.path() + "user/", false)});
-    po::notify(options);
-    ResourceManager resources(options);
+    TestSupport::GameData data;
     const uint64_t fighters = ServerMessageBounds::fightersPerSeat();
-    EXPECT_EQ(fighters, config.getMaxCreaturesPerSeatAbsolute());
+    EXPECT_EQ(fighters, data.mConfig.getMaxCreaturesPerSeatAbsolute());
 
-    std::vector<std::string> levels;
-    for (const char* folder : {"levels/skirmish/", "levels/multiplayer/"})
-        Helper::listFilesWithExtension(std::string(BD_DATA_DIR) + folder, levels, ".level");
+    const std::vector<std::string> levels = TestSupport::shippedLevels();
     ASSERT_GE(levels.size(), 2u);
     for (const std::string& level : levels)
     {
