@@ -403,29 +403,18 @@ std::vector<Case> allCases()
         });
     };
     // Piles of gold over every tile, again and again, for as long as the flood runs.
-    auto objects = [] {
-        auto next = std::make_shared<int32_t>(0);
-        return HostileServer::Generator([next](BDPacket& packet) {
-            const int32_t n = (*next)++;
-            packet = HostileServer::objectAdded("Gold" + std::to_string(n), "GoldstackLv1", n % HostileServer::MAP_SIZE,
-                (n / HostileServer::MAP_SIZE) % HostileServer::MAP_SIZE);
-            return true;
-        });
-    };
+    auto objects = [] { return goldPiles(); };
     // 2,000 objects (what the level takes), then one refresh of 30 MB that names the last of
     // them again and again: the entity a search through the map's list finds last.
     auto craftedRefresh = [] {
-        auto next = std::make_shared<int32_t>(0);
-        return HostileServer::Generator([next](BDPacket& packet) {
-            const int32_t n = (*next)++;
-            if (n < 2000)
-            {
-                packet = HostileServer::objectAdded("Gold" + std::to_string(n), "GoldstackLv1",
-                    n % HostileServer::MAP_SIZE, (n / HostileServer::MAP_SIZE) % HostileServer::MAP_SIZE);
+        auto piles = goldPiles(2000);
+        auto done = std::make_shared<bool>(false);
+        return HostileServer::Generator([piles, done](BDPacket& packet) {
+            if (piles(packet))
                 return true;
-            }
-            if (n > 2000)
+            if (*done)
                 return false;
+            *done = true;
             const std::string last = "Gold1999";
             const uint32_t entries = static_cast<uint32_t>((30u * 1024u * 1024u) / (4u + 4u + last.size() + 4u));
             packet = HostileServer::message(ServerNotificationType::entitiesRefresh);

@@ -472,6 +472,21 @@ inline HostileServer::Generator chatLines(int count)
     };
 }
 
+//! Piles of gold named "Gold0", "Gold1"... over every tile, row by row and again: `count` of
+//! them, or without end for a negative count.
+inline HostileServer::Generator goldPiles(int32_t count = -1)
+{
+    auto next = std::make_shared<int32_t>(0);
+    return [next, count](BDPacket& packet) {
+        if (count >= 0 && *next >= count)
+            return false;
+        const int32_t n = (*next)++;
+        packet = HostileServer::objectAdded("Gold" + std::to_string(n), "GoldstackLv1", n % HostileServer::MAP_SIZE,
+            (n / HostileServer::MAP_SIZE) % HostileServer::MAP_SIZE);
+        return true;
+    };
+}
+
 //! The same message again and again, for as long as the flood runs.
 inline HostileServer::Generator repeat(const BDPacket& message)
 {

@@ -327,13 +327,7 @@ TEST(HostileServerTest, TheWindowLeavesAServerThatAddsEntitiesWithoutEnd)
     GameWindow window;
     ASSERT_NO_FATAL_FAILURE(playHostile(window, server, 2));
 
-    auto next = std::make_shared<int32_t>(0);
-    server.flood([next](BDPacket& packet) {
-        const int32_t n = (*next)++;
-        packet = HostileServer::objectAdded("Gold" + std::to_string(n), "GoldstackLv1", n % HostileServer::MAP_SIZE,
-            (n / HostileServer::MAP_SIZE) % HostileServer::MAP_SIZE);
-        return true;
-    });
+    server.flood(goldPiles());
     const FrameCount start = frameMark(window);
     ASSERT_TRUE(window.waitClient(
         [](const Client& c) { return shownText(c, LostText) == BDClient::ServerOverflowText; }, seconds(120)))

@@ -506,13 +506,7 @@ struct EntitySession : Session
     {
         return ServerMessageBounds::maxCreatures(tiles(), SEATS, ServerMessageBounds::fightersPerSeat());
     }
-    bool logged(const std::string& text) const
-    {
-        for (const auto& line : w.mLog.lines())
-            if (line.message.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool logged(const std::string& text) const { return w.mLog.has(text); }
 };
 
 class ClientEntityBoundsTest : public ::testing::Test, public EntitySession

@@ -29,6 +29,14 @@ public:
 
     const std::vector<Line>& lines() const { return mLines; }
     void clear() { mLines.clear(); }
+    //! Whether a line holds the text (anywhere in it).
+    bool has(const std::string& text) const
+    {
+        for (const Line& line : mLines)
+            if (line.message.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
 
     std::vector<std::string> critical() const
     {

@@ -186,13 +186,7 @@ protected:
         return std::make_unique<ResourceManager>(options);
     }
 
-    bool logged(const std::string& text) const
-    {
-        for (const auto& line : mLog.lines())
-            if (line.message.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool logged(const std::string& text) const { return mLog.has(text); }
 
     networktest::LogCapture mLog;
     TestSupport::TempDir mDir;
