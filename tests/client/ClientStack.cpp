@@ -1,6 +1,7 @@
 #include "ClientStack.h"
 
 #include "render/RenderManager.h"
+#include "RenderSystemStep.h"
 #include "TestSupport.h"
 
 #include <Ogre.h>
@@ -19,6 +20,7 @@ const Ogre::ColourValue ClientStack::Background(51 / 255.0f, 102 / 255.0f, 153 /
 
 ClientStack::ClientStack()
 {
+    requireWindowDisplay();
     sf::ContextSettings settings(24, 8, 0, 3, 3);
     mSfmlWindow = std::make_unique<sf::Window>(
         sf::VideoMode(Width, Height), "Barrowdeep client test", sf::Style::Titlebar, settings);
@@ -29,20 +31,22 @@ ClientStack::ClientStack()
     mOgreLog = std::make_unique<Ogre::LogManager>();
     mOgreLog->createLog(mTemp.path() + "ogre.log", true, false, false);
 
-    mRoot = std::make_unique<Ogre::Root>("", "", "");
-    const std::string pluginDir = BD_OGRE_PLUGIN_DIR "/";
-    for (const char* plugin : {"RenderSystem_GL", "Plugin_OctreeSceneManager", "Codec_STBI"})
-        mRoot->loadPlugin(pluginDir + plugin);
-    Ogre::RenderSystem* renderSystem = mRoot->getRenderSystemByName("OpenGL Rendering Subsystem");
-    if (renderSystem == nullptr)
-        throw std::runtime_error("no GL render system");
-    mRoot->setRenderSystem(renderSystem);
-    mRoot->initialise(false);
-    mOverlaySystem = std::make_unique<Ogre::OverlaySystem>();
+    renderSystemStep([&] {
+        mRoot = std::make_unique<Ogre::Root>("", "", "");
+        const std::string pluginDir = BD_OGRE_PLUGIN_DIR "/";
+        for (const char* plugin : {"RenderSystem_GL", "Plugin_OctreeSceneManager", "Codec_STBI"})
+            mRoot->loadPlugin(pluginDir + plugin);
+        Ogre::RenderSystem* renderSystem = mRoot->getRenderSystemByName("OpenGL Rendering Subsystem");
+        if (renderSystem == nullptr)
+            throw std::runtime_error("no GL render system");
+        mRoot->setRenderSystem(renderSystem);
+        mRoot->initialise(false);
+        mOverlaySystem = std::make_unique<Ogre::OverlaySystem>();
 
-    Ogre::NameValuePairList params;
-    params["currentGLContext"] = "true";
-    mRenderWindow = mRoot->createRenderWindow("ClientStack", Width, Height, false, &params);
+        Ogre::NameValuePairList params;
+        params["currentGLContext"] = "true";
+        mRenderWindow = mRoot->createRenderWindow("ClientStack", Width, Height, false, &params);
+    });
     mRenderWindow->setVisible(true);
 
     Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();

@@ -2,6 +2,7 @@
 // root with the GL render system (needs an X display: runs under Xvfb).
 
 #include "../utils/ConfigManagerTestSupport.h"
+#include "RenderSystemStep.h"
 
 #include "utils/ConfigManager.h"
 
@@ -39,7 +40,7 @@ protected:
 
     void loadGL()
     {
-        mRoot->loadPlugin(std::string(BD_OGRE_PLUGIN_DIR) + "/RenderSystem_GL");
+        renderSystemStep([&] { mRoot->loadPlugin(std::string(BD_OGRE_PLUGIN_DIR) + "/RenderSystem_GL"); });
         ASSERT_NE(nullptr, mRoot->getRenderSystemByName(GL_RENDERER));
     }
 

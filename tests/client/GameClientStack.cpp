@@ -1,4 +1,5 @@
 #include "GameClientStack.h"
+#include "RenderSystemStep.h"
 
 #include "BDApplication.h"
 #include "camera/CameraManager.h"
@@ -83,23 +84,27 @@ GameClientStack::GameClientStack(const std::string& userFolder) : mUserFolder(us
 
     mOgreLog = std::make_unique<Ogre::LogManager>();
     mOgreLog->createLog(userFolder + "Ogre.log", true, false, false);
-    mRoot = std::make_unique<Ogre::Root>(mResources->getPluginsPath(), "", "");
+    // The render system opens the display as its plug-in loads.
+    mRoot = renderSystemStep([&] { return std::make_unique<Ogre::Root>(mResources->getPluginsPath(), "", ""); });
     mConfig = std::make_unique<ConfigManager>(mResources->getConfigPath(), mResources->getUserCfgFile(),
                                               mResources->getSoundPath());
     require(mConfig->setupRenderSystem(*mRoot), "no render system");
     mOverlaySystem = std::make_unique<Ogre::OverlaySystem>();
 
+    requireWindowDisplay();
     sf::ContextSettings context(24, 8, 0, 3, 3);
     mWindow = std::make_unique<sf::Window>(sf::VideoMode(Width, Height), "Barrowdeep game test", sf::Style::Titlebar,
                                            context);
     mWindow->setPosition(sf::Vector2i(0, 0));
-    mRoot->initialise(false);
-    // As the program does: Ogre draws with the SFML window's context, SFML swaps.
-    mWindow->setActive(true);
-    Ogre::NameValuePairList params;
-    params["currentGLContext"] = "true";
-    params["externalGLControl"] = "true";
-    mRenderWindow = mRoot->createRenderWindow("Barrowdeep game test", Width, Height, false, &params);
+    renderSystemStep([&] {
+        mRoot->initialise(false);
+        // As the program does: Ogre draws with the SFML window's context, SFML swaps.
+        mWindow->setActive(true);
+        Ogre::NameValuePairList params;
+        params["currentGLContext"] = "true";
+        params["externalGLControl"] = "true";
+        mRenderWindow = mRoot->createRenderWindow("Barrowdeep game test", Width, Height, false, &params);
+    });
     require(mRenderWindow != nullptr, "no render window");
     mRenderWindow->setVisible(true);
 

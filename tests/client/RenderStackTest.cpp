@@ -2,6 +2,7 @@
 // into it with its RT shader system, CEGUI draws its GUI on top, and the frame goes to a PNG
 // that is read back and checked pixel by pixel. Also checks that embedded Python starts.
 
+#include "RenderSystemStep.h"
 #include "TestSupport.h"
 
 #include <Ogre.h>
@@ -113,6 +114,7 @@ protected:
 
     void createWindow()
     {
+        requireWindowDisplay();
         sf::ContextSettings settings(24, 8, 0, 3, 3);
         mSfmlWindow = std::make_unique<sf::Window>(
             sf::VideoMode(WindowWidth, WindowHeight), "Barrowdeep render stack", sf::Style::Titlebar, settings);
@@ -126,19 +128,21 @@ protected:
         mOgreLog = std::make_unique<Ogre::LogManager>();
         mOgreLog->createLog(mTemp.path() + "ogre.log", true, false, false);
 
-        mRoot = std::make_unique<Ogre::Root>("", "", "");
-        const std::string pluginDir = BD_OGRE_PLUGIN_DIR "/";
-        for (const char* plugin : {"RenderSystem_GL", "Plugin_OctreeSceneManager", "Codec_STBI"})
-            mRoot->loadPlugin(pluginDir + plugin);
-
-        Ogre::RenderSystem* renderSystem = mRoot->getRenderSystemByName("OpenGL Rendering Subsystem");
+        Ogre::RenderSystem* renderSystem = renderSystemStep([&] {
+            mRoot = std::make_unique<Ogre::Root>("", "", "");
+            const std::string pluginDir = BD_OGRE_PLUGIN_DIR "/";
+            for (const char* plugin : {"RenderSystem_GL", "Plugin_OctreeSceneManager", "Codec_STBI"})
+                mRoot->loadPlugin(pluginDir + plugin);
+            return mRoot->getRenderSystemByName("OpenGL Rendering Subsystem");
+        });
         ASSERT_NE(renderSystem, nullptr);
-        mRoot->setRenderSystem(renderSystem);
-        mRoot->initialise(false);
-
-        Ogre::NameValuePairList params;
-        params["currentGLContext"] = "true";
-        mRenderWindow = mRoot->createRenderWindow("RenderStack", WindowWidth, WindowHeight, false, &params);
+        renderSystemStep([&] {
+            mRoot->setRenderSystem(renderSystem);
+            mRoot->initialise(false);
+            Ogre::NameValuePairList params;
+            params["currentGLContext"] = "true";
+            mRenderWindow = mRoot->createRenderWindow("RenderStack", WindowWidth, WindowHeight, false, &params);
+        });
         ASSERT_NE(mRenderWindow, nullptr);
         mRenderWindow->setVisible(true);
     }

@@ -4,6 +4,7 @@
 
 #include "../utils/ConfigManagerTestSupport.h"
 #include "ClientStack.h"
+#include "RenderSystemStep.h"
 
 #include "modes/SettingsWindow.h"
 #include "render/BDFrameListener.h"
@@ -312,7 +313,7 @@ TEST_F(SettingsWindowTest, ChangedShadowsAreSavedAndEndTheProgramWithoutAPrompt)
 
 TEST_F(SettingsWindowTest, AnotherRendererAsksBeforeSavingAndEnding)
 {
-    mStack.root().loadPlugin(BD_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus");
+    renderSystemStep([&] { mStack.root().loadPlugin(BD_OGRE_PLUGIN_DIR "/RenderSystem_GL3Plus"); });
     ASSERT_NE(nullptr, Ogre::Root::getSingleton().getRenderSystemByName(GL3));
     build();
     mWindow->show();

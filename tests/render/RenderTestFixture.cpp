@@ -1,4 +1,5 @@
 #include "RenderTestFixture.h"
+#include "RenderSystemStep.h"
 #include "TestSupport.h"
 
 #include <OgreHighLevelGpuProgramManager.h>
@@ -140,6 +141,7 @@ void RenderTest::TearDown()
 
 void RenderTest::createWindow()
 {
+    requireWindowDisplay();
     sf::ContextSettings settings(24, 8, 0, 3, 3);
     mSfmlWindow = std::make_unique<sf::Window>(
         sf::VideoMode(WindowWidth, WindowHeight), "Barrowdeep render", sf::Style::Titlebar, settings);
@@ -152,17 +154,21 @@ void RenderTest::createOgre()
     mOgreLog = std::make_unique<Ogre::LogManager>();
     mOgreLog->createLog(mTemp.path() + "ogre.log", true, false, false);
 
-    mRoot = std::make_unique<Ogre::Root>("", "", "");
-    const std::string pluginDir = BD_OGRE_PLUGIN_DIR "/";
-    for (const char* plugin : {"RenderSystem_GL", "Plugin_OctreeSceneManager", "Plugin_ParticleFX", "Codec_STBI"})
-        mRoot->loadPlugin(pluginDir + plugin);
-    Ogre::RenderSystem* renderSystem = mRoot->getRenderSystemByName("OpenGL Rendering Subsystem");
+    Ogre::RenderSystem* renderSystem = renderSystemStep([&] {
+        mRoot = std::make_unique<Ogre::Root>("", "", "");
+        const std::string pluginDir = BD_OGRE_PLUGIN_DIR "/";
+        for (const char* plugin : {"RenderSystem_GL", "Plugin_OctreeSceneManager", "Plugin_ParticleFX", "Codec_STBI"})
+            mRoot->loadPlugin(pluginDir + plugin);
+        return mRoot->getRenderSystemByName("OpenGL Rendering Subsystem");
+    });
     ASSERT_NE(renderSystem, nullptr);
-    mRoot->setRenderSystem(renderSystem);
-    mRoot->initialise(false);
-    Ogre::NameValuePairList params;
-    params["currentGLContext"] = "true";
-    mRenderWindow = mRoot->createRenderWindow("RenderTest", WindowWidth, WindowHeight, false, &params);
+    renderSystemStep([&] {
+        mRoot->setRenderSystem(renderSystem);
+        mRoot->initialise(false);
+        Ogre::NameValuePairList params;
+        params["currentGLContext"] = "true";
+        mRenderWindow = mRoot->createRenderWindow("RenderTest", WindowWidth, WindowHeight, false, &params);
+    });
     ASSERT_NE(mRenderWindow, nullptr);
     mRenderWindow->setVisible(true);
 
