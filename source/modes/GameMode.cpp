@@ -340,7 +340,10 @@ void GameMode::onFrameStarted(const Ogre::FrameEvent& evt)
     Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
     if (player == nullptr)
     {
-        BD_LOG_ERR("No local player");
+        // Every frame finds it so until the game ends.
+        if (!mNoLocalPlayerLogged)
+            BD_LOG_ERR("No local player");
+        mNoLocalPlayerLogged = true;
         return;
     }
     refreshSpellCooldowns(*player);

@@ -174,6 +174,8 @@ private:
     bool mConfirmExitShown;
     //! The server-lost window was shown: its box decides whether the replay is kept.
     bool mServerLostShown;
+    //! The screen found no local player (the server emptied the map): said once.
+    bool mNoLocalPlayerLogged = false;
     ConfigManager* mConfigManager;
 };
 

@@ -88,7 +88,7 @@ const std::string BDClient::NoDescriptorText
     = "The server could not take the connection: the program has no file descriptor left.";
 const std::string BDClient::ServerOverflowText
     = "You left the server: it sent more than the game can hold.";
-const std::string BDClient::ServerDeafText = "You left the server: it read nothing of what the game sent.";
+const std::string BDClient::ServerDeafText = "You left the server: it read too little of what the game sent.";
 
 std::string BDClient::noAnswerText(int32_t boundMs)
 {

@@ -78,7 +78,7 @@ public:
     static std::string noAnswerText(int32_t boundMs);
     static const std::string NoDescriptorText;
     //! What the player is told of a server that sent more than the game can hold, and of
-    //! one that read nothing while the game's requests piled up: the client left it.
+    //! one that read too little while the game's requests piled up: the client left it.
     static const std::string ServerOverflowText;
     static const std::string ServerDeafText;
     //! The requests that wait for a server that reads nothing, at most (bytes).
