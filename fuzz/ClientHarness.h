@@ -2,7 +2,9 @@
 #define BD_FUZZ_CLIENTHARNESS_H
 
 // The game client without screens: a client map and a BDClient whose screen switches happen
-// at once (the frame that would do it is not there), with chat and events dropped.
+// at once (the frame that would do it is not there), with chat and events dropped. It holds a
+// game view as the scene does: made once, a second one on the same game is a crash (the
+// scene's textures exist already).
 
 #include "gamemap/GameMap.h"
 #include "gamemap/GameMapType.h"
@@ -13,6 +15,7 @@
 #include <SFML/System/Time.hpp>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace FuzzSupport
 {
@@ -35,9 +38,16 @@ protected:
     int32_t getCurrentModeType() const override { return mMode; }
     void requestMode(int32_t modeType) override { mMode = modeType; }
     void showChatMessage(const ChatMessage&) override {}
+    void startGameView(const Ogre::Vector3&) override
+    {
+        if (mGameView)
+            std::abort();
+        mGameView = true;
+    }
 
 private:
     int32_t mMode = -1;
+    bool mGameView = false;
 };
 
 //! A client map with its client, as the frame listener owns them.

@@ -138,6 +138,7 @@ LOAD_LEVEL, PICK_NICK, ADD_PLAYERS, REMOVE_PLAYERS, START_GAME = 0, 1, 2, 3, 4
 CLIENT_ACCEPTED, CLIENT_REJECTED, SEATS_REFRESH_S, PLAYER_CONFIG = 7, 8, 9, 10
 CHAT_S, CHAT_SERVER, TURN_STARTED = 11, 12, 13
 REFRESH_SEAT, MARK_TILES_S, REFRESH_TILES, PLAYER_EVENTS, DISPLAY_TEXT = 26, 39, 40, 50, 51
+SERVER_MESSAGE_TYPES = 53
 
 
 def seat(seat_id, team, player="Human", faction="Keeper", x=2, y=2):
@@ -317,6 +318,12 @@ def main():
         [i32(ACK_TURN) + i64(v) for v in (1 << 62, -1, -(1 << 63), 5, 0)]))
 
     write(out, "client_messages", "session", records(SERVER_SESSION))
+    # A game started, then one message of each type (a second start among them): the fields of
+    # the session's message of that type, or none.
+    started = SERVER_SESSION[:SERVER_SESSION.index(i32(START_GAME) + i32(1, 1)) + 1]
+    fields = {struct.unpack(">i", m[:4])[0]: m for m in SERVER_SESSION}
+    for kind in range(SERVER_MESSAGE_TYPES):
+        write(out, "client_messages", "started_then_%02d" % kind, records(started + [fields.get(kind, i32(kind))]))
     # The server refuses the nickname: its reason, then nothing more.
     write(out, "client_messages", "nickname_refused",
           records([load_level(), i32(PICK_NICK) + i32(2), i32(CHAT_SERVER) + string("Nickname refused: it is empty.") + i32(0)]))

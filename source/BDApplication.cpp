@@ -85,47 +85,14 @@ private:
     std::function<void()> mAction;
 };
 
-//! An exception's text may quote a name from a level or a peer; the line that ends the main
-//! loop keeps more of it than a name needs, since it is all the report there is.
+//! An exception's text may quote a name from a level or a peer; a line that reports one keeps
+//! more of it than a name needs, since it is all the report there is.
 constexpr std::size_t EXCEPTION_LOG_CHARACTERS = 512;
 
 //! Logs the exception being handled as the one that ended the main loop.
 void logMainLoopException()
 {
-    const std::string end = " has broken the main sfml loop";
-    try
-    {
-        throw;
-    }
-    catch (const CEGUI::Exception& e)
-    {
-        BD_LOG_ERR("a CEGUI exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + end);
-    }
-    catch (const Ogre::Exception& e)
-    {
-        BD_LOG_ERR("an Ogre exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + end);
-    }
-    catch (const OIS::Exception& e)
-    {
-        BD_LOG_ERR("an OIS exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + " "
-            + Helper::toString(static_cast<int32_t>(e.eType)) + " " + Helper::toString(static_cast<int32_t>(e.eLine))
-            + " " + (e.eFile != nullptr ? e.eFile : "") + " "
-            + logText(e.eText != nullptr ? e.eText : "", EXCEPTION_LOG_CHARACTERS) + end);
-    }
-    catch (const boost::exception& e)
-    {
-        const std::exception* standard = dynamic_cast<const std::exception*>(&e);
-        BD_LOG_ERR("a boost exception "
-            + logText(standard != nullptr ? standard->what() : "", EXCEPTION_LOG_CHARACTERS) + end);
-    }
-    catch (const std::exception& e)
-    {
-        BD_LOG_ERR("a std exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + end);
-    }
-    catch (...)
-    {
-        BD_LOG_ERR("an unkown exception" + end);
-    }
+    BD_LOG_ERR(BDApplication::currentExceptionText() + " has broken the main sfml loop");
 }
 
 //! Ends the start-up when the game window cannot open on the display, with one line that
@@ -140,6 +107,42 @@ void logMainLoopException()
 std::string BDApplication::ogreErrorText(const Ogre::Exception& error)
 {
     return error.getDescription() + " (" + error.getSource() + ")";
+}
+
+std::string BDApplication::currentExceptionText()
+{
+    try
+    {
+        throw;
+    }
+    catch (const CEGUI::Exception& e)
+    {
+        return "a CEGUI exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS);
+    }
+    catch (const Ogre::Exception& e)
+    {
+        return "an Ogre exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS);
+    }
+    catch (const OIS::Exception& e)
+    {
+        return "an OIS exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS) + " "
+            + Helper::toString(static_cast<int32_t>(e.eType)) + " " + Helper::toString(static_cast<int32_t>(e.eLine))
+            + " " + (e.eFile != nullptr ? e.eFile : "") + " "
+            + logText(e.eText != nullptr ? e.eText : "", EXCEPTION_LOG_CHARACTERS);
+    }
+    catch (const boost::exception& e)
+    {
+        const std::exception* standard = dynamic_cast<const std::exception*>(&e);
+        return "a boost exception " + logText(standard != nullptr ? standard->what() : "", EXCEPTION_LOG_CHARACTERS);
+    }
+    catch (const std::exception& e)
+    {
+        return "a std exception " + logText(e.what(), EXCEPTION_LOG_CHARACTERS);
+    }
+    catch (...)
+    {
+        return "an unkown exception";
+    }
 }
 
 int BDApplication::run(const boost::program_options::variables_map& options)

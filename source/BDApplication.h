@@ -58,6 +58,9 @@ public:
     //! which are gone once the engine unloaded the plug-in (a failed Root does so while
     //! the error travels), and Ogre's full description reads them.
     static std::string ogreErrorText(const Ogre::Exception& error);
+    //! The exception being handled, for a log line: its kind and its text (escaped, cut). Only
+    //! inside a catch block.
+    static std::string currentExceptionText();
 
 private:
     int runDedicatedServer();

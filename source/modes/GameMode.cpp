@@ -895,6 +895,9 @@ void GameMode::showServerLost(const std::string& text)
     if (!mServerLostShown)
         if (auto* box = dynamic_cast<CEGUI::ToggleButton*>(findWidget(ServerLostReplayBox)))
             box->setSelected(true);
+    // A replay being played has no replay of its own to keep.
+    const BDClient* client = BDClient::getSingletonPtr();
+    setWidgetVisible(ServerLostReplayBox, client == nullptr || client->getSource() != SocketClientSource::replay);
     mServerLostShown = true;
     setWidgetVisible(ServerLostWindow, true);
     refreshWaitingNotice();

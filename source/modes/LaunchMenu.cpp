@@ -182,6 +182,10 @@ void LaunchMenu::activateMenu()
         gameMap->clearAll();
         gameMap->setGamePaused(true);
     }
+    // A game view made on the way here (a start in the seat lobby, and the server left after
+    // it) goes with the map: the next game makes its own.
+    if (BDFrameListener* frameListener = BDFrameListener::getSingletonPtr())
+        frameListener->clearGameRenderer();
 }
 
 bool LaunchMenu::showLeaveNote(const std::string& nickEditPath)

@@ -93,7 +93,7 @@ public:
 
 protected:
     //! What every launch menu does first when it becomes current: its sheet, the input
-    //! focus, the menu music, and an emptied, paused client map.
+    //! focus, the menu music, an emptied, paused client map and no game view.
     void activateMenu();
     //! Loads the sheet and takes the input focus only.
     void showSheet();

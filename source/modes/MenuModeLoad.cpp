@@ -168,6 +168,8 @@ void MenuModeReplay::activate()
     setStatus(std::string());
     fillFileList(dynamic_cast<CEGUI::Listbox*>(getWidget(REPLAY_SELECT)),
         folderOf(&ResourceManager::getReplayDataPath), ".bdr", mReplayPaths);
+    // A replay that ended in its seat lobby says why here.
+    showLeaveNote();
 }
 
 bool MenuModeReplay::readReplayHeader(const std::string& path, std::string& description, std::string& message)

@@ -89,6 +89,20 @@ const std::string BDClient::NoDescriptorText
 const std::string BDClient::ServerOverflowText
     = "You left the server: it sent more than the game can hold.";
 const std::string BDClient::ServerDeafText = "You left the server: it read too little of what the game sent.";
+const std::string BDClient::SecondStartText = "the game was started a second time.";
+const std::string BDClient::NicknameInGameText = "it asked for a nickname during the game.";
+const std::string BDClient::NotAppliedText = "the game could not apply what it sent.";
+
+std::string BDClient::outOfOrderText(bool replay, const std::string& what)
+{
+    return (replay ? "The replay ends here: " : "You left the server: ") + what;
+}
+
+std::string BDClient::refusedSizeText(int32_t sizeX, int32_t sizeY)
+{
+    return "its level is " + Helper::toString(sizeX) + " x " + Helper::toString(sizeY)
+        + " tiles, a size the game cannot open.";
+}
 
 std::string BDClient::noAnswerText(int32_t boundMs)
 {
@@ -547,6 +561,34 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
     if (type != ServerNotificationType::chatServer)
         mNickAnswerAwaited = (type == ServerNotificationType::pickNick);
 
+    // Whatever a message makes the game do (the scene, the screens, the libraries under them)
+    // may fail on what the server sent: that costs the connection, never the program.
+    try
+    {
+        return handleMessage(type, packet);
+    }
+    catch (...)
+    {
+        {
+            ScopedLogGate ungated(nullptr);
+            BD_LOG_ERR("Handling " + ServerNotification::typeToString(type) + " raised "
+                + BDApplication::currentExceptionText());
+        }
+        leaveOutOfOrder(NotAppliedText);
+        return false;
+    }
+}
+
+void BDClient::leaveOutOfOrder(const std::string& what)
+{
+    const std::string text = outOfOrderText(mSource == SocketClientSource::replay, what);
+    // What the screens tell once they learn of the close.
+    mServerRefusal = text;
+    leaveServer(text);
+}
+
+bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
+{
     switch (type)
     {
         case ServerNotificationType::loadLevel:
@@ -675,7 +717,11 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
     readField(packet, mapSizeX, "packetReceived >> mapSizeX");
     readField(packet, mapSizeY, "packetReceived >> mapSizeY");
     if (!mGameMap->createNewMap(mapSizeX, mapSizeY))
+    {
+        // Without a level there is nothing to wait for on this server.
+        leaveOutOfOrder(refusedSizeText(mapSizeX, mapSizeY));
         return false;
+    }
 
     readField(packet, mLevelFilename, "packetReceived >> mLevelFilename");
     mGameMap->setLevelName(mLevelFilename);
@@ -787,6 +833,13 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
 
 bool BDClient::handlePickNick(BDPacket& packet)
 {
+    // The nickname belongs to the way into a game: asked again in one, it would lead the
+    // window back to a seat lobby that the game has left.
+    if (mIsGameStarted)
+    {
+        leaveOutOfOrder(NicknameInGameText);
+        return false;
+    }
     ServerMode serverMode = ServerMode::none;
     readField(packet, serverMode, "packetReceived >> serverMode");
 
@@ -812,6 +865,12 @@ bool BDClient::handlePickNick(BDPacket& packet)
 
 bool BDClient::handleStartGameMode(BDPacket& packet)
 {
+    // One game a connection (or replay): its view is made once.
+    if (mIsGameStarted)
+    {
+        leaveOutOfOrder(SecondStartText);
+        return false;
+    }
     int32_t seatId = 0;
     readField(packet, seatId, "packetReceived >> seatId");
     for (Player* player : mGameMap->getPlayers())

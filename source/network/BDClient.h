@@ -81,6 +81,14 @@ public:
     //! one that read too little while the game's requests piled up: the client left it.
     static const std::string ServerOverflowText;
     static const std::string ServerDeafText;
+    //! What the player is told when the client leaves a server, or ends a replay, for a
+    //! message out of the game's order or one it could not apply: "You left the server: " (or
+    //! "The replay ends here: ") and what happened, one of the texts below.
+    static std::string outOfOrderText(bool replay, const std::string& what);
+    static const std::string SecondStartText;
+    static const std::string NicknameInGameText;
+    static const std::string NotAppliedText;
+    static std::string refusedSizeText(int32_t sizeX, int32_t sizeY);
     //! The requests that wait for a server that reads nothing, at most (bytes).
     static constexpr std::size_t SEND_QUEUE_BYTES = 2u * 1024u * 1024u;
 
@@ -208,6 +216,11 @@ private:
     void loseServer(const std::string& text);
     //! Loses a server that has sent nothing within the answer bound.
     void checkAnswerBound();
+    //! The server (or replay) sent what the game cannot follow: the client leaves it
+    //! (leaveServer), and a replay ends there; the player reads outOfOrderText of what.
+    void leaveOutOfOrder(const std::string& what);
+    //! processMessage's handlers, by type.
+    bool handleMessage(ServerNotificationType type, BDPacket& packet);
     //! Whether a count the server announced (what: its message and field) is within what the
     //! game can hold; beyond it false, and the client leaves the server (ServerOverflowText)
     //! or, playing a replay, leaves the message out.

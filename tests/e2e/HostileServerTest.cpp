@@ -5,7 +5,9 @@
 // sends that the client can only log makes the log grow at its pace, with a count of what was
 // held back; a message that announces more than the game can hold, a server that adds entities
 // without end and a server that reads nothing of what the window sends make the window leave it
-// and tell the player why.
+// and tell the player why. Out of the game's order: a second start (in the game, in the seat
+// lobby, in a replay file) is left, or ends the replay, saying why; the window draws on and
+// plays its next game.
 // The frame rates and turn rates seen are printed, not asserted (they depend on the machine).
 // Screenshots: build/screenshots/hostile_*.png.
 
@@ -19,12 +21,16 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -35,6 +41,8 @@ using std::chrono::seconds;
 const std::string LobbyChat = "MenuConfigureSeats/ListPlayers/GameChatText";
 const std::string GameChat = "Root/GameChatWindow/GameChatText";
 const std::string LostText = "ServerLostWindow/ServerLostText";
+const std::string JoinForm = "MenuMultiplayerClient/LevelWindowFrame/";
+const std::string JoinStatus = "MenuMultiplayerClient/LoadingText";
 
 //! The text of the visible window whose path ends with the suffix ("" when none shows).
 std::string shownText(const Client& c, const std::string& suffix)
@@ -112,6 +120,33 @@ void screenshot(GameWindow& window, const std::string& name)
 {
     window.freshClient();
     window.screenshot(name);
+}
+
+//! The window draws on: it shows frames after this call (a bounded wait).
+bool drawsOn(const GameWindow& window)
+{
+    const FrameCount from = frameMark(window);
+    double perSecond = 0.0;
+    return watchUntil(window, [&] { return framesBetween(window, from, frameMark(window), perSecond) >= 10; },
+        seconds(30));
+}
+
+//! The window left without ending: nothing broke its main loop, and it ends cleanly when asked.
+void expectEndsCleanly(GameWindow& window)
+{
+    EXPECT_EQ(window.log().find("has broken the main sfml loop"), std::string::npos) << window.log();
+    ASSERT_TRUE(window.quit()) << window.log();
+    EXPECT_EQ(window.exitStatus(), 0) << window.log();
+}
+
+//! Clicks the server-lost window's way to the main menu.
+void toMainMenuFromLostGame(GameWindow& window)
+{
+    std::string button;
+    ASSERT_TRUE(window.waitClient(
+        [&](const Client& c) { return c.find("ServerLostWindow/MainMenuButton", &button) != nullptr; }));
+    ASSERT_TRUE(window.click(button));
+    ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
 }
 }
 
@@ -355,4 +390,108 @@ TEST(HostileServerTest, TheWindowLeavesAServerThatAddsEntitiesWithoutEnd)
         static_cast<unsigned long long>(server.floodSent()), static_cast<unsigned long long>(most),
         std::chrono::duration<double>(left.mAt - start.mAt).count(), during, after);
     screenshot(window, "hostile_entities_without_end");
+}
+
+// A server starts the game a second time: in the game (a start of 16 bytes, after the map was
+// emptied), or twice in the seat lobby (starts without fields, which leave the window in the
+// lobby but make its game view). The window leaves that server at once, says why (in the
+// game's window; back on the join screen from the lobby), draws on, and plays its next game
+// with another server.
+TEST(HostileServerTest, ASecondStartIsLeftSayingWhyAndTheNextGamePlays)
+{
+    const std::string reason = BDClient::outOfOrderText(false, BDClient::SecondStartText);
+    for (const bool inGame : {true, false})
+    {
+        SCOPED_TRACE(inGame ? "in the game" : "in the lobby");
+        HostileServer server;
+        GameWindow window;
+        if (inGame)
+        {
+            ASSERT_NO_FATAL_FAILURE(playHostile(window, server, 2));
+            // First the server empties the map: the game screen, left without a player, says
+            // so once, however many frames it draws.
+            server.send(HostileServer::message(ServerNotificationType::newMap));
+            ASSERT_TRUE(window.waitClient([](const Client& c) { return c.mapX == 0; }, seconds(30))) << window.log();
+            EXPECT_TRUE(drawsOn(window));
+            EXPECT_EQ(occurrences(window.log(), "No local player"), 1u);
+            BDPacket start = HostileServer::message(ServerNotificationType::startGameMode);
+            start << HostileServer::PLAYER_SEAT << ServerMode::multiPlayer;
+            server.send(start);
+            ASSERT_TRUE(window.waitClient([&](const Client& c) { return shownText(c, LostText) == reason; }, seconds(60)))
+                << window.log();
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+            server.send(HostileServer::message(ServerNotificationType::startGameMode));
+            server.send(HostileServer::message(ServerNotificationType::startGameMode));
+            ASSERT_TRUE(window.waitClient(
+                [&](const Client& c) { return c.mode == MODE_JOIN && c.text(JoinStatus) == reason; }, seconds(60)))
+                << window.log();
+        }
+        EXPECT_TRUE(watchUntil(window, [&] { return server.windowLeft(); }, seconds(30)));
+        EXPECT_TRUE(drawsOn(window));
+        screenshot(window, inGame ? "hostile_second_start_in_game" : "hostile_second_start_in_lobby");
+
+        if (inGame)
+        {
+            ASSERT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
+        }
+        else
+        {
+            ASSERT_TRUE(window.click(JoinForm + "BackButton"));
+        }
+        HostileServer next;
+        ASSERT_NO_FATAL_FAILURE(playHostile(window, next, 2));
+        EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
+    }
+}
+
+// A replay file with a second start (a file players exchange), played from the replay menu:
+// its game shows up to there, then the replay ends saying why; the window draws on and leads
+// back to the main menu.
+TEST(HostileServerTest, AReplayWithASecondStartEndsThereSayingWhy)
+{
+    GameWindow window;
+    ASSERT_TRUE(window.started()) << window.startFailure();
+    BDPacket pick = HostileServer::message(ServerNotificationType::pickNick);
+    pick << ServerMode::multiPlayer;
+    BDPacket players = HostileServer::message(ServerNotificationType::addPlayers);
+    players << uint32_t(1) << std::string("Visitor") << HostileServer::PLAYER_ID;
+    BDPacket accepted = HostileServer::message(ServerNotificationType::clientAccepted);
+    accepted << 1.4 << int32_t(1) << std::string("Visitor") << HostileServer::PLAYER_ID << HostileServer::PLAYER_SEAT
+             << HostileServer::PLAYER_SEAT;
+    BDPacket start = HostileServer::message(ServerNotificationType::startGameMode);
+    start << HostileServer::PLAYER_SEAT << ServerMode::multiPlayer;
+    // Times in milliseconds of game time; the start sets the game clock back to 0.
+    const std::vector<std::pair<int32_t, BDPacket>> records = {{10, HostileServer::level()}, {20, pick},
+        {30, players}, {40, HostileServer::seatTable()}, {50, accepted}, {60, start},
+        {100, HostileServer::turnStarted(0)}, {800, HostileServer::turnStarted(1)},
+        {1500, HostileServer::turnStarted(2)}, {2200, HostileServer::turnStarted(3)}, {2500, start},
+        {2900, HostileServer::turnStarted(4)}};
+    const std::string folder = window.userDir() + "replay/";
+    boost::filesystem::create_directories(folder);
+    {
+        std::ofstream file(folder + "replay_second_start.bdr", std::ios::binary);
+        for (const auto& record : records)
+            record.second.writeToStream(record.first, file);
+    }
+
+    ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+    ASSERT_TRUE(window.click("MenuMain/StartReplayButton"));
+    ASSERT_TRUE(window.waitForMode(MODE_REPLAY)) << window.log();
+    ASSERT_TRUE(window.clickItem("MenuReplay/LevelWindowFrame/ReplaySelect", "replay_second_start.bdr"));
+    ASSERT_TRUE(window.click("MenuReplay/LevelWindowFrame/LaunchReplayButton"));
+    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
+    const std::string reason = BDClient::outOfOrderText(true, BDClient::SecondStartText);
+    ASSERT_TRUE(window.waitClient([&](const Client& c) { return shownText(c, LostText) == reason; }, seconds(60)))
+        << window.log();
+    const Client ended = window.freshClient();
+    EXPECT_EQ(ended.turn, 3) << "the replay plays up to its second start, and no further";
+    EXPECT_EQ(ended.mapX, HostileServer::MAP_SIZE);
+    EXPECT_EQ(ended.find("ServerLostWindow/SaveReplayCheckbox"), nullptr) << "a replay has no replay to keep";
+    EXPECT_TRUE(drawsOn(window));
+    screenshot(window, "hostile_second_start_in_replay");
+    ASSERT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
+    EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
 }

@@ -42,14 +42,6 @@ std::string shownText(const Client& c, const std::string& suffix)
     return c.find(suffix, &path) != nullptr ? c.text(path) : std::string();
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++n;
-    return n;
-}
-
 //! After the loss the program runs on for a while (a few probe writes, each some frames):
 //! the log has said it once and the screen shows the line once, however many frames passed.
 void expectReportedOnce(GameWindow& guest, const std::string& linePath)

@@ -38,6 +38,15 @@ inline std::vector<std::string> filesIn(const std::string& folder, const std::st
     return files;
 }
 
+//! How often the part stands in the text.
+inline std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 //! The game's CRITICAL log lines, from the given one on.
 inline std::vector<std::string> criticalLines(const GameWindow& game, std::size_t from = 0)
 {

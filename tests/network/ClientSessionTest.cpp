@@ -3,6 +3,7 @@
 
 #include "ClientTestSupport.h"
 #include "ForgedLogText.h"
+#include "TestSupport.h"
 
 #include "entities/MapLight.h"
 #include "entities/Tile.h"
@@ -11,6 +12,9 @@
 #include "gamemap/DraggableTileContainer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
 
 using namespace clienttest;
 
@@ -374,6 +378,160 @@ TEST(ClientLeavesTest, ANoteIsDroppedByAnotherScreen)
     EXPECT_FALSE(w.mClient->isConnected());
     EXPECT_TRUE(w.mClient->takeLeaveNote(4).mReason.empty());
     EXPECT_TRUE(w.mClient->takeLeaveNote(6).mReason.empty());
+}
+
+namespace
+{
+constexpr int32_t JOIN_SCREEN = 4;
+
+BDPacket startMessage(ServerMode mode = ServerMode::multiPlayer)
+{
+    ServerNotification start(ServerNotificationType::startGameMode, nullptr);
+    start.mPacket << int32_t(1) << static_cast<int32_t>(mode);
+    return start.mPacket;
+}
+
+BDPacket levelMessage(int32_t sizeX, int32_t sizeY)
+{
+    return makeLoadLevel(sizeX, sizeY, "", {}).mPacket;
+}
+
+BDPacket pickNickMessage()
+{
+    ServerNotification pick(ServerNotificationType::pickNick, nullptr);
+    pick.mPacket << static_cast<int32_t>(ServerMode::multiPlayer);
+    return pick.mPacket;
+}
+
+//! Hands the messages to the client from a server of the test's own or from a replay file
+//! (each recorded a millisecond after the one before), until the client has left that server
+//! (a replay: ended it) or has handled them all.
+void play(ClientWorld& w, bool replay, const std::vector<BDPacket>& messages, const std::string& replayPath)
+{
+    if (replay)
+    {
+        {
+            std::ofstream file(replayPath, std::ios::binary);
+            int32_t timeMs = 0;
+            for (const BDPacket& message : messages)
+                message.writeToStream(++timeMs, file);
+        }
+        ASSERT_TRUE(w.mClient->replay(replayPath));
+    }
+    else
+    {
+        w.connect();
+        for (const BDPacket& message : messages)
+        {
+            BDPacket copy = copyOf(message);
+            w.mServer.send(copy);
+        }
+    }
+    sf::Clock clock;
+    while (w.mClient->isConnected() && !w.mClient->isServerLost() && !w.mClient->hasReplayEnded()
+        && w.mClient->mHandled.size() < messages.size() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+    {
+        // The screens' part: the game screen comes once it is asked for.
+        if (!w.mClient->mRequestedModes.empty() && w.mClient->mRequestedModes.back() == BDClient::MODE_GAME)
+            w.mClient->mMode = BDClient::MODE_GAME;
+        w.mClient->processClientSocketMessages(20);
+    }
+}
+}
+
+// What a server (or a replay file) sends out of the game's order, or what the game cannot
+// apply, costs that connection and never the program: a second start (in the game, or twice in
+// the seat lobby), a nickname asked in the game, a level of a size the game cannot open, a
+// start whose view the scene refuses. The client leaves at once and says why, once; from the
+// seat lobby it goes back to where it joined with the reason; a replay ends there. The game
+// view is made once a connection. Then the next server's game starts as any.
+TEST(ClientOutOfOrderTest, TheClientLeavesSayingWhyAndTheNextGameStarts)
+{
+    const BDPacket level = levelMessage(8, 6);
+    const BDPacket accepted = makeClientAccepted().mPacket;
+    // A start without its fields (seat 0, no mode): a view, and the screen stays where it is.
+    const BDPacket bareStart = ServerNotification(ServerNotificationType::startGameMode, nullptr).mPacket;
+    const struct
+    {
+        const char* what;
+        bool replay;
+        int32_t screen;
+        std::vector<BDPacket> messages;
+        bool viewFails;
+        std::string reason;
+        int32_t views;
+    } cases[] = {
+        {"second start in the game", false, BDClient::MODE_GAME, {level, accepted, startMessage(), startMessage()},
+            false, BDClient::SecondStartText, 1},
+        {"second start in a replay", true, BDClient::MODE_GAME, {level, accepted, startMessage(), startMessage()},
+            false, BDClient::SecondStartText, 1},
+        {"two starts in the lobby", false, BDClient::MODE_CONFIGURE_SEATS, {level, accepted, bareStart, bareStart},
+            false, BDClient::SecondStartText, 1},
+        {"two starts in a replay's lobby", true, BDClient::MODE_CONFIGURE_SEATS,
+            {level, accepted, bareStart, bareStart}, false, BDClient::SecondStartText, 1},
+        {"nickname in the game", false, BDClient::MODE_GAME, {level, accepted, startMessage(), pickNickMessage()},
+            false, BDClient::NicknameInGameText, 1},
+        {"the view refused", false, BDClient::MODE_GAME, {level, accepted, startMessage()}, true,
+            BDClient::NotAppliedText, 0},
+        {"the view refused in a replay", true, BDClient::MODE_GAME, {level, accepted, startMessage()}, true,
+            BDClient::NotAppliedText, 0},
+        {"a level too wide", false, JOIN_SCREEN, {levelMessage(GameMap::MAX_MAP_SIZE + 1, 1)}, false,
+            BDClient::refusedSizeText(GameMap::MAX_MAP_SIZE + 1, 1), 0},
+        {"a level of no tiles", false, JOIN_SCREEN, {levelMessage(0, 0)}, false, BDClient::refusedSizeText(0, 0), 0},
+        {"a replay's level of no tiles", true, JOIN_SCREEN, {levelMessage(0, 0)}, false,
+            BDClient::refusedSizeText(0, 0), 0},
+    };
+    TestSupport::TempDir dir;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClientWorld w;
+        w.mClient->mMode = c.screen;
+        w.mClient->mPreviousMode = JOIN_SCREEN;
+        w.mClient->mGameViewFails = c.viewFails;
+        ASSERT_NO_FATAL_FAILURE(play(w, c.replay, c.messages, dir.path() + "out_of_order.bdr"));
+        const std::string text = BDClient::outOfOrderText(c.replay, c.reason);
+
+        EXPECT_EQ(w.mClient->mGameViews, c.views);
+        if (c.screen == BDClient::MODE_CONFIGURE_SEATS)
+        {
+            EXPECT_FALSE(w.mClient->isConnected());
+            EXPECT_EQ(w.mClient->mBackRequests, 1);
+            EXPECT_EQ(w.mClient->takeLeaveNote(JOIN_SCREEN).mReason, text);
+            EXPECT_EQ(countLines(w.mLog, "Left the server: " + text), 1u);
+        }
+        else
+        {
+            EXPECT_TRUE(w.mClient->isServerLost());
+            ASSERT_FALSE(w.mClient->mEventTexts.empty());
+            EXPECT_EQ(w.mClient->mEventTexts.back(), text);
+            EXPECT_EQ(countLines(w.mLog, "Lost the server: " + text), 1u);
+            if (!c.replay)
+            {
+                EXPECT_TRUE(w.mServer.closedByClient());
+            }
+        }
+        EXPECT_EQ(w.mLog.has("raised an Ogre exception"), c.viewFails);
+
+        // The screen ends what is left of the connection and empties the map; the next
+        // server's game starts.
+        w.mClient->disconnect(false);
+        w.mMap->clearAll();
+        w.mClient->mGameViewFails = false;
+        w.mClient->mMode = JOIN_SCREEN;
+        w.mClient->mHandled.clear();
+        FakeServer next;
+        ASSERT_TRUE(w.mClient->connect("127.0.0.1", next.port(), WAIT_LIMIT_MS, std::string()));
+        ASSERT_TRUE(next.accept());
+        next.expect(ClientNotificationType::hello);
+        for (BDPacket message : {level, accepted, startMessage()})
+            next.send(message);
+        ASSERT_TRUE(w.mClient->waitForHandled(3));
+        EXPECT_FALSE(w.mClient->isServerLost());
+        EXPECT_EQ(w.mClient->mGameViews, c.views + 1);
+        ASSERT_NE(w.mMap->getLocalPlayer(), nullptr);
+        EXPECT_EQ(w.mMap->getLocalPlayer()->getNickname(), "Tester");
+    }
 }
 
 TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)

@@ -25,6 +25,8 @@
 #include <SFML/Network/TcpSocket.hpp>
 #include <SFML/System/Clock.hpp>
 
+#include <OgreException.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,6 +55,10 @@ public:
     std::vector<ServerNotificationType> mHandled;
     //! How long the handling of each message takes (a slow machine, a heavy message).
     int32_t mHandlingMs = 0;
+    //! The game views made, and whether making one fails as the scene does when the view's
+    //! texture is there already.
+    int32_t mGameViews = 0;
+    bool mGameViewFails = false;
 
     //! Hands one message (positioned after its type) to the handler.
     bool handle(ServerNotificationType type, BDPacket& packet) { return processMessage(type, packet); }
@@ -78,6 +84,13 @@ protected:
     int32_t getPreviousModeType() const override { return mPreviousMode; }
     void requestPreviousMode() override { ++mBackRequests; }
     void showChatMessage(const ChatMessage& message) override { mChatLines.push_back(message.getFormattedText()); }
+    void startGameView(const Ogre::Vector3&) override
+    {
+        if (mGameViewFails)
+            throw Ogre::ItemIdentityException(Ogre::Exception::ERR_DUPLICATE_ITEM,
+                "Texture with the name smokeTexture already exists.", "ResourceManager::add", __FILE__, __LINE__);
+        ++mGameViews;
+    }
     bool processMessage(ServerNotificationType type, BDPacket& packet) override
     {
         if (mHandlingMs > 0)
@@ -150,6 +163,25 @@ public:
     }
 
     void close() { mSocket.disconnect(); }
+
+    //! Whether the client closes the connection within the wait limit (what it sends first is
+    //! read and dropped).
+    bool closedByClient()
+    {
+        sf::SocketSelector selector;
+        selector.add(mSocket);
+        sf::Clock clock;
+        while (clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+        {
+            if (!selector.wait(sf::milliseconds(WAIT_LIMIT_MS)))
+                return false;
+            sf::Packet packet;
+            const sf::Socket::Status status = mSocket.receive(packet);
+            if (status == sf::Socket::Disconnected || status == sf::Socket::Error)
+                return true;
+        }
+        return false;
+    }
 
 private:
     sf::TcpListener mListener;
