@@ -223,6 +223,12 @@ bool LaunchMenu::onBackClicked(const CEGUI::EventArgs&)
     return true;
 }
 
+bool LaunchMenu::goBack()
+{
+    endStartOnItsWay();
+    return AbstractApplicationMode::goBack();
+}
+
 void LaunchMenu::setStatus(const std::string& text)
 {
     CEGUI::Window* status = getWidget(LOADING_TEXT);
@@ -235,31 +241,43 @@ void LaunchMenu::setStatus(const std::string& text)
 void LaunchMenu::showServerLost(const std::string& text)
 {
     std::string shown = text;
-    std::unique_ptr<OwnStart> start = std::move(mOwnStart);
-    if (start != nullptr)
+    if (mOwnStart != nullptr)
     {
-        BD_LOG_ERR(start->mWhat + " could not start. " + text);
-        shown = "ERROR: " + start->mWhat + " could not start. " + text;
+        BD_LOG_ERR(mOwnStart->mWhat + " could not start. " + text);
+        shown = "ERROR: " + mOwnStart->mWhat + " could not start. " + text;
     }
+    endConnection(true);
+    // The player stays here to read it: a switch the hand-shake asked for (the seat lobby,
+    // once the nickname went) would lead nowhere now, and asking for this screen drops it.
+    if (mModeManager != nullptr)
+        mModeManager->requestMode(getModeType(), false);
+    setStatus(shown);
+}
+
+void LaunchMenu::endConnection(bool anyServer)
+{
+    std::unique_ptr<OwnStart> start = std::move(mOwnStart);
     if (BDClient* client = BDClient::getSingletonPtr())
         client->disconnect(false);
     if (BDServer* server = BDServer::getSingletonPtr())
-        if (server->isConnected())
+        if (server->isConnected() && (anyServer || start != nullptr))
             server->stopServer();
     if (start != nullptr && start->mUndo)
         start->mUndo();
-    // What the lost server sent (its level's seats, definitions and players) goes; the next
+    // What the server sent (its level's seats, definitions and players) goes; the next
     // server sends its own.
     if (GameMap* gameMap = getClientGameMap())
     {
         gameMap->clearAll();
         gameMap->setGamePaused(true);
     }
-    // The player stays here to read it: a switch the hand-shake asked for (the seat lobby,
-    // once the nickname went) would lead nowhere now, and asking for this screen drops it.
-    if (mModeManager != nullptr)
-        mModeManager->requestMode(getModeType(), false);
-    setStatus(shown);
+}
+
+void LaunchMenu::endStartOnItsWay()
+{
+    const BDClient* client = BDClient::getSingletonPtr();
+    if (mOwnStart != nullptr || (client != nullptr && client->isConnected()))
+        endConnection(false);
 }
 
 void LaunchMenu::setWidgetText(const std::string& path, const std::string& text)
@@ -350,6 +368,17 @@ bool LaunchMenu::connectClient(const std::string& host, int32_t port)
     if (ResourceManager* resources = ResourceManager::getSingletonPtr())
         replayPath = resources->getReplayDataPath() + resources->makeReplayFileName();
     return client->connect(host, port, static_cast<int32_t>(config->getClientConnectionTimeout()), replayPath);
+}
+
+bool LaunchMenu::joinServer(const std::string& host, int32_t port)
+{
+    endStartOnItsWay();
+    if (!connectClient(host, port))
+        return false;
+    if (BDClient* client = BDClient::getSingletonPtr())
+        if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+            client->setAnswerBound(static_cast<int32_t>(config->getHandshakeTimeout()));
+    return true;
 }
 
 bool LaunchMenu::connectOwnClient(int32_t port)

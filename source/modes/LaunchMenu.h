@@ -78,6 +78,9 @@ public:
     //! this screen's own start, the line says that the editor or the game could not start,
     //! and the start is undone.
     virtual void showServerLost(const std::string& text);
+    //! Back to the screen before, ending first what this screen started or joined (it has not
+    //! reached the seat lobby): the player gave up on it.
+    bool goBack() override;
 
     //! The client's map (the frame listener's), null without one.
     static GameMap* getClientGameMap();
@@ -86,6 +89,10 @@ public:
     static std::string getNicknameSetting();
     //! Connects the client to a server with the configured timeout, recording a new replay.
     static bool connectClient(const std::string& host, int32_t port);
+    //! Joins another program's server as connectClient; a server that sends no level within
+    //! the hand-shake's time (HandshakeTimeout) is left. What this screen joined or started
+    //! before and is still on its way ends first.
+    bool joinServer(const std::string& host, int32_t port);
     //! Connects the client to the program's own server on the port, as connectClient; the
     //! server must answer within the same timeout, else it counts as lost (also the
     //! editor's, which restarts the local server on the level it opens).
@@ -137,6 +144,13 @@ protected:
     bool onBackClicked(const CEGUI::EventArgs& args);
 
 private:
+    //! Ends the client's connection (its replay not kept) and the program's own server (any
+    //! that runs, or only this screen's own start), undoes this screen's own start, and empties
+    //! the client map of what the server sent.
+    void endConnection(bool anyServer);
+    //! Ends what this screen joined or started and has not reached the seat lobby, if any.
+    void endStartOnItsWay();
+
     void subscribeWindow(const std::string& path, const CEGUI::String& event,
         const std::function<bool(const CEGUI::EventArgs&)>& handler);
 

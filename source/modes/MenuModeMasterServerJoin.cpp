@@ -211,7 +211,7 @@ bool MenuModeMasterServerJoin::joinSelectedGame(const CEGUI::EventArgs&)
 
     const MasterServerGame& game = mGames[static_cast<std::size_t>(index)];
     const bool validPort = game.mPort > 0 && game.mPort <= 65535;
-    if (validPort && connectClient(game.mIp, game.mPort))
+    if (validPort && joinServer(game.mIp, game.mPort))
         setStatus("Loading...");
     else
         setStatus("Could not connect to: " + game.mIp + ", port=" + Helper::toString(game.mPort));

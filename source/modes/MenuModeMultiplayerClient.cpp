@@ -72,7 +72,7 @@ bool MenuModeMultiplayerClient::connectToServer(const CEGUI::EventArgs&)
     std::string nickname;
     if (!acceptNickname(NICK_EDIT, nickname))
         return true;
-    if (connectClient(host, port))
+    if (joinServer(host, port))
         setStatus("Loading...");
     else
         setStatus("Could not connect to: " + address);

@@ -267,7 +267,8 @@ void BDClient::summariseHeldLines(bool force)
 
 void BDClient::checkAnswerBound()
 {
-    if (mAnswerBoundMs <= 0 || mAnswered || mServerLost || mSource != SocketClientSource::socket)
+    // A server that speaks but sends no level (a line again and again) keeps no one waiting.
+    if (mAnswerBoundMs <= 0 || mLevelReceived || mServerLost || mSource != SocketClientSource::socket)
         return;
     if (std::chrono::steady_clock::now() - mConnectedAt < std::chrono::milliseconds(mAnswerBoundMs))
         return;

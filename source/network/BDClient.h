@@ -110,9 +110,10 @@ public:
     //! empty otherwise. Taken once: any take, and the next connect, drop it.
     LeaveNote takeLeaveNote(int32_t modeType);
 
-    //! The program's own server answers its client at once: when this connection has had no
-    //! message within boundMs (0: no bound), the server is lost (noAnswerText, or
-    //! NoDescriptorText when that is why). Set after connect; the next connect clears it.
+    //! When this connection has brought no level within boundMs (0: no bound), the server is
+    //! lost (noAnswerText, or NoDescriptorText when that is why): the program's own server
+    //! answers at once, a joined one within the hand-shake's time. Set after connect; the next
+    //! connect clears it.
     void setAnswerBound(int32_t boundMs) { mAnswerBoundMs = boundMs; }
     //! A message came on this connection.
     bool isAnswered() const { return mAnswered; }
@@ -214,7 +215,7 @@ private:
     //! The server is lost: nothing more is read or sent on the socket, one log line, and
     //! reportServerLost with the text.
     void loseServer(const std::string& text);
-    //! Loses a server that has sent nothing within the answer bound.
+    //! Loses a server that has sent no level within the answer bound.
     void checkAnswerBound();
     //! The server (or replay) sent what the game cannot follow: the client leaves it
     //! (leaveServer), and a replay ends there; the player reads outOfOrderText of what.

@@ -3,8 +3,9 @@
 
 // A server of the test's own that a real game window joins by address, as a player joins a
 // server of the list: it speaks the hand-shake as the game's server does (a small level of two
-// seats, the nickname, the seat lobby with the window's player on seat 1, and on demand a game
-// whose turns it starts at the game's pace), then sends whatever the test hands it, as fast as
+// seats, or what the test answers hello with instead, nothing included; the nickname, the seat
+// lobby with the window's player on seat 1, and on demand a game whose turns it starts at the
+// game's pace), then sends whatever the test hands it, as fast as
 // the window's socket takes it or at a set pace, in one stream with the turns. What the window
 // sends back is read all the while (its turn acknowledgements counted) unless the test asks it
 // to read nothing. It runs on a thread of its own; the test reads it through atomics. Used by
@@ -89,6 +90,14 @@ public:
 
     HostileServer(const HostileServer&) = delete;
     HostileServer& operator=(const HostileServer&) = delete;
+
+    //! What hello is answered with from now on instead of the level (another message, a level
+    //! of another size); an empty message: nothing, a server that never speaks.
+    void answerHello(const BDPacket& answer)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mHelloAnswer = answer;
+    }
 
     //! 0 when the server could not listen.
     uint16_t port() const { return mPort; }
@@ -181,11 +190,11 @@ public:
         packet << 1.0f << 0.0f << false;
         return packet;
     }
-    //! The level: MAP_SIZE square, all dirt, the rogue seat and two human seats.
-    static BDPacket level()
+    //! The level: MAP_SIZE square (unless told), all dirt, the rogue seat and two human seats.
+    static BDPacket level(int32_t sizeX = MAP_SIZE, int32_t sizeY = MAP_SIZE)
     {
         BDPacket packet = message(ServerNotificationType::loadLevel);
-        packet << ("Barrowdeep V " + BDApplication::version) << MAP_SIZE << MAP_SIZE << std::string("Hostile Hollow")
+        packet << ("Barrowdeep V " + BDApplication::version) << sizeX << sizeY << std::string("Hostile Hollow")
                << std::string("A server of the test's own") << std::string("") << std::string("") << std::string("");
         packet << int32_t(3);
         for (int32_t id = 0; id <= 2; ++id)
@@ -314,8 +323,12 @@ private:
         switch (static_cast<ClientNotificationType>(type))
         {
             case ClientNotificationType::hello:
-                queue(level());
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                if (mHelloAnswer.getDataSize() > 0)
+                    queue(mHelloAnswer);
                 break;
+            }
             case ClientNotificationType::levelOK:
             {
                 BDPacket pick = message(ServerNotificationType::pickNick);
@@ -440,6 +453,7 @@ private:
     std::string mOut;
 
     mutable std::mutex mMutex;
+    BDPacket mHelloAnswer = level();
     std::string mNick;
     std::vector<Clock::time_point> mAckTimes;
     std::deque<std::string> mExtra;

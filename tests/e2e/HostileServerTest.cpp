@@ -6,8 +6,10 @@
 // held back; a message that announces more than the game can hold, a server that adds entities
 // without end and a server that reads nothing of what the window sends make the window leave it
 // and tell the player why. Out of the game's order: a second start (in the game, in the seat
-// lobby, in a replay file) is left, or ends the replay, saying why; the window draws on and
-// plays its next game.
+// lobby, in a replay file) is left, or ends the replay, saying why; a server that never speaks or
+// sends a level of a size the game cannot open is left with the reason on the join screen, and
+// one the player gives up on is ended; after each the window draws on, and the next join, a
+// skirmish and hosting work at once.
 // The frame rates and turn rates seen are printed, not asserted (they depend on the machine).
 // Screenshots: build/screenshots/hostile_*.png.
 
@@ -15,6 +17,7 @@
 #include "HostileServer.h"
 #include "PlayerSteps.h"
 
+#include "gamemap/GameMap.h"
 #include "network/BDClient.h"
 #include "network/ServerMessageBounds.h"
 #include "render/Gui.h"
@@ -43,6 +46,7 @@ const std::string GameChat = "Root/GameChatWindow/GameChatText";
 const std::string LostText = "ServerLostWindow/ServerLostText";
 const std::string JoinForm = "MenuMultiplayerClient/LevelWindowFrame/";
 const std::string JoinStatus = "MenuMultiplayerClient/LoadingText";
+const std::string LobbyBack = "MenuConfigureSeats/ListPlayers/BackButton";
 
 //! The text of the visible window whose path ends with the suffix ("" when none shows).
 std::string shownText(const Client& c, const std::string& suffix)
@@ -493,5 +497,88 @@ TEST(HostileServerTest, AReplayWithASecondStartEndsThereSayingWhy)
     EXPECT_TRUE(drawsOn(window));
     screenshot(window, "hostile_second_start_in_replay");
     ASSERT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
+    EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
+}
+
+// A joined server that never speaks (after the hand-shake's time, here 3 s), or whose level has
+// a size the game cannot open (1,025 x 1; 0 x 0: at once), is left with the reason on the join
+// screen; one the player gives up on (Back, or Join to another server) is ended. After each, a
+// join to an honest server reaches its seat lobby and a skirmish its own, at once; at the end a
+// hosted game's lobby opens too.
+TEST(HostileServerTest, AServerThatNeverAnswersOrARefusedLevelKeepsNoOneFromTheNextGame)
+{
+    GameWindow window({}, "", {}, "HandshakeTimeout\t3000\n");
+    ASSERT_TRUE(window.started()) << window.startFailure();
+    const BDPacket silence;
+    const int32_t tooWide = GameMap::MAX_MAP_SIZE + 1;
+    const struct
+    {
+        const char* name;
+        BDPacket hello;
+        std::string reason;
+        //! How the player gives up on the server (empty: the window leaves it by itself).
+        std::string givenUpBy;
+    } cases[] = {
+        {"silent", silence, BDClient::noAnswerText(3000), ""},
+        {"too_wide", HostileServer::level(tooWide, 1),
+            BDClient::outOfOrderText(false, BDClient::refusedSizeText(tooWide, 1)), ""},
+        {"no_tiles", HostileServer::level(0, 0), BDClient::outOfOrderText(false, BDClient::refusedSizeText(0, 0)), ""},
+        {"given_up_by_back", silence, "", "back"},
+        {"given_up_by_a_new_join", silence, "", "join"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HostileServer refusing;
+        refusing.answerHello(c.hello);
+        HostileServer honest;
+        ASSERT_NO_FATAL_FAILURE(askToJoinByAddress(window, "Visitor", refusing.address()));
+        if (c.givenUpBy.empty())
+        {
+            ASSERT_TRUE(window.waitClient(
+                [&](const Client& s) { return s.mode == MODE_JOIN && s.text(JoinStatus) == c.reason; }, seconds(60)))
+                << window.client().text(JoinStatus) << "\n" << window.log();
+        }
+        else
+        {
+            ASSERT_TRUE(window.waitClient([](const Client& s) { return s.text(JoinStatus) == "Loading..."; }));
+            if (c.givenUpBy == "back")
+            {
+                ASSERT_TRUE(window.click(JoinForm + "BackButton"));
+                ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+            }
+            else
+            {
+                typeInto(window, JoinForm + "IpEdit", honest.address());
+                ASSERT_TRUE(window.click(JoinForm + "ClientButton"));
+            }
+        }
+        EXPECT_TRUE(watchUntil(window, [&] { return refusing.windowLeft(); }, seconds(30)))
+            << "the window still holds the connection";
+        screenshot(window, std::string("hostile_join_") + c.name);
+
+        // At once: the honest server's lobby, then a skirmish's.
+        if (c.givenUpBy != "join")
+        {
+            if (c.givenUpBy.empty())
+            {
+                ASSERT_TRUE(window.click(JoinForm + "BackButton"));
+            }
+            ASSERT_NO_FATAL_FAILURE(joinByAddress(window, "Visitor", honest.address()));
+        }
+        ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
+        ASSERT_TRUE(watchUntil(window, [&] { return honest.inLobby(); }, seconds(30))) << window.log();
+        ASSERT_TRUE(window.click(LobbyBack));
+        ASSERT_TRUE(window.waitForMode(MODE_JOIN)) << window.log();
+        ASSERT_TRUE(window.click(JoinForm + "BackButton"));
+        ASSERT_NO_FATAL_FAILURE(openSkirmishLobby(window, "Twin Barrows"));
+        ASSERT_TRUE(window.click(LobbyBack));
+        ASSERT_TRUE(window.waitForMode(MODE_SKIRMISH)) << window.log();
+        ASSERT_TRUE(window.click("MenuSkirmish/LevelWindowFrame/BackButton"));
+    }
+    ASSERT_NO_FATAL_FAILURE(hostGame(window, "MultiplayerServerHostButton", MODE_HOST, "Hoster", "Sunken Crossing"));
+    EXPECT_TRUE(window.waitClient([](const Client& c) {
+        return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat1") == "Hoster";
+    })) << window.log();
     EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
 }

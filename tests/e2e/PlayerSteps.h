@@ -107,15 +107,21 @@ inline void hostSunkenCrossing(GameWindow& host)
     }));
 }
 
-//! From the main menu, joins the game hosted on this machine by its address (the program's
-//! own port unless the address names one), up to the seat lobby.
-inline void joinByAddress(GameWindow& guest, const std::string& nick, const std::string& address = "127.0.0.1")
+//! From the main menu, asks to join the game hosted on this machine by its address (the
+//! program's own port unless the address names one): the join screen's Join clicked.
+inline void askToJoinByAddress(GameWindow& guest, const std::string& nick, const std::string& address = "127.0.0.1")
 {
     fromMainMenu(guest, "MultiplayerModeButton", "MultiplayerSubMenuWindow", "MultiplayerServerJoinButton");
     ASSERT_TRUE(guest.waitForMode(MODE_JOIN));
     typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/IpEdit", address);
     typeInto(guest, "MenuMultiplayerClient/LevelWindowFrame/NickEdit", nick);
     ASSERT_TRUE(guest.click("MenuMultiplayerClient/LevelWindowFrame/ClientButton"));
+}
+
+//! As askToJoinByAddress, up to the seat lobby.
+inline void joinByAddress(GameWindow& guest, const std::string& nick, const std::string& address = "127.0.0.1")
+{
+    ASSERT_NO_FATAL_FAILURE(askToJoinByAddress(guest, nick, address));
     ASSERT_TRUE(guest.waitForMode(MODE_LOBBY)) << guest.log();
 }
 
@@ -173,9 +179,9 @@ inline void fillNewLevelForm(GameWindow& game, const std::string& file, int widt
     ASSERT_NO_FATAL_FAILURE(typeInto(game, form + "LevelTitleEdit", title));
 }
 
-//! From the main menu into a skirmish on the level (the computer keeper on the other seat),
-//! until the game's turns run.
-inline void startSkirmish(GameWindow& game, const std::string& level)
+//! From the main menu into the seat lobby of a skirmish on the level, the computer keeper on
+//! the other seat.
+inline void openSkirmishLobby(GameWindow& game, const std::string& level)
 {
     ASSERT_TRUE(game.waitForMode(MODE_MAIN)) << game.log();
     ASSERT_TRUE(game.click("MenuMain/StartSkirmishButton"));
@@ -191,6 +197,13 @@ inline void startSkirmish(GameWindow& game, const std::string& level)
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
         return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat2") == "AI Normal";
     }));
+}
+
+//! From the main menu into a skirmish on the level (the computer keeper on the other seat),
+//! until the game's turns run.
+inline void startSkirmish(GameWindow& game, const std::string& level)
+{
+    ASSERT_NO_FATAL_FAILURE(openSkirmishLobby(game, level));
     ASSERT_TRUE(game.click("MenuConfigureSeats/ListPlayers/LaunchGameButton"));
     ASSERT_TRUE(game.waitForMode(MODE_GAME, std::chrono::seconds(60))) << game.log();
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) { return c.turn >= 3; }, std::chrono::seconds(90)))

@@ -536,22 +536,25 @@ TEST(ClientOutOfOrderTest, TheClientLeavesSayingWhyAndTheNextGameStarts)
 
 TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)
 {
-    // The program's own server answers at once; one that has sent nothing when the bound
-    // passes never took the connection. Without a bound, or once something came, the client
-    // waits on.
+    // The program's own server answers at once, a joined one within the hand-shake's time;
+    // one that has sent no level when the bound passes is lost, also when it said something
+    // else (a line again and again). Without a bound, or once the level came, the client waits
+    // on.
     const struct
     {
         int32_t boundMs;
         bool answers;
         bool lost;
+        bool speaks = false;
     } cases[] = {
         {300, false, true},
         {300, true, false},
         {0, false, false},
+        {300, false, true, true},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.boundMs) + (c.answers ? " answered" : " silent"));
+        SCOPED_TRACE(std::to_string(c.boundMs) + (c.answers ? " answered" : c.speaks ? " no level" : " silent"));
         ClientWorld w;
         w.connect();
         w.mClient->setAnswerBound(c.boundMs);
@@ -563,11 +566,22 @@ TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)
         }
         sf::Clock clock;
         while (clock.getElapsedTime().asMilliseconds() < 600)
+        {
+            if (c.speaks && !w.mClient->isServerLost())
+            {
+                ServerNotification line(ServerNotificationType::chatServer, nullptr);
+                line.mPacket << std::string("Still here.") << int32_t(0);
+                w.mServer.send(line);
+            }
             w.mClient->processClientSocketMessages(20);
+        }
         EXPECT_EQ(w.mClient->isServerLost(), c.lost);
-        EXPECT_EQ(w.mClient->isAnswered(), c.answers);
+        EXPECT_EQ(w.mClient->isAnswered(), c.answers || c.speaks);
         const std::vector<std::string> told
             = c.lost ? std::vector<std::string>{BDClient::noAnswerText(c.boundMs)} : std::vector<std::string>();
+        // The server's own lines are shown as they came, before the reason.
+        std::vector<std::string>& events = w.mClient->mEventTexts;
+        events.erase(std::remove(events.begin(), events.end(), "Still here."), events.end());
         EXPECT_EQ(w.mClient->mEventTexts, told);
         EXPECT_EQ(told, std::vector<std::string>(c.lost ? 1 : 0, "The server did not answer within 1 s."));
     }
