@@ -1809,6 +1809,89 @@ TEST_F(ServerPeersTest, StrangersFloodingTheChatLeaveAnHonestMemberItsPart)
     EXPECT_EQ(dropped(""), 0u) << mLog.problems();
 }
 
+// Nine strangers of three addresses flood the chat while strangers of thirty other addresses
+// come into the lobby one after another and leave: those that left share no more of the chat
+// of those who are not players, so that a seatless member of yet another address, asking for a
+// seat every 2 s, gets every line through (had they kept a part each for a while, hers would
+// have been a thirty-sixth).
+TEST_F(ServerPeersTest, AddressesThatLeftTheLobbyTakeNoPartOfTheChat)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient carol;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet, "127.0.0.20"));
+    std::vector<std::unique_ptr<RawClient>> strangers;
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        strangers.push_back(std::make_unique<RawClient>());
+        ASSERT_NO_FATAL_FAILURE(strangers.back()->joinLobby(mPort, "s" + std::to_string(i), packet,
+            "127.0.0." + std::to_string(10 + i / 3)));
+    }
+    std::atomic<bool> over(false);
+    std::thread flooder([&]() {
+        const std::vector<char> line = chatFrame("spam");
+        while (!over.load())
+        {
+            for (auto& stranger : strangers)
+                stranger->sendRaw(line.data(), line.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    // The flood goes on until the end, whatever fails: no assertion ends the test meanwhile.
+    int32_t roversGone = 0;
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        const std::string nick = "rover" + std::to_string(i);
+        {
+            RawClient rover;
+            if (!servertest::tryJoinLobby(rover, mPort, nick, "127.6.0." + std::to_string(1 + i)))
+                break;
+        }
+        if (!mLog.waitFor(LogLevel::normal, "Client (" + nick + ") disconnected state=ready"))
+            break;
+        ++roversGone;
+    }
+
+    // carol's lines, each until it came back to her or she was told it was not sent.
+    const int32_t lines = 5;
+    int32_t dealtWith = 0;
+    int32_t relayed = 0;
+    for (int32_t i = 0; i < lines && roversGone == 30 && dealtWith == i; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        const std::string text = "may I have a seat? " + std::to_string(i);
+        BDPacket line;
+        line << ClientNotificationType::chat << text;
+        carol.send(line);
+        sf::Clock waiting;
+        ServerNotificationType type;
+        while (dealtWith == i && waiting.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS
+            && carol.receive(packet, type))
+        {
+            std::string first;
+            std::string second;
+            if (type == ServerNotificationType::chat && (packet >> first >> second) && first == "carol"
+                && second == text)
+            {
+                ++dealtWith;
+                ++relayed;
+            }
+            else if (type == ServerNotificationType::chatServer && (packet >> first)
+                && first.rfind("Your chat line was not sent", 0) == 0)
+                ++dealtWith;
+        }
+    }
+    over.store(true);
+    flooder.join();
+    ASSERT_EQ(roversGone, 30) << mLog.problems();
+    ASSERT_EQ(dealtWith, lines) << mLog.problems();
+    std::cout << "[ measure  ] carol got " << relayed << " of " << lines << " lines through" << std::endl;
+    EXPECT_EQ(relayed, lines) << mLog.problems();
+}
+
 // A player of the game sends accepted requests as fast as the server reads them, and
 // acknowledges each turn behind them: the requests beyond its budget are not carried out (it
 // is told), its acknowledgements still count, and the game keeps its pace for the others.
