@@ -2136,7 +2136,9 @@ BDServer::PeerRecord& BDServer::peerRecord(BDSocketClient* client)
 
 void BDServer::updateStanding(BDSocketClient* client)
 {
-    // The host of a lobby is whoever came first (or stayed): a stranger as much as any other.
+    // Standing says who a connection is to the bounds, not who runs the lobby: the host of a
+    // game a window hosts is that window's own client, which stands as its own; a dedicated
+    // server's host is whoever joined first (or stayed), a stranger as much as any other.
     if (isOwnClient(client))
         client->setStanding(PeerStanding::own);
     else if (isPlayerInGame(client))
