@@ -678,6 +678,17 @@ void BDServer::forgetClient(BDSocketClient* clientSocket)
     if (mServerState == ServerState::seatConfiguration && clientSocket->getState() == STATE_READY)
         lobbyLeave(clientSocket);
 
+    // Once none of its connections may chat, its address no longer shares the chat of those
+    // who are not players: addresses that pass through leave the others their parts.
+    const auto mayChat = [](const BDSocketClient* client) {
+        return client->getPlayer() != nullptr && client->getState() == STATE_READY;
+    };
+    const uint32_t address = clientSocket->getRemoteAddress();
+    if (mayChat(clientSocket) && std::none_of(mClients.begin(), mClients.end(), [&](const BDSocketClient* other) {
+            return other != clientSocket && other->getRemoteAddress() == address && mayChat(other);
+        }))
+        mChatPace.addressLeft(address, PeerClock::now());
+
     // A connection that leaves the way before the lobby weighs on its address as one the server
     // closed for its time does: an address, or a crowd of them, that opens and drops connections
     // on the way costs the others their places.
@@ -2125,7 +2136,9 @@ BDServer::PeerRecord& BDServer::peerRecord(BDSocketClient* client)
 
 void BDServer::updateStanding(BDSocketClient* client)
 {
-    // The host of a lobby is whoever came first (or stayed): a stranger as much as any other.
+    // Standing says who a connection is to the bounds, not who runs the lobby: the host of a
+    // game a window hosts is that window's own client, which stands as its own; a dedicated
+    // server's host is whoever joined first (or stayed), a stranger as much as any other.
     if (isOwnClient(client))
         client->setStanding(PeerStanding::own);
     else if (isPlayerInGame(client))

@@ -43,6 +43,11 @@ void ChatPace::memberArrived(uint32_t address, Clock::time_point now)
     mShared.ask(address, now);
 }
 
+void ChatPace::addressLeft(uint32_t address, Clock::time_point now)
+{
+    mShared.leave(address, now);
+}
+
 void ChatPace::reset(Clock::time_point now)
 {
     mAddresses.clear();

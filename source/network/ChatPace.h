@@ -7,8 +7,9 @@
 // nothing afresh. Every line goes to every member, so what one member receives is bounded in
 // all by a share that the lines of everyone but the players take together: however many
 // addresses take turns, they add no more than that share, and the players' lines still pass.
-// The share is divided fairly among the addresses that chat (FairShare): one address's flood
-// takes its own part only, and a member of another address still gets its lines through.
+// The share is divided fairly among the addresses that chat and are still there (FairShare):
+// one address's flood takes its own part only, addresses that came and went take none, and a
+// member of another address still gets its lines through.
 
 #include "network/AddressTable.h"
 #include "network/FairShare.h"
@@ -62,6 +63,10 @@ public:
     //! One who is not a player came into the lobby: its address earns its part from now on,
     //! as if it had chatted.
     void memberArrived(uint32_t address, Clock::time_point now);
+    //! The last connection of the address that could chat left: the address no longer shares
+    //! the chat of those who are not players, so that however many addresses pass through, the
+    //! share is divided among those still there.
+    void addressLeft(uint32_t address, Clock::time_point now);
 
     void reset(Clock::time_point now = Clock::now());
 

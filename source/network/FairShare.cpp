@@ -18,10 +18,12 @@ FairShare::Share& FairShare::asking(uint32_t address, Clock::time_point now)
     Share& share = mAddresses.get(address, now);
     if (!share.mAsking)
     {
-        // It earns from now on, a part as the others.
+        // It earns from now on, a part as the others. One that left and comes back before its
+        // time to count would have been over is no newcomer again.
         share.mEarnedMark = mEarned;
         share.mAsking = true;
-        share.mFirstLine = true;
+        if (share.mAskedAt == Clock::time_point() || now - share.mAskedAt >= mLimits.mAskingFor)
+            share.mFirstLine = true;
         share.mInAsking = mAsking.insert(mAsking.end(), &share);
     }
     else
@@ -36,6 +38,17 @@ FairShare::Share& FairShare::asking(uint32_t address, Clock::time_point now)
 void FairShare::ask(uint32_t address, Clock::time_point now)
 {
     asking(address, now);
+}
+
+void FairShare::leave(uint32_t address, Clock::time_point now)
+{
+    advance(now);
+    Share* share = mAddresses.find(address);
+    if (share == nullptr || !share->mAsking)
+        return;
+    settle(*share);
+    share->mAsking = false;
+    mAsking.erase(share->mInAsking);
 }
 
 bool FairShare::take(uint32_t address, Clock::time_point now, double amount)

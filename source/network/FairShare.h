@@ -10,7 +10,8 @@
 // part only and a member who speaks now and then finds its line waiting. The addresses new to
 // it earn one part together, from which each takes its first line. The credit only says who
 // may take: every take comes out of the one allowance, which alone bounds what all of them
-// take together, however many addresses take turns.
+// take together, however many addresses take turns. An address that its owner says has left
+// stops counting at once: the parts are divided among those present, not among all that came.
 
 #include "network/AddressTable.h"
 #include "network/RateAllowance.h"
@@ -53,6 +54,12 @@ public:
     //! Counts the address among those that ask, without taking anything: it earns its part
     //! from now on.
     void ask(uint32_t address, Clock::time_point now);
+
+    //! None of the address is left to ask: it stops counting among those that ask now, not
+    //! once its time is over, so that addresses passing through leave the others their parts
+    //! (nothing for the addresses beyond the table, which share one). Coming back within that
+    //! time, it is no newcomer again.
+    void leave(uint32_t address, Clock::time_point now);
 
     //! Forgets every address; the allowance is full again.
     void reset(Clock::time_point now);

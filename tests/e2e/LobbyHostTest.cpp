@@ -1,9 +1,11 @@
 // Who hosts a game a window hosts, and what a guest turned away is told, with real windows and
 // real input:
 // - a stranger's program tries the hosting window's port every 2 ms from before the Host click
-//   and, once in, says hello, levelOK, its nickname and its lobby join in one write: it reaches
-//   the lobby before the window's own client, and waits there as a guest; the window's player
-//   is the host on the first seat, its Start enabled, and starts the game both play;
+//   and, once in, says hello, levelOK, its nickname and its lobby join in one write: whichever
+//   of the two reaches the lobby first (most often the stranger), it waits there as a guest;
+//   the window's player is the host on the first seat, its Start enabled, and starts the game
+//   both play (the stranger first, by arrangement: ServerPeersTest's
+//   AWindowsGameIsHostedByItsOwnPlayerWhoeverJoinsFirst);
 // - a guest the host leaves without a seat is closed after the lobby's time, and one the game
 //   starts without is turned away: either time its window is back at its join screen, which says
 //   why and still holds the nickname typed.
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,13 +143,14 @@ TEST(LobbyHostTest, AStrangerRacingTheHostingWindowWaitsAsAGuest)
     ASSERT_TRUE(host.waitForMode(MODE_LOBBY)) << host.log();
     ASSERT_TRUE(ChildProcess::waitUntil(seconds(30), [&] { return eve.mInLobby.load(); })) << host.log();
 
-    // The stranger was in the lobby first; the window's player is the host all the same, on the
+    // Whichever of the two was in the lobby first, the window's player is the host, on the
     // first seat, with Start enabled, and the stranger waits on the second as a guest.
     const std::size_t strangerIn = logPosition(host, "New player: eve");
     const std::size_t hosterIn = logPosition(host, "New player: Hoster");
     ASSERT_NE(strangerIn, std::string::npos) << host.log();
     ASSERT_NE(hosterIn, std::string::npos) << host.log();
-    EXPECT_LT(strangerIn, hosterIn) << "the stranger did not come first";
+    std::cout << "[ measure  ] " << (strangerIn < hosterIn ? "the stranger" : "the window's player")
+              << " was in the lobby first" << std::endl;
     const std::string launch = Lobby + "LaunchGameButton";
     ASSERT_TRUE(host.waitClient([&](const Client& c) {
         return c.text(Lobby + "ComboPlayerSeat1") == "Hoster" && c.text(Lobby + "ComboPlayerSeat2") == "eve"

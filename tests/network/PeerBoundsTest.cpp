@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -718,6 +720,113 @@ TEST(PeerBoundsTest, AddressesTakingTurnsGetNoMoreThanTheShare)
         }
         EXPECT_LE(relayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND));
         EXPECT_GE(relayed, static_cast<int>(0.9 * seconds * ChatPace::SHARED_LINES_PER_SECOND));
+    }
+}
+
+namespace
+{
+//! A minute of the lobby's chat while strangers come from rotating addresses: a few at once,
+//! each joins, says a line every few milliseconds until two of its lines are refused, leaves,
+//! and the next comes from the next address. A seatless member of another address asks for a
+//! seat every 2 s; the host and a seated guest say a line as often.
+struct RotationRun
+{
+    int mHonestSent = 0;
+    int mHonestRelayed = 0;
+    int mPlayersSent = 0;
+    int mPlayersRelayed = 0;
+    int mRelayed = 0; // of everyone but the players
+    int mStrangers = 0;
+};
+
+RotationRun runRotation(uint32_t addresses, int atOnce, int seconds)
+{
+    struct Stranger
+    {
+        uint32_t mAddress = 0;
+        int mNextMs = 0;
+        int mRefused = 0;
+        bool mIn = false;
+    };
+    ChatPace pace(T0);
+    RotationRun run;
+    const uint32_t honest = address(500);
+    pace.memberArrived(honest, T0);
+    std::vector<RateAllowance> players(2, ChatPace::senderPace(T0));
+    std::vector<Stranger> strangers(addresses == 0 ? 0u : static_cast<std::size_t>(atOnce));
+    uint32_t next = 0;
+    for (int ms = 0; ms <= seconds * 1000; ++ms)
+    {
+        const Clock::time_point now = T0 + milliseconds(ms);
+        for (Stranger& stranger : strangers)
+        {
+            if (ms < stranger.mNextMs)
+                continue;
+            if (!stranger.mIn)
+            {
+                stranger = Stranger();
+                stranger.mAddress = address(1000 + next++ % addresses);
+                stranger.mIn = true;
+                pace.memberArrived(stranger.mAddress, now);
+                ++run.mStrangers;
+            }
+            if (pace.admitOther(stranger.mAddress, now) == ChatPace::Verdict::relayed)
+                ++run.mRelayed;
+            else if (++stranger.mRefused == 2)
+            {
+                // The server says so once no other connection of its address is left.
+                stranger.mIn = false;
+                stranger.mNextMs = ms + 20;
+                if (std::none_of(strangers.begin(), strangers.end(),
+                        [&](const Stranger& other) { return other.mIn && other.mAddress == stranger.mAddress; }))
+                    pace.addressLeft(stranger.mAddress, now);
+                continue;
+            }
+            stranger.mNextMs = ms + 5;
+        }
+        if (ms > 0 && ms % 2000 == 0)
+        {
+            ++run.mHonestSent;
+            if (pace.admitOther(honest, now) == ChatPace::Verdict::relayed)
+            {
+                ++run.mHonestRelayed;
+                ++run.mRelayed;
+            }
+            for (RateAllowance& player : players)
+            {
+                ++run.mPlayersSent;
+                run.mPlayersRelayed += pace.admitPlayer(player, now) == ChatPace::Verdict::relayed;
+            }
+        }
+    }
+    return run;
+}
+}
+
+// Strangers from rotating addresses take no part of a seatless member's: however many
+// addresses pass through, those that left no longer share the chat of those who are not
+// players, and the member's lines get through; the host and a seated guest keep theirs, and
+// all of the others' lines together stay within the share.
+TEST(PeerBoundsTest, StrangersFromRotatingAddressesLeaveASeatlessMemberItsLines)
+{
+    const struct
+    {
+        uint32_t addresses;
+        int atOnce;
+    } cases[] = {{0, 4}, {3, 4}, {30, 4}, {300, 4}, {300, 16}};
+    const int seconds = 60;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.addresses) + " rotating addresses, " + std::to_string(c.atOnce) + " at once");
+        const RotationRun run = runRotation(c.addresses, c.atOnce, seconds);
+        std::cout << "[ measure  ] " << c.addresses << " rotating addresses, " << c.atOnce << " at once ("
+                  << run.mStrangers << " strangers): the seatless member got " << run.mHonestRelayed << " of "
+                  << run.mHonestSent << " lines through, the players " << run.mPlayersRelayed << " of "
+                  << run.mPlayersSent << std::endl;
+        EXPECT_EQ(run.mHonestSent, 30);
+        EXPECT_GE(run.mHonestRelayed, 20);
+        EXPECT_EQ(run.mPlayersRelayed, run.mPlayersSent);
+        EXPECT_LE(run.mRelayed, static_cast<int>(ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND));
     }
 }
 

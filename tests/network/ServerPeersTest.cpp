@@ -848,6 +848,50 @@ std::vector<char> chatFrame(const std::string& text)
     chat << ClientNotificationType::chat << text;
     return RawClient::frame(chat);
 }
+
+//! Nine strangers of three addresses (127.0.0.10 to 12) in the lobby, each saying a line every
+//! 10 ms on a thread of its own until stopped (at the latest when the flood goes).
+class ChatFlood
+{
+public:
+    void join(uint16_t port)
+    {
+        BDPacket packet;
+        for (int32_t i = 0; i < 9; ++i)
+        {
+            mStrangers.push_back(std::make_unique<RawClient>());
+            ASSERT_NO_FATAL_FAILURE(mStrangers.back()->joinLobby(port, "s" + std::to_string(i), packet,
+                "127.0.0." + std::to_string(10 + i / 3)));
+        }
+    }
+
+    void start()
+    {
+        mThread = std::thread([this]() {
+            const std::vector<char> line = chatFrame("spam");
+            while (!mOver.load())
+            {
+                for (auto& stranger : mStrangers)
+                    stranger->sendRaw(line.data(), line.size());
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+
+    void stop()
+    {
+        mOver.store(true);
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+    ~ChatFlood() { stop(); }
+
+private:
+    std::vector<std::unique_ptr<RawClient>> mStrangers;
+    std::atomic<bool> mOver{false};
+    std::thread mThread;
+};
 }
 
 // A guest floods the lobby's chat with many short lines, then with lines of 64 KB, while the
@@ -1450,6 +1494,9 @@ TEST_F(ServerPeersTest, EightFloodingPlayersAddThePlayersShareToTheLog)
             alice.sendAck(started);
         }
     }
+    // Until the server dealt with alice's last line; the bound counts that time too.
+    const bool aliceHandled
+        = mLog.waitForStarts(LogLevel::warning, "Chat line of alice", static_cast<std::size_t>(refusals));
     const double seconds = clock.getElapsedTime().asSeconds();
     const std::size_t grown = mLog.bytes() - bytesBefore;
     over.store(true);
@@ -1463,6 +1510,7 @@ TEST_F(ServerPeersTest, EightFloodingPlayersAddThePlayersShareToTheLog)
     EXPECT_LE(static_cast<double>(grown),
         PeerLogGate::PLAYER_BURST_BYTES + PeerLogGate::PLAYER_BYTES_PER_SECOND * seconds + 4096.0)
         << mLog.problems();
+    EXPECT_TRUE(aliceHandled) << mLog.problems();
     EXPECT_EQ(mLog.startingWith(LogLevel::warning, "Chat line of alice").size(), static_cast<std::size_t>(refusals));
     EXPECT_GE(turns, 2);
     EXPECT_EQ(dropped(""), 0u) << mLog.problems();
@@ -1711,26 +1759,11 @@ TEST_F(ServerPeersTest, StrangersFloodingTheChatLeaveAnHonestMemberItsPart)
     alice.send(unseat);
     ASSERT_TRUE(bob.expectChat(BDServer::seatLostText(2, "a computer keeper"))) << mLog.problems();
 
-    std::vector<std::unique_ptr<RawClient>> strangers;
-    for (int32_t i = 0; i < 9; ++i)
-    {
-        strangers.push_back(std::make_unique<RawClient>());
-        ASSERT_NO_FATAL_FAILURE(strangers.back()->joinLobby(mPort, "s" + std::to_string(i), packet,
-            "127.0.0." + std::to_string(10 + i / 3)));
-    }
+    ChatFlood flood;
+    ASSERT_NO_FATAL_FAILURE(flood.join(mPort));
     RawClient carol;
     ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet, "127.0.0.20"));
-
-    std::atomic<bool> over(false);
-    std::thread flooder([&]() {
-        const std::vector<char> line = chatFrame("spam");
-        while (!over.load())
-        {
-            for (auto& stranger : strangers)
-                stranger->sendRaw(line.data(), line.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
+    flood.start();
 
     // Once the flood is on, the host seats bob again; then she reads all along, while the
     // others say their lines.
@@ -1782,8 +1815,7 @@ TEST_F(ServerPeersTest, StrangersFloodingTheChatLeaveAnHonestMemberItsPart)
         && !(heard("carol: may I have a seat? " + std::to_string(lines - 1))
             && heard("bob: thanks " + std::to_string(bobRecentLines - 1))))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    over.store(true);
-    flooder.join();
+    flood.stop();
     reading.store(false);
     reader.join();
     const double seconds = clock.getElapsedTime().asSeconds();
@@ -1807,6 +1839,68 @@ TEST_F(ServerPeersTest, StrangersFloodingTheChatLeaveAnHonestMemberItsPart)
     EXPECT_LE(static_cast<double>(strangerLines + carolLines + bobLines),
         ChatPace::SHARED_BURST_LINES + seconds * ChatPace::SHARED_LINES_PER_SECOND);
     EXPECT_EQ(dropped(""), 0u) << mLog.problems();
+}
+
+// Nine strangers of three addresses flood the chat while strangers of thirty other addresses
+// come into the lobby one after another and leave: those that left share no more of the chat
+// of those who are not players, so that a seatless member of yet another address, asking for a
+// seat every 2 s, gets every line through (had they kept a part each for a while, hers would
+// have been a thirty-sixth).
+TEST_F(ServerPeersTest, AddressesThatLeftTheLobbyTakeNoPartOfTheChat)
+{
+    start(level("small.level"), ServerMode::multiPlayer);
+    RawClient alice;
+    RawClient carol;
+    BDPacket packet;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    ASSERT_NO_FATAL_FAILURE(carol.joinLobby(mPort, "carol", packet, "127.0.0.20"));
+    ChatFlood flood;
+    ASSERT_NO_FATAL_FAILURE(flood.join(mPort));
+    flood.start();
+
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        const std::string nick = "rover" + std::to_string(i);
+        {
+            RawClient rover;
+            ASSERT_TRUE(servertest::tryJoinLobby(rover, mPort, nick, "127.6.0." + std::to_string(1 + i)))
+                << mLog.problems();
+        }
+        ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "Client (" + nick + ") disconnected state=ready"))
+            << mLog.problems();
+    }
+
+    // carol's lines, each until it came back to her or she was told it was not sent.
+    const int32_t lines = 5;
+    int32_t relayed = 0;
+    for (int32_t i = 0; i < lines; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        const std::string text = "may I have a seat? " + std::to_string(i);
+        BDPacket line;
+        line << ClientNotificationType::chat << text;
+        carol.send(line);
+        sf::Clock waiting;
+        ServerNotificationType type;
+        bool dealtWith = false;
+        while (!dealtWith && waiting.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS
+            && carol.receive(packet, type))
+        {
+            std::string first;
+            std::string second;
+            if (type == ServerNotificationType::chat && (packet >> first >> second) && first == "carol"
+                && second == text)
+            {
+                dealtWith = true;
+                ++relayed;
+            }
+            else if (type == ServerNotificationType::chatServer && (packet >> first))
+                dealtWith = first.rfind("Your chat line was not sent", 0) == 0;
+        }
+        ASSERT_TRUE(dealtWith) << i << "\n" << mLog.problems();
+    }
+    std::cout << "[ measure  ] carol got " << relayed << " of " << lines << " lines through" << std::endl;
+    EXPECT_EQ(relayed, lines) << mLog.problems();
 }
 
 // A player of the game sends accepted requests as fast as the server reads them, and

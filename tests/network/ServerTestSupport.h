@@ -67,16 +67,20 @@ public:
     }
 
     //! Waits (bounded) until a line that starts with the text has been logged.
-    bool waitForStart(LogLevel level, const std::string& prefix)
+    bool waitForStart(LogLevel level, const std::string& prefix) { return waitForStarts(level, prefix, 1); }
+
+    //! Waits (bounded) until that many lines that start with the text have been logged.
+    bool waitForStarts(LogLevel level, const std::string& prefix, std::size_t count)
     {
         std::unique_lock<std::mutex> lock(mMutex);
         return mChanged.wait_for(lock, std::chrono::milliseconds(WAIT_LIMIT_MS), [&]() {
+            std::size_t found = 0;
             for (const auto& line : mLines)
             {
                 if (line.first == static_cast<int32_t>(level) && line.second.compare(0, prefix.size(), prefix) == 0)
-                    return true;
+                    ++found;
             }
-            return false;
+            return found >= count;
         });
     }
 
