@@ -17,6 +17,11 @@
 //   that what begins asking later, from however many fresh addresses, can neither keep an
 //   earlier one out nor push it out. Those that came in without asking give way first, the
 //   newest first.
+// A place that comes free while addresses ask for one in vain is held for those whose turn has
+// come: it goes to the one whose turn came first, on the way and in the lobby alike (the others
+// are refused as if the places were full); a member that leaves the lobby gives up its
+// address's turn, so that members who leave and come back at once cannot keep an earlier one
+// out.
 // What an address weighs and since when it asks are kept in a table that a churn of fresh
 // addresses cannot flush; beyond it, new addresses share one record (its pace, its weight).
 
@@ -126,6 +131,8 @@ public:
     //! A connection of the address left the way before the lobby, or the server closed one
     //! for the places or for its time: the address weighs the more, and its turn is over.
     void noteClosed(uint32_t address, Clock::time_point now);
+    //! A lobby member of the address left: its turn is over (coming back, it asks afresh).
+    void noteLeftLobby(uint32_t address);
     //! What the closes of late weigh on the address.
     double recentWeight(uint32_t address, Clock::time_point now);
     //! Whether the address is asking for a place (in vain so far), and since when.
@@ -175,11 +182,13 @@ private:
     void noteTurnKept(uint32_t address, Clock::time_point since, Clock::time_point now);
     //! The address's turn is in the line of those asking.
     void noteTurn(uint32_t address, Clock::time_point since);
+    //! The address's turn leaves the line, and it asks no more.
+    void endTurn(uint32_t address, AddressRecord& entry);
     //! The newcomer came in: its turn leaves the line.
     void noteServed(uint32_t address, const Verdict& verdict);
-    //! How many other addresses asking still began asking before since (up to TURNS_SERVED);
-    //! those that no longer ask leave the line.
-    std::size_t earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now);
+    //! How many other addresses asking still began asking before since (up to limit); those
+    //! that no longer ask leave the line.
+    std::size_t earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now, std::size_t limit);
 
     AddressTable<AddressRecord> mAddresses;
     //! The turns of the addresses asking, the earliest first.
