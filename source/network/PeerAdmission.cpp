@@ -28,7 +28,9 @@ struct Standing
 }
 
 PeerAdmission::PeerAdmission(Clock::time_point start, std::size_t addressesKept) :
-    mAddresses(addressesKept, [](Clock::time_point now) { return AddressRecord(now); }, start)
+    mAddresses(
+        addressesKept, [](Clock::time_point now) { return AddressRecord(now, false); }, start,
+        LATE_ADDRESSES_PER_KEPT * addressesKept, [](Clock::time_point now) { return AddressRecord(now, true); })
 {
 }
 
@@ -64,7 +66,12 @@ PeerAdmission::AddressRecord* PeerAdmission::askingRecord(uint32_t address, Cloc
 
 bool PeerAdmission::mayConnect(uint32_t address, Clock::time_point now)
 {
-    if (record(address, now).mConnects.take(now))
+    // A late record's first connection takes from the pace that new addresses share: a flood
+    // of fresh addresses gains nothing by it, while a crowd that comes back spends its own.
+    AddressRecord& entry = record(address, now);
+    RateAllowance& connects = entry.mFirstFromShared ? mAddresses.shared().mConnects : entry.mConnects;
+    entry.mFirstFromShared = false;
+    if (connects.take(now))
         return true;
     ++mClosedForPace;
     return false;
@@ -127,7 +134,7 @@ void PeerAdmission::noteTurn(uint32_t address, Clock::time_point since)
 {
     mTurns.insert({since, address});
     // Bounded by the table: what no longer asks goes once the list holds twice as many.
-    if (mTurns.size() <= 2 * mAddresses.getCapacity())
+    if (mTurns.size() <= 2 * mAddresses.getWholeCapacity())
         return;
     for (auto it = mTurns.begin(); it != mTurns.end();)
     {

@@ -23,7 +23,11 @@
 // address's turn, so that members who leave and come back at once cannot keep an earlier one
 // out.
 // What an address weighs and since when it asks are kept in a table that a churn of fresh
-// addresses cannot flush; beyond it, new addresses share one record (its pace, its weight).
+// addresses cannot flush. Past its first part, a new address's record starts with nothing to
+// spend (the connection that makes it takes from the pace that new addresses share), so that
+// a crowd of more addresses than that part holds, that keeps connecting, spends its own paces
+// and not the newcomers'; beyond the whole table, new addresses share one record (its pace,
+// its weight).
 
 #include "network/AddressTable.h"
 #include "network/RateAllowance.h"
@@ -52,9 +56,11 @@ public:
     //! A connection that left the way before the lobby, or was closed for the places or for
     //! time, weighs one on its address, forgiven at this pace.
     static constexpr double WEIGHT_FORGIVEN_PER_SECOND = 1.0 / 20.0;
-    //! Addresses whose record is kept; beyond them new addresses share one record until
-    //! records fall idle.
+    //! Addresses whose record is kept (made with the whole burst); past them, this many times
+    //! as many more get a record that starts with nothing to spend; beyond those, new
+    //! addresses share one record until records fall idle.
     static constexpr std::size_t ADDRESSES_KEPT = 4096;
+    static constexpr std::size_t LATE_ADDRESSES_PER_KEPT = 3;
     //! An address asking for a place in vain keeps its turn while it asks again within this
     //! time (ms): a player clicks Join once more.
     static constexpr int64_t ASKING_KEPT_MS = 10000;
@@ -113,7 +119,8 @@ public:
         std::string mReason;
     };
 
-    //! Counts from start; beyond addressesKept new addresses share one record.
+    //! Counts from start; past addressesKept new addresses get a record that starts with
+    //! nothing to spend, beyond LATE_ADDRESSES_PER_KEPT times as many more they share one.
     explicit PeerAdmission(Clock::time_point start = Clock::now(), std::size_t addressesKept = ADDRESSES_KEPT);
 
     //! Forgets every address (a new game).
@@ -144,17 +151,23 @@ public:
 private:
     struct AddressRecord
     {
-        explicit AddressRecord(Clock::time_point now) :
+        //! A late record starts with nothing to spend: its first connection takes from the
+        //! shared record's pace.
+        AddressRecord(Clock::time_point now, bool late) :
             mConnects(CONNECTS_PER_SECOND, CONNECT_BURST, now),
-            mWeighedAt(now)
+            mWeighedAt(now),
+            mFirstFromShared(late)
         {
+            if (late)
+                mConnects.spend(now, CONNECT_BURST);
         }
         double weightAt(Clock::time_point now) const;
         bool isAskingAt(Clock::time_point now) const;
         //! Worth no more than a new record, given up when the table is full: a connection or a
         //! close more or less, a place asked for once. An address seen once is forgotten first,
         //! so that a flood of fresh addresses, each used once, leaves room for the others (a
-        //! player asks again, and keeps its record).
+        //! player asks again, and keeps its record); a late record once it has earned back its
+        //! burst.
         bool isIdle(Clock::time_point now) const
         {
             return weightAt(now) <= 1.0 && mConnects.leftAt(now) >= CONNECT_BURST - 1.0
@@ -169,6 +182,8 @@ private:
         Clock::time_point mAskedAt;
         //! Asking is kept at least until then (one pushed out while it loaded).
         Clock::time_point mKeptUntil;
+        //! Its next connection takes from the shared record's pace.
+        bool mFirstFromShared = false;
     };
 
     //! The address's record: its own, or the one that the addresses beyond the table share.

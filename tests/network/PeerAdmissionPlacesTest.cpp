@@ -4,9 +4,12 @@
 // for the lobby's seat time-out) driven by the players and crowds of a scenario:
 // - lobby members of a few addresses that leave by themselves before their seat time-out and
 //   join again at once cannot keep a joiner out: a place that comes free goes to the address
-//   that began asking first.
+//   that began asking first;
+// - a flood from more addresses than the server keeps a record of with a burst cannot shut
+//   newcomers out at accept.
 // The server's own handling of the same is tested over real sockets in ServerPlacesTest.
 
+#include "network/AddressTable.h"
 #include "network/PeerAdmission.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +235,43 @@ private:
     Clock::time_point mConnectedAt;
 };
 
+//! One address of a flood: every periodMs it opens that many connections at once, says
+//! nothing, and closes them after holdMs.
+class Flooder : public Actor
+{
+public:
+    Flooder(uint32_t from, int count, int64_t periodMs, int64_t holdMs) :
+        mFrom(from), mCount(count), mPeriodMs(periodMs), mHoldMs(holdMs)
+    {
+    }
+
+    Clock::time_point act(PlacesModel& server, Clock::time_point now) override
+    {
+        if (!mOpen.empty())
+        {
+            for (int id : mOpen)
+                server.leave(id, now);
+            mOpen.clear();
+            return mNextConnect;
+        }
+        for (int i = 0; i < mCount; ++i)
+        {
+            if (const int id = server.connect(mFrom, now))
+                mOpen.push_back(id);
+        }
+        mNextConnect = now + milliseconds(mPeriodMs);
+        return mOpen.empty() ? mNextConnect : now + milliseconds(mHoldMs);
+    }
+
+private:
+    uint32_t mFrom;
+    int mCount;
+    int64_t mPeriodMs;
+    int64_t mHoldMs;
+    std::vector<int> mOpen;
+    Clock::time_point mNextConnect;
+};
+
 //! Runs the actors, each first at its time, and the server's look at its connections every
 //! 100 ms, until the end.
 void run(PlacesModel& server, std::vector<std::pair<Actor*, Clock::time_point>> actors, Clock::time_point end)
@@ -427,4 +467,161 @@ TEST(PeerAdmissionTest, MembersRenewingTheirPlacesKeepNoJoinerOut)
     std::cout << "[ measure  ] renewing members: the joiner in within 30 s in " << in << " of " << runs
               << " runs (never in 180 s: " << never << "), on average after " << total / runs << " s, at most "
               << slowest << " s" << std::endl;
+}
+
+// 4,300 addresses, more than the table of addresses keeps with a burst, each connecting six
+// times in 12 s, and on, silent: three at once every 6 s, each closed after a second; six at
+// once every 12 s, held until the next; one every 2 s, left for the server to close. 12 s
+// into the flood three players join, a second apart, each from a fresh address, trying once a
+// second, their levels loading in 3 to 8 s: at least two of them are in the lobby within 30 s.
+TEST(PeerAdmissionTest, AFloodFromMoreAddressesThanTheTableKeepsNoNewcomerOut)
+{
+    const struct
+    {
+        const char* what;
+        int count;
+        int64_t periodMs;
+        int64_t holdMs;
+    } floods[] = {
+        {"three at once every 6 s, held 1 s", 3, 6000, 1000},
+        {"six at once every 12 s, held 11 s", 6, 12000, 11000},
+        {"one every 2 s, held", 1, 2000, 60000},
+    };
+    const int runs = 2;
+    for (const auto& flood : floods)
+    {
+        for (int r = 0; r < runs; ++r)
+        {
+            SCOPED_TRACE(std::string(flood.what) + ", run " + std::to_string(r));
+            std::mt19937 random(static_cast<uint32_t>(2000 + r));
+            const Clock::time_point t0 = Clock::now();
+            PlacesModel server(t0, 4);
+            std::vector<std::unique_ptr<Flooder>> flooders;
+            std::vector<std::pair<Actor*, Clock::time_point>> actors;
+            for (uint32_t n = 0; n < 4300; ++n)
+            {
+                flooders.push_back(std::make_unique<Flooder>(address(0x10000 + n), flood.count, flood.periodMs, flood.holdMs));
+                actors.emplace_back(flooders.back().get(), t0 + milliseconds(random() % flood.periodMs));
+            }
+            std::vector<std::unique_ptr<Player>> joiners;
+            for (uint32_t j = 0; j < 3; ++j)
+            {
+                joiners.push_back(std::make_unique<Player>(address(0x800000 + 77 * j), 1000, 3000 + random() % 5000));
+                actors.emplace_back(joiners.back().get(), t0 + seconds(12 + j));
+            }
+            run(server, actors, t0 + seconds(50));
+            int in = 0;
+            std::string took;
+            for (const std::unique_ptr<Player>& joiner : joiners)
+            {
+                const bool inTime = joiner->mInLobby != Clock::time_point()
+                    && secondsBetween(joiner->mTriedFirst, joiner->mInLobby) <= 30.0;
+                in += inTime ? 1 : 0;
+                took += inTime ? std::to_string(secondsBetween(joiner->mTriedFirst, joiner->mInLobby)).substr(0, 4) + " s "
+                               : std::string("never ");
+            }
+            EXPECT_GE(in, 2);
+            std::cout << "[ measure  ] 4,300 addresses, " << flood.what << ": " << in << " of 3 joiners in (" << took
+                      << "); " << server.mClosedAtAccept << " connections closed at accept, " << server.mTurnedAway
+                      << " turned away" << std::endl;
+        }
+    }
+}
+
+namespace
+{
+struct Entry
+{
+    Entry(Clock::time_point, bool late) : mLate(late) {}
+    bool isIdle(Clock::time_point) const { return mUses == 0; }
+    bool mLate;
+    int mUses = 1;
+};
+}
+
+// Past the table's first part, new addresses get entries of their own made by the other maker;
+// beyond the whole table they share one. Entries that fall idle give their places once the
+// first part is full, and a new address's entry is made as in the first part again once the
+// table holds fewer.
+TEST(PeerAdmissionTest, AnAddressTablesSecondPartIsMadeOtherwise)
+{
+    const Clock::time_point t0 = Clock::now();
+    AddressTable<Entry> table(
+        2, [](Clock::time_point now) { return Entry(now, false); }, t0, 3,
+        [](Clock::time_point now) { return Entry(now, true); });
+    EXPECT_EQ(table.getWholeCapacity(), 5u);
+    for (uint32_t n = 1; n <= 5; ++n)
+    {
+        const Entry& entry = table.get(address(n), t0);
+        EXPECT_FALSE(table.isShared(entry)) << n;
+        EXPECT_EQ(entry.mLate, n > 2) << n;
+        EXPECT_EQ(table.findOrShared(address(100)), n < 5 ? nullptr : &table.shared()) << n;
+    }
+    EXPECT_TRUE(table.isShared(table.get(address(6), t0)));
+    // One falls idle: a new address takes its place, made as in the second part while the
+    // first is full.
+    table.find(address(4))->mUses = 0;
+    const Entry& late = table.get(address(7), t0 + seconds(1));
+    EXPECT_FALSE(table.isShared(late));
+    EXPECT_TRUE(late.mLate);
+    EXPECT_EQ(table.find(address(4)), nullptr);
+    // The table falls below its first part: a new address's entry is made as in the first.
+    for (uint32_t n : {1u, 2u, 3u, 5u})
+        table.find(address(n))->mUses = 0;
+    const Entry& first = table.get(address(8), t0 + seconds(2));
+    EXPECT_FALSE(first.mLate);
+    EXPECT_EQ(table.size(), 2u);
+}
+
+// Past the first ADDRESSES_KEPT addresses, a new address's record starts with nothing to spend:
+// its first connection takes from the pace that new addresses share, then it connects at its
+// own pace. So a crowd of such addresses that keeps connecting spends its own paces and leaves
+// the shared one to a newcomer, while fresh addresses, each connecting once, share one pace.
+TEST(PeerAdmissionTest, PastTheFirstPartOfTheTableAnAddressEarnsItsOwnPace)
+{
+    const Clock::time_point t0 = Clock::now();
+    const double burst = PeerAdmission::CONNECT_BURST;
+    const double perSecond = PeerAdmission::CONNECTS_PER_SECOND;
+    // Four addresses that weigh fill the first part of a table of four.
+    const auto filled = [&]() {
+        auto admission = std::make_unique<PeerAdmission>(t0, 4);
+        for (uint32_t n = 1; n <= 4; ++n)
+        {
+            admission->noteClosed(address(n), t0);
+            admission->noteClosed(address(n), t0);
+        }
+        return admission;
+    };
+    {
+        std::unique_ptr<PeerAdmission> admission = filled();
+        EXPECT_TRUE(admission->mayConnect(address(100), t0));
+        EXPECT_FALSE(admission->mayConnect(address(100), t0));
+        EXPECT_TRUE(admission->mayConnect(address(100), t0 + milliseconds(2000)));
+        EXPECT_FALSE(admission->mayConnect(address(100), t0 + milliseconds(2000)));
+    }
+    {
+        // Eight addresses connect three times at once every 6 s for a minute: each gets in at
+        // its own pace, and a newcomer then gets in at once.
+        std::unique_ptr<PeerAdmission> admission = filled();
+        int taken = 0;
+        for (int64_t ms = 0; ms <= 60000; ms += 6000)
+        {
+            for (uint32_t n = 0; n < 8; ++n)
+            {
+                for (int i = 0; i < 3; ++i)
+                    taken += admission->mayConnect(address(100 + n), t0 + milliseconds(ms)) ? 1 : 0;
+            }
+        }
+        EXPECT_LE(taken, static_cast<int>(8 * (1 + 60 * perSecond)));
+        EXPECT_TRUE(admission->mayConnect(address(200), t0 + milliseconds(60000)));
+    }
+    {
+        // A fresh address for every connection: all of them together at the shared pace.
+        std::unique_ptr<PeerAdmission> admission = filled();
+        int taken = 0;
+        for (uint32_t n = 0; n < 1000; ++n)
+            taken += admission->mayConnect(address(100 + n), t0 + milliseconds(10 * n)) ? 1 : 0;
+        EXPECT_LE(taken, static_cast<int>(burst + 10 * perSecond) + 1);
+        EXPECT_GE(taken, static_cast<int>(burst));
+    }
 }

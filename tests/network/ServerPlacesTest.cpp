@@ -10,7 +10,8 @@
 //   time), nor push it out on its way in; a lobby member keeps its place;
 // - a place that comes free goes to the address that asked for one first: lobby members that
 //   leave and come back at once cannot keep a joiner out;
-// - past the table of addresses the server keeps, new addresses share one pace of connecting;
+// - past the addresses the server keeps a record of with a burst, new addresses share one
+//   pace of connecting for their first connection;
 // - a lobby member without a seat keeps its place for a while only (the host never goes so),
 //   and is told why it goes; one the host leaves without a seat is told where its seat went,
 //   at a bounded pace, and has the same while to be seated again.
@@ -936,10 +937,10 @@ TEST_F(ServerPlacesTest, ALobbyMemberIsNeverPushedOutForANewcomer)
     EXPECT_EQ(bob.nextTurn(), 0) << mLog.problems();
 }
 
-// Once the table of addresses is full of addresses that still weigh, new addresses share one
-// record: its pace of connecting holds for all of them together, however many take turns (a
-// burst, then the pace; the others are closed at accept, unanswered), while an address of the
-// table connects at its own.
+// Once the table's first part is full of addresses that still weigh, the first connection of a
+// new address takes from one shared pace: it holds for all of them together, however many take
+// turns (a burst, then the pace; the others are closed at accept, unanswered), while an address
+// of the table connects at its own.
 TEST_F(ServerPlacesTest, AddressesBeyondTheTableShareOnePaceOfConnecting)
 {
     start(writeLevel("four.level", seatsOf(4, true)), ServerMode::multiPlayer);
