@@ -964,8 +964,9 @@ TEST_F(ServerPlacesTest, AddressesBeyondTheTableShareOnePaceOfConnecting)
         for (int time = 0; time < 3; ++time)
             ASSERT_TRUE(taken(from)) << from << "\n" << mLog.problems();
     }
-    // Let the server see the last ones go.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The server saw the last ones go: it answers a connection that came after them only once
+    // it has handled what came before (a pass of its loop serves every socket that is ready).
+    ASSERT_TRUE(taken(freshAddress(0))) << mLog.problems();
 
     sf::Clock clock;
     std::size_t takenBeyond = 0;
