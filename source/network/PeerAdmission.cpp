@@ -241,11 +241,11 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     // Full, or the free places held: the newcomer may take the place of a connection on the way
     // (a lobby member keeps its own). First of one that stands as silent: it said nothing, or
     // its address holds all it may on the way (a household walks in two or so at a time, a
-    // crowd parks as many as it may). They give way by what their address weighs (what it holds that stands so, and
-    // what it left or was closed for of late: the players of one address that came further
-    // weigh nothing on a newcomer of theirs), then by how long they waited: to a newcomer
-    // whose turn has come whatever they weigh (but one let in with an earlier turn than its),
-    // else only when they stand worse than it would.
+    // crowd parks as many as it may). They give way by what their address weighs (what it
+    // holds that stands so, and what it left or was closed for of late: the players of one
+    // address that came further weigh nothing on a newcomer of theirs), then by how long they
+    // waited: to a newcomer whose turn has come whatever they weigh (but one let in with an
+    // earlier turn than its), else only when they stand worse than it would.
     std::vector<bool> silent(holders.size(), false);
     for (std::size_t i = 0; i < holders.size(); ++i)
     {
