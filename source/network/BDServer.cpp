@@ -674,6 +674,10 @@ bool BDServer::notifyClientMessage(BDSocketClient* clientSocket)
 void BDServer::forgetClient(BDSocketClient* clientSocket)
 {
     PeerScope scope(*this, clientSocket, false);
+    // A member that leaves gives up its address's turn: back at once, it asks after those
+    // that asked meanwhile.
+    if (isLobbyMember(clientSocket) && !isOwnClient(clientSocket))
+        mAdmission.noteLeftLobby(clientSocket->getRemoteAddress());
     // Whatever removes a lobby player, the others learn it and the host passes on.
     if (mServerState == ServerState::seatConfiguration && clientSocket->getState() == STATE_READY)
         lobbyLeave(clientSocket);

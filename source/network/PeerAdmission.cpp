@@ -28,7 +28,9 @@ struct Standing
 }
 
 PeerAdmission::PeerAdmission(Clock::time_point start, std::size_t addressesKept) :
-    mAddresses(addressesKept, [](Clock::time_point now) { return AddressRecord(now); }, start)
+    mAddresses(
+        addressesKept, [](Clock::time_point now) { return AddressRecord(now, false); }, start,
+        LATE_ADDRESSES_PER_KEPT * addressesKept, [](Clock::time_point now) { return AddressRecord(now, true); })
 {
 }
 
@@ -64,7 +66,12 @@ PeerAdmission::AddressRecord* PeerAdmission::askingRecord(uint32_t address, Cloc
 
 bool PeerAdmission::mayConnect(uint32_t address, Clock::time_point now)
 {
-    if (record(address, now).mConnects.take(now))
+    // A late record's first connection takes from the pace that new addresses share: a flood
+    // of fresh addresses gains nothing by it, while a crowd that comes back spends its own.
+    AddressRecord& entry = record(address, now);
+    RateAllowance& connects = entry.mFirstFromShared ? mAddresses.shared().mConnects : entry.mConnects;
+    entry.mFirstFromShared = false;
+    if (connects.take(now))
         return true;
     ++mClosedForPace;
     return false;
@@ -76,6 +83,17 @@ void PeerAdmission::noteClosed(uint32_t address, Clock::time_point now)
     // Bounded: it only orders the addresses.
     entry.mWeight = std::min(entry.weightAt(now) + 1.0, 1000.0);
     entry.mWeighedAt = now;
+    endTurn(address, entry);
+}
+
+void PeerAdmission::noteLeftLobby(uint32_t address)
+{
+    if (AddressRecord* entry = mAddresses.find(address))
+        endTurn(address, *entry);
+}
+
+void PeerAdmission::endTurn(uint32_t address, AddressRecord& entry)
+{
     if (entry.mAsking)
         mTurns.erase({entry.mAskingSince, address});
     entry.mAsking = false;
@@ -116,7 +134,7 @@ void PeerAdmission::noteTurn(uint32_t address, Clock::time_point since)
 {
     mTurns.insert({since, address});
     // Bounded by the table: what no longer asks goes once the list holds twice as many.
-    if (mTurns.size() <= 2 * mAddresses.getCapacity())
+    if (mTurns.size() <= 2 * mAddresses.getWholeCapacity())
         return;
     for (auto it = mTurns.begin(); it != mTurns.end();)
     {
@@ -135,10 +153,11 @@ void PeerAdmission::noteServed(uint32_t address, const Verdict& verdict)
         mTurns.erase({verdict.mAskedSince, address});
 }
 
-std::size_t PeerAdmission::earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now)
+std::size_t PeerAdmission::earlierAsking(
+    uint32_t address, Clock::time_point since, Clock::time_point now, std::size_t limit)
 {
     std::size_t earlier = 0;
-    for (auto it = mTurns.begin(); it != mTurns.end() && it->first < since && earlier < TURNS_SERVED;)
+    for (auto it = mTurns.begin(); it != mTurns.end() && it->first < since && earlier < limit;)
     {
         // One that no longer asks leaves the line (it comes back when it asks again).
         const AddressRecord* entry = mAddresses.find(it->second);
@@ -206,22 +225,27 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         noteTurn(address, asking->mAskingSince);
     }
 
-    const bool wayFull = onTheWay >= WAY_PLACES;
-    const bool lobbyFull = holders.size() >= lobbyPlaces + WAY_PLACES;
-    if (!wayFull && !lobbyFull)
+    // A free place goes to the newcomer unless as many addresses whose turn has come (the few
+    // earliest of those asking still) began asking before it: it is held for them while they
+    // ask, as if the places were full.
+    const std::size_t places = lobbyPlaces + WAY_PLACES;
+    const std::size_t freePlaces = std::min(onTheWay < WAY_PLACES ? WAY_PLACES - onTheWay : std::size_t(0),
+        holders.size() < places ? places - holders.size() : std::size_t(0));
+    const Clock::time_point turn = verdict.mAsked ? verdict.mAskedSince : Clock::time_point::max();
+    if (freePlaces > 0 && earlierAsking(address, turn, now, std::min(freePlaces, TURNS_SERVED)) < freePlaces)
     {
         noteServed(address, verdict);
         return verdict;
     }
 
-    // Full: the newcomer may take the place of a connection on the way (a lobby member keeps
-    // its own). First of one that stands as silent: it said nothing, or its address holds all
-    // it may on the way (a household walks in two or so at a time, a crowd parks as many as
-    // it may). They give way by what their address weighs (what it holds that stands so, and
-    // what it left or was closed for of late: the players of one address that came further
-    // weigh nothing on a newcomer of theirs), then by how long they waited: to a newcomer
-    // whose turn has come whatever they weigh (but one let in with an earlier turn than its),
-    // else only when they stand worse than it would.
+    // Full, or the free places held: the newcomer may take the place of a connection on the way
+    // (a lobby member keeps its own). First of one that stands as silent: it said nothing, or
+    // its address holds all it may on the way (a household walks in two or so at a time, a
+    // crowd parks as many as it may). They give way by what their address weighs (what it
+    // holds that stands so, and what it left or was closed for of late: the players of one
+    // address that came further weigh nothing on a newcomer of theirs), then by how long they
+    // waited: to a newcomer whose turn has come whatever they weigh (but one let in with an
+    // earlier turn than its), else only when they stand worse than it would.
     std::vector<bool> silent(holders.size(), false);
     for (std::size_t i = 0; i < holders.size(); ++i)
     {
@@ -251,7 +275,7 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     Standing arriving;
     arriving.mWeight = addressWeight(address) + 1.0;
     const bool turnCome = verdict.mAsked && arriving.mWeight < 2.0
-        && earlierAsking(address, verdict.mAskedSince, now) < TURNS_SERVED;
+        && earlierAsking(address, verdict.mAskedSince, now, TURNS_SERVED) < TURNS_SERVED;
     const Holder* victim = nullptr;
     Standing worst;
     for (std::size_t i = 0; i < holders.size(); ++i)
@@ -309,10 +333,10 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
         noteTurnKept(victim->mAddress, victim->mAsked ? victim->mAskedSince : now, now);
         noteServed(address, verdict);
         verdict.mVictim = victim->mId;
-        verdict.mReason = "its place went to a newcomer that asked before it (it came part of the way in "
-            + Helper::toString(millisecondsBetween(victim->mSince, now)) + " ms, "
-            + (victim->mAsked ? "asking since " + Helper::toString(millisecondsBetween(victim->mAskedSince, now))
-                    + " ms before"
+        verdict.mReason = "its place went to a newcomer whose turn had come (it came part of the way in "
+            + Helper::toString(millisecondsBetween(victim->mSince, now)) + " ms, let in "
+            + (victim->mAsked ? "at a later turn, begun " + Helper::toString(millisecondsBetween(victim->mAskedSince, now))
+                    + " ms ago"
                               : std::string("without asking"))
             + ")";
         return verdict;
@@ -322,5 +346,7 @@ PeerAdmission::Verdict PeerAdmission::place(uint32_t address, const std::vector<
     verdict.mAdmitted = false;
     verdict.mReason = Helper::toString(static_cast<uint64_t>(holders.size())) + " connections are open, "
         + Helper::toString(static_cast<uint64_t>(onTheWay)) + " of them on their way to the lobby";
+    if (freePlaces > 0)
+        verdict.mReason += ", and the free places are held for addresses that began asking before it";
     return verdict;
 }

@@ -17,8 +17,17 @@
 //   that what begins asking later, from however many fresh addresses, can neither keep an
 //   earlier one out nor push it out. Those that came in without asking give way first, the
 //   newest first.
+// A place that comes free while addresses ask for one in vain is held for those whose turn has
+// come: it goes to the one whose turn came first, on the way and in the lobby alike (the others
+// are refused as if the places were full); a member that leaves the lobby gives up its
+// address's turn, so that members who leave and come back at once cannot keep an earlier one
+// out.
 // What an address weighs and since when it asks are kept in a table that a churn of fresh
-// addresses cannot flush; beyond it, new addresses share one record (its pace, its weight).
+// addresses cannot flush. Past its first part, a new address's record starts with nothing to
+// spend (the connection that makes it takes from the pace that new addresses share), so that
+// a crowd of more addresses than that part holds, that keeps connecting, spends its own paces
+// and not the newcomers'; beyond the whole table, new addresses share one record (its pace,
+// its weight).
 
 #include "network/AddressTable.h"
 #include "network/RateAllowance.h"
@@ -47,9 +56,11 @@ public:
     //! A connection that left the way before the lobby, or was closed for the places or for
     //! time, weighs one on its address, forgiven at this pace.
     static constexpr double WEIGHT_FORGIVEN_PER_SECOND = 1.0 / 20.0;
-    //! Addresses whose record is kept; beyond them new addresses share one record until
-    //! records fall idle.
+    //! Addresses whose record is kept (made with the whole burst); past them, this many times
+    //! as many more get a record that starts with nothing to spend; beyond those, new
+    //! addresses share one record until records fall idle.
     static constexpr std::size_t ADDRESSES_KEPT = 4096;
+    static constexpr std::size_t LATE_ADDRESSES_PER_KEPT = 3;
     //! An address asking for a place in vain keeps its turn while it asks again within this
     //! time (ms): a player clicks Join once more.
     static constexpr int64_t ASKING_KEPT_MS = 10000;
@@ -108,7 +119,8 @@ public:
         std::string mReason;
     };
 
-    //! Counts from start; beyond addressesKept new addresses share one record.
+    //! Counts from start; past addressesKept new addresses get a record that starts with
+    //! nothing to spend, beyond LATE_ADDRESSES_PER_KEPT times as many more they share one.
     explicit PeerAdmission(Clock::time_point start = Clock::now(), std::size_t addressesKept = ADDRESSES_KEPT);
 
     //! Forgets every address (a new game).
@@ -126,6 +138,8 @@ public:
     //! A connection of the address left the way before the lobby, or the server closed one
     //! for the places or for its time: the address weighs the more, and its turn is over.
     void noteClosed(uint32_t address, Clock::time_point now);
+    //! A lobby member of the address left: its turn is over (coming back, it asks afresh).
+    void noteLeftLobby(uint32_t address);
     //! What the closes of late weigh on the address.
     double recentWeight(uint32_t address, Clock::time_point now);
     //! Whether the address is asking for a place (in vain so far), and since when.
@@ -137,17 +151,23 @@ public:
 private:
     struct AddressRecord
     {
-        explicit AddressRecord(Clock::time_point now) :
+        //! A late record starts with nothing to spend: its first connection takes from the
+        //! shared record's pace.
+        AddressRecord(Clock::time_point now, bool late) :
             mConnects(CONNECTS_PER_SECOND, CONNECT_BURST, now),
-            mWeighedAt(now)
+            mWeighedAt(now),
+            mFirstFromShared(late)
         {
+            if (late)
+                mConnects.spend(now, CONNECT_BURST);
         }
         double weightAt(Clock::time_point now) const;
         bool isAskingAt(Clock::time_point now) const;
         //! Worth no more than a new record, given up when the table is full: a connection or a
         //! close more or less, a place asked for once. An address seen once is forgotten first,
         //! so that a flood of fresh addresses, each used once, leaves room for the others (a
-        //! player asks again, and keeps its record).
+        //! player asks again, and keeps its record); a late record once it has earned back its
+        //! burst.
         bool isIdle(Clock::time_point now) const
         {
             return weightAt(now) <= 1.0 && mConnects.leftAt(now) >= CONNECT_BURST - 1.0
@@ -162,6 +182,8 @@ private:
         Clock::time_point mAskedAt;
         //! Asking is kept at least until then (one pushed out while it loaded).
         Clock::time_point mKeptUntil;
+        //! Its next connection takes from the shared record's pace.
+        bool mFirstFromShared = false;
     };
 
     //! The address's record: its own, or the one that the addresses beyond the table share.
@@ -175,11 +197,13 @@ private:
     void noteTurnKept(uint32_t address, Clock::time_point since, Clock::time_point now);
     //! The address's turn is in the line of those asking.
     void noteTurn(uint32_t address, Clock::time_point since);
+    //! The address's turn leaves the line, and it asks no more.
+    void endTurn(uint32_t address, AddressRecord& entry);
     //! The newcomer came in: its turn leaves the line.
     void noteServed(uint32_t address, const Verdict& verdict);
-    //! How many other addresses asking still began asking before since (up to TURNS_SERVED);
-    //! those that no longer ask leave the line.
-    std::size_t earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now);
+    //! How many other addresses asking still began asking before since (up to limit); those
+    //! that no longer ask leave the line.
+    std::size_t earlierAsking(uint32_t address, Clock::time_point since, Clock::time_point now, std::size_t limit);
 
     AddressTable<AddressRecord> mAddresses;
     //! The turns of the addresses asking, the earliest first.

@@ -8,7 +8,10 @@
 //   renewing their connections, stepping slowly or coming from fresh addresses, silent or
 //   loading, cannot keep a player out however long its level takes to load (within the way's
 //   time), nor push it out on its way in; a lobby member keeps its place;
-// - past the table of addresses the server keeps, new addresses share one pace of connecting;
+// - a place that comes free goes to the address that asked for one first: lobby members that
+//   leave and come back at once cannot keep a joiner out;
+// - past the addresses the server keeps a record of with a burst, new addresses share one
+//   pace of connecting for their first connection;
 // - a lobby member without a seat keeps its place for a while only (the host never goes so),
 //   and is told why it goes; one the host leaves without a seat is told where its seat went,
 //   at a bounded pace, and has the same while to be seated again.
@@ -474,10 +477,10 @@ bool joinLoading(RawClient& client, uint16_t port, const std::string& nick, cons
     return false;
 }
 
-//! Tries again and again (a player clicking Join once more) until in the lobby or the time is
-//! over; how long it took (negative: never).
+//! Tries again and again (a player clicking Join once more, retryMs after it was turned away)
+//! until in the lobby or the time is over; how long it took (negative: never).
 double joinWithin(double seconds, uint16_t port, const std::string& nick, const std::string& from, int32_t loadingMs,
-    std::unique_ptr<RawClient>& joined)
+    std::unique_ptr<RawClient>& joined, int32_t retryMs = 200)
 {
     sf::Clock clock;
     while (clock.getElapsedTime().asSeconds() < seconds)
@@ -488,7 +491,7 @@ double joinWithin(double seconds, uint16_t port, const std::string& nick, const 
             joined = std::move(client);
             return clock.getElapsedTime().asSeconds();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(retryMs));
     }
     return -1.0;
 }
@@ -683,6 +686,100 @@ void expectAllIn(const std::vector<Joiner>& joiners, const std::string& attack, 
 constexpr double PATIENCE_S = 30.0;
 }
 
+// A lobby of four seats and 20 places, its seat time-out shortened to 6 s: the host and 19
+// members of seven addresses (three each, one address one) fill it; three members hold seats,
+// the others leave by themselves 5.5 s after they came (before the time-out) and, once the
+// server has let them go, join again at once, retrying twice a second when turned away. A
+// player of another address, trying once a second, its level loading in 3 s, is in the lobby
+// within 30 s: the place that comes free is held for it, and a member that left and came back
+// asks after it.
+TEST_F(ServerPlacesTest, MembersRenewingTheirPlacesKeepNoJoinerOut)
+{
+    setGameConstant("LobbySeatTimeout", 6000);
+    start(writeLevel("four.level", seatsOf(4, true)), ServerMode::multiPlayer);
+    BDPacket packet;
+    RawClient alice;
+    ASSERT_NO_FATAL_FAILURE(alice.joinLobby(mPort, "alice", packet));
+    const auto memberAddress = [](int m) { return "127.0.6." + std::to_string(1 + m / 3); };
+    std::vector<std::unique_ptr<RawClient>> seated;
+    for (int m = 0; m < 3; ++m)
+    {
+        seated.push_back(std::make_unique<RawClient>());
+        ASSERT_NO_FATAL_FAILURE(seated.back()->joinLobby(mPort, "seated" + std::to_string(m), packet, memberAddress(m)));
+    }
+
+    std::atomic<bool> over(false);
+    std::atomic<int> joinedOnce(0);
+    std::atomic<std::size_t> renewals(0);
+    std::thread crowd([&]() {
+        struct Member
+        {
+            std::unique_ptr<SilentPeer> mPeer;
+            std::string mFrom;
+            sf::Clock mSince;
+            bool mJoined = false;
+        };
+        const int renewing = 16;
+        std::vector<Member> members(renewing);
+        sf::Clock clock;
+        for (int round = 0; !over.load(); ++round)
+        {
+            for (int m = 0; m < renewing && !over.load(); ++m)
+            {
+                Member& member = members[static_cast<std::size_t>(m)];
+                member.mFrom = memberAddress(3 + m);
+                // They come one after the other at first, spread over their time.
+                if (!member.mPeer && !member.mJoined && clock.getElapsedTime().asMilliseconds() < m * 5500 / renewing)
+                    continue;
+                if (member.mPeer && member.mPeer->closedByServer(0))
+                {
+                    // Turned away: again in half a second.
+                    member.mPeer.reset();
+                    member.mSince.restart();
+                }
+                if (member.mPeer && member.mSince.getElapsedTime().asMilliseconds() >= 5500)
+                {
+                    // Leaves by itself; back once the server let it go.
+                    ::shutdown(member.mPeer->handle(), SHUT_WR);
+                    member.mPeer->closedByServer(servertest::WAIT_LIMIT_MS);
+                    member.mPeer.reset();
+                    ++renewals;
+                }
+                else if (member.mPeer || (member.mJoined && member.mSince.getElapsedTime().asMilliseconds() < 500))
+                    continue;
+                member.mPeer = std::make_unique<SilentPeer>();
+                member.mSince.restart();
+                if (!member.mPeer->connect(mPort, member.mFrom))
+                {
+                    member.mPeer.reset();
+                    continue;
+                }
+                member.mPeer->blindHandshake("member" + std::to_string(m) + "_" + std::to_string(round));
+                if (!member.mJoined)
+                {
+                    member.mJoined = true;
+                    ++joinedOnce;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // Every renewing member came once, and the renewals began.
+    sf::Clock clock;
+    while ((joinedOnce.load() < 16 || renewals.load() < 2) && clock.getElapsedTime().asMilliseconds() < 4 * servertest::WAIT_LIMIT_MS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    std::unique_ptr<RawClient> joined;
+    const double took = joinWithin(PATIENCE_S, mPort, "honest", "127.0.0.10", 3000, joined, 1000);
+    over.store(true);
+    crowd.join();
+    EXPECT_GE(renewals.load(), 2u);
+    EXPECT_GE(took, 0.0) << "the joiner never got in while the members renewed " << renewals.load()
+                         << " times\n" << mLog.problems();
+    std::cout << "[ measure  ] 16 members renewing their places: the joiner (loading 3 s) in after " << took
+              << " s while they renewed " << renewals.load() << " times" << std::endl;
+}
+
 // Silent connections, each from a fresh address, two a second, the way's own time (20 s):
 // one that loads its level, however long it takes within that time, came part of the way and
 // keeps its place. A player whose level loads in 5 s and one whose level takes 16 s each get
@@ -840,10 +937,10 @@ TEST_F(ServerPlacesTest, ALobbyMemberIsNeverPushedOutForANewcomer)
     EXPECT_EQ(bob.nextTurn(), 0) << mLog.problems();
 }
 
-// Once the table of addresses is full of addresses that still weigh, new addresses share one
-// record: its pace of connecting holds for all of them together, however many take turns (a
-// burst, then the pace; the others are closed at accept, unanswered), while an address of the
-// table connects at its own.
+// Once the table's first part is full of addresses that still weigh, the first connection of a
+// new address takes from one shared pace: it holds for all of them together, however many take
+// turns (a burst, then the pace; the others are closed at accept, unanswered), while an address
+// of the table connects at its own.
 TEST_F(ServerPlacesTest, AddressesBeyondTheTableShareOnePaceOfConnecting)
 {
     start(writeLevel("four.level", seatsOf(4, true)), ServerMode::multiPlayer);
@@ -867,8 +964,9 @@ TEST_F(ServerPlacesTest, AddressesBeyondTheTableShareOnePaceOfConnecting)
         for (int time = 0; time < 3; ++time)
             ASSERT_TRUE(taken(from)) << from << "\n" << mLog.problems();
     }
-    // Let the server see the last ones go.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The server saw the last ones go: it answers a connection that came after them only once
+    // it has handled what came before (a pass of its loop serves every socket that is ready).
+    ASSERT_TRUE(taken(freshAddress(0))) << mLog.problems();
 
     sf::Clock clock;
     std::size_t takenBeyond = 0;
