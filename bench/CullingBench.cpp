@@ -8,7 +8,7 @@
 // software rasteriser's share. Each cost is given as wall time, CPU time of the process (the
 // renderer's threads and the local server's included) and CPU time of the main thread (scene
 // graph, culling, draw calls). Each map's view is saved as screenshots/culling_bench_<level>.png.
-// Run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24" ./build/bench/bench_culling [largest|generated]
+// Run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./build/bench/bench_culling [largest|generated]
 // A second argument, "on" or "off", instead runs that culling state only, first as drawn (for
 // a profiler to attach to) and then with one part of the drawing left out at a time.
 

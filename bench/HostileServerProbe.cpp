@@ -8,7 +8,7 @@
 // what became of the connection. The whole run ends with one markdown table.
 //
 // Run by hand (cmake -DBD_BUILD_BENCH=ON), under Xvfb:
-//   xvfb-run -a -s "-screen 0 1280x720x24" ./build/bench/bench_hostile_server [--case NAME]...
+//   xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./build/bench/bench_hostile_server [--case NAME]...
 //       [--program PATH] [--list]
 // --program: another build's barrowdeep as the window (the same probe measures both builds).
 

@@ -6,7 +6,7 @@
 // times) and how long a chat line the guest types takes to show in the host's chat box.
 //
 // Run by hand under Xvfb (cmake -DBD_BUILD_BENCH=ON):
-//   xvfb-run -a -s "-screen 0 1280x720x24" ./build/bench/bench_lobby_churn [--seconds N]
+//   xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./build/bench/bench_lobby_churn [--seconds N]
 //     [--threads N] [--addresses N]
 // The strangers' sockets bind to 127.0.0.10 and on (one address a thread, in turn); their
 // messages are written here by hand, byte by byte, apart from the game's own code.

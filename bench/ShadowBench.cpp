@@ -5,7 +5,7 @@
 // Prints the median of the blocks' mean frame times per setting, as wall time and as the
 // process's CPU time (all threads, the software rasteriser's among them: steadier on a
 // loaded machine), and the load average.
-// Run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24" ./build/bench/bench_shadows [level file]
+// Run under Xvfb: xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./build/bench/bench_shadows [level file]
 
 #include "BenchStats.h"
 #include "GameClientStack.h"

@@ -10,4 +10,6 @@ build="$top/build"
 export ALSOFT_DRIVERS=null
 cd "$build"
 ctest -L unit --output-on-failure -j "${BD_JOBS:-$(nproc)}" "$@"
-xvfb-run -a -s "-screen 0 1280x720x24" ctest -L client --output-on-failure "$@"
+# -noreset: a server that resets whenever its last client leaves refuses the connections that
+# come meanwhile (a test's window opening as the one before it closed).
+xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ctest -L client --output-on-failure "$@"

@@ -61,13 +61,20 @@ void keepFreedMemoryForReuse()
 
 std::string displayProblem(const std::string& display)
 {
+    // An X server whose last client leaves resets itself, and refuses connections meanwhile:
+    // the window's own connection, made right after this one, would meet that. So the first
+    // connection that finds the display good stays open while the program lives.
+    static ::Display* kept = nullptr;
     ::Display* connection = ::XOpenDisplay(display.c_str());
     if (connection == nullptr)
         return "no X server answers there";
     int errorBase = 0;
     int eventBase = 0;
     const bool glx = ::glXQueryExtension(connection, &errorBase, &eventBase);
-    ::XCloseDisplay(connection);
+    if (glx && kept == nullptr)
+        kept = connection;
+    else
+        ::XCloseDisplay(connection);
     return glx ? std::string() : "the X server offers no OpenGL (no GLX extension)";
 }
 

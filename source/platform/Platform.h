@@ -28,7 +28,8 @@ void keepFreedMemoryForReuse();
 
 //! Why the game window cannot open on the X display (its name as DISPLAY gives it): ""
 //! when an X server answers there and offers OpenGL windows (GLX), else the reason. The
-//! window library ends the process without a word on a display without GLX.
+//! window library ends the process without a word on a display without GLX. The first
+//! connection that finds the display good is kept open while the program lives.
 std::string displayProblem(const std::string& display);
 
 //! Whether the process has used up the file descriptors it may open (its own limit or the

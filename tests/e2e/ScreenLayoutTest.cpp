@@ -273,7 +273,7 @@ class OwnDisplay
 {
 public:
     explicit OwnDisplay(const ScreenSize& screen) :
-        mServer("/usr/bin/Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen.name() + "x24" }, "")
+        mServer("/usr/bin/Xvfb", { "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", screen.name() + "x24" }, "")
     {
         // The server writes its display number once it takes connections.
         ChildProcess::waitUntil(seconds(20), [this] {
