@@ -128,21 +128,8 @@ protected:
         mOgreLog = std::make_unique<Ogre::LogManager>();
         mOgreLog->createLog(mTemp.path() + "ogre.log", true, false, false);
 
-        Ogre::RenderSystem* renderSystem = renderSystemStep([&] {
-            mRoot = std::make_unique<Ogre::Root>("", "", "");
-            const std::string pluginDir = BD_OGRE_PLUGIN_DIR "/";
-            for (const char* plugin : {"RenderSystem_GL", "Plugin_OctreeSceneManager", "Codec_STBI"})
-                mRoot->loadPlugin(pluginDir + plugin);
-            return mRoot->getRenderSystemByName("OpenGL Rendering Subsystem");
-        });
-        ASSERT_NE(renderSystem, nullptr);
-        renderSystemStep([&] {
-            mRoot->setRenderSystem(renderSystem);
-            mRoot->initialise(false);
-            Ogre::NameValuePairList params;
-            params["currentGLContext"] = "true";
-            mRenderWindow = mRoot->createRenderWindow("RenderStack", WindowWidth, WindowHeight, false, &params);
-        });
+        mRenderWindow = openCurrentContextWindow(
+            mRoot, {"RenderSystem_GL", "Plugin_OctreeSceneManager", "Codec_STBI"}, "RenderStack", WindowWidth, WindowHeight);
         ASSERT_NE(mRenderWindow, nullptr);
         mRenderWindow->setVisible(true);
     }

@@ -15,10 +15,15 @@
 #include "platform/Platform.h"
 
 #include <OgreException.h>
+#include <OgreRenderWindow.h>
+#include <OgreRoot.h>
 
 #include <cstdlib>
 #include <exception>
+#include <initializer_list>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 template <typename Step>
@@ -45,6 +50,28 @@ inline void requireWindowDisplay()
     const std::string problem = Platform::displayProblem(name);
     if (!problem.empty())
         throw std::runtime_error("The window cannot open on display " + name + ": " + problem);
+}
+
+//! A root with the engine's plug-ins named, its GL render system, and a render window of that
+//! name and size drawn on the GL context current now (the fixture's own window's).
+inline Ogre::RenderWindow* openCurrentContextWindow(std::unique_ptr<Ogre::Root>& root,
+    std::initializer_list<const char*> plugins, const std::string& name, unsigned int width, unsigned int height)
+{
+    Ogre::RenderSystem* renderSystem = renderSystemStep([&] {
+        root = std::make_unique<Ogre::Root>("", "", "");
+        for (const char* plugin : plugins)
+            root->loadPlugin(std::string(BD_OGRE_PLUGIN_DIR "/") + plugin);
+        return root->getRenderSystemByName("OpenGL Rendering Subsystem");
+    });
+    if (renderSystem == nullptr)
+        throw std::runtime_error("The engine has no OpenGL render system");
+    return renderSystemStep([&] {
+        root->setRenderSystem(renderSystem);
+        root->initialise(false);
+        Ogre::NameValuePairList params;
+        params["currentGLContext"] = "true";
+        return root->createRenderWindow(name, width, height, false, &params);
+    });
 }
 
 #endif // BD_TESTS_RENDERSYSTEMSTEP_H
