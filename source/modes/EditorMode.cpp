@@ -1119,7 +1119,7 @@ void EditorMode::createNewLevel()
 void EditorMode::showServerLost(const std::string& text)
 {
     const BDClient* client = BDClient::getSingletonPtr();
-    if (client == nullptr || client->isAnswered())
+    if (client == nullptr || client->isLetIn())
         return;
     BD_LOG_ERR("The editor could not start. " + text);
     leaveLevel();

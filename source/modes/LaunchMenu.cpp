@@ -385,10 +385,12 @@ bool LaunchMenu::connectOwnClient(int32_t port)
 {
     if (!connectClient("localhost", port))
         return false;
-    // The program's own server answers at once: a silent one never took the connection.
+    // The program's own server sends its level at once: a silent one never took the
+    // connection. The rest of the way is bounded as a joined server's.
     if (BDClient* client = BDClient::getSingletonPtr())
         if (const ConfigManager* config = ConfigManager::getSingletonPtr())
-            client->setAnswerBound(static_cast<int32_t>(config->getClientConnectionTimeout()));
+            client->setAnswerBound(static_cast<int32_t>(config->getHandshakeTimeout()),
+                static_cast<int32_t>(config->getClientConnectionTimeout()));
     return true;
 }
 

@@ -92,6 +92,10 @@ const std::string BDClient::ServerDeafText = "You left the server: it read too l
 const std::string BDClient::SecondStartText = "the game was started a second time.";
 const std::string BDClient::NicknameInGameText = "it asked for a nickname during the game.";
 const std::string BDClient::NotAppliedText = "the game could not apply what it sent.";
+const std::string BDClient::SecondLevelText = "it sent a second level.";
+const std::string BDClient::NicknameBeforeLevelText = "it asked for a nickname before sending its level.";
+const std::string BDClient::StartBeforeLevelText = "it started the game before sending its level.";
+const std::string BDClient::AcceptedBeforeLevelText = "it accepted the players before sending its level.";
 
 std::string BDClient::outOfOrderText(bool replay, const std::string& what)
 {
@@ -104,9 +108,28 @@ std::string BDClient::refusedSizeText(int32_t sizeX, int32_t sizeY)
         + " tiles, a size the game cannot open.";
 }
 
+std::string BDClient::seatOffMapText(int32_t seatId, int32_t x, int32_t y, int32_t sizeX, int32_t sizeY)
+{
+    return "its seat " + Helper::toString(seatId) + " starts at " + Helper::toString(x) + ", " + Helper::toString(y)
+        + ", off its " + Helper::toString(sizeX) + " x " + Helper::toString(sizeY) + " map.";
+}
+
+namespace
+{
+std::string wholeSeconds(int32_t boundMs)
+{
+    return Helper::toString((static_cast<int64_t>(boundMs) + 999) / 1000);
+}
+}
+
 std::string BDClient::noAnswerText(int32_t boundMs)
 {
-    return "The server did not answer within " + Helper::toString((boundMs + 999) / 1000) + " s.";
+    return "The server did not answer within " + wholeSeconds(boundMs) + " s.";
+}
+
+std::string BDClient::notLetInText(int32_t boundMs)
+{
+    return "The server sent its level but did not let you in within " + wholeSeconds(boundMs) + " s.";
 }
 
 BDClient::BDClient() :
@@ -155,8 +178,9 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     takeLeaveNote(-1);
     mServerMode = ServerMode::none;
     mAnswerBoundMs = 0;
+    mLevelBoundMs = 0;
     mConnectedAt = std::chrono::steady_clock::now();
-    mAnswered = false;
+    mLetIn = false;
     // What the socket cannot take at once waits here: a server that reads nothing never holds
     // the window in a send.
     enableSendQueue(SEND_QUEUE_BYTES);
@@ -181,6 +205,9 @@ bool BDClient::replay(const std::string& replayFilePath)
     mNickAnswerAwaited = false;
     mServerRefusal.clear();
     mServerMode = ServerMode::none;
+    mAnswerBoundMs = 0;
+    mLevelBoundMs = 0;
+    mLetIn = false;
     return BDSocketClient::replay(replayFilePath);
 }
 
@@ -267,14 +294,21 @@ void BDClient::summariseHeldLines(bool force)
 
 void BDClient::checkAnswerBound()
 {
-    // A server that speaks but sends no level (a line again and again) keeps no one waiting.
-    if (mAnswerBoundMs <= 0 || mLevelReceived || mServerLost || mSource != SocketClientSource::socket)
+    // A server that speaks but never lets the player in (a line again and again, a level and
+    // then nothing, a message dripped byte by byte) keeps no one waiting.
+    if (mLetIn || mServerLost || mSource != SocketClientSource::socket)
         return;
-    if (std::chrono::steady_clock::now() - mConnectedAt < std::chrono::milliseconds(mAnswerBoundMs))
+    const std::chrono::steady_clock::duration waited = std::chrono::steady_clock::now() - mConnectedAt;
+    const int32_t levelBoundMs = mLevelBoundMs > 0 ? mLevelBoundMs : mAnswerBoundMs;
+    if (!mLevelReceived && levelBoundMs > 0 && waited >= std::chrono::milliseconds(levelBoundMs))
+    {
+        // A process out of descriptors has a connection to its own listener that the server
+        // can never accept: that is then what the player can do something about.
+        loseServer(Platform::descriptorsExhausted() ? NoDescriptorText : noAnswerText(levelBoundMs));
         return;
-    // A process out of descriptors has a connection to its own listener that the server can
-    // never accept: that is then what the player can do something about.
-    loseServer(Platform::descriptorsExhausted() ? NoDescriptorText : noAnswerText(mAnswerBoundMs));
+    }
+    if (mAnswerBoundMs > 0 && waited >= std::chrono::milliseconds(mAnswerBoundMs))
+        loseServer(mLevelReceived ? notLetInText(mAnswerBoundMs) : noAnswerText(mAnswerBoundMs));
 }
 
 void BDClient::sendClientNotifications()
@@ -550,7 +584,6 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
     // A server left in the middle of a read may have sent more already: none of it counts.
     if (mServerLost)
         return false;
-    mAnswered = true;
     // The handlers work on the map of this call; a set map wins over the frame listener's.
     mGameMap = getGameMap();
     if (mGameMap == nullptr)
@@ -706,9 +739,12 @@ bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
 bool BDClient::handleLoadLevel(BDPacket& packet)
 {
     // The server sends its level once, in answer to hello: another would build a map anew
-    // from a few bytes.
-    if (mLevelReceived && !countFits(2, 1, "loadLevel: levels on one connection"))
+    // under the players and the game that the first one made.
+    if (mLevelReceived)
+    {
+        leaveOutOfOrder(SecondLevelText);
         return false;
+    }
 
     std::string bdVersion;
     readField(packet, bdVersion, "packetReceived >> bdVersion");
@@ -752,6 +788,14 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
             BD_LOG_ERR("seat->importFromPacket(packetReceived)");
             delete seat;
             break;
+        }
+        // The camera and the screens start from a seat's start: on the map, or no level.
+        if (!seat->startLiesOnMap(mapSizeX, mapSizeY))
+        {
+            const std::string text = seatOffMapText(seat->getId(), seat->mStartingX, seat->mStartingY, mapSizeX, mapSizeY);
+            delete seat;
+            leaveOutOfOrder(text);
+            return false;
         }
         if (!mGameMap->addSeat(seat))
         {
@@ -836,9 +880,9 @@ bool BDClient::handlePickNick(BDPacket& packet)
 {
     // The nickname belongs to the way into a game: asked again in one, it would lead the
     // window back to a seat lobby that the game has left.
-    if (mIsGameStarted)
+    if (mIsGameStarted || !mLevelReceived)
     {
-        leaveOutOfOrder(NicknameInGameText);
+        leaveOutOfOrder(mIsGameStarted ? NicknameInGameText : NicknameBeforeLevelText);
         return false;
     }
     ServerMode serverMode = ServerMode::none;
@@ -854,6 +898,8 @@ bool BDClient::handlePickNick(BDPacket& packet)
         case ServerMode::multiPlayer:
         case ServerMode::loadedGame:
             requestMode(MODE_CONFIGURE_SEATS);
+            // The way in ends at the seat lobby: from here the player can leave it.
+            mLetIn = true;
             break;
         case ServerMode::editor:
             break;
@@ -866,10 +912,10 @@ bool BDClient::handlePickNick(BDPacket& packet)
 
 bool BDClient::handleStartGameMode(BDPacket& packet)
 {
-    // One game a connection (or replay): its view is made once.
-    if (mIsGameStarted)
+    // One game a connection (or replay), on its level: its view is made once.
+    if (mIsGameStarted || !mLevelReceived)
     {
-        leaveOutOfOrder(SecondStartText);
+        leaveOutOfOrder(mIsGameStarted ? SecondStartText : StartBeforeLevelText);
         return false;
     }
     int32_t seatId = 0;
@@ -888,6 +934,7 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
 
     BD_LOG_INF("Starting game map");
     startGameClock();
+    mLetIn = true;
 
     mGameMap->setGamePaused(false);
     mGameMap->setClientEditorMode(serverMode == ServerMode::editor);
@@ -914,13 +961,21 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
         BD_LOG_ERR("seatId=" + str(seatId));
         return true;
     }
-    startGameView(Ogre::Vector3(static_cast<Ogre::Real>(seat->mStartingX),
-        static_cast<Ogre::Real>(std::max(seat->mStartingY - 7, 0)), 16.0f));
+    // The start lies on the map (the level was refused otherwise); the camera stands a few
+    // tiles south of it, computed where no start can overflow.
+    const int64_t cameraY = std::max<int64_t>(static_cast<int64_t>(seat->mStartingY) - 7, 0);
+    startGameView(Ogre::Vector3(static_cast<Ogre::Real>(seat->mStartingX), static_cast<Ogre::Real>(cameraY), 16.0f));
     return mSource != SocketClientSource::replay;
 }
 
 void BDClient::handleClientAccepted(BDPacket& packet)
 {
+    // The players sit on the level's seats.
+    if (!mLevelReceived)
+    {
+        leaveOutOfOrder(AcceptedBeforeLevelText);
+        return;
+    }
     double turnsPerSecond = BDApplication::turnsPerSecond;
     // A rate of 0 or less (or not a number) would stop every timer that divides by it.
     if (readField(packet, turnsPerSecond, "packetReceived >> BDApplication::turnsPerSecond"))
@@ -964,10 +1019,20 @@ void BDClient::handleClientAccepted(BDPacket& packet)
     }
 }
 
+bool BDClient::turnCounts(int64_t turnNum)
+{
+    if (mIsGameStarted)
+        return true;
+    BD_LOG_ERR("Ignored turnStarted=" + Helper::toString(turnNum) + ": the game has not started");
+    return false;
+}
+
 bool BDClient::handleTurnStarted(BDPacket& packet)
 {
     int64_t turnNum = 0;
     readField(packet, turnNum, "packetReceived >> turnNum");
+    if (!turnCounts(turnNum))
+        return true;
 
     const std::string nick = (mPlayer != nullptr) ? mPlayer->getNickname() : mGameMap->getLocalPlayerNick();
     BD_LOG_TRIVIAL("Client (" + logText(nick) + ") received turnStarted=" + Helper::toString(turnNum));
@@ -1965,8 +2030,7 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
                         break;
                     const double tx = static_cast<double>(xx) - static_cast<double>(offset.x);
                     const double ty = static_cast<double>(yy) - static_cast<double>(offset.y);
-                    Tile* tile = mEditorContainer->getTile(static_cast<int32_t>(std::trunc(tx)),
-                        static_cast<int32_t>(std::trunc(ty)));
+                    Tile* tile = mEditorContainer->getTile(Helper::truncateToInt32(tx), Helper::truncateToInt32(ty));
                     if (tile == nullptr)
                         continue;
                     tiles.push_back(tile);

@@ -88,7 +88,15 @@ public:
     static const std::string SecondStartText;
     static const std::string NicknameInGameText;
     static const std::string NotAppliedText;
+    static const std::string SecondLevelText;
+    static const std::string NicknameBeforeLevelText;
+    static const std::string StartBeforeLevelText;
+    static const std::string AcceptedBeforeLevelText;
     static std::string refusedSizeText(int32_t sizeX, int32_t sizeY);
+    static std::string seatOffMapText(int32_t seatId, int32_t x, int32_t y, int32_t sizeX, int32_t sizeY);
+    //! What the player is told of a server that sent its level but did not let the player in
+    //! (the seat lobby, or the editor's game) within the answer bound.
+    static std::string notLetInText(int32_t boundMs);
     //! The requests that wait for a server that reads nothing, at most (bytes).
     static constexpr std::size_t SEND_QUEUE_BYTES = 2u * 1024u * 1024u;
 
@@ -110,13 +118,19 @@ public:
     //! empty otherwise. Taken once: any take, and the next connect, drop it.
     LeaveNote takeLeaveNote(int32_t modeType);
 
-    //! When this connection has brought no level within boundMs (0: no bound), the server is
-    //! lost (noAnswerText, or NoDescriptorText when that is why): the program's own server
-    //! answers at once, a joined one within the hand-shake's time. Set after connect; the next
-    //! connect clears it.
-    void setAnswerBound(int32_t boundMs) { mAnswerBoundMs = boundMs; }
-    //! A message came on this connection.
-    bool isAnswered() const { return mAnswered; }
+    //! The way in, from the hello to the seat lobby (or the editor's game), takes at most
+    //! boundMs (0: no bound), and the level comes within levelBoundMs when that is given (else
+    //! within boundMs). Past either the server is lost: noAnswerText (or NoDescriptorText when
+    //! that is why) before the level, notLetInText after it. A joined server has the hand-shake's
+    //! time for the whole way; the program's own server sends its level at once. Set after
+    //! connect; the next connect clears it.
+    void setAnswerBound(int32_t boundMs, int32_t levelBoundMs = 0)
+    {
+        mAnswerBoundMs = boundMs;
+        mLevelBoundMs = levelBoundMs;
+    }
+    //! The way in is done: the seat lobby was reached or the game started.
+    bool isLetIn() const { return mLetIn; }
 
     //! Handles the messages that are ready, as the base does (within the time limit when it
     //! is not negative), every line logged meanwhile through the server's gate; nothing once
@@ -215,8 +229,11 @@ private:
     //! The server is lost: nothing more is read or sent on the socket, one log line, and
     //! reportServerLost with the text.
     void loseServer(const std::string& text);
-    //! Loses a server that has sent no level within the answer bound.
+    //! Loses a server that has not let the player in within the answer bound.
     void checkAnswerBound();
+    //! A turn counts once the game has started: before, it is neither applied nor acknowledged
+    //! (a paused map with a turn would stop the window reading its server).
+    bool turnCounts(int64_t turnNum);
     //! The server (or replay) sent what the game cannot follow: the client leaves it
     //! (leaveServer), and a replay ends there; the player reads outOfOrderText of what.
     void leaveOutOfOrder(const std::string& what);
@@ -250,11 +267,12 @@ private:
     //! Why the lobby was left (leaveServer), for the screen of kind mLeaveNoteMode.
     LeaveNote mLeaveNote;
     int32_t mLeaveNoteMode = -1;
-    //! The answer bound of this connection (0: none), when it was made, and whether a
-    //! message came on it.
+    //! The answer bounds of this connection (0: none), when it was made, and whether it let
+    //! the player in.
     int32_t mAnswerBoundMs = 0;
+    int32_t mLevelBoundMs = 0;
     std::chrono::steady_clock::time_point mConnectedAt;
-    bool mAnswered = false;
+    bool mLetIn = false;
     ServerMode mServerMode;
     //! The lines about what this connection's server (or replay) sends pass here.
     std::unique_ptr<PeerLogGate> mServerLogGate;

@@ -99,6 +99,21 @@ public:
         mHelloAnswer = answer;
     }
 
+    //! What levelOK is answered with from now on instead of the nickname request; an empty
+    //! message: nothing, a server that falls silent once its level is loaded.
+    void answerLevelOk(const BDPacket& answer)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLevelOkAnswer = answer;
+    }
+    //! The nickname request, as the game's server asks it.
+    static BDPacket pickNick()
+    {
+        BDPacket packet = message(ServerNotificationType::pickNick);
+        packet << ServerMode::multiPlayer;
+        return packet;
+    }
+
     //! 0 when the server could not listen.
     uint16_t port() const { return mPort; }
     std::string address() const { return "127.0.0.1:" + std::to_string(mPort); }
@@ -190,8 +205,9 @@ public:
         packet << 1.0f << 0.0f << false;
         return packet;
     }
-    //! The level: MAP_SIZE square (unless told), all dirt, the rogue seat and two human seats.
-    static BDPacket level(int32_t sizeX = MAP_SIZE, int32_t sizeY = MAP_SIZE)
+    //! The level: MAP_SIZE square (unless told), all dirt, the rogue seat and two human seats
+    //! (seat 1's start in column seat1StartX).
+    static BDPacket level(int32_t sizeX = MAP_SIZE, int32_t sizeY = MAP_SIZE, int32_t seat1StartX = 12)
     {
         BDPacket packet = message(ServerNotificationType::loadLevel);
         packet << ("Barrowdeep V " + BDApplication::version) << sizeX << sizeY << std::string("Hostile Hollow")
@@ -204,7 +220,7 @@ public:
             seat.mTeamId = id;
             seat.mPlayerType = id == 0 ? "Inactive" : "Human";
             seat.mFaction = "Barrowfolk";
-            seat.mStartingX = 3 + 9 * (id % 2);
+            seat.mStartingX = id == 1 ? seat1StartX : 3 + 9 * (id % 2);
             seat.mStartingY = 8;
             seat.mColorId = std::to_string(id);
             seat.mAvailableTeamIds = {id};
@@ -331,9 +347,9 @@ private:
             }
             case ClientNotificationType::levelOK:
             {
-                BDPacket pick = message(ServerNotificationType::pickNick);
-                pick << ServerMode::multiPlayer;
-                queue(pick);
+                std::lock_guard<std::mutex> lock(mMutex);
+                if (mLevelOkAnswer.getDataSize() > 0)
+                    queue(mLevelOkAnswer);
                 break;
             }
             case ClientNotificationType::setNick:
@@ -454,6 +470,7 @@ private:
 
     mutable std::mutex mMutex;
     BDPacket mHelloAnswer = level();
+    BDPacket mLevelOkAnswer = pickNick();
     std::string mNick;
     std::vector<Clock::time_point> mAckTimes;
     std::deque<std::string> mExtra;

@@ -6,10 +6,11 @@
 // held back; a message that announces more than the game can hold, a server that adds entities
 // without end and a server that reads nothing of what the window sends make the window leave it
 // and tell the player why. Out of the game's order: a second start (in the game, in the seat
-// lobby, in a replay file) is left, or ends the replay, saying why; a server that never speaks or
-// sends a level of a size the game cannot open is left with the reason on the join screen, and
-// one the player gives up on is ended; after each the window draws on, and the next join, a
-// skirmish and hosting work at once.
+// lobby, in a replay file) is left, or ends the replay, saying why; a server that never speaks,
+// falls silent after its level, starts or accepts before its level, or sends a level of a size
+// the game cannot open or whose seat starts off its map is left with the reason on the join
+// screen, and one the player gives up on is ended; turns in the seat lobby are ignored; after
+// each the window draws on, and the next join, a skirmish and hosting work at once.
 // The frame rates and turn rates seen are printed, not asserted (they depend on the machine).
 // Screenshots: build/screenshots/hostile_*.png.
 
@@ -141,6 +142,43 @@ void expectEndsCleanly(GameWindow& window)
     EXPECT_EQ(window.log().find("has broken the main sfml loop"), std::string::npos) << window.log();
     ASSERT_TRUE(window.quit()) << window.log();
     EXPECT_EQ(window.exitStatus(), 0) << window.log();
+}
+
+//! Records, in milliseconds of game time, as a replay file that players exchange.
+using ReplayRecords = std::vector<std::pair<int32_t, BDPacket>>;
+
+//! Writes the records as the replay file of that name in the window's replay folder, and plays
+//! it from the main menu's replay menu.
+void playReplayFile(GameWindow& window, const std::string& name, const ReplayRecords& records)
+{
+    const std::string folder = window.userDir() + "replay/";
+    boost::filesystem::create_directories(folder);
+    {
+        std::ofstream file(folder + name, std::ios::binary);
+        for (const auto& record : records)
+            record.second.writeToStream(record.first, file);
+    }
+    ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+    ASSERT_TRUE(window.click("MenuMain/StartReplayButton"));
+    ASSERT_TRUE(window.waitForMode(MODE_REPLAY)) << window.log();
+    ASSERT_TRUE(window.clickItem("MenuReplay/LevelWindowFrame/ReplaySelect", name));
+    ASSERT_TRUE(window.click("MenuReplay/LevelWindowFrame/LaunchReplayButton"));
+}
+
+//! The players' acceptance as the hostile server sends it: the window's player on its seat.
+BDPacket acceptedMessage()
+{
+    BDPacket accepted = HostileServer::message(ServerNotificationType::clientAccepted);
+    accepted << 1.4 << int32_t(1) << std::string("Visitor") << HostileServer::PLAYER_ID << HostileServer::PLAYER_SEAT
+             << HostileServer::PLAYER_SEAT;
+    return accepted;
+}
+
+BDPacket startMessage()
+{
+    BDPacket start = HostileServer::message(ServerNotificationType::startGameMode);
+    start << HostileServer::PLAYER_SEAT << ServerMode::multiPlayer;
+    return start;
 }
 
 //! Clicks the server-lost window's way to the main menu.
@@ -458,34 +496,15 @@ TEST(HostileServerTest, AReplayWithASecondStartEndsThereSayingWhy)
 {
     GameWindow window;
     ASSERT_TRUE(window.started()) << window.startFailure();
-    BDPacket pick = HostileServer::message(ServerNotificationType::pickNick);
-    pick << ServerMode::multiPlayer;
     BDPacket players = HostileServer::message(ServerNotificationType::addPlayers);
     players << uint32_t(1) << std::string("Visitor") << HostileServer::PLAYER_ID;
-    BDPacket accepted = HostileServer::message(ServerNotificationType::clientAccepted);
-    accepted << 1.4 << int32_t(1) << std::string("Visitor") << HostileServer::PLAYER_ID << HostileServer::PLAYER_SEAT
-             << HostileServer::PLAYER_SEAT;
-    BDPacket start = HostileServer::message(ServerNotificationType::startGameMode);
-    start << HostileServer::PLAYER_SEAT << ServerMode::multiPlayer;
+    const BDPacket start = startMessage();
     // Times in milliseconds of game time; the start sets the game clock back to 0.
-    const std::vector<std::pair<int32_t, BDPacket>> records = {{10, HostileServer::level()}, {20, pick},
-        {30, players}, {40, HostileServer::seatTable()}, {50, accepted}, {60, start},
-        {100, HostileServer::turnStarted(0)}, {800, HostileServer::turnStarted(1)},
-        {1500, HostileServer::turnStarted(2)}, {2200, HostileServer::turnStarted(3)}, {2500, start},
-        {2900, HostileServer::turnStarted(4)}};
-    const std::string folder = window.userDir() + "replay/";
-    boost::filesystem::create_directories(folder);
-    {
-        std::ofstream file(folder + "replay_second_start.bdr", std::ios::binary);
-        for (const auto& record : records)
-            record.second.writeToStream(record.first, file);
-    }
-
-    ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
-    ASSERT_TRUE(window.click("MenuMain/StartReplayButton"));
-    ASSERT_TRUE(window.waitForMode(MODE_REPLAY)) << window.log();
-    ASSERT_TRUE(window.clickItem("MenuReplay/LevelWindowFrame/ReplaySelect", "replay_second_start.bdr"));
-    ASSERT_TRUE(window.click("MenuReplay/LevelWindowFrame/LaunchReplayButton"));
+    const ReplayRecords records = {{10, HostileServer::level()}, {20, HostileServer::pickNick()}, {30, players},
+        {40, HostileServer::seatTable()}, {50, acceptedMessage()}, {60, start}, {100, HostileServer::turnStarted(0)},
+        {800, HostileServer::turnStarted(1)}, {1500, HostileServer::turnStarted(2)},
+        {2200, HostileServer::turnStarted(3)}, {2500, start}, {2900, HostileServer::turnStarted(4)}};
+    ASSERT_NO_FATAL_FAILURE(playReplayFile(window, "replay_second_start.bdr", records));
     ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
     const std::string reason = BDClient::outOfOrderText(true, BDClient::SecondStartText);
     ASSERT_TRUE(window.waitClient([&](const Client& c) { return shownText(c, LostText) == reason; }, seconds(60)))
@@ -581,4 +600,109 @@ TEST(HostileServerTest, AServerThatNeverAnswersOrARefusedLevelKeepsNoOneFromTheN
         return c.text("MenuConfigureSeats/ListPlayers/ComboPlayerSeat1") == "Hoster";
     })) << window.log();
     EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
+}
+
+// A joined server that breaks the game's order on the way in (a start or the players before
+// any level, a level whose seat starts off its map) is left at once, and one that falls silent
+// once its level is loaded is left when the hand-shake's time (here 10 s) has passed, each with
+// the reason on the join screen; from there the next join reaches an honest server's lobby.
+TEST(HostileServerTest, AServerOutOfOrderOrSilentOnTheWayInIsLeftSayingWhy)
+{
+    const int32_t boundMs = 10000;
+    GameWindow window({}, "", {}, "HandshakeTimeout\t" + std::to_string(boundMs) + "\n");
+    ASSERT_TRUE(window.started()) << window.startFailure();
+    const int32_t size = HostileServer::MAP_SIZE;
+    const struct
+    {
+        const char* name;
+        BDPacket hello;
+        BDPacket levelOk;
+        std::string reason;
+    } cases[] = {
+        {"start_before_level", startMessage(), BDPacket(),
+            BDClient::outOfOrderText(false, BDClient::StartBeforeLevelText)},
+        {"players_before_level", acceptedMessage(), BDPacket(),
+            BDClient::outOfOrderText(false, BDClient::AcceptedBeforeLevelText)},
+        {"seat_off_map", HostileServer::level(size, size, size), HostileServer::pickNick(),
+            BDClient::outOfOrderText(false, BDClient::seatOffMapText(HostileServer::PLAYER_SEAT, size, 8, size, size))},
+        {"silent_after_level", HostileServer::level(), BDPacket(), BDClient::notLetInText(boundMs)},
+    };
+    ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HostileServer hostile;
+        hostile.answerHello(c.hello);
+        hostile.answerLevelOk(c.levelOk);
+        ASSERT_NO_FATAL_FAILURE(askToJoinByAddress(window, "Visitor", hostile.address()));
+        ASSERT_TRUE(window.waitClient(
+            [&](const Client& s) { return s.mode == MODE_JOIN && s.text(JoinStatus) == c.reason; }, seconds(60)))
+            << window.client().text(JoinStatus) << "\n" << window.log();
+        EXPECT_TRUE(watchUntil(window, [&] { return hostile.windowLeft(); }, seconds(30)))
+            << "the window still holds the connection";
+        screenshot(window, std::string("hostile_way_in_") + c.name);
+
+        // From the join screen itself.
+        HostileServer honest;
+        typeInto(window, JoinForm + "IpEdit", honest.address());
+        ASSERT_TRUE(window.click(JoinForm + "ClientButton"));
+        ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
+        ASSERT_TRUE(watchUntil(window, [&] { return honest.inLobby(); }, seconds(30))) << window.log();
+        ASSERT_TRUE(window.click(LobbyBack));
+        ASSERT_TRUE(window.waitForMode(MODE_JOIN)) << window.log();
+        ASSERT_TRUE(window.click(JoinForm + "BackButton"));
+        ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+    }
+    EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
+}
+
+// Turns sent in the seat lobby, before any start, are neither applied nor answered: the window
+// reads on (a chat line said after twenty of them shows in the lobby), and the game the server
+// then starts plays. A replay file with turns in its lobby plays through to its game; one that
+// starts before its level ends there, saying why, on the replay menu.
+TEST(HostileServerTest, TurnsInTheLobbyAndAStartBeforeTheLevelStallNoWindow)
+{
+    GameWindow window;
+    HostileServer server;
+    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+    for (int64_t turn = 0; turn < 20; ++turn)
+        server.send(HostileServer::turnStarted(turn));
+    server.send(HostileServer::chat("Keeper", "still reading after the turns"));
+    ASSERT_TRUE(window.waitClient(
+        [](const Client& c) { return c.text(LobbyChat).find("still reading after the turns") != std::string::npos; },
+        seconds(60)))
+        << window.log();
+    EXPECT_EQ(server.lastAcknowledgedTurn(), -1) << "a turn in the lobby was acknowledged";
+    screenshot(window, "hostile_turns_in_lobby");
+    server.startGame();
+    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
+    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= 2; }, seconds(60))) << window.log();
+    EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
+
+    GameWindow replaying;
+    ASSERT_TRUE(replaying.started()) << replaying.startFailure();
+    ReplayRecords lobbyTurns = {{10, HostileServer::level()}, {20, HostileServer::pickNick()}};
+    for (int32_t turn = 0; turn < 5; ++turn)
+        lobbyTurns.push_back({30 + turn, HostileServer::turnStarted(turn)});
+    const ReplayRecords game = {{40, HostileServer::chat("Keeper", "ready")}, {50, acceptedMessage()},
+        {60, startMessage()}, {100, HostileServer::turnStarted(0)}, {800, HostileServer::turnStarted(1)},
+        {1500, HostileServer::turnStarted(2)}, {2200, HostileServer::turnStarted(3)}};
+    lobbyTurns.insert(lobbyTurns.end(), game.begin(), game.end());
+    ASSERT_NO_FATAL_FAILURE(playReplayFile(replaying, "replay_lobby_turns.bdr", lobbyTurns));
+    ASSERT_TRUE(replaying.waitForMode(MODE_GAME, seconds(60))) << replaying.log();
+    ASSERT_TRUE(replaying.waitClient([](const Client& c) { return c.turn == 3; }, seconds(60))) << replaying.log();
+    EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(replaying));
+
+    GameWindow startFirst;
+    ASSERT_TRUE(startFirst.started()) << startFirst.startFailure();
+    const ReplayRecords records = {{10, startMessage()}, {20, HostileServer::level()}, {30, acceptedMessage()}};
+    ASSERT_NO_FATAL_FAILURE(playReplayFile(startFirst, "replay_start_first.bdr", records));
+    const std::string reason = BDClient::outOfOrderText(true, BDClient::StartBeforeLevelText);
+    ASSERT_TRUE(startFirst.waitClient(
+        [&](const Client& c) { return c.mode == MODE_REPLAY && c.text("MenuReplay/LoadingText") == reason; },
+        seconds(60)))
+        << startFirst.client().text("MenuReplay/LoadingText") << "\n" << startFirst.log();
+    EXPECT_TRUE(drawsOn(startFirst));
+    screenshot(startFirst, "hostile_replay_start_first");
+    EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(startFirst));
 }

@@ -336,21 +336,14 @@ TEST(ClientFramingTest, PartialMessagesWaitAndOversizedOnesAreRefused)
     w.connect();
 
     ServerNotification level = makeLoadLevel(4, 3, "", {});
-    sf::Packet& wire = level.mPacket.getPacket();
-    std::string framed;
-    const uint32_t size = static_cast<uint32_t>(wire.getDataSize());
-    framed.push_back(static_cast<char>(size >> 24));
-    framed.push_back(static_cast<char>(size >> 16));
-    framed.push_back(static_cast<char>(size >> 8));
-    framed.push_back(static_cast<char>(size));
-    framed.append(static_cast<const char*>(wire.getData()), wire.getDataSize());
+    const std::string bytes = framed(level.mPacket);
 
     // The first half: nothing is handled and the client does not call it a disconnection.
-    w.mServer.sendRaw(framed.substr(0, framed.size() / 2));
+    w.mServer.sendRaw(bytes.substr(0, bytes.size() / 2));
     w.mClient->processClientSocketMessages(50);
     EXPECT_TRUE(w.mClient->mHandled.empty());
     EXPECT_TRUE(w.mClient->mEventTexts.empty());
-    w.mServer.sendRaw(framed.substr(framed.size() / 2));
+    w.mServer.sendRaw(bytes.substr(bytes.size() / 2));
     ASSERT_TRUE(w.mClient->waitForHandled(1));
     EXPECT_EQ(w.mMap->getMapSizeX(), 4);
     w.mServer.expect(ClientNotificationType::levelOK);

@@ -241,10 +241,11 @@ TEST(ClientServerBounds, ALevelBeyondWhatTheGameHoldsEndsTheConnection)
         EXPECT_EQ(fresh.w.mClient->mChatLines.size(), c.firstFits ? 1u : 0u);
         if (!c.firstFits)
             continue;
-        // One level a connection.
+        // One level a connection: a second is out of the game's order.
         ServerNotification second = makeLoadLevel(MAP_X, MAP_Y, "", {});
         fresh.sendWithChatAfter(second);
-        EXPECT_TRUE(leftForOverflow(fresh.w));
+        EXPECT_TRUE(fresh.w.mClient->isServerLost());
+        EXPECT_EQ(fresh.w.mClient->mEventTexts.back(), BDClient::outOfOrderText(false, BDClient::SecondLevelText));
         EXPECT_EQ(fresh.w.mClient->mChatLines.size(), 1u);
     }
 }

@@ -68,7 +68,7 @@ TEST_F(ClientSessionTest, HandShakeBuildsTheMapAndAnswersAtOnce)
     EXPECT_EQ(w.mClient->getLevelFilename(), "Twin test");
     EXPECT_EQ(map.getLevelFightMusicFile(), "FightTrack");
     ASSERT_EQ(map.getSeats().size(), 3u);
-    EXPECT_EQ(map.getSeatById(2)->mStartingX, 5);
+    EXPECT_EQ(map.getSeatById(2)->mStartingX, 3);
 
     struct Expected
     {
@@ -396,6 +396,12 @@ BDPacket levelMessage(int32_t sizeX, int32_t sizeY)
     return makeLoadLevel(sizeX, sizeY, "", {}).mPacket;
 }
 
+//! The 8 x 6 level whose seat 1 starts at (x, y).
+BDPacket seatStartMessage(int32_t x, int32_t y)
+{
+    return makeLoadLevel(8, 6, "", {}, {x, y}).mPacket;
+}
+
 BDPacket pickNickMessage()
 {
     ServerNotification pick(ServerNotificationType::pickNick, nullptr);
@@ -441,10 +447,11 @@ void play(ClientWorld& w, bool replay, const std::vector<BDPacket>& messages, co
 
 // What a server (or a replay file) sends out of the game's order, or what the game cannot
 // apply, costs that connection and never the program: a second start (in the game, or twice in
-// the seat lobby), a nickname asked in the game, a level of a size the game cannot open, a
-// start whose view the scene refuses. The client leaves at once and says why, once; from the
-// seat lobby it goes back to where it joined with the reason; a replay ends there. The game
-// view is made once a connection. Then the next server's game starts as any.
+// the seat lobby), a nickname asked in the game, a level of a size the game cannot open or
+// whose seat starts off the map, a second level, a start, players or a nickname before any
+// level, a start whose view the scene refuses. The client leaves at once and says why, once;
+// from the seat lobby it goes back to where it joined with the reason; a replay ends there.
+// The game view is made once a connection. Then the next server's game starts as any.
 TEST(ClientOutOfOrderTest, TheClientLeavesSayingWhyAndTheNextGameStarts)
 {
     const BDPacket level = levelMessage(8, 6);
@@ -480,6 +487,25 @@ TEST(ClientOutOfOrderTest, TheClientLeavesSayingWhyAndTheNextGameStarts)
         {"a level of no tiles", false, JOIN_SCREEN, {levelMessage(0, 0)}, false, BDClient::refusedSizeText(0, 0), 0},
         {"a replay's level of no tiles", true, JOIN_SCREEN, {levelMessage(0, 0)}, false,
             BDClient::refusedSizeText(0, 0), 0},
+        {"a seat that starts past the map's bottom", false, JOIN_SCREEN, {seatStartMessage(2, 6)}, false,
+            BDClient::seatOffMapText(1, 2, 6, 8, 6), 0},
+        {"a seat that starts where a camera's step overflows", true, JOIN_SCREEN,
+            {seatStartMessage(-2147483646, -2147483646), accepted, startMessage()}, false,
+            BDClient::seatOffMapText(1, -2147483646, -2147483646, 8, 6), 0},
+        {"a seat that starts at the largest column", false, JOIN_SCREEN, {seatStartMessage(2147483647, 0)}, false,
+            BDClient::seatOffMapText(1, 2147483647, 0, 8, 6), 0},
+        {"a second level in the lobby", false, BDClient::MODE_CONFIGURE_SEATS, {level, pickNickMessage(), level},
+            false, BDClient::SecondLevelText, 0},
+        {"a start before any level", false, JOIN_SCREEN, {startMessage(), level}, false,
+            BDClient::StartBeforeLevelText, 0},
+        {"a start before any level in a replay", true, JOIN_SCREEN, {startMessage(), level, accepted}, false,
+            BDClient::StartBeforeLevelText, 0},
+        {"players before any level", false, JOIN_SCREEN, {accepted, level}, false,
+            BDClient::AcceptedBeforeLevelText, 0},
+        {"players before any level in a replay", true, JOIN_SCREEN, {accepted, level}, false,
+            BDClient::AcceptedBeforeLevelText, 0},
+        {"a nickname before any level", false, JOIN_SCREEN, {pickNickMessage(), level}, false,
+            BDClient::NicknameBeforeLevelText, 0},
     };
     TestSupport::TempDir dir;
     for (const auto& c : cases)
@@ -534,57 +560,121 @@ TEST(ClientOutOfOrderTest, TheClientLeavesSayingWhyAndTheNextGameStarts)
     }
 }
 
-TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)
+// Turns belong to a started game. Sent in the seat lobby (where the map is paused: a turn set
+// there would stop the window reading its server) they are neither applied nor acknowledged,
+// and what follows them still comes: a chat line, the players, the start and the game's own
+// turns. The same from a replay.
+TEST(ClientOutOfOrderTest, TurnsBeforeTheStartAreNeitherAppliedNorAcknowledged)
 {
-    // The program's own server answers at once, a joined one within the hand-shake's time;
-    // one that has sent no level when the bound passes is lost, also when it said something
-    // else (a line again and again). Without a bound, or once the level came, the client waits
-    // on.
+    TestSupport::TempDir dir;
+    for (const bool replay : {false, true})
+    {
+        SCOPED_TRACE(replay ? "replay" : "live");
+        ClientWorld w;
+        w.mClient->mMode = BDClient::MODE_CONFIGURE_SEATS;
+        std::vector<BDPacket> messages = {levelMessage(8, 6), pickNickMessage()};
+        for (int64_t turn = 5; turn < 10; ++turn)
+            messages.push_back(makeTurnStarted(turn).mPacket);
+        ServerNotification chat(ServerNotificationType::chat, nullptr);
+        chat.mPacket << std::string("Ann") << std::string("still here") << int32_t(1);
+        messages.push_back(chat.mPacket);
+        messages.push_back(makeClientAccepted().mPacket);
+        messages.push_back(startMessage());
+        messages.push_back(makeTurnStarted(0).mPacket);
+        ASSERT_NO_FATAL_FAILURE(play(w, replay, messages, dir.path() + "lobby_turns.bdr"));
+
+        EXPECT_EQ(w.mClient->mHandled.size(), messages.size());
+        EXPECT_FALSE(w.mClient->isServerLost());
+        // No turn until the start: the lobby's paused map has none.
+        const std::vector<int64_t> noTurnYet(messages.size() - 1, -1);
+        EXPECT_EQ(std::vector<int64_t>(w.mClient->mTurns.begin(), w.mClient->mTurns.end() - 1), noTurnYet);
+        EXPECT_EQ(w.mClient->mChatLines.size(), 1u);
+        EXPECT_EQ(w.mClient->mGameViews, 1);
+        EXPECT_EQ(w.mMap->getTurnNumber(), 0);
+        if (replay)
+            continue;
+        w.mServer.expect(ClientNotificationType::levelOK);
+        w.mServer.expect(ClientNotificationType::setNick);
+        // The first turn acknowledged is the game's own.
+        BDPacket ack = w.mServer.expect(ClientNotificationType::ackNewTurn);
+        int64_t turn = -1;
+        EXPECT_TRUE(ack >> turn);
+        EXPECT_EQ(turn, 0);
+    }
+}
+
+// The way in, from the hello to the seat lobby, is bounded: a server that sends no level, or
+// its level and then nothing (or a nickname request dripped byte by byte), is lost once the
+// bound passes, saying which; the program's own server has a shorter bound for its level. A
+// server that reaches the lobby in time, or a client without a bound, waits on.
+TEST(ClientLostServerTest, AServerThatDoesNotLetThePlayerInWithinTheAnswerBoundIsLost)
+{
+    enum class Sends
+    {
+        nothing,
+        lines,
+        level,
+        levelAndNickDripped,
+        levelAndNick,
+    };
     const struct
     {
+        const char* what;
         int32_t boundMs;
-        bool answers;
-        bool lost;
-        bool speaks = false;
+        int32_t levelBoundMs;
+        Sends sends;
+        std::string told;
     } cases[] = {
-        {300, false, true},
-        {300, true, false},
-        {0, false, false},
-        {300, false, true, true},
+        {"silent", 400, 0, Sends::nothing, BDClient::noAnswerText(400)},
+        {"lines but no level", 400, 0, Sends::lines, BDClient::noAnswerText(400)},
+        {"a level, then silent", 400, 0, Sends::level, BDClient::notLetInText(400)},
+        {"a level, then a nickname request dripped", 600, 0, Sends::levelAndNickDripped, BDClient::notLetInText(600)},
+        {"the own server, silent", 60000, 400, Sends::nothing, BDClient::noAnswerText(400)},
+        {"the own server, a level, then silent", 800, 200, Sends::level, BDClient::notLetInText(800)},
+        {"in the lobby in time", 400, 0, Sends::levelAndNick, ""},
+        {"no bound", 0, 0, Sends::nothing, ""},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.boundMs) + (c.answers ? " answered" : c.speaks ? " no level" : " silent"));
+        SCOPED_TRACE(c.what);
         ClientWorld w;
         w.connect();
-        w.mClient->setAnswerBound(c.boundMs);
-        if (c.answers)
-        {
-            ServerNotification level = makeLoadLevel(8, 6, "", {});
+        w.mClient->setAnswerBound(c.boundMs, c.levelBoundMs);
+        // What comes at once is in the socket before the client first reads it.
+        BDPacket level = makeLoadLevel(8, 6, "", {}).mPacket;
+        BDPacket nick = pickNickMessage();
+        if (c.sends == Sends::level || c.sends == Sends::levelAndNick || c.sends == Sends::levelAndNickDripped)
             w.mServer.send(level);
-            ASSERT_TRUE(w.mClient->waitForHandled(1));
-        }
+        if (c.sends == Sends::levelAndNick)
+            w.mServer.send(nick);
+        const std::string dripped = framed(nick);
+        std::size_t drippedBytes = 0;
+
+        // Past the longest bound that may pass (or until the client leaves).
+        const int32_t watchMs = std::min(std::max(c.boundMs, c.levelBoundMs), 2000) + 600;
         sf::Clock clock;
-        while (clock.getElapsedTime().asMilliseconds() < 600)
+        while (!w.mClient->isServerLost() && clock.getElapsedTime().asMilliseconds() < watchMs)
         {
-            if (c.speaks && !w.mClient->isServerLost())
+            if (c.sends == Sends::lines)
             {
                 ServerNotification line(ServerNotificationType::chatServer, nullptr);
                 line.mPacket << std::string("Still here.") << int32_t(0);
                 w.mServer.send(line);
             }
+            // One byte every 20 ms: never the whole message within the bound.
+            if (c.sends == Sends::levelAndNickDripped && drippedBytes + 1 < dripped.size())
+                w.mServer.sendRaw(dripped.substr(drippedBytes++, 1));
             w.mClient->processClientSocketMessages(20);
         }
-        EXPECT_EQ(w.mClient->isServerLost(), c.lost);
-        EXPECT_EQ(w.mClient->isAnswered(), c.answers || c.speaks);
-        const std::vector<std::string> told
-            = c.lost ? std::vector<std::string>{BDClient::noAnswerText(c.boundMs)} : std::vector<std::string>();
+        EXPECT_EQ(w.mClient->isServerLost(), !c.told.empty());
+        EXPECT_EQ(w.mClient->isLetIn(), c.sends == Sends::levelAndNick);
         // The server's own lines are shown as they came, before the reason.
         std::vector<std::string>& events = w.mClient->mEventTexts;
         events.erase(std::remove(events.begin(), events.end(), "Still here."), events.end());
-        EXPECT_EQ(w.mClient->mEventTexts, told);
-        EXPECT_EQ(told, std::vector<std::string>(c.lost ? 1 : 0, "The server did not answer within 1 s."));
+        EXPECT_EQ(events, c.told.empty() ? std::vector<std::string>() : std::vector<std::string>{c.told});
     }
+    EXPECT_EQ(BDClient::noAnswerText(400), "The server did not answer within 1 s.");
+    EXPECT_EQ(BDClient::notLetInText(20000), "The server sent its level but did not let you in within 20 s.");
 }
 
 TEST_F(ClientSessionTest, ChatAndEventLines)

@@ -53,6 +53,8 @@ public:
     std::vector<std::string> mChatLines;
     std::vector<std::string> mEventTexts;
     std::vector<ServerNotificationType> mHandled;
+    //! The map's turn number after each message handled.
+    std::vector<int64_t> mTurns;
     //! How long the handling of each message takes (a slow machine, a heavy message).
     int32_t mHandlingMs = 0;
     //! The game views made, and whether making one fails as the scene does when the view's
@@ -96,7 +98,9 @@ protected:
         if (mHandlingMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(mHandlingMs));
         mHandled.push_back(type);
-        return BDClient::processMessage(type, packet);
+        const bool result = BDClient::processMessage(type, packet);
+        mTurns.push_back(getGameMap() != nullptr ? getGameMap()->getTurnNumber() : -2);
+        return result;
     }
 };
 
@@ -251,17 +255,18 @@ struct TileAt
 };
 
 //! A loadLevel message: a sizeX x sizeY map with the rogue seat 0 and seats 1 and 2
-//! (teams 1 and 2), no definitions, and the given tile groups (gold, rock, gem, water, lava).
+//! (teams 1 and 2; seat 1 starts at seat1Start), no definitions, and the given tile groups
+//! (gold, rock, gem, water, lava).
 inline ServerNotification makeLoadLevel(int32_t sizeX, int32_t sizeY, const std::string& tileSet,
-    const std::vector<std::vector<TileAt>>& groups)
+    const std::vector<std::vector<TileAt>>& groups, TileAt seat1Start = {2, 1})
 {
     ServerNotification n(ServerNotificationType::loadLevel, nullptr);
     n.mPacket << BDClient::helloVersionText() << sizeX << sizeY << std::string("Twin test") << std::string("A test level")
               << std::string("Track1") << std::string("FightTrack") << tileSet;
     n.mPacket << int32_t(3);
     writeSeat(n.mPacket, 0, 0, 0, 0);
-    writeSeat(n.mPacket, 1, 1, 2, 10);
-    writeSeat(n.mPacket, 2, 2, 5, 3);
+    writeSeat(n.mPacket, 1, 1, seat1Start.x, seat1Start.y);
+    writeSeat(n.mPacket, 2, 2, 3, 2);
     n.mPacket << int32_t(0) << int32_t(0);
     for (std::size_t g = 0; g < 5; ++g)
     {
@@ -288,6 +293,20 @@ inline ServerNotification makeTurnStarted(int64_t turn)
     ServerNotification n(ServerNotificationType::turnStarted, nullptr);
     n.mPacket << turn;
     return n;
+}
+
+//! The message as the wire carries it: its size (4 bytes, big-endian), then its bytes.
+inline std::string framed(BDPacket& packet)
+{
+    const sf::Packet& wire = packet.getPacket();
+    const uint32_t size = static_cast<uint32_t>(wire.getDataSize());
+    std::string bytes;
+    bytes.push_back(static_cast<char>(size >> 24));
+    bytes.push_back(static_cast<char>(size >> 16));
+    bytes.push_back(static_cast<char>(size >> 8));
+    bytes.push_back(static_cast<char>(size));
+    bytes.append(static_cast<const char*>(wire.getData()), wire.getDataSize());
+    return bytes;
 }
 
 //! A packet holding only the bytes of another (read position at its start).
