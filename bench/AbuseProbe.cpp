@@ -28,6 +28,7 @@
 #include "BDApplication.h"
 #include "network/BDPacket.h"
 #include "network/ClientNotification.h"
+#include "network/PeerAdmission.h"
 #include "network/ServerNotification.h"
 
 #include <algorithm>
@@ -2040,6 +2041,82 @@ private:
     std::shared_ptr<std::atomic<uint64_t>> mSent = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
+//! A crowd of addresses that asks for places without pause, as players would: each address
+//! asks every few seconds (within its pace of connecting) while it holds fewer connections
+//! than an address may; every connection it gets walks the whole way into the lobby at once
+//! and stays there (those the server seats, for good; the others until their seat time-out
+//! closes them). Ready once the crowd has asked for a while (the places full, every address in
+//! the line).
+class AskingCrowd : public Abuser
+{
+public:
+    AskingCrowd(std::vector<std::string> addresses, double everySeconds) :
+        mAddresses(std::move(addresses)), mEvery(everySeconds), mMembers(mAddresses.size())
+    {
+    }
+
+    void run(uint16_t port, const std::atomic<bool>& stop, Clock::time_point start) override
+    {
+        const auto every = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(mEvery));
+        std::vector<Clock::time_point> nextAsk(mAddresses.size());
+        // Each address begins at its own moment within the first period.
+        for (std::size_t a = 0; a < mAddresses.size(); ++a)
+            nextAsk[a] = start + every * static_cast<int64_t>(a) / static_cast<int64_t>(mAddresses.size());
+        uint64_t made = 0;
+        while (!stop && !gInterrupted)
+        {
+            std::vector<Connection*> connections;
+            for (auto& members : mMembers)
+                for (auto& member : members)
+                    connections.push_back(&member->connection());
+            waitOn(connections, 5);
+            const Clock::time_point now = Clock::now();
+            for (std::size_t a = 0; a < mAddresses.size(); ++a)
+            {
+                auto& members = mMembers[a];
+                for (auto& member : members)
+                    member->step(0);
+                members.erase(std::remove_if(members.begin(), members.end(),
+                                  [](const std::unique_ptr<Peer>& member) {
+                                      return member->state() == PeerState::gone
+                                          || member->state() == PeerState::rejected;
+                                  }),
+                    members.end());
+                if (now < nextAsk[a])
+                    continue;
+                nextAsk[a] += every;
+                if (members.size() >= PeerAdmission::MAX_CONNECTIONS_PER_ADDRESS)
+                    continue;
+                ++mAsks;
+                members.push_back(std::make_unique<Peer>("Asker" + std::to_string(made++), mAddresses[a], port));
+                members.back()->connect(1000);
+            }
+            uint64_t inLobby = 0;
+            for (auto& members : mMembers)
+                for (auto& member : members)
+                    inLobby += member->state() == PeerState::lobby ? 1 : 0;
+            mInLobby = inLobby;
+            if (secondsBetween(start, now) >= 15.0)
+                mReady = true;
+        }
+    }
+
+    std::string outcome(Clock::time_point start) const override
+    {
+        const double minutes = std::max(1e-3, secondsBetween(start, Clock::now()) / 60.0);
+        return addressCount(mAddresses.size()) + " asking every " + fixed(mEvery, 1) + " s: "
+            + std::to_string(mAsks.load()) + " asks (" + fixed(static_cast<double>(mAsks.load()) / minutes, 0)
+            + " a minute), " + std::to_string(mInLobby.load()) + " of them in the lobby at the end";
+    }
+
+private:
+    std::vector<std::string> mAddresses;
+    double mEvery;
+    std::vector<std::vector<std::unique_ptr<Peer>>> mMembers;
+    std::atomic<uint64_t> mAsks{0};
+    std::atomic<uint64_t> mInLobby{0};
+};
+
 // ---- The honest joiner -------------------------------------------------------------------
 
 //! An honest player of another address trying to join the lobby once a second until it is
@@ -2140,6 +2217,8 @@ struct JoinerPlan
 
 const std::vector<JoinerPlan> NO_JOINER;
 const std::vector<JoinerPlan> ONE_JOINER = {{"Joiner", JOINER_ADDRESS, 0.0}};
+//! One whose machine loads the level in 3 s.
+const std::vector<JoinerPlan> LOADING_JOINER = {{"Joiner", JOINER_ADDRESS, 3.0}};
 //! Two players of one address whose machines take 6 and 8 s to load the level.
 const std::vector<JoinerPlan> HOUSEHOLD = {{"Home1", HOUSEHOLD_ADDRESS, 6.0}, {"Home2", HOUSEHOLD_ADDRESS, 8.0}};
 //! Two players of other addresses, one whose machine loads the level in 5 s, one that takes
@@ -2449,6 +2528,18 @@ std::vector<Case> allCases()
         c.mPlayerAbuse = floodRefusedRequests();
         c.mLevelText = [] { return levelWithHumanSeats(9); };
         add(std::move(c));
+    }
+    // Crowds that ask for places without pause, begun before the joiner: what they cost it
+    // (bench_crowd_wait models the same in simulated time).
+    for (const auto& crowd : {std::pair<int, double>{8, 150}, {20, 240}, {40, 360}, {100, 720}})
+    {
+        add({"asking-" + std::to_string(crowd.first),
+            std::to_string(crowd.first) + " addresses each asking for a place every 2.5 s (at most 3 connections "
+                "each), their members in the lobby until closed (the first 3 on the free seats); the joiner "
+                "comes 15 s later",
+            four, "multiplayer", Phase::lobby, crowd.second, false, LOADING_JOINER, 0, nullptr, [count = crowd.first] {
+                return std::make_unique<AskingCrowd>(crowdAddresses(count), 2.5);
+            }});
     }
     // The server holds 9 descriptors once it listens, one a player and 8 connections in
     // the hand-shake: 16 leaves no descriptor for the newcomer that the places would refuse.
