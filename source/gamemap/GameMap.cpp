@@ -126,6 +126,15 @@ void GameMap::clearAllGameMap()
     mLastFloodFillColor = 0;
     mIsFOWActivated = true;
     mTimePayDay = 0.0f;
+    // The level's file name and texts go with it. A level file may leave a text out, and the
+    // reader keeps what the map holds for it: the server's map serves one level after the
+    // other, and a new level without a description would show the last level's.
+    mLevelFileName.clear();
+    mLevelName.clear();
+    mLevelDescription.clear();
+    mLevelMusicFile.clear();
+    mLevelFightMusicFile.clear();
+    mTileSetName.clear();
 
     if (!mActiveObjects.empty())
     {

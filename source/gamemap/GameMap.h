@@ -65,7 +65,8 @@ public:
     GameMap(bool isServerGameMap, GameMapType gameMapType);
     virtual ~GameMap();
 
-    //! Empties a game map (nothing on a draggable container's map part).
+    //! Empties a game map, its level file name and level texts with it (nothing on a
+    //! draggable container's map part).
     virtual void clearAll();
     //! The map's offset in the world; (0, 0) for a game map.
     virtual Ogre::Vector2 getPositionOffset() const;

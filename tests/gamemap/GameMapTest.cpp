@@ -210,6 +210,12 @@ TEST_F(GameMapTest, ClearAllEmptiesTheMapAndResetsCounters)
     (new ChickenEntity(&gameMap, "Chicken"))->addToGameMap();
     gameMap.setTurnNumber(12);
     gameMap.toggleFogOfWar();
+    gameMap.setLevelFileName("/levels/Old.level");
+    gameMap.setLevelName("Old");
+    gameMap.setLevelDescription("Told of the old level.");
+    gameMap.setLevelMusic("Old.ogg");
+    gameMap.setLevelFightMusic("OldFight.ogg");
+    gameMap.setTileSetName("Old");
     EXPECT_EQ(isServer ? "SERVER - " : "CLIENT (Alice) - ", gameMap.serverStr());
     EXPECT_TRUE(gameMap.setTileEverVisited(1, 2, 2));
     // A lava tile is an active object on the server and a client upkeep entity on a client.
@@ -238,6 +244,11 @@ TEST_F(GameMapTest, ClearAllEmptiesTheMapAndResetsCounters)
     EXPECT_EQ(isServer ? "SERVER - " : "CLIENT (You) - ", gameMap.serverStr());
     EXPECT_EQ("Map_light_1", gameMap.nextUniqueNameMapLight());
     EXPECT_EQ("RenderedMovableEntity_x_1", gameMap.nextUniqueNameRenderedMovableEntity("x"));
+    // The level's file name and texts go too: a level read next starts from none of them.
+    for (const std::string& text : {gameMap.getLevelFileName(), gameMap.getLevelName(),
+             gameMap.getLevelDescription(), gameMap.getLevelMusicFile(), gameMap.getLevelFightMusicFile(),
+             gameMap.getTileSetName()})
+        EXPECT_EQ("", text);
   }
 }
 
@@ -246,9 +257,11 @@ TEST_F(GameMapTest, ClearAllOfADraggableContainerChangesNothing)
     GameMap gameMap(false, GameMapType::draggableTileContainer);
     ASSERT_TRUE(gameMap.createNewMap(2, 2));
     gameMap.setLocalPlayerNick("Bob");
+    gameMap.setLevelName("Copy");
     gameMap.clearAll();
     EXPECT_EQ(2, gameMap.getMapSizeX());
     EXPECT_EQ("CLIENT (Bob) - ", gameMap.serverStr());
+    EXPECT_EQ("Copy", gameMap.getLevelName());
 }
 
 // The ever-visited bits take any non-negative seat id while bits remain and check every

@@ -186,3 +186,37 @@ TEST_F(NewLevelTest, WrittenLevelHasOneSeatAndReadsBackEqual)
     // An empty description writes no line.
     EXPECT_EQ(std::string::npos, TestSupport::readFile(target.mPath).find("Description"));
 }
+
+// The server's map serves one level after the other. A new level read after a level that set
+// every text holds only its own: its name and music, no description and no tile set, and the
+// editor's save of it writes no Description line (the same bytes as the new level's file).
+TEST_F(NewLevelTest, NewLevelOnTheServersMapHoldsNoTextOfTheLevelBefore)
+{
+    GameMap serverMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(serverMap.loadLevel(std::string(BD_TEST_FIXTURES) + "levels/small.level"));
+    ASSERT_EQ("A cave ", serverMap.getLevelDescription());
+    ASSERT_EQ("Default", serverMap.getTileSetName());
+    // As the server stops.
+    serverMap.clearAll();
+
+    NewLevelForm form = mForm;
+    form.mDescription = "\n";
+    NewLevelTarget target;
+    ASSERT_EQ("", NewLevel::check(form, target));
+    GameMap clientMap(false, GameMapType::gameMap);
+    ASSERT_EQ("", NewLevel::build(clientMap, form, target));
+
+    ASSERT_TRUE(serverMap.loadLevel(target.mPath));
+    EXPECT_EQ("A fresh cave", serverMap.getLevelName());
+    EXPECT_EQ("", serverMap.getLevelDescription());
+    EXPECT_EQ(NewLevel::MUSIC, serverMap.getLevelMusicFile());
+    EXPECT_EQ(NewLevel::FIGHT_MUSIC, serverMap.getLevelFightMusicFile());
+    EXPECT_EQ("", serverMap.getTileSetName());
+    EXPECT_EQ(target.mPath, serverMap.getLevelFileName());
+
+    const std::string saved = mDir.path() + "saved.level";
+    ASSERT_TRUE(MapHandler::writeGameMapToFile(saved, serverMap));
+    const std::string savedText = TestSupport::readFile(saved);
+    EXPECT_EQ(std::string::npos, savedText.find("Description")) << savedText.substr(0, 200);
+    EXPECT_EQ(TestSupport::readFile(target.mPath), savedText);
+}
