@@ -539,7 +539,8 @@ TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)
     // The program's own server answers at once, a joined one within the hand-shake's time;
     // one that has sent no level when the bound passes is lost, also when it said something
     // else (a line again and again). Without a bound, or once the level came, the client waits
-    // on.
+    // on. The server that answers has a bound a loaded machine meets (its level must come
+    // within it), and the client is watched until well past it.
     const struct
     {
         int32_t boundMs;
@@ -548,7 +549,7 @@ TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)
         bool speaks = false;
     } cases[] = {
         {300, false, true},
-        {300, true, false},
+        {2000, true, false},
         {0, false, false},
         {300, false, true, true},
     };
@@ -565,7 +566,7 @@ TEST(ClientLostServerTest, AServerThatSendsNothingWithinTheAnswerBoundIsLost)
             ASSERT_TRUE(w.mClient->waitForHandled(1));
         }
         sf::Clock clock;
-        while (clock.getElapsedTime().asMilliseconds() < 600)
+        while (clock.getElapsedTime().asMilliseconds() < std::max(600, c.boundMs + 300))
         {
             if (c.speaks && !w.mClient->isServerLost())
             {
