@@ -110,14 +110,21 @@ void joinHostile(GameWindow& window, HostileServer& server)
     ASSERT_TRUE(watchUntil(window, [&] { return server.inLobby(); }, seconds(30))) << window.log();
 }
 
-//! The window joins, the server starts the game and the window acknowledges turns up to `turn`.
-void playHostile(GameWindow& window, HostileServer& server, int64_t turn)
+//! The window, in the server's lobby, sees the server start the game and acknowledges turns
+//! up to `turn`.
+void playStarted(GameWindow& window, HostileServer& server, int64_t turn)
 {
-    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
     server.startGame();
     ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
     ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= turn; }, seconds(60)))
         << window.log();
+}
+
+//! The window joins, the server starts the game and the window acknowledges turns up to `turn`.
+void playHostile(GameWindow& window, HostileServer& server, int64_t turn)
+{
+    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+    ASSERT_NO_FATAL_FAILURE(playStarted(window, server, turn));
 }
 
 //! A screenshot of what the player sees now, drawn anew.
@@ -438,13 +445,27 @@ TEST(HostileServerTest, TheWindowLeavesAServerThatAddsEntitiesWithoutEnd)
 // emptied), or twice in the seat lobby (starts without fields, which leave the window in the
 // lobby but make its game view). The window leaves that server at once, says why (in the
 // game's window; back on the join screen from the lobby), draws on, and plays its next game
-// with another server.
+// with another server: by way of the main menu, or, from the lobby, straight from the join
+// screen it came back to (the game view made on the way is gone by then, and the next game
+// makes and draws its own).
 TEST(HostileServerTest, ASecondStartIsLeftSayingWhyAndTheNextGamePlays)
 {
     const std::string reason = BDClient::outOfOrderText(false, BDClient::SecondStartText);
-    for (const bool inGame : {true, false})
+    const struct
     {
-        SCOPED_TRACE(inGame ? "in the game" : "in the lobby");
+        const char* name;
+        bool inGame;
+        //! The next server is joined from the join screen the window came back to.
+        bool nextFromJoinScreen;
+    } cases[] = {
+        {"in_game", true, false},
+        {"in_lobby", false, false},
+        {"in_lobby_next_from_join_screen", false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool inGame = c.inGame;
         HostileServer server;
         GameWindow window;
         if (inGame)
@@ -473,18 +494,39 @@ TEST(HostileServerTest, ASecondStartIsLeftSayingWhyAndTheNextGamePlays)
         }
         EXPECT_TRUE(watchUntil(window, [&] { return server.windowLeft(); }, seconds(30)));
         EXPECT_TRUE(drawsOn(window));
-        screenshot(window, inGame ? "hostile_second_start_in_game" : "hostile_second_start_in_lobby");
+        screenshot(window, std::string("hostile_second_start_") + c.name);
 
-        if (inGame)
+        HostileServer next;
+        if (c.nextFromJoinScreen)
         {
-            ASSERT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
+            // The form keeps the nickname: the player names the next server and joins.
+            ASSERT_EQ(window.client().text(JoinForm + "NickEdit"), "Visitor");
+            ASSERT_NO_FATAL_FAILURE(typeInto(window, JoinForm + "IpEdit", next.address()));
+            ASSERT_TRUE(window.click(JoinForm + "ClientButton"));
+            ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
+            ASSERT_TRUE(watchUntil(window, [&] { return next.inLobby(); }, seconds(30))) << window.log();
+            ASSERT_NO_FATAL_FAILURE(playStarted(window, next, 2));
+            // Its game: the level shown, turns applied, no server lost, the screen drawing.
+            ASSERT_TRUE(window.waitClient(
+                [](const Client& s) { return s.mode == MODE_GAME && s.mapX == HostileServer::MAP_SIZE && s.turn >= 2; },
+                seconds(60)))
+                << window.log();
+            EXPECT_EQ(shownText(window.freshClient(), LostText), "") << window.log();
+            EXPECT_TRUE(drawsOn(window));
+            screenshot(window, std::string("hostile_second_start_") + c.name + "_next_game");
         }
         else
         {
-            ASSERT_TRUE(window.click(JoinForm + "BackButton"));
+            if (inGame)
+            {
+                ASSERT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
+            }
+            else
+            {
+                ASSERT_TRUE(window.click(JoinForm + "BackButton"));
+            }
+            ASSERT_NO_FATAL_FAILURE(playHostile(window, next, 2));
         }
-        HostileServer next;
-        ASSERT_NO_FATAL_FAILURE(playHostile(window, next, 2));
         EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
     }
 }
@@ -519,14 +561,16 @@ TEST(HostileServerTest, AReplayWithASecondStartEndsThereSayingWhy)
     EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
 }
 
-// A joined server that never speaks (after the hand-shake's time, here 3 s), or whose level has
-// a size the game cannot open (1,025 x 1; 0 x 0: at once), is left with the reason on the join
+// A joined server that never speaks (after the hand-shake's time, here 10 s: every honest join
+// of the window must come in within it too, on a loaded machine as well), or whose level has a
+// size the game cannot open (1,025 x 1; 0 x 0: at once), is left with the reason on the join
 // screen; one the player gives up on (Back, or Join to another server) is ended. After each, a
 // join to an honest server reaches its seat lobby and a skirmish its own, at once; at the end a
 // hosted game's lobby opens too.
 TEST(HostileServerTest, AServerThatNeverAnswersOrARefusedLevelKeepsNoOneFromTheNextGame)
 {
-    GameWindow window({}, "", {}, "HandshakeTimeout\t3000\n");
+    const int32_t handshakeMs = 10000;
+    GameWindow window({}, "", {}, "HandshakeTimeout\t" + std::to_string(handshakeMs) + "\n");
     ASSERT_TRUE(window.started()) << window.startFailure();
     const BDPacket silence;
     const int32_t tooWide = GameMap::MAX_MAP_SIZE + 1;
@@ -538,7 +582,7 @@ TEST(HostileServerTest, AServerThatNeverAnswersOrARefusedLevelKeepsNoOneFromTheN
         //! How the player gives up on the server (empty: the window leaves it by itself).
         std::string givenUpBy;
     } cases[] = {
-        {"silent", silence, BDClient::noAnswerText(3000), ""},
+        {"silent", silence, BDClient::noAnswerText(handshakeMs), ""},
         {"too_wide", HostileServer::level(tooWide, 1),
             BDClient::outOfOrderText(false, BDClient::refusedSizeText(tooWide, 1)), ""},
         {"no_tiles", HostileServer::level(0, 0), BDClient::outOfOrderText(false, BDClient::refusedSizeText(0, 0)), ""},

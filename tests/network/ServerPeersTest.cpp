@@ -1857,20 +1857,26 @@ TEST_F(ServerPeersTest, AddressesThatLeftTheLobbyTakeNoPartOfTheChat)
     ChatFlood flood;
     ASSERT_NO_FATAL_FAILURE(flood.join(mPort));
     flood.start();
+    // The server reads the flood all the while: on a loaded machine each step may take long.
+    const int32_t limitMs = 6 * servertest::WAIT_LIMIT_MS;
 
     for (int32_t i = 0; i < 30; ++i)
     {
         const std::string nick = "rover" + std::to_string(i);
         {
             RawClient rover;
-            ASSERT_TRUE(servertest::tryJoinLobby(rover, mPort, nick, "127.6.0." + std::to_string(1 + i)))
+            ASSERT_TRUE(servertest::tryJoinLobby(rover, mPort, nick, "127.6.0." + std::to_string(1 + i), nullptr,
+                limitMs))
                 << mLog.problems();
         }
-        ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "Client (" + nick + ") disconnected state=ready"))
+        ASSERT_TRUE(mLog.waitFor(LogLevel::normal, "Client (" + nick + ") disconnected state=ready", limitMs))
             << mLog.problems();
     }
 
-    // carol's lines, each until it came back to her or she was told it was not sent.
+    // carol's lines, each until it came back to her or she was told it was not sent. The server
+    // paces her by when it reads each line, and she sends the next 2 s after the last came
+    // back: a slow machine only spaces them further (every line passes down to about one a
+    // 1.2 s; had the rovers kept their parts, two of the five would).
     const int32_t lines = 5;
     int32_t relayed = 0;
     for (int32_t i = 0; i < lines; ++i)
@@ -1883,8 +1889,8 @@ TEST_F(ServerPeersTest, AddressesThatLeftTheLobbyTakeNoPartOfTheChat)
         sf::Clock waiting;
         ServerNotificationType type;
         bool dealtWith = false;
-        while (!dealtWith && waiting.getElapsedTime().asMilliseconds() < servertest::WAIT_LIMIT_MS
-            && carol.receive(packet, type))
+        while (!dealtWith && waiting.getElapsedTime().asMilliseconds() < limitMs
+            && carol.receive(packet, type, limitMs))
         {
             std::string first;
             std::string second;

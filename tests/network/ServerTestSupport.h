@@ -59,11 +59,10 @@ public:
     }
 
     //! Waits (bounded) until the line has been logged.
-    bool waitFor(LogLevel level, const std::string& message)
+    bool waitFor(LogLevel level, const std::string& message, int32_t limitMs = WAIT_LIMIT_MS)
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::milliseconds(WAIT_LIMIT_MS),
-            [&]() { return find(level, message); });
+        return mChanged.wait_for(lock, std::chrono::milliseconds(limitMs), [&]() { return find(level, message); });
     }
 
     //! Waits (bounded) until a line that starts with the text has been logged.
@@ -587,9 +586,10 @@ private:
 
 //! hello, levelOK, the nickname and the lobby's join without asserting (from another local
 //! address when named): false as soon as the server closes the connection or does not answer.
-//! What the server said before a close is in `told` when given.
+//! What the server said before a close is in `told` when given. The whole way in takes at most
+//! limitMs.
 inline bool tryJoinLobby(RawClient& client, uint16_t port, const std::string& nick,
-    const std::string& from = std::string(), std::string* told = nullptr)
+    const std::string& from = std::string(), std::string* told = nullptr, int32_t limitMs = WAIT_LIMIT_MS)
 {
     if (!client.connect(port, from))
         return false;
@@ -597,7 +597,7 @@ inline bool tryJoinLobby(RawClient& client, uint16_t port, const std::string& ni
     sf::Clock clock;
     BDPacket packet;
     ServerNotificationType type;
-    while (clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS && client.receive(packet, type))
+    while (clock.getElapsedTime().asMilliseconds() < limitMs && client.receive(packet, type, limitMs))
     {
         switch (type)
         {
