@@ -4,6 +4,7 @@
 
 #include "entities/ChickenEntity.h"
 #include "entities/CraftedTrap.h"
+#include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/GameEntityType.h"
 #include "entities/MapLight.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -980,5 +982,58 @@ TEST_F(MapHandlerTest, EachEntityLineReadsAsItWouldAlone)
         };
         EXPECT_EQ(lineAt(alone, atAlone), lineAt(together, atTogether)) << name;
     }
+}
+}
+
+namespace
+{
+// Amounts a level gives at any size, which the game then adds to, end at the largest amount
+// rather than wrap (or overflow): two piles of gold on one tile merge, a creature's purse and
+// a seat's mined gold grow, a creature's fee set by the level's class definition falls due.
+TEST_F(MapHandlerTest, AmountsALevelGivesSaturateWhereTheGameAddsToThem)
+{
+    boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg", mDir.path() + "sounds/");
+    ASSERT_FALSE(config.getCreatureDefinitions().empty());
+    const std::string className = config.getCreatureDefinitions().begin()->first;
+    const int32_t most = std::numeric_limits<int32_t>::max();
+
+    std::string text = replaced(minimalLevel(), "[Seats]\n[/Seats]",
+        "[Seats]\n[Seat]\nseatId\t1\nteamId\t1\nplayer\tHuman\nfaction\tKeeper\nstartingX\t0\nstartingY\t0\n"
+        "colorId\t1\ngold\t0\ngoldMined\t2147483647\nmana\t0\n[SkillDone]\n[/SkillDone]\n[SkillNotAllowed]\n"
+        "[/SkillNotAllowed]\n[SkillPending]\n[/SkillPending]\n[/Seat]\n[/Seats]");
+    text = replaced(text, "[Creatures]\n",
+        "[CreatureDefinitions]\n[Creature]\nName\t" + className + "\n[Stats]\nFeeBase\t2000000000\n[/Stats]\n"
+            "[/Creature]\n[/CreatureDefinitions]\n[Creatures]\n1\tRich\t\t1\t1\t0\t" + className
+            + "\t1\t0\tmax\t50\t10\t2147483647\tnone\tnone\tnullSkillType\tnone\t0\n");
+    text = replaced(text, "[TreasuryObject]\n",
+        "[TreasuryObject]\n-1\tPileA\tGoldstackLv4\t1\t2\t0\t1\t0\t2147483000\n"
+        "-1\tPileB\tGoldstackLv4\t1\t2\t0\t1\t0\t2147483000\n");
+    writeFile(mDir.path() + "amounts.level", text);
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.loadLevel(mDir.path() + "amounts.level")) << ::testing::PrintToString(mLog.problems());
+    gameMap.createAllEntities();
+
+    std::vector<int32_t> piles;
+    for (GameEntity* entity : gameMap.getTile(1, 2)->getEntitiesInTile())
+        if (entity->getObjectType() == GameEntityType::treasuryObject)
+            piles.push_back(static_cast<TreasuryObject*>(entity)->getGoldValue());
+    EXPECT_EQ(std::vector<int32_t>{most}, piles);
+
+    Seat* seat = gameMap.getSeatById(1);
+    ASSERT_NE(nullptr, seat);
+    seat->addGoldMined(100);
+    EXPECT_EQ(most, seat->getGoldMined());
+
+    Creature* rich = gameMap.getCreature("Rich");
+    ASSERT_NE(nullptr, rich);
+    rich->addGoldCarried(50);
+    EXPECT_EQ(most, rich->getGoldCarried());
+    rich->increaseGoldFee();
+    EXPECT_EQ(rich->getDefinition()->getFee(rich->getLevel()), rich->getGoldFee());
+    EXPECT_GE(rich->getGoldFee(), 2000000000);
+    rich->increaseGoldFee();
+    EXPECT_EQ(most, rich->getGoldFee());
+    gameMap.clearAll();
 }
 }
