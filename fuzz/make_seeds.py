@@ -56,6 +56,7 @@ CREATURE_INFOS, TILE_INFOS, PICKUP_WORKER, PICKUP_FIGHTER, SLAP, CAST_SPELL, SKI
 PLAYER_SETTINGS, SAVE_MAP, CONSOLE, TILE_REVEALED = range(22, 26)
 EDITOR_CHANGE_TILE, EDITOR_CHANGE_TILES, EDITOR_CREATE_CONTAINER = 27, 28, 29
 EDITOR_REVEAL_TILES, EDITOR_CREATE_WORKER, EDITOR_CREATE_FIGHTER, EDITOR_MAP_LIGHT = 40, 43, 44, 45
+EDITOR_MOVE_COPY, EDITOR_PLACE_COPY, EDITOR_COPY_ROOM, EDITOR_REVEAL_ROOMS = 31, 32, 33, 41
 
 
 def tiles(*coords):
@@ -335,6 +336,20 @@ def main():
     for n, request in enumerate(GAME_REQUESTS):
         write(out, "server_game", "request%02d" % n, b"\x00" + records([i32(ACK_TURN) + i64(0), request]))
     write(out, "server_game", "editor", b"\x01" + records(EDITOR_REQUESTS))
+    # The editor's copy asked to stand, move or be placed far beyond the map (where the offset
+    # added to a tile's place no longer fits in 32 bits), then revealed and pasted.
+    write(out, "server_game", "editor_far_copy", b"\x01" + records([
+        i32(EDITOR_CREATE_CONTAINER) + i32(3, 3, 2147483647, 0, 0, 0, 2, 2),
+        i32(EDITOR_REVEAL_TILES) + u32(0, 0),
+        i32(EDITOR_CREATE_CONTAINER) + i32(3, 3, 2, 2, 0, 0, 2, 2),
+        i32(EDITOR_MOVE_COPY) + i32(2147483647, 0),
+        i32(EDITOR_MOVE_COPY) + i32(2000000000, 0),
+        i32(EDITOR_PLACE_COPY) + f32(3.0e9) + f32(1.0) + f32(0.0) + f32(0.0),
+        i32(EDITOR_PLACE_COPY) + f32(float("inf")) + f32(1.0) + f32(0.0) + f32(0.0),
+        i32(EDITOR_REVEAL_TILES) + u32(0, 0),
+        i32(EDITOR_REVEAL_ROOMS) + u32(0, 0, 100, 100),
+        i32(EDITOR_COPY_ROOM),
+    ]))
     # Acknowledgements of turns never sent, then of the one sent.
     write(out, "server_game", "other_turns", b"\x00" + records(
         [i32(ACK_TURN) + i64(v) for v in (1 << 62, -1, -(1 << 63), 5, 0)]))
