@@ -111,15 +111,14 @@ bool DraggableTileContainer::setPosition(float x, float y)
 
 bool DraggableTileContainer::moveDelta(float dx, float dy)
 {
+    // The copy stands within bounds already: a step that is not finite or too long leaves them.
     const Ogre::Vector2 from = getPositionOffset();
-    // Each term is checked first: the sum of two huge ones could come back in range.
-    if (!isPlaceable(dx, dy) || !isPlaceable(from.x + dx, from.y + dy))
-        return refused(from.x + dx, from.y + dy);
     return setPosition(from.x + dx, from.y + dy);
 }
 
 bool DraggableTileContainer::setRoundedPosition(const Ogre::Vector2& a, const Ogre::Vector2& b)
 {
+    // Each term is checked: two huge ones of opposite signs could add up to a place in range.
     if (!isPlaceable(a.x, a.y) || !isPlaceable(b.x, b.y))
         return refused(a.x + b.x, a.y + b.y);
     // std::round rounds halves away from zero.
