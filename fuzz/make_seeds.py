@@ -56,6 +56,7 @@ CREATURE_INFOS, TILE_INFOS, PICKUP_WORKER, PICKUP_FIGHTER, SLAP, CAST_SPELL, SKI
 PLAYER_SETTINGS, SAVE_MAP, CONSOLE, TILE_REVEALED = range(22, 26)
 EDITOR_CHANGE_TILE, EDITOR_CHANGE_TILES, EDITOR_CREATE_CONTAINER = 27, 28, 29
 EDITOR_REVEAL_TILES, EDITOR_CREATE_WORKER, EDITOR_CREATE_FIGHTER, EDITOR_MAP_LIGHT = 40, 43, 44, 45
+EDITOR_MOVE_COPY, EDITOR_PLACE_COPY, EDITOR_COPY_ROOM, EDITOR_REVEAL_ROOMS = 31, 32, 33, 41
 
 
 def tiles(*coords):
@@ -149,10 +150,11 @@ def seat(seat_id, team, player="Human", faction="Keeper", x=2, y=2):
     return body
 
 
-def load_level(size_x=7, size_y=5):
+def load_level(size_x=7, size_y=5, start1=(2, 2), start2=(5, 3)):
     body = i32(LOAD_LEVEL) + string(VERSION) + i32(size_x, size_y) + string("Fuzz cave")
     body += string("A small cave") + string("Track1") + string("FightTrack") + string("Default")
-    body += i32(3) + seat(0, 0, "Inactive") + seat(1, 1) + seat(2, 2, "AI", x=5, y=3)
+    body += i32(3) + seat(0, 0, "Inactive") + seat(1, 1, x=start1[0], y=start1[1])
+    body += seat(2, 2, "AI", x=start2[0], y=start2[1])
     body += i32(0, 0)
     # gold, rock, gem, water, lava
     body += i32(2, 1, 1, 2, 1) + i32(1, 0, 4) + i32(0) + i32(1, 6, 0) + i32(0)
@@ -181,6 +183,26 @@ SERVER_SESSION = [
     i32(REMOVE_PLAYERS) + u32(1) + i32(4),
     i32(TURN_STARTED) + i64(2),
 ]
+
+
+# Seats whose starts lie far outside the map (where a camera placed from them would overflow),
+# each in turn the client's own seat 1, then the session's ordinary start.
+FAR_STARTS = [(-2147483646, -2147483646), (2147483647, 0)]
+
+
+def far_start_sessions():
+    for n, (own, other) in enumerate((FAR_STARTS, FAR_STARTS[::-1])):
+        level = load_level(start1=own, start2=other)
+        yield n, [level if m == SERVER_SESSION[1] else m for m in SERVER_SESSION]
+
+
+def far_start_level():
+    """The small fixture level with its second seat's start just outside its 8x6 map."""
+    with open(os.path.join(TOP, "tests", "fixtures", "levels", "small.level"), "rb") as f:
+        text = f.read()
+    start = b"startingX\t6\nstartingY\t4"
+    assert start in text
+    return text.replace(start, b"startingX\t8\nstartingY\t4")
 
 
 def replay(messages):
@@ -214,6 +236,7 @@ def level_seeds(out):
 def main():
     out = sys.argv[1]
     level_seeds(out)
+    write(out, "level", "far_start.level", far_start_level())
     # The hand-shake alone, the lobby with two players, every mode, a raw piece of framing.
     for mode in range(4):
         write(out, "server_lobby", "handshake_mode%d" % mode,
@@ -313,6 +336,20 @@ def main():
     for n, request in enumerate(GAME_REQUESTS):
         write(out, "server_game", "request%02d" % n, b"\x00" + records([i32(ACK_TURN) + i64(0), request]))
     write(out, "server_game", "editor", b"\x01" + records(EDITOR_REQUESTS))
+    # The editor's copy asked to stand, move or be placed far beyond the map (where the offset
+    # added to a tile's place no longer fits in 32 bits), then revealed and pasted.
+    write(out, "server_game", "editor_far_copy", b"\x01" + records([
+        i32(EDITOR_CREATE_CONTAINER) + i32(3, 3, 2147483647, 0, 0, 0, 2, 2),
+        i32(EDITOR_REVEAL_TILES) + u32(0, 0),
+        i32(EDITOR_CREATE_CONTAINER) + i32(3, 3, 2, 2, 0, 0, 2, 2),
+        i32(EDITOR_MOVE_COPY) + i32(2147483647, 0),
+        i32(EDITOR_MOVE_COPY) + i32(2000000000, 0),
+        i32(EDITOR_PLACE_COPY) + f32(3.0e9) + f32(1.0) + f32(0.0) + f32(0.0),
+        i32(EDITOR_PLACE_COPY) + f32(float("inf")) + f32(1.0) + f32(0.0) + f32(0.0),
+        i32(EDITOR_REVEAL_TILES) + u32(0, 0),
+        i32(EDITOR_REVEAL_ROOMS) + u32(0, 0, 100, 100),
+        i32(EDITOR_COPY_ROOM),
+    ]))
     # Acknowledgements of turns never sent, then of the one sent.
     write(out, "server_game", "other_turns", b"\x00" + records(
         [i32(ACK_TURN) + i64(v) for v in (1 << 62, -1, -(1 << 63), 5, 0)]))
@@ -328,6 +365,9 @@ def main():
     write(out, "client_messages", "nickname_refused",
           records([load_level(), i32(PICK_NICK) + i32(2), i32(CHAT_SERVER) + string("Nickname refused: it is empty.") + i32(0)]))
     write(out, "replay", "session.bdr", replay(SERVER_SESSION))
+    for n, session in far_start_sessions():
+        write(out, "client_messages", "far_starts_%d" % n, records(session))
+        write(out, "replay", "far_starts_%d.bdr" % n, replay(session))
     write(out, "framing", "session", b"\x09" + framed(SERVER_SESSION[:4] + GAME_REQUESTS[:4]))
     write(out, "framing", "one_byte_pieces", b"\x00" + framed(GAME_REQUESTS[:3]))
     write(out, "framing", "handshake_bound", b"\x01" + framed([i32(HELLO) + string(VERSION)]) + u32(5000) + b"h" * 64)

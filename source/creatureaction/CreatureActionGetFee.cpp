@@ -47,7 +47,7 @@ bool CreatureActionGetFee::handleGetFee(Creature& creature)
         if (taken > 0)
         {
             creature.setGoldFee(std::max(0, creature.getGoldFee() - taken));
-            creature.setGoldCarried(creature.getGoldCarried() + taken);
+            creature.addGoldCarried(taken);
             creature.fireChatMsgTookFee(taken);
         }
     }

@@ -69,7 +69,7 @@ bool CreatureActionStealFreeGold::handleStealFreeGold(Creature& creature)
             }
             else if (pileTile == myTile)
             {
-                creature.setGoldCarried(creature.getGoldCarried() + pile->removeGold(MAX_GOLD_PER_PILE));
+                creature.addGoldCarried(pile->removeGold(MAX_GOLD_PER_PILE));
                 creature.popAction();
             }
             else if (!creature.setDestination(pileTile))

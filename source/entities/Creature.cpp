@@ -438,11 +438,17 @@ void Creature::setJobCooldown(int32_t val)
         mJobCooldown = val;
 }
 
+void Creature::addGoldCarried(int32_t gold)
+{
+    mGoldCarried = Helper::saturatingAdd(mGoldCarried, gold);
+}
+
 void Creature::increaseGoldFee()
 {
     if (mSeat == nullptr || mSeat->getId() == 0 || mDefinition == nullptr)
         return;
-    mGoldFee += mDefinition->getFee(mLevel);
+    // A level's class definitions may set any fee: what is owed saturates.
+    mGoldFee = Helper::saturatingAdd(mGoldFee, mDefinition->getFee(mLevel));
 }
 
 // ---- overlay values ----

@@ -395,7 +395,8 @@ public:
     void setGoldFee(int32_t gold) { mGoldFee = gold; }
     int32_t getGoldCarried() const { return mGoldCarried; }
     void setGoldCarried(int32_t gold) { mGoldCarried = gold; }
-    void addGoldCarried(int32_t gold) { mGoldCarried += gold; }
+    //! The purse may come from a level file at any size: the sum saturates.
+    void addGoldCarried(int32_t gold);
     SkillType getCarriedSkill() const { return mCarriedSkill; }
     void setCarriedSkill(SkillType skill) { mCarriedSkill = skill; }
     const std::string& getCarriedWeapon() const { return mCarriedWeapon; }

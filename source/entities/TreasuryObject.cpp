@@ -115,7 +115,8 @@ void TreasuryObject::doUpkeep()
 void TreasuryObject::mergeGold(TreasuryObject* other)
 {
     BD_LOG_INF("Merging treasury=" + logText(other->getName()) + " into " + logText(getName()));
-    mGoldValue += other->mGoldValue;
+    // Both values may come from a level file.
+    mGoldValue = Helper::saturatingAdd(mGoldValue, other->mGoldValue);
     mHasGoldValueChanged = true;
     other->mGoldValue = 0;
     other->mHasGoldValueChanged = true;

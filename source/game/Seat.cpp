@@ -281,6 +281,11 @@ void Seat::placeStartIfUnset(GameMap& gameMap)
     mStartPlaced = true;
 }
 
+void Seat::addGoldMined(int32_t gold)
+{
+    mGoldMined = Helper::saturatingAdd(mGoldMined, gold);
+}
+
 bool Seat::takeMana(double amount)
 {
     if (amount > mMana)

@@ -90,7 +90,8 @@ public:
     bool takeMana(double amount);
     int32_t getGoldMined() const { return mGoldMined; }
     //! Gold dug out by the seat's workers.
-    void addGoldMined(int32_t gold) { mGoldMined += gold; }
+    //! The count may come from a level file at any size: the sum saturates.
+    void addGoldMined(int32_t gold);
     const Ogre::ColourValue& getColorValue() const { return mColorValue; }
     void setColorValue(const Ogre::ColourValue& colorValue) { mColorValue = colorValue; }
 

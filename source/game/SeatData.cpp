@@ -60,6 +60,11 @@ bool SeatData::isKnownSkillType(int32_t value)
     return value >= 1 && value <= MAX_SKILL_TYPE;
 }
 
+bool SeatData::startLiesOnMap(int32_t mapSizeX, int32_t mapSizeY) const
+{
+    return mStartingX >= 0 && mStartingY >= 0 && mStartingX < mapSizeX && mStartingY < mapSizeY;
+}
+
 void SeatData::exportToPacket(BDPacket& packet) const
 {
     packet << mId << mTeamId << mPlayerType << mFaction << mStartingX << mStartingY << mColorId

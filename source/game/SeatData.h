@@ -40,6 +40,10 @@ public:
     //! A number that names a research item (1 to 27).
     static bool isKnownSkillType(int32_t value);
 
+    //! Whether the starting tile lies on a map of that size: 0 <= x < mapSizeX and
+    //! 0 <= y < mapSizeY. (0, 0), "unset" in a level file, lies on any map that has tiles.
+    bool startLiesOnMap(int32_t mapSizeX, int32_t mapSizeY) const;
+
     //! The full packet, sent once per seat with the level.
     void exportToPacket(BDPacket& packet) const;
     //! Reads a full packet into a fresh seat; false (seat to be dropped) when a field is

@@ -79,38 +79,50 @@ Ogre::Vector2 DraggableTileContainer::getPositionOffset() const
     return Ogre::Vector2(pos.x, pos.y);
 }
 
-void DraggableTileContainer::setPosition(float x, float y)
+bool DraggableTileContainer::isPlaceable(float x, float y)
 {
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= MAX_POSITION && std::fabs(y) <= MAX_POSITION;
+}
+
+namespace
+{
+bool refused(float x, float y)
+{
+    BD_LOG_ERR("Copy of tiles refused at x=" + Helper::toString(x) + ", y=" + Helper::toString(y));
+    return false;
+}
+} // namespace
+
+bool DraggableTileContainer::setPosition(float x, float y)
+{
+    if (!isPlaceable(x, y))
+        return refused(x, y);
     if (isServerGameMap())
     {
         mPosition = Ogre::Vector2(x, y);
-        return;
+        return true;
     }
     Ogre::SceneNode* node = draggableNode();
     if (node == nullptr)
-        return;
+        return true;
     node->setPosition(x, y, node->getPosition().z);
+    return true;
 }
 
-void DraggableTileContainer::moveDelta(float dx, float dy)
+bool DraggableTileContainer::moveDelta(float dx, float dy)
 {
-    if (isServerGameMap())
-    {
-        mPosition.x += dx;
-        mPosition.y += dy;
-        return;
-    }
-    Ogre::SceneNode* node = draggableNode();
-    if (node == nullptr)
-        return;
-    const Ogre::Vector3& pos = node->getPosition();
-    node->setPosition(pos.x + dx, pos.y + dy, pos.z);
+    // The copy stands within bounds already: a step that is not finite or too long leaves them.
+    const Ogre::Vector2 from = getPositionOffset();
+    return setPosition(from.x + dx, from.y + dy);
 }
 
-void DraggableTileContainer::setRoundedPosition(const Ogre::Vector2& a, const Ogre::Vector2& b)
+bool DraggableTileContainer::setRoundedPosition(const Ogre::Vector2& a, const Ogre::Vector2& b)
 {
+    // Each term is checked: two huge ones of opposite signs could add up to a place in range.
+    if (!isPlaceable(a.x, a.y) || !isPlaceable(b.x, b.y))
+        return refused(a.x + b.x, a.y + b.y);
     // std::round rounds halves away from zero.
-    setPosition(std::round(a.x + b.x), std::round(a.y + b.y));
+    return setPosition(std::round(a.x + b.x), std::round(a.y + b.y));
 }
 
 Ogre::AxisAlignedBox DraggableTileContainer::computeBoundingBox() const

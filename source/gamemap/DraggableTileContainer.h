@@ -27,10 +27,18 @@ public:
     //! Server: mPosition; client: x and y of the container's scene node.
     Ogre::Vector2 getPositionOffset() const override;
 
-    void setPosition(float x, float y);
-    void moveDelta(float dx, float dy);
+    //! Farthest the copy may stand from the map's origin on either axis: beyond any map, and
+    //! near enough that a tile's place plus the offset stays exact in a float and in 32 bits.
+    static constexpr float MAX_POSITION = 4.0f * static_cast<float>(MAX_MAP_SIZE);
+    //! Both finite and within MAX_POSITION of the origin.
+    static bool isPlaceable(float x, float y);
+
+    //! The setters refuse (log, position unchanged, false) a place that is not placeable:
+    //! the numbers come from a peer's request or a server's message.
+    bool setPosition(float x, float y);
+    bool moveDelta(float dx, float dy);
     //! a + b rounded per component to the nearest whole number, halves away from zero.
-    void setRoundedPosition(const Ogre::Vector2& a, const Ogre::Vector2& b);
+    bool setRoundedPosition(const Ogre::Vector2& a, const Ogre::Vector2& b);
     //! Client: the box around the container's tiles, from the scene node's position.
     Ogre::AxisAlignedBox computeBoundingBox() const;
 

@@ -555,7 +555,7 @@ std::string GameMap::nextUniqueNameMapLight()
 
 // ---- Level set-up and game start -----------------------------------------------------------
 
-bool GameMap::loadLevel(const std::string& levelFilepath)
+bool GameMap::loadLevel(const std::string& levelFilepath, std::string* refusal)
 {
     clearCreatureDefinitions();
     clearWeapons();
@@ -575,7 +575,7 @@ bool GameMap::loadLevel(const std::string& levelFilepath)
         delete rogueSeat;
     }
 
-    if (!MapHandler::readGameMapFromFile(levelFilepath, *this))
+    if (!MapHandler::readGameMapFromFile(levelFilepath, *this, refusal))
         return false;
 
     // A level saved before its author placed the seats' starts: the cameras start over the

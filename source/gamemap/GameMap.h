@@ -274,8 +274,9 @@ public:
     const TileSet* getTileSet() const { return mTileSet; }
 
     // ---- Level set-up and game start -----------------------------------------------------
-    //! Server: definitions from the configuration, the rogue seat, then the level file.
-    bool loadLevel(const std::string& levelFilepath);
+    //! Server: definitions from the configuration, the rogue seat, then the level file. A
+    //! refused file gives its reason in refusal (MapHandler::readGameMapFromFile).
+    bool loadLevel(const std::string& levelFilepath, std::string* refusal = nullptr);
     //! A full grid of full dirt tiles; false for a refused size (the map then has no tiles).
     bool createNewMap(int32_t sizeX, int32_t sizeY);
     void setAllTilesPosition();

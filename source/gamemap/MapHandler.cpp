@@ -515,12 +515,19 @@ bool readGameEntities(GameMap& gameMap, const std::string& sectionName, GameEnti
     return false;
 }
 
-bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
+namespace
+{
+//! The reader behind readGameMapFromFile: reason is set for the refusals a player or an
+//! operator can act on.
+bool readLevelFile(const std::string& fileName, GameMap& gameMap, std::string& reason)
 {
     std::stringstream levelFile;
     levelFile.imbue(std::locale::classic());
     if (!Helper::readFileToStream(fileName, levelFile, true))
+    {
+        reason = "the file can't be read";
         return false;
+    }
 
     // Scripts of an earlier level never fire in this one.
     getLevelScripts().clear();
@@ -536,6 +543,13 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     {
         BD_LOG_ERR("Level too large, mapSizeX=" + Helper::toString(mapSizeX) + ", mapSizeY="
             + Helper::toString(mapSizeY) + ", nbSeats=" + Helper::toString(nbSeats));
+        if (nbSeats > MAX_LEVEL_SEATS)
+            reason = "it has " + Helper::toString(nbSeats) + " seats, more than "
+                + Helper::toString(MAX_LEVEL_SEATS);
+        else
+            reason = "its " + Helper::toString(mapSizeX) + "x" + Helper::toString(mapSizeY)
+                + " map is larger than " + Helper::toString(GameMap::MAX_MAP_SIZE) + "x"
+                + Helper::toString(GameMap::MAX_MAP_SIZE);
         return false;
     }
     levelFile.clear();
@@ -554,6 +568,7 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
         BD_LOG_WRN("Attempting to load a file produced by a different version of Barrowdeep, filename="
             + logText(fileName)
             + ", file version=" + logText(token) + ", bdversion=" + BDApplication::version);
+        reason = "it was written by another version of the game";
         return false;
     }
 
@@ -641,6 +656,13 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     }
     if (!readTiles(levelFile, gameMap))
         return false;
+    // The seats came before the size: their starts are checked now that the map has one.
+    reason = checkSeatStarts(gameMap);
+    if (!reason.empty())
+    {
+        BD_LOG_ERR("Level refused: " + reason);
+        return false;
+    }
 
     if (!readBuildings(levelFile, gameMap, "Room", "unexpected null room",
             [](GameMap* map, std::istream& is) -> Building* { return RoomManager::getRoomFromStream(map, is); }))
@@ -712,6 +734,31 @@ bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap)
     if (!(levelFile >> token) || token != "[Scripts]")
         return true;
     return readScripts(levelFile);
+}
+} // namespace
+
+std::string checkSeatStarts(const GameMap& gameMap)
+{
+    const int32_t sizeX = gameMap.getMapSizeX();
+    const int32_t sizeY = gameMap.getMapSizeY();
+    for (const Seat* seat : gameMap.getSeats())
+    {
+        if (seat->getId() == 0 || seat->startLiesOnMap(sizeX, sizeY))
+            continue;
+        return "seat " + Helper::toString(seat->getId()) + " starts at (" + Helper::toString(seat->mStartingX) + ", "
+            + Helper::toString(seat->mStartingY) + "), outside the " + Helper::toString(sizeX) + "x"
+            + Helper::toString(sizeY) + " map";
+    }
+    return std::string();
+}
+
+bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap, std::string* refusal)
+{
+    std::string reason;
+    const bool read = readLevelFile(fileName, gameMap, reason);
+    if (!read && refusal != nullptr)
+        *refusal = reason.empty() ? std::string("it is not a valid level file") : reason;
+    return read;
 }
 
 bool writeGameMapToFile(const std::string& fileName, GameMap& gameMap, const std::string& backupPath)

@@ -263,7 +263,8 @@ Result clientCircleAround(const Args& args, ConsoleInterface& console, AbstractM
     const double x = Helper::toDouble(args[1]);
     const double y = Helper::toDouble(args[2]);
     const double radius = static_cast<double>(Helper::toUInt(args[3]));
-    listener->getCameraManager()->startCircleFlight(static_cast<int32_t>(x), static_cast<int32_t>(y), radius);
+    // A level script's numbers may be any size: the centre is brought into range, not cast.
+    listener->getCameraManager()->startCircleFlight(Helper::truncateToInt32(x), Helper::truncateToInt32(y), radius);
     return Result::success;
 }
 

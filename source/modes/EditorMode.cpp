@@ -1148,12 +1148,16 @@ bool EditorMode::restartLocalServer(const std::string& path)
             LaunchMenu::getNicknameSetting(), path, ServerMode::editor, false, LobbyHost::ownClient))
     {
         BD_LOG_ERR("Could not start server for editor !!!");
+        // The server says why when it can (a level it refuses): the load dialog shows it.
+        const std::string reason = server != nullptr ? server->getStartFailure() : std::string();
+        showLoadFailure("ERROR: " + (reason.empty() ? std::string("Could not start server for editor!") : reason));
         return false;
     }
     if (!LaunchMenu::connectOwnClient(static_cast<int32_t>(server->getListeningPort())))
     {
         BD_LOG_ERR("Could not connect to server for editor !!!");
         server->stopServer();
+        showLoadFailure("Error: Couldn't connect to local server!");
         return false;
     }
     afterRestart();
@@ -1163,6 +1167,14 @@ bool EditorMode::restartLocalServer(const std::string& path)
     clearRecentlyUsedMenu();
     fillRecentlyUsedMenu();
     return true;
+}
+
+void EditorMode::showLoadFailure(const std::string& text)
+{
+    setWidgetVisible(ConfirmLoadWindow, false);
+    showLoadDialog();
+    if (CEGUI::Window* description = findWidget(LoadDialog + "/LevelWindowFrame/MapDescriptionText"))
+        description->setText(Gui::toGuiString(text));
 }
 
 void EditorMode::requestLevelLoad(const std::string& path)

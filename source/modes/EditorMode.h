@@ -76,12 +76,16 @@ public:
     //! new one into the user's level folder and opens it.
     void createNewLevel();
     //! Opens a level: the local server is started again on it and the client joins. False
-    //! (logged) when the server or the connection failed.
+    //! (logged, and shown in the load dialog with the server's reason) when the server or
+    //! the connection failed.
     bool restartLocalServer(const std::string& path);
     //! The server is gone. When it had not answered the level opened here (the start
     //! failed), the level is left (client and server end), a new level made for that start
     //! is removed, and the new-level window says that the editor could not start and why.
     void showServerLost(const std::string& text);
+    //! A level that could not be opened: the load dialog comes up with the reason in place
+    //! of the level's description, so that another can be chosen.
+    void showLoadFailure(const std::string& text);
     //! Opens the level at once, or asks first while the open level has unsaved changes.
     void requestLevelLoad(const std::string& path);
     void confirmLoad();

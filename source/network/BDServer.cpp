@@ -325,6 +325,8 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     bool registerInMasterServer, LobbyHost lobbyHost)
 {
     BD_LOG_INF("Asked to launch server with levelFilename=" + levelFilename);
+    // The reason of an earlier failure never stands for this one.
+    mStartFailure.clear();
 
     // A refused start must leave a running server as it was: test first, then clear.
     if (isConnected())
@@ -339,7 +341,6 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
         return false;
     }
 
-    mStartFailure.clear();
     mGameLaunched = false;
     mDisconnectedPlayers.clear();
     mMasterServerGameId.clear();
@@ -366,11 +367,16 @@ bool BDServer::startServer(const std::string& creator, const std::string& levelF
     }
     mSenderToDrop = nullptr;
 
-    if (!mGameMap->loadLevel(levelFilename))
+    std::string refusal;
+    if (!mGameMap->loadLevel(levelFilename, &refusal))
     {
         mServerMode = ServerMode::none;
         mServerState = ServerState::stopped;
-        BD_LOG_INF("Couldn't start server. The level file can't be loaded: " + levelFilename);
+        BD_LOG_INF("Couldn't start server. The level file can't be loaded: " + logText(levelFilename));
+        // What the player (the launching screen) or the operator (the dedicated server's
+        // output) is shown.
+        mStartFailure = "The level can't be loaded: " + refusal + ".";
+        BD_LOG_ERR(mStartFailure);
         stopServer();
         return false;
     }

@@ -789,8 +789,9 @@ bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotifica
             packetReceived >> sizeX >> sizeY;
             if (!readOk(packetReceived, "packetReceived >> sizeX >> sizeY"))
                 break;
-            if (mEditorContainer != nullptr)
-                mEditorContainer->moveDelta(static_cast<float>(sizeX), static_cast<float>(sizeY));
+            if (mEditorContainer != nullptr
+                && !mEditorContainer->moveDelta(static_cast<float>(sizeX), static_cast<float>(sizeY)))
+                logRefusal(LogLevel::warning, "editor copy move refused", Refusal::declined);
             break;
         }
         case ClientNotificationType::editorAskSetRoundedPositionDraggableTileContainer:
@@ -805,8 +806,13 @@ bool BDServer::processEditorRequest(BDSocketClient* clientSocket, ClientNotifica
             {
                 break;
             }
-            if (mEditorContainer != nullptr)
-                mEditorContainer->setRoundedPosition(Ogre::Vector2(posX, posY), Ogre::Vector2(offsetX, offsetY));
+            // A place refused leaves the copy where it was, and the client is not told to move it.
+            if (mEditorContainer != nullptr
+                && !mEditorContainer->setRoundedPosition(Ogre::Vector2(posX, posY), Ogre::Vector2(offsetX, offsetY)))
+            {
+                logRefusal(LogLevel::warning, "editor copy place refused", Refusal::declined);
+                break;
+            }
             if (player != nullptr)
             {
                 ServerNotification notification(
@@ -970,11 +976,14 @@ void BDServer::requestEditorCreateContainer(Player* player, BDPacket& packetRece
         return;
     const int32_t sizeX = values[0];
     const int32_t sizeY = values[1];
-    // A copy of a region of the map is never larger than the map.
-    if (sizeX < 1 || sizeY < 1 || sizeX > mGameMap->getMapSizeX() || sizeY > mGameMap->getMapSizeY())
+    // A copy of a region of the map is never larger than the map, and it stands where the
+    // tiles' places plus its offset stay within what the copy's arithmetic holds.
+    if (sizeX < 1 || sizeY < 1 || sizeX > mGameMap->getMapSizeX() || sizeY > mGameMap->getMapSizeY()
+        || !DraggableTileContainer::isPlaceable(static_cast<float>(values[2]), static_cast<float>(values[3])))
     {
         logRefusal(LogLevel::warning,
-            "editor copy refused sizeX=" + Helper::toString(sizeX) + ", sizeY=" + Helper::toString(sizeY),
+            "editor copy refused sizeX=" + Helper::toString(sizeX) + ", sizeY=" + Helper::toString(sizeY) + ", posX="
+                + Helper::toString(values[2]) + ", posY=" + Helper::toString(values[3]),
             Refusal::declined);
         return;
     }

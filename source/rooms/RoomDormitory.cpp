@@ -444,7 +444,19 @@ void RoomDormitory::restoreSeatsVision()
             continue;
         }
 
+        // The level or the class may have changed since the bed was written: link only a bed
+        // that still lies on free tiles of this room and holds its sleep tile. The corner is
+        // the file's and the sleep place the class's, either of any size: the bed is checked
+        // on the map before the sleep tile is reckoned from them.
         const BedShape shape = bedShape(*creature->getDefinition(), pending.mRotation != 0.0);
+        Tile* corner = getGameMap()->getTile(pending.mCornerX, pending.mCornerY);
+        if (!sleepPositionInsideBed(shape) || !checkBedFits(corner, shape.mExtentX, shape.mExtentY, getFreeBedTiles()))
+        {
+            BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(pending.mCreatureName)
+                + ", bed does not fit at x="
+                + Helper::toString(pending.mCornerX) + ", y=" + Helper::toString(pending.mCornerY));
+            continue;
+        }
         const int32_t sleepX = pending.mCornerX + shape.mColumn - 1;
         const int32_t sleepY = pending.mCornerY + shape.mRow - 1;
         Tile* sleepTile = getGameMap()->getTile(sleepX, sleepY);
@@ -452,17 +464,6 @@ void RoomDormitory::restoreSeatsVision()
         {
             BD_LOG_ERR("creature=" + logText(pending.mCreatureName) + ", tile x=" + Helper::toString(sleepX) + ", y="
                 + Helper::toString(sleepY));
-            continue;
-        }
-
-        // The level or the class may have changed since the bed was written: link only a bed
-        // that still lies on free tiles of this room and holds its sleep tile.
-        Tile* corner = getGameMap()->getTile(pending.mCornerX, pending.mCornerY);
-        if (!sleepPositionInsideBed(shape) || !checkBedFits(corner, shape.mExtentX, shape.mExtentY, getFreeBedTiles()))
-        {
-            BD_LOG_ERR("room=" + logText(getName()) + ", creature=" + logText(pending.mCreatureName)
-                + ", bed does not fit at x="
-                + Helper::toString(pending.mCornerX) + ", y=" + Helper::toString(pending.mCornerY));
             continue;
         }
 

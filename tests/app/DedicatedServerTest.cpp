@@ -80,15 +80,32 @@ TEST(DedicatedServerTest, ServesTheShippedLevelWithoutDisplayAndEndsWhenAsked)
     FAIL() << "no free port";
 }
 
+// A level the server refuses ends it with status 1; the operator reads why on the standard
+// error: a file that is no level, a seat that starts outside the map.
 TEST(DedicatedServerTest, ALevelThatCannotLoadEndsWithAnError)
 {
     ::unsetenv("DISPLAY");
-    TestSupport::TempDir dir;
-    const std::string ud = prepareUserFolder(dir, "Broken.level", "[Info]\nthis is no level\n");
-    const TestSupport::RunResult r = TestSupport::runProgram(
-        EXE, { "--appData", ud, "--servercustom", "Broken.level", "--port", std::to_string(portFromPid(7)) }, dir.path());
-    EXPECT_EQ(1, r.status) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("Could not start server !!!")) << r.err;
+    std::string farStart = TestSupport::readFile(SHIPPED_LEVEL);
+    const std::string seat2Start = "startingX\t26\nstartingY\t11";
+    farStart.replace(farStart.find(seat2Start), seat2Start.size(), "startingX\t-2147483646\nstartingY\t-2147483646");
+    const struct
+    {
+        std::string level;
+        std::string reason;
+    } cases[] = {
+        {"[Info]\nthis is no level\n", "The level can't be loaded: it is not a valid level file."},
+        {farStart, "The level can't be loaded: seat 2 starts at (-2147483646, -2147483646), outside the 32x24 map."},
+    };
+    for (const auto& c : cases)
+    {
+        TestSupport::TempDir dir;
+        const std::string ud = prepareUserFolder(dir, "Broken.level", c.level);
+        const TestSupport::RunResult r = TestSupport::runProgram(
+            EXE, { "--appData", ud, "--servercustom", "Broken.level", "--port", std::to_string(portFromPid(7)) }, dir.path());
+        EXPECT_EQ(1, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(c.reason)) << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("Could not start server !!!")) << r.err;
+    }
 }
 
 namespace

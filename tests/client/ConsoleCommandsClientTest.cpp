@@ -142,6 +142,8 @@ TEST_F(ConsoleCommandsClientTest, CameraFlightsAndListings)
     EXPECT_EQ(run("hermitecatmullspline 1 1 2 2 3 3", R::success),
         (Lines{"Adding nodes: 1, 1", "Adding nodes: 2, 2", "Adding nodes: 3, 3"}));
     EXPECT_EQ(run("circlearound 6 4 8", R::success), Lines{});
+    // A script's centre far beyond the integers is brought into range.
+    EXPECT_EQ(run("circlearound 1e30 -1e30 8", R::success), Lines{});
 
     EXPECT_EQ(run("list network", R::success), Lines{"+\nYou are currently connected to a server.\n"});
     EXPECT_EQ(run("ls creatures", R::success), Lines{"+\nClass:\tCreature name:\tLocation:\tColor:\tLHand:\tRHand\n\n\n"});

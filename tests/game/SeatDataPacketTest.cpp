@@ -268,3 +268,41 @@ TEST(SeatDataPacketTest, TeamIdChecksAndRoomCounterIndexes)
 
     EXPECT_EQ(SeatData::toLogString(nullptr), "[id nullptr]");
 }
+
+// A start read from a level, a replay or a server lies on the map only within its bounds:
+// each edge just inside and just outside, the far ends of the integers, and (0, 0), the
+// level file's "unset", which lies on any map with tiles but not on one without.
+TEST(SeatDataPacketTest, StartLiesOnTheMapOnlyWithinItsBounds)
+{
+    struct Case
+    {
+        int32_t x, y, sizeX, sizeY;
+        bool onMap;
+    };
+    const Case cases[] = {
+        {0, 0, 5, 4, true},
+        {0, 0, 1, 1, true},
+        {4, 3, 5, 4, true},
+        {2, 1, 5, 4, true},
+        {-1, 0, 5, 4, false},
+        {0, -1, 5, 4, false},
+        {5, 0, 5, 4, false},
+        {0, 4, 5, 4, false},
+        {4, 4, 5, 4, false},
+        {-2147483646, -2147483646, 5, 4, false},
+        {2147483647, 0, 5, 4, false},
+        {0, 2147483647, 5, 4, false},
+        {-2147483647 - 1, 0, 5, 4, false},
+        {1023, 1023, 1024, 1024, true},
+        {0, 0, 0, 0, false},
+        {0, 0, -5, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SeatData seat;
+        seat.mStartingX = c.x;
+        seat.mStartingY = c.y;
+        EXPECT_EQ(c.onMap, seat.startLiesOnMap(c.sizeX, c.sizeY))
+            << "(" << c.x << ", " << c.y << ") on " << c.sizeX << "x" << c.sizeY;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "entities/ChickenEntity.h"
 #include "entities/CraftedTrap.h"
+#include "entities/Creature.h"
 #include "entities/CreatureDefinition.h"
 #include "entities/GameEntityType.h"
 #include "entities/MapLight.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -463,6 +465,130 @@ TEST_F(MapHandlerTest, BrokenFramesAreRefusedWithTheirMessages)
     EXPECT_FALSE(missing.loadLevel(mDir.path() + "none.level"));
 }
 
+// A seat's start is read before "[Tiles]" gives the map its size, so it is checked once the
+// tiles are read: a start on the 5x4 map loads (each edge just inside, and the "unset" 0 0),
+// one just outside an edge or far outside the integers' range refuses the level, with a log
+// line and a reason naming the seat, its start and the map's size. A level too large says so
+// too, and a file that is no level has a reason of its own.
+TEST_F(MapHandlerTest, ASeatStartingOutsideTheMapRefusesTheLevel)
+{
+    auto seatBlock = [](int32_t id, const std::string& x, const std::string& y) {
+        return "[Seat]\nseatId\t" + std::to_string(id) + "\nteamId\t" + std::to_string(id)
+            + "\nplayer\tHuman\nfaction\tKeeper\nstartingX\t" + x + "\nstartingY\t" + y
+            + "\ncolorId\t1\ngold\t0\ngoldMined\t0\nmana\t0\n[SkillDone]\n[/SkillDone]\n[SkillNotAllowed]\n"
+              "[/SkillNotAllowed]\n[SkillPending]\n[/SkillPending]\n[/Seat]\n";
+    };
+    auto level = [&](const std::string& seats) {
+        return replaced(replaced(minimalLevel(), "[Seats]\n", "[Seats]\n" + seats), "3 3\n", "5 4\n");
+    };
+    struct Case
+    {
+        std::string x;
+        std::string y;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"0", "0", true},
+        {"4", "3", true},
+        {"2", "1", true},
+        {"0", "3", true},
+        {"4", "0", true},
+        {"-1", "0", false},
+        {"0", "-1", false},
+        {"5", "0", false},
+        {"0", "4", false},
+        {"5", "4", false},
+        {"-2147483646", "-2147483646", false},
+        {"2147483647", "0", false},
+        {"0", "2147483647", false},
+        {"-2147483648", "-2147483648", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.x + ", " + c.y);
+        const std::string file = mDir.path() + "start.level";
+        // The seat checked is the second one: the first starts well inside.
+        writeFile(file, level(seatBlock(1, "1", "1") + seatBlock(2, c.x, c.y)));
+        mLog.clear();
+        GameMap gameMap(true, GameMapType::gameMap);
+        std::string refusal;
+        EXPECT_EQ(c.loads, gameMap.loadLevel(file, &refusal));
+        if (c.loads)
+        {
+            EXPECT_EQ("", refusal);
+            EXPECT_TRUE(gameMap.getSeatById(2)->startLiesOnMap(5, 4));
+            continue;
+        }
+        const std::string reason = "seat 2 starts at (" + c.x + ", " + c.y + "), outside the 5x4 map";
+        EXPECT_EQ(reason, refusal);
+        EXPECT_TRUE(contains(mLog.problems(), "Level refused: " + reason));
+    }
+
+    // The other refusals a player can act on, and the general one.
+    struct Refused
+    {
+        std::string text;
+        std::string reason;
+    };
+    std::string manySeats;
+    for (int32_t id = 1; id <= MapHandler::MAX_LEVEL_SEATS + 1; ++id)
+        manySeats += seatBlock(id, "0", "0");
+    const Refused refused[] = {
+        {replaced(minimalLevel(), "3 3", "2000 30"), "its 2000x30 map is larger than 1024x1024"},
+        {level(manySeats), "it has 64 seats, more than 63"},
+        {replaced(minimalLevel(), "Barrowdeep_Version:0.7.1", "Barrowdeep_Version:0.6.0"),
+            "it was written by another version of the game"},
+        {replaced(minimalLevel(), "[Rooms]\n", "[Room]\n"), "it is not a valid level file"},
+    };
+    for (const Refused& r : refused)
+    {
+        writeFile(mDir.path() + "refused.level", r.text);
+        GameMap gameMap(true, GameMapType::gameMap);
+        std::string refusal;
+        EXPECT_FALSE(gameMap.loadLevel(mDir.path() + "refused.level", &refusal)) << r.reason;
+        EXPECT_EQ(r.reason, refusal);
+    }
+    GameMap missing(true, GameMapType::gameMap);
+    std::string refusal;
+    EXPECT_FALSE(missing.loadLevel(mDir.path() + "none.level", &refusal));
+    EXPECT_EQ("the file can't be read", refusal);
+}
+
+// Every shipped level and every fixture level or saved game that is meant to load does, with
+// each seat's start on its map.
+TEST_F(MapHandlerTest, EveryShippedLevelAndSavedGameLoadsWithItsStartsOnTheMap)
+{
+    boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg", mDir.path() + "sounds/");
+    // The fixtures that are broken on purpose, and those made for the menus' summary alone.
+    const std::vector<std::string> broken = {"cut_short.level", "no_info.level", "wrong_version.level",
+        "choice_only.level", "four_seats.level"};
+    std::vector<std::string> files;
+    for (const std::string& folder : {std::string(BD_DATA_DIR) + "levels", std::string(BD_TEST_FIXTURES) + "levels",
+             std::string(BD_TEST_FIXTURES) + "saves", std::string(BD_TEST_FIXTURES) + "golden"})
+    {
+        for (const auto& entry : boost::filesystem::recursive_directory_iterator(folder))
+        {
+            const boost::filesystem::path& path = entry.path();
+            if (path.extension() == ".level"
+                && std::find(broken.begin(), broken.end(), path.filename().string()) == broken.end())
+                files.push_back(path.string());
+        }
+    }
+    ASSERT_GE(files.size(), 17u);
+    for (const std::string& file : files)
+    {
+        GameMap gameMap(true, GameMapType::gameMap);
+        std::string refusal;
+        EXPECT_TRUE(gameMap.loadLevel(file, &refusal)) << file << ": " << refusal;
+        EXPECT_GT(gameMap.getSeats().size(), 1u) << file;
+        for (const Seat* seat : gameMap.getSeats())
+            EXPECT_TRUE(seat->startLiesOnMap(gameMap.getMapSizeX(), gameMap.getMapSizeY()))
+                << file << " seat " << seat->getId();
+        gameMap.clearAll();
+    }
+}
+
 // What a level holds goes into the log as one line of its own: the music named in [Info], a
 // refused tile line, a section's wrong tag and an entity's name cannot start a forged line.
 TEST_F(MapHandlerTest, LevelTextsStayOnTheirOwnLogLine)
@@ -856,5 +982,58 @@ TEST_F(MapHandlerTest, EachEntityLineReadsAsItWouldAlone)
         };
         EXPECT_EQ(lineAt(alone, atAlone), lineAt(together, atTogether)) << name;
     }
+}
+}
+
+namespace
+{
+// Amounts a level gives at any size, which the game then adds to, end at the largest amount
+// rather than wrap (or overflow): two piles of gold on one tile merge, a creature's purse and
+// a seat's mined gold grow, a creature's fee set by the level's class definition falls due.
+TEST_F(MapHandlerTest, AmountsALevelGivesSaturateWhereTheGameAddsToThem)
+{
+    boost::filesystem::create_directories(mDir.path() + "sounds/Relative/Default");
+    ConfigManager config(std::string(BD_DATA_DIR) + "config/", mDir.path() + "config.cfg", mDir.path() + "sounds/");
+    ASSERT_FALSE(config.getCreatureDefinitions().empty());
+    const std::string className = config.getCreatureDefinitions().begin()->first;
+    const int32_t most = std::numeric_limits<int32_t>::max();
+
+    std::string text = replaced(minimalLevel(), "[Seats]\n[/Seats]",
+        "[Seats]\n[Seat]\nseatId\t1\nteamId\t1\nplayer\tHuman\nfaction\tKeeper\nstartingX\t0\nstartingY\t0\n"
+        "colorId\t1\ngold\t0\ngoldMined\t2147483647\nmana\t0\n[SkillDone]\n[/SkillDone]\n[SkillNotAllowed]\n"
+        "[/SkillNotAllowed]\n[SkillPending]\n[/SkillPending]\n[/Seat]\n[/Seats]");
+    text = replaced(text, "[Creatures]\n",
+        "[CreatureDefinitions]\n[Creature]\nName\t" + className + "\n[Stats]\nFeeBase\t2000000000\n[/Stats]\n"
+            "[/Creature]\n[/CreatureDefinitions]\n[Creatures]\n1\tRich\t\t1\t1\t0\t" + className
+            + "\t1\t0\tmax\t50\t10\t2147483647\tnone\tnone\tnullSkillType\tnone\t0\n");
+    text = replaced(text, "[TreasuryObject]\n",
+        "[TreasuryObject]\n-1\tPileA\tGoldstackLv4\t1\t2\t0\t1\t0\t2147483000\n"
+        "-1\tPileB\tGoldstackLv4\t1\t2\t0\t1\t0\t2147483000\n");
+    writeFile(mDir.path() + "amounts.level", text);
+    GameMap gameMap(true, GameMapType::gameMap);
+    ASSERT_TRUE(gameMap.loadLevel(mDir.path() + "amounts.level")) << ::testing::PrintToString(mLog.problems());
+    gameMap.createAllEntities();
+
+    std::vector<int32_t> piles;
+    for (GameEntity* entity : gameMap.getTile(1, 2)->getEntitiesInTile())
+        if (entity->getObjectType() == GameEntityType::treasuryObject)
+            piles.push_back(static_cast<TreasuryObject*>(entity)->getGoldValue());
+    EXPECT_EQ(std::vector<int32_t>{most}, piles);
+
+    Seat* seat = gameMap.getSeatById(1);
+    ASSERT_NE(nullptr, seat);
+    seat->addGoldMined(100);
+    EXPECT_EQ(most, seat->getGoldMined());
+
+    Creature* rich = gameMap.getCreature("Rich");
+    ASSERT_NE(nullptr, rich);
+    rich->addGoldCarried(50);
+    EXPECT_EQ(most, rich->getGoldCarried());
+    rich->increaseGoldFee();
+    EXPECT_EQ(rich->getDefinition()->getFee(rich->getLevel()), rich->getGoldFee());
+    EXPECT_GE(rich->getGoldFee(), 2000000000);
+    rich->increaseGoldFee();
+    EXPECT_EQ(most, rich->getGoldFee());
+    gameMap.clearAll();
 }
 }

@@ -129,6 +129,31 @@ TEST_F(EditorLevelStartTest, AServerTheEditorCouldNotJoinIsStoppedAgain)
     }
 }
 
+// File > Load of a level whose seat starts outside its map: the server refuses it, and the
+// load dialog comes up with the reason in place of the description; the next level opens.
+TEST_F(EditorLevelStartTest, ALevelWhoseSeatStartsOutsideItsMapIsRefusedInTheLoadDialog)
+{
+    EditorMode* editor = openEditor();
+    ASSERT_NE(editor, nullptr) << s.mLog.problems();
+    std::string text = TestSupport::readFile(shipped("skirmish/TwinBarrows.level"));
+    const std::string seat1Start = "startingX\t5\nstartingY\t11";
+    text.replace(text.find(seat1Start), seat1Start.size(), "startingX\t5\nstartingY\t24");
+    const std::string file = s.mResources.getUserLevelPathSkirmish() + "FarStart.level";
+    boost::filesystem::create_directories(s.mResources.getUserLevelPathSkirmish());
+    TestSupport::writeFile(file, text);
+
+    editor->requestLevelLoad(file);
+    CEGUI::Window* root = editor->getRootWindow();
+    EXPECT_TRUE(root->getChild(EditorMode::LoadDialog)->isVisible());
+    EXPECT_EQ(Gui::fromGuiString(root->getChild(EditorMode::LoadDialog + "/LevelWindowFrame/MapDescriptionText")->getText()),
+        "ERROR: The level can't be loaded: seat 1 starts at (5, 24), outside the 32x24 map.");
+    EXPECT_FALSE(s.mServer.isConnected());
+    EXPECT_EQ(s.current<EditorMode>(), editor);
+
+    ASSERT_TRUE(editor->restartLocalServer(shipped("skirmish/EmberRift.level"))) << s.mLog.problems();
+    EXPECT_TRUE(s.framesUntil([this] { return s.clientMap().getLevelName() == "Ember Rift"; }));
+}
+
 // A new level, made from the new-level menu and from the editor's own window, opens with the
 // one seat its file holds, offered to team 1, and logs no CRITICAL line. (The seat made for
 // the file stayed on the client's map without a team list, and the level's own seat was

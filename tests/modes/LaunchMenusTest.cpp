@@ -503,3 +503,49 @@ TEST_F(MenuTest, APortInUseStopsHostingWithItsNumberAndMovesTheSkirmish)
         return lobby != nullptr && lobby->canConfigure();
     })) << s.mLog.problems();
 }
+
+// A level whose seat starts outside its map is refused by its server on every road that
+// starts one from a level list (skirmish, hosting, the editor): the status line names the
+// seat, its start and the map's size; nothing runs and the screen stays usable.
+TEST_F(MenuTest, ALevelWhoseSeatStartsOutsideItsMapIsRefusedWithTheReason)
+{
+    s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Tester");
+    std::string text = TestSupport::readFile(shipped("multiplayer/SunkenCrossing.level"));
+    const std::string seat2Start = "startingX\t42\nstartingY\t15";
+    text.replace(text.find(seat2Start), seat2Start.size(), "startingX\t2147483647\nstartingY\t0");
+    const std::string name = "Name\tSunken Crossing";
+    text.replace(text.find(name), name.size(), "Name\tFar Start");
+    boost::filesystem::create_directories(s.mResources.getUserLevelPathMultiplayer());
+    TestSupport::writeFile(s.mResources.getUserLevelPathMultiplayer() + "FarStart.level", text);
+    const std::string shown =
+        "ERROR: The level can't be loaded: seat 2 starts at (2147483647, 0), outside the 56x30 map.";
+
+    struct Case
+    {
+        const char* what;
+        ModeType mode;
+        CEGUI::uint customMultiplayer;
+        std::string button;
+    };
+    const Case cases[] = {
+        {"skirmish", ModeType::menuSkirmish, 3, "LevelWindowFrame/LaunchGameButton"},
+        {"host", ModeType::menuMultiplayerServer, 1, "LevelWindowFrame/ServerButton"},
+        {"editor", ModeType::menuEditorLoad, 3, "LevelWindowFrame/LaunchEditorButton"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s.modes().requestMode(ModeType::menuMain, true);
+        s.frame();
+        s.open<LaunchMenu>(c.mode);
+        s.chooseComboEntry(dynamic_cast<CEGUI::Combobox*>(s.window(LEVEL_TYPE_SELECT)), c.customMultiplayer);
+        ASSERT_TRUE(s.selectListEntry(LEVEL_SELECT, "Far Start"));
+        s.click(c.button);
+        EXPECT_EQ(s.status(), shown);
+        EXPECT_TRUE(s.mLog.contains(
+            LogLevel::critical, "Level refused: seat 2 starts at (2147483647, 0), outside the 56x30 map"));
+        EXPECT_FALSE(s.mServer.isConnected());
+        EXPECT_FALSE(s.mClient.isConnected());
+        EXPECT_EQ(s.currentMode(), c.mode);
+    }
+}

@@ -160,11 +160,27 @@ TEST_F(MenuTest, SavedGamesAreDescribedDeletedAndLoaded)
     EXPECT_EQ(s.status(), "Error: Couldn't delete saved game!");
     EXPECT_TRUE(s.mLog.contains(LogLevel::critical, "Could not delete saved game !!!"));
 
-    // A save cut short does not load; the server stays stopped and the screen usable.
+    // A save cut short does not load, and one whose seat starts outside its map neither: the
+    // status says why, the server stays stopped and the screen usable.
     ASSERT_TRUE(s.selectListEntry(list, "cut_short.level"));
     s.click("LevelWindowFrame/LaunchButton");
-    EXPECT_EQ(s.status(), "ERROR: Could not start server for single player game !!!");
+    EXPECT_EQ(s.status(), "ERROR: The level can't be loaded: it is not a valid level file.");
+    EXPECT_TRUE(s.mLog.contains(LogLevel::critical, "Could not start server for single player game !!!"));
     EXPECT_FALSE(s.mServer.isConnected());
+    std::string farStart = TestSupport::readFile(FIXTURES + "saves/valid.level");
+    const std::string seat2Start = "startingX\t26";
+    farStart.replace(farStart.find(seat2Start), seat2Start.size(), "startingX\t-2147483646");
+    TestSupport::writeFile(folder + "far_start.level", farStart);
+    s.modes().requestMode(ModeType::menuMain, true);
+    s.frame();
+    s.open<MenuModeLoad>(ModeType::menuLoadSavedGame);
+    ASSERT_TRUE(s.selectListEntry(list, "far_start.level"));
+    s.click("LevelWindowFrame/LaunchButton");
+    EXPECT_EQ(s.status(),
+        "ERROR: The level can't be loaded: seat 2 starts at (-2147483646, 11), outside the 32x24 map.");
+    EXPECT_FALSE(s.mServer.isConnected());
+    ASSERT_TRUE(s.selectListEntry(list, "far_start.level"));
+    s.click("LevelWindowFrame/DeleteButton");
 
     // The good one loads into the lobby, at the turn it was saved.
     s.mConfig.setUserSetting(UserConfig::Category::game, UserConfig::NICKNAME, "Loader");

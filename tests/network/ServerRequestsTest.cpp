@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <memory>
@@ -313,6 +314,9 @@ TEST_F(ServerRequestsTest, RefusedRequestsChangeNothing)
             "editor tile change refused", false, ServerMode::editor},
         {"editor copy larger than the map", T::editorAskCreateDraggableTileContainer,
             [] { return Body() << 100000 << 100000 << 0 << 0 << 0 << 0 << 1 << 1; }, "editor copy refused", false,
+            ServerMode::editor},
+        {"editor copy placed beyond any map", T::editorAskCreateDraggableTileContainer,
+            [] { return Body() << 2 << 2 << 2147483647 << 0 << 0 << 0 << 1 << 1; }, "editor copy refused", false,
             ServerMode::editor},
         {"editor worker of no seat", T::editorCreateWorker, [] { return Body() << 7; }, "seatId=7", false,
             ServerMode::editor},
@@ -727,6 +731,63 @@ TEST_F(ServerRequestsTest, EditorEditsTilesAndEntities)
     EXPECT_EQ(ServerNotificationType::pingDeleteDraggableTileContainer, mServer->getQueuedNotifications()[0]->mType);
     request(mSocket1, ClientNotificationType::editorAskDeleteDraggableTileContainer);
     EXPECT_EQ(1u, mServer->getQueuedNotifications().size());
+}
+
+// The copy container is moved and placed by the client's numbers: a move or a place that would
+// take it beyond any map (a huge step, steps that add up, an infinite or undefined place) is
+// refused and leaves it where it was, unanswered; a place within bounds is taken and echoed.
+// Its tiles are then revealed and pasted from where it stands (the offset added to each tile's
+// place stays within 32 bits).
+TEST_F(ServerRequestsTest, EditorCopyMovesOnlyWithinBounds)
+{
+    mServer->setMode(ServerMode::editor);
+    request(mSocket1, ClientNotificationType::editorAskCreateDraggableTileContainer,
+        Body() << 3 << 3 << 2 << 2 << 0 << 0 << 2 << 2);
+    ASSERT_NE(nullptr, mServer->container());
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    using T = ClientNotificationType;
+    struct Case
+    {
+        const char* what;
+        ClientNotificationType type;
+        Body body;
+        Ogre::Vector2 after;
+        bool echoed;
+    };
+    const Case cases[] = {
+        {"a step", T::editorAskMoveDeltaDraggableTileContainer, Body() << 1 << -1, {3.0f, 1.0f}, false},
+        {"a huge step", T::editorAskMoveDeltaDraggableTileContainer, Body() << 2147483647 << 0, {3.0f, 1.0f}, false},
+        {"a step to the bound", T::editorAskMoveDeltaDraggableTileContainer, Body() << 4093 << 0, {4096.0f, 1.0f}, false},
+        {"a step past it", T::editorAskMoveDeltaDraggableTileContainer, Body() << 1 << 0, {4096.0f, 1.0f}, false},
+        {"a place", T::editorAskSetRoundedPositionDraggableTileContainer, Body() << 4.4f << 5.6f << 0.5f << 0.0f,
+            {5.0f, 6.0f}, true},
+        {"a huge place", T::editorAskSetRoundedPositionDraggableTileContainer, Body() << 3.0e9f << 1.0f << 0.0f << 0.0f,
+            {5.0f, 6.0f}, false},
+        {"an infinite place", T::editorAskSetRoundedPositionDraggableTileContainer,
+            Body() << inf << 1.0f << 0.0f << 0.0f, {5.0f, 6.0f}, false},
+        {"an undefined offset", T::editorAskSetRoundedPositionDraggableTileContainer,
+            Body() << 1.0f << 1.0f << 0.0f << nan, {5.0f, 6.0f}, false},
+        {"huge terms that cancel", T::editorAskSetRoundedPositionDraggableTileContainer,
+            Body() << 3.0e38f << 1.0f << -3.0e38f << 0.0f, {5.0f, 6.0f}, false},
+        {"back near the map", T::editorAskSetRoundedPositionDraggableTileContainer,
+            Body() << 1.0f << 2.0f << 0.0f << 0.0f, {1.0f, 2.0f}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mServer->mSent.clear();
+        request(mSocket1, c.type, c.body);
+        EXPECT_EQ(c.after, mServer->container()->getPositionOffset());
+        const std::vector<int32_t> sent = mServer->sentTypes();
+        EXPECT_EQ(c.echoed ? 1 : 0, std::count(sent.begin(), sent.end(),
+            typeOf(ServerNotificationType::pingEditorAskSetRoundedPositionDraggableTileContainer)));
+    }
+
+    // Revealed from where it stands now: the map's tiles from (1, 2).
+    request(mSocket1, ClientNotificationType::editorAskRevealTiles, Body() << 0u << 0u);
+    EXPECT_EQ(map().getTile(1, 2)->getType(), mServer->container()->getTile(0, 0)->getType());
+    EXPECT_EQ(map().getTile(3, 4)->getFullness(), mServer->container()->getTile(2, 2)->getFullness());
 }
 
 // A room goes into the copy container and back: built by the editor, revealed into the copy,

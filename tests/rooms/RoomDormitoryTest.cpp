@@ -212,6 +212,53 @@ TEST_F(RoomDormitoryTest, BedsSurviveALevelRoundTrip)
     EXPECT_FLOAT_EQ(1.5f, copy->getBuildingObjectFromTile(tile(2, 1))->getPosition().x);
 }
 
+// A bed read from a level links its owner only where it still fits: a corner far off the map
+// at either end of the integers, or a class whose sleep place lies at the far end of them, is
+// left with a log line (the sleep tile is never reckoned from such numbers); a sound bed
+// beside them links.
+TEST_F(RoomDormitoryTest, BedsFarOffTheMapOrOfAHugeSleepPlaceAreLeftUnlinked)
+{
+    Creature* sleeper = addCreature(addClass("Sleeper", ""), seat(1), 1.0f, 1.0f, true);
+    Creature* giant = addCreature(addClass("Giant", "", 2147483647, 1, 2147483647, 1), seat(1), 2.0f, 1.0f, true);
+    Creature* troll = addCreature(addClass("Troll", "", 2, 1, 2, 1), seat(1), 3.0f, 1.0f, true);
+    // Each case's dormitory covers x 1..3 on two rows of its own; a corner given as "row"
+    // stands on its first row.
+    const struct
+    {
+        Creature* creature;
+        std::string cornerX;
+        std::string cornerY;
+        bool linked;
+    } cases[] = {
+        {sleeper, "2147483647", "row", false},
+        {sleeper, "-2147483648", "row", false},
+        {sleeper, "1", "2147483647", false},
+        {giant, "1", "row", false},
+        {troll, "2", "row", true},
+    };
+    int32_t row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.creature->getName() + " at " + c.cornerX + ", " + c.cornerY);
+        std::string text = "Dormitory_" + std::to_string(row) + "\t1\t6\n";
+        for (int32_t x = 1; x <= 3; ++x)
+            for (int32_t y = row; y <= row + 1; ++y)
+                text += std::to_string(x) + "\t" + std::to_string(y) + "\n";
+        text += "1\n" + c.creature->getName() + "\t" + c.cornerX + "\t"
+            + (c.cornerY == "row" ? std::to_string(row) : c.cornerY) + "\t0\n";
+        RoomDormitory* room = new RoomDormitory(&map());
+        std::istringstream is(text);
+        ASSERT_TRUE(room->importFromStream(is));
+        room->addToGameMap();
+        mLog.clear();
+        room->restoreSeatsVision();
+        EXPECT_EQ(c.linked ? 1u : 0u, room->getBeds().size());
+        EXPECT_EQ(c.linked, mLog.critical().empty());
+        row += 2;
+    }
+    EXPECT_EQ(tile(3, 8), troll->getHomeTile());
+}
+
 TEST_F(RoomDormitoryTest, BadBedLinesAreRefused)
 {
     const char* cases[] = {"Troll1\t1\t1\n", "1\nTroll1\t1\n", "99\nTroll1\t1\t1\t0\n"};
