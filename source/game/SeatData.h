@@ -56,12 +56,6 @@ public:
     //! Reads an update packet; on any bad field nothing changes and the result is false.
     bool importFromPacketForUpdate(BDPacket& packet);
 
-    //! Whether the seat's start lies on a map of that size.
-    bool startLiesOnMap(int32_t mapSizeX, int32_t mapSizeY) const
-    {
-        return mStartingX >= 0 && mStartingY >= 0 && mStartingX < mapSizeX && mStartingY < mapSizeY;
-    }
-
     int32_t getId() const { return mId; }
     int32_t getTeamId() const { return mTeamId; }
     const std::string& getPlayerType() const { return mPlayerType; }
