@@ -1,11 +1,8 @@
 // What a crowd of addresses that asks for a place without pause costs an honest joiner, on the
-// server's own admission (PeerAdmission) in simulated time. The model treats its connections
-// as BDServer does while the lobby is open: each is let in or closed at accept, walks the way
-// into the lobby, leaves it, or is closed for the places, for the way's time (HandshakeTimeout,
-// 20 s) or, a lobby member without a seat, for the lobby's seat time-out (LobbySeatTimeout,
-// 60 s); the lobby has as many places as the level has seats, the way 16 more, and one who
-// joins the lobby takes a free seat (every seat is open to a human, as on the shipped
-// multiplayer levels).
+// server's own admission (PeerAdmission) in simulated time, on the places' tests' model of the
+// server (tests/network/AdmissionModel.h: the way's time 20 s, the lobby's seat time-out 60 s);
+// the lobby has as many places as the level has seats, the way 16 more, and one who joins the
+// lobby takes a free seat (every seat is open to a human, as on the shipped multiplayer levels).
 //
 // A dedicated server's lobby: its host (on the first seat) is in. Then the crowd begins: each
 // of its addresses asks for a place every 2.5 s (its pace of connecting allows one every 2 s)
@@ -26,6 +23,8 @@
 // the server looks at its connections' times (100 ms). The same crowd on a real dedicated
 // server: bench_abuse --case asking-40 (and asking-8, asking-20, asking-100).
 
+#include "AdmissionModel.h"
+
 #include "network/PeerAdmission.h"
 
 #include <algorithm>
@@ -34,207 +33,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <queue>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-using Clock = PeerAdmission::Clock;
-using P = PeerAdmission::Progress;
-using std::chrono::milliseconds;
-
-constexpr int64_t WAY_MS = 20000;
-constexpr int64_t SEAT_MS = 60000;
-
-int64_t msBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration_cast<milliseconds>(to - from).count();
-}
-
-//! The server's side: its connections while the lobby is open.
-class Server
-{
-public:
-    Server(Clock::time_point start, std::size_t seats) : mAdmission(start), mSeats(seats) {}
-
-    //! A new connection from the address: its id, or 0 when it was closed at accept or turned
-    //! away.
-    int connect(uint32_t from, Clock::time_point now)
-    {
-        if (!mAdmission.mayConnect(from, now))
-        {
-            ++mClosedAtAccept;
-            return 0;
-        }
-        std::vector<PeerAdmission::Holder> holders;
-        for (auto& entry : mConnections)
-        {
-            const Connection& connection = entry.second;
-            PeerAdmission::Holder holder;
-            holder.mId = &connection;
-            holder.mAddress = connection.mAddress;
-            holder.mProgress = connection.mProgress;
-            holder.mOnTheWay = connection.mProgress != P::member;
-            holder.mSince = connection.mSince;
-            holder.mAsked = connection.mAsked;
-            holder.mAskedSince = connection.mAskedSince;
-            holders.push_back(holder);
-        }
-        const PeerAdmission::Verdict verdict = mAdmission.place(from, holders, mSeats, now);
-        if (!verdict.mAdmitted)
-        {
-            ++mTurnedAway;
-            return 0;
-        }
-        if (verdict.mVictim != nullptr)
-        {
-            // What its close weighs was decided with the places.
-            for (auto it = mConnections.begin(); it != mConnections.end(); ++it)
-            {
-                if (&it->second == verdict.mVictim)
-                {
-                    mConnections.erase(it);
-                    break;
-                }
-            }
-        }
-        Connection connection;
-        connection.mAddress = from;
-        connection.mSince = now;
-        connection.mAsked = verdict.mAsked;
-        connection.mAskedSince = verdict.mAskedSince;
-        mConnections[++mLastId] = connection;
-        return mLastId;
-    }
-
-    bool holds(int id) const { return mConnections.count(id) != 0; }
-
-    //! The connection came that far (hello; levelOK and nickname; the lobby's join). One that
-    //! joins the lobby takes a free seat, as the server gives one (every seat open to a human,
-    //! as on the shipped multiplayer levels): it then stays however long.
-    void step(int id, P progress, Clock::time_point now)
-    {
-        auto it = mConnections.find(id);
-        if (it == mConnections.end())
-            return;
-        it->second.mProgress = progress;
-        if (progress != P::member)
-            return;
-        it->second.mSeatlessSince = now;
-        const std::size_t seated = static_cast<std::size_t>(std::count_if(mConnections.begin(), mConnections.end(),
-            [](const std::pair<const int, Connection>& entry) { return entry.second.mSeated; }));
-        it->second.mSeated = seated < mSeats;
-    }
-
-    //! The server's look at its connections' times.
-    void checkPeers(Clock::time_point now)
-    {
-        for (auto it = mConnections.begin(); it != mConnections.end();)
-        {
-            const Connection& connection = it->second;
-            const bool member = connection.mProgress == P::member;
-            if ((member && !connection.mSeated && msBetween(connection.mSeatlessSince, now) > SEAT_MS)
-                || (!member && msBetween(connection.mSince, now) > WAY_MS))
-            {
-                mAdmission.noteClosed(connection.mAddress, now);
-                it = mConnections.erase(it);
-            }
-            else
-                ++it;
-        }
-    }
-
-    uint64_t mClosedAtAccept = 0;
-    uint64_t mTurnedAway = 0;
-
-private:
-    struct Connection
-    {
-        uint32_t mAddress = 0;
-        P mProgress = P::silent;
-        Clock::time_point mSince;
-        Clock::time_point mSeatlessSince;
-        bool mAsked = false;
-        Clock::time_point mAskedSince;
-        bool mSeated = false;
-    };
-
-    PeerAdmission mAdmission;
-    std::size_t mSeats;
-    std::map<int, Connection> mConnections;
-    int mLastId = 0;
-};
-
-class Actor
-{
-public:
-    virtual ~Actor() = default;
-    //! Acts; when it acts next (never: Clock::time_point::max()).
-    virtual Clock::time_point act(Server& server, Clock::time_point now) = 0;
-};
-
-//! A player's window: it asks (again everyMs after a try began, when turned away or pushed out
-//! on the way), says hello, loads the level for loadMs, gives its nickname and joins the lobby,
-//! where it stays.
-class Player : public Actor
-{
-public:
-    Player(uint32_t from, int64_t everyMs, int64_t loadMs) : mFrom(from), mEveryMs(everyMs), mLoadMs(loadMs) {}
-
-    Clock::time_point act(Server& server, Clock::time_point now) override
-    {
-        if (mId != 0 && !server.holds(mId))
-        {
-            mId = 0;
-            mStep = 0;
-            return std::max(now, mTriedAt + milliseconds(mEveryMs));
-        }
-        switch (mStep)
-        {
-            case 0:
-                if (mFirstTry == Clock::time_point())
-                    mFirstTry = now;
-                mTriedAt = now;
-                ++mTries;
-                mId = server.connect(mFrom, now);
-                if (mId == 0)
-                    return now + milliseconds(mEveryMs);
-                server.step(mId, P::loading, now);
-                mStep = 1;
-                return now + milliseconds(mLoadMs);
-            case 1:
-                server.step(mId, P::named, now);
-                mStep = 2;
-                return now + milliseconds(50);
-            case 2:
-                server.step(mId, P::member, now);
-                mInLobby = now;
-                mStep = 3;
-                // Still there? (It stays; a look now and then sees whether it was closed.)
-                return now + milliseconds(1000);
-            default:
-                return now + milliseconds(1000);
-        }
-    }
-
-    Clock::time_point mFirstTry;
-    Clock::time_point mInLobby;
-    int mTries = 0;
-
-private:
-    uint32_t mFrom;
-    int64_t mEveryMs;
-    int64_t mLoadMs;
-    int mId = 0;
-    int mStep = 0;
-    Clock::time_point mTriedAt;
-};
+using namespace admissionmodel;
 
 //! One address of the crowd: every everyMs, while it holds fewer than held connections, it asks
 //! for a place (each ask up to jitterMs late: the network, the machine); a connection it gets
@@ -248,7 +55,7 @@ public:
     {
     }
 
-    Clock::time_point act(Server& server, Clock::time_point now) override
+    Clock::time_point act(PlacesModel& server, Clock::time_point now) override
     {
         // The connections that walk in.
         for (Walk& walk : mWalks)
@@ -303,34 +110,6 @@ private:
     Clock::time_point mNextAsk;
     std::vector<Walk> mWalks;
 };
-
-//! Runs the actors, each first at its time, and the server's look at its connections every
-//! checkMs, until the condition holds or the end.
-void run(Server& server, std::vector<std::pair<Actor*, Clock::time_point>> actors, Clock::time_point start,
-    Clock::time_point end, int64_t checkMs, const std::function<bool()>& done)
-{
-    using Due = std::pair<Clock::time_point, std::size_t>;
-    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due;
-    for (std::size_t i = 0; i < actors.size(); ++i)
-        due.push({actors[i].second, i});
-    for (Clock::time_point check = start; check < end && !done(); check += milliseconds(checkMs))
-    {
-        while (!due.empty() && due.top().first <= check)
-        {
-            const Due next = due.top();
-            due.pop();
-            const Clock::time_point again = actors[next.second].first->act(server, next.first);
-            if (again < end)
-                due.push({std::max(again, next.first + milliseconds(1)), next.second});
-        }
-        server.checkPeers(check);
-    }
-}
-
-uint32_t address(uint32_t n)
-{
-    return 0x7F000000u + n;
-}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -448,10 +227,16 @@ int main(int argc, char** argv)
         {
             std::mt19937 random(static_cast<uint32_t>(7000 + r));
             const Clock::time_point t0 = Clock::now();
-            Server server(t0, options.mSeats);
+            PlacesModel server(t0, options.mSeats, true);
             std::vector<std::unique_ptr<Actor>> owned;
             std::vector<std::pair<Actor*, Clock::time_point>> actors;
-            owned.push_back(std::make_unique<Player>(address(1), 1000, 500));
+            // A player's window asks again a period after its last try began.
+            const auto window = [](uint32_t from, int64_t everyMs, int64_t loadMs) {
+                auto player = std::make_unique<Player>(from, everyMs, loadMs);
+                player->mRetryFromTry = true;
+                return player;
+            };
+            owned.push_back(window(address(1), 1000, 500));
             actors.emplace_back(owned.back().get(), t0);
             const Clock::time_point crowdStart = t0 + milliseconds(2000);
             for (int n = 0; n < crowd; ++n)
@@ -461,7 +246,7 @@ int main(int argc, char** argv)
                 actors.emplace_back(owned.back().get(),
                     crowdStart + milliseconds(random() % static_cast<uint32_t>(options.mEveryMs)));
             }
-            auto joiner = std::make_unique<Player>(address(2), options.mJoinerEveryMs, options.mJoinerLoadMs);
+            std::unique_ptr<Player> joiner = window(address(2), options.mJoinerEveryMs, options.mJoinerLoadMs);
             Player* joinerPtr = joiner.get();
             // Its clicks fall anywhere among the crowd's asks and the server's closes.
             const Clock::time_point joinerStart = crowdStart + milliseconds(options.mLateMs)
@@ -469,13 +254,13 @@ int main(int argc, char** argv)
             actors.emplace_back(joinerPtr, joinerStart);
             owned.push_back(std::move(joiner));
             const Clock::time_point end = joinerStart + std::chrono::seconds(options.mLimitS);
-            run(server, actors, t0, end, options.mCheckMs, [&] { return joinerPtr->mInLobby != Clock::time_point(); });
+            run(server, actors, end, options.mCheckMs, [&] { return joinerPtr->mInLobby != Clock::time_point(); }, 1);
             const Clock::time_point stopped
                 = joinerPtr->mInLobby != Clock::time_point() ? joinerPtr->mInLobby : end;
             if (joinerPtr->mInLobby == Clock::time_point())
                 ++never;
             else
-                waits.push_back(static_cast<double>(msBetween(joinerPtr->mFirstTry, joinerPtr->mInLobby)) / 1000.0);
+                waits.push_back(static_cast<double>(msBetween(joinerPtr->mTriedFirst, joinerPtr->mInLobby)) / 1000.0);
             const double minutes = std::max(1e-3, static_cast<double>(msBetween(crowdStart, stopped)) / 60000.0);
             turnedAwayPerMinute += static_cast<double>(server.mTurnedAway) / minutes / options.mRuns;
         }

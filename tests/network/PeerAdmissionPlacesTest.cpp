@@ -1,13 +1,14 @@
-// Who gets the server's places over minutes of play, in simulated time: a model of the
-// server's use of PeerAdmission (a connection is let in or closed at accept, walks the way
-// into the lobby, leaves, or is closed for the places, for the way's time or, without a seat,
-// for the lobby's seat time-out) driven by the players and crowds of a scenario:
+// Who gets the server's places over minutes of play, in simulated time: the model of the
+// server's use of PeerAdmission (AdmissionModel.h) driven by the players and crowds of a
+// scenario:
 // - lobby members of a few addresses that leave by themselves before their seat time-out and
 //   join again at once cannot keep a joiner out: a place that comes free goes to the address
 //   that began asking first;
 // - a flood from more addresses than the server keeps a record of with a burst cannot shut
 //   newcomers out at accept.
 // The server's own handling of the same is tested over real sockets in ServerPlacesTest.
+
+#include "AdmissionModel.h"
 
 #include "network/AddressTable.h"
 #include "network/PeerAdmission.h"
@@ -17,223 +18,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <queue>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-using Clock = PeerAdmission::Clock;
-using P = PeerAdmission::Progress;
-using std::chrono::milliseconds;
+using namespace admissionmodel;
 using std::chrono::seconds;
-
-//! The server as BDServer treats its connections while the lobby is open.
-class PlacesModel
-{
-public:
-    //! The game's HandshakeTimeout and LobbySeatTimeout.
-    static constexpr int64_t WAY_MS = 20000;
-    static constexpr int64_t SEAT_MS = 60000;
-
-    PlacesModel(Clock::time_point start, std::size_t lobbyPlaces) : mAdmission(start), mLobbyPlaces(lobbyPlaces) {}
-
-    //! A new connection from the address: its id, or 0 when it was closed at accept or
-    //! turned away.
-    int connect(uint32_t from, Clock::time_point now)
-    {
-        if (!mAdmission.mayConnect(from, now))
-        {
-            ++mClosedAtAccept;
-            return 0;
-        }
-        std::vector<PeerAdmission::Holder> holders;
-        for (auto& entry : mConnections)
-        {
-            const Connection& connection = entry.second;
-            PeerAdmission::Holder holder;
-            holder.mId = &connection;
-            holder.mAddress = connection.mAddress;
-            holder.mProgress = connection.mProgress;
-            holder.mOnTheWay = connection.mProgress != P::member;
-            holder.mSince = connection.mSince;
-            holder.mAsked = connection.mAsked;
-            holder.mAskedSince = connection.mAskedSince;
-            holders.push_back(holder);
-        }
-        const PeerAdmission::Verdict verdict = mAdmission.place(from, holders, mLobbyPlaces, now);
-        if (!verdict.mAdmitted)
-        {
-            ++mTurnedAway;
-            return 0;
-        }
-        if (verdict.mVictim != nullptr)
-        {
-            // What its close weighs was decided with the places.
-            auto victim = std::find_if(mConnections.begin(), mConnections.end(),
-                [&](const std::pair<const int, Connection>& entry) { return &entry.second == verdict.mVictim; });
-            mConnections.erase(victim);
-            ++mPushed;
-        }
-        Connection connection;
-        connection.mAddress = from;
-        connection.mSince = now;
-        connection.mAsked = verdict.mAsked;
-        connection.mAskedSince = verdict.mAskedSince;
-        mConnections[++mLastId] = connection;
-        return mLastId;
-    }
-
-    bool holds(int id) const { return mConnections.count(id) != 0; }
-
-    //! The connection came that far (hello, levelOK and its nickname, the lobby's join).
-    void step(int id, P progress)
-    {
-        auto it = mConnections.find(id);
-        if (it != mConnections.end())
-            it->second.mProgress = progress;
-    }
-
-    //! The host gives the member a seat: it stays however long.
-    void seat(int id)
-    {
-        auto it = mConnections.find(id);
-        if (it != mConnections.end())
-            it->second.mSeated = true;
-    }
-
-    //! The client closes its connection.
-    void leave(int id, Clock::time_point now)
-    {
-        auto it = mConnections.find(id);
-        if (it == mConnections.end())
-            return;
-        if (it->second.mProgress != P::member)
-            mAdmission.noteClosed(it->second.mAddress, now);
-        else
-            mAdmission.noteLeftLobby(it->second.mAddress);
-        mConnections.erase(it);
-    }
-
-    //! The server's look at its connections' times.
-    void checkPeers(Clock::time_point now)
-    {
-        for (auto it = mConnections.begin(); it != mConnections.end();)
-        {
-            const Connection& connection = it->second;
-            const int64_t ms = std::chrono::duration_cast<milliseconds>(now - connection.mSince).count();
-            const bool member = connection.mProgress == P::member;
-            if ((member && !connection.mSeated && ms > SEAT_MS) || (!member && ms > WAY_MS))
-            {
-                mAdmission.noteClosed(connection.mAddress, now);
-                it = mConnections.erase(it);
-                ++mTimedOut;
-            }
-            else
-                ++it;
-        }
-    }
-
-    std::size_t mClosedAtAccept = 0;
-    std::size_t mTurnedAway = 0;
-    std::size_t mPushed = 0;
-    std::size_t mTimedOut = 0;
-
-private:
-    struct Connection
-    {
-        uint32_t mAddress = 0;
-        P mProgress = P::silent;
-        Clock::time_point mSince;
-        bool mAsked = false;
-        Clock::time_point mAskedSince;
-        bool mSeated = false;
-    };
-
-    PeerAdmission mAdmission;
-    std::size_t mLobbyPlaces;
-    std::map<int, Connection> mConnections;
-    int mLastId = 0;
-};
-
-//! Something that acts on the server now and then.
-class Actor
-{
-public:
-    virtual ~Actor() = default;
-    //! Acts; when it acts next (never: Clock::time_point::max()).
-    virtual Clock::time_point act(PlacesModel& server, Clock::time_point now) = 0;
-};
-
-//! A player's window: it connects (again after retryMs when turned away or pushed out on the
-//! way), says hello, loads the level for loadingMs, gives its nickname and joins the lobby.
-//! A member without a seat may leave after leaveAfterMs and join again at once.
-class Player : public Actor
-{
-public:
-    Player(uint32_t from, int64_t retryMs, int64_t loadingMs) : mFrom(from), mRetryMs(retryMs), mLoadingMs(loadingMs) {}
-
-    Clock::time_point act(PlacesModel& server, Clock::time_point now) override
-    {
-        if (mId != 0 && !server.holds(mId))
-        {
-            // Closed by the server: the player tries again.
-            mId = 0;
-            mStep = 0;
-            return now + milliseconds(mRetryMs);
-        }
-        switch (mStep)
-        {
-            case 0:
-                if (mTriedFirst == Clock::time_point())
-                    mTriedFirst = now;
-                mId = server.connect(mFrom, now);
-                if (mId == 0)
-                    return now + milliseconds(mRetryMs);
-                mConnectedAt = now;
-                server.step(mId, P::loading);
-                mStep = 1;
-                return now + milliseconds(mLoadingMs);
-            case 1:
-                server.step(mId, P::named);
-                mStep = 2;
-                return now + milliseconds(50);
-            case 2:
-                server.step(mId, P::member);
-                if (mInLobby == Clock::time_point())
-                    mInLobby = now;
-                if (mSeated)
-                    server.seat(mId);
-                mStep = 3;
-                return mLeaveAfterMs > 0 && !mSeated ? mConnectedAt + milliseconds(mLeaveAfterMs)
-                                                     : Clock::time_point::max();
-            default:
-                // Leaves by itself before the seat time-out, and comes back at once.
-                server.leave(mId, now);
-                mId = 0;
-                mStep = 0;
-                return now;
-        }
-    }
-
-    uint32_t mFrom;
-    int64_t mRetryMs;
-    int64_t mLoadingMs;
-    bool mSeated = false;
-    int64_t mLeaveAfterMs = 0;
-    Clock::time_point mTriedFirst;
-    Clock::time_point mInLobby;
-
-private:
-    int mId = 0;
-    int mStep = 0;
-    Clock::time_point mConnectedAt;
-};
 
 //! One address of a flood: every periodMs it opens that many connections at once, says
 //! nothing, and closes them after holdMs.
@@ -271,33 +65,6 @@ private:
     std::vector<int> mOpen;
     Clock::time_point mNextConnect;
 };
-
-//! Runs the actors, each first at its time, and the server's look at its connections every
-//! 100 ms, until the end.
-void run(PlacesModel& server, std::vector<std::pair<Actor*, Clock::time_point>> actors, Clock::time_point end)
-{
-    using Due = std::pair<Clock::time_point, std::size_t>;
-    std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due;
-    for (std::size_t i = 0; i < actors.size(); ++i)
-        due.push({actors[i].second, i});
-    for (Clock::time_point check = actors.empty() ? end : due.top().first; check < end; check += milliseconds(100))
-    {
-        while (!due.empty() && due.top().first <= check)
-        {
-            const Due next = due.top();
-            due.pop();
-            const Clock::time_point again = actors[next.second].first->act(server, next.first);
-            if (again < end)
-                due.push({std::max(again, next.first), next.second});
-        }
-        server.checkPeers(check);
-    }
-}
-
-uint32_t address(uint32_t n)
-{
-    return 0x7F000000u + n;
-}
 
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
