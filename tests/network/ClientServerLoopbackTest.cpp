@@ -78,6 +78,14 @@ TEST(ClientServerLoopbackTest, HandShakeLobbyAndTurnsOnASkirmishLevel)
     clientMap.setLocalPlayerNick("Tester");
     {
         TestClient client;
+        // The server's thread asks the program's client whether a connection is its own: the
+        // server stops before the client goes, as the program stops them (also when an
+        // assertion ends the test early).
+        struct StopsFirst
+        {
+            BDServer& mServer;
+            ~StopsFirst() { mServer.stopServer(); }
+        } stopsFirst{server};
         client.setGameMap(&clientMap);
         ASSERT_TRUE(client.connect("127.0.0.1", port, WAIT_LIMIT_MS, dir.path() + "replay_loop.bdr"));
 
@@ -139,7 +147,6 @@ TEST(ClientServerLoopbackTest, HandShakeLobbyAndTurnsOnASkirmishLevel)
         EXPECT_EQ(line.level, static_cast<int32_t>(LogLevel::trivial)) << line.message;
     }
     EXPECT_GT(frameLines, 0);
-    server.stopServer();
     clientMap.clearAll();
 }
 }
