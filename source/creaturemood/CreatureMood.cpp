@@ -37,8 +37,3 @@ void CreatureMood::appendColumns(std::string& format, const char* columns)
         format += "\t";
     format += columns;
 }
-
-int32_t CreatureMood::saturate(int64_t points)
-{
-    return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, points)));
-}

@@ -43,9 +43,6 @@ public:
 protected:
     //! Appends a tab when the text is not empty, then the columns.
     static void appendColumns(std::string& format, const char* columns);
-    //! Mood points are computed in 64 bits and brought back into the 32-bit range, so that
-    //! large values of a definition file never overflow.
-    static int32_t saturate(int64_t points);
 };
 
 #endif // BD_CREATUREMOOD_H

@@ -48,7 +48,7 @@ int32_t CreatureMoodCreature::computeMoodModifier(const Creature& creature) cons
     const Player* player = (seat != nullptr) ? seat->getPlayer() : nullptr;
     const Seat* playerSeat = (player != nullptr) ? player->getSeat() : nullptr;
     if (playerSeat == nullptr)
-        return saturate(0);
+        return 0;
     static thread_local std::vector<const Creature*> found;
     found.clear();
     auto look = [&](const Tile* tile) {
@@ -77,7 +77,7 @@ int32_t CreatureMoodCreature::computeMoodModifier(const Creature& creature) cons
     }
     std::sort(found.begin(), found.end());
     const int64_t nbCreatures = std::unique(found.begin(), found.end()) - found.begin();
-    return saturate(nbCreatures * mMoodModifier);
+    return Helper::saturateToInt32(nbCreatures * mMoodModifier);
 }
 
 bool CreatureMoodCreature::isEqual(const CreatureMood& other) const

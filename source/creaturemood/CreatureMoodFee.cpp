@@ -42,7 +42,7 @@ int32_t CreatureMoodFee::computeMoodModifier(const Creature& creature) const
     int64_t feeDiff = static_cast<int64_t>(creature.getGoldFee()) - definition->getFee(creature.getLevel());
     if (feeDiff < 100)
         return 0;
-    return saturate(static_cast<int64_t>(Helper::roundDouble(static_cast<double>(feeDiff) * 0.01)) * mMoodModifier);
+    return Helper::saturateToInt32(static_cast<int64_t>(Helper::roundDouble(static_cast<double>(feeDiff) * 0.01)) * mMoodModifier);
 }
 
 bool CreatureMoodFee::isEqual(const CreatureMood& other) const

@@ -40,7 +40,7 @@ int32_t CreatureMoodHpLoss::computeMoodModifier(const Creature& creature) const
     if (!(lost >= 1.0))
         return 0;
     int64_t hpLost = lost >= 2147483647.0 ? 2147483647 : static_cast<int64_t>(lost);
-    return saturate(hpLost * mMoodModifier);
+    return Helper::saturateToInt32(hpLost * mMoodModifier);
 }
 
 bool CreatureMoodHpLoss::isEqual(const CreatureMood& other) const

@@ -39,7 +39,7 @@ int32_t CreatureMoodHunger::computeMoodModifier(const Creature& creature) const
     int64_t hunger = static_cast<int64_t>(creature.getHunger());
     if (hunger < mStartHunger)
         return 0;
-    return saturate((hunger - mStartHunger) * mMoodModifier);
+    return Helper::saturateToInt32((hunger - mStartHunger) * mMoodModifier);
 }
 
 bool CreatureMoodHunger::isEqual(const CreatureMood& other) const

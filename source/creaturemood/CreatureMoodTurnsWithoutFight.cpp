@@ -39,7 +39,7 @@ int32_t CreatureMoodTurnsWithoutFight::computeMoodModifier(const Creature& creat
     int64_t nbTurns = creature.getNbTurnsWithoutFight();
     if (nbTurns < mTurnsWithoutFightMin)
         return 0;
-    return saturate(std::min<int64_t>(mTurnsWithoutFightMax, nbTurns - mTurnsWithoutFightMin) * mMoodModifier);
+    return Helper::saturateToInt32(std::min<int64_t>(mTurnsWithoutFightMax, nbTurns - mTurnsWithoutFightMin) * mMoodModifier);
 }
 
 bool CreatureMoodTurnsWithoutFight::isEqual(const CreatureMood& other) const

@@ -39,7 +39,7 @@ int32_t CreatureMoodWakefulness::computeMoodModifier(const Creature& creature) c
     int64_t wakefulness = static_cast<int64_t>(creature.getWakefulness());
     if (wakefulness > mStartWakefulness)
         return 0;
-    return saturate((mStartWakefulness - wakefulness) * mMoodModifier);
+    return Helper::saturateToInt32((mStartWakefulness - wakefulness) * mMoodModifier);
 }
 
 bool CreatureMoodWakefulness::isEqual(const CreatureMood& other) const

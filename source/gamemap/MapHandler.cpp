@@ -517,6 +517,23 @@ bool readGameEntities(GameMap& gameMap, const std::string& sectionName, GameEnti
 
 namespace
 {
+//! The reason a level whose seat (not the rogue one) starts outside its map is refused, or
+//! empty when every seat's start lies on the map.
+std::string checkSeatStarts(const GameMap& gameMap)
+{
+    const int32_t sizeX = gameMap.getMapSizeX();
+    const int32_t sizeY = gameMap.getMapSizeY();
+    for (const Seat* seat : gameMap.getSeats())
+    {
+        if (seat->getId() == 0 || seat->startLiesOnMap(sizeX, sizeY))
+            continue;
+        return "seat " + Helper::toString(seat->getId()) + " starts at (" + Helper::toString(seat->mStartingX) + ", "
+            + Helper::toString(seat->mStartingY) + "), outside the " + Helper::toString(sizeX) + "x"
+            + Helper::toString(sizeY) + " map";
+    }
+    return std::string();
+}
+
 //! The reader behind readGameMapFromFile: reason is set for the refusals a player or an
 //! operator can act on.
 bool readLevelFile(const std::string& fileName, GameMap& gameMap, std::string& reason)
@@ -736,21 +753,6 @@ bool readLevelFile(const std::string& fileName, GameMap& gameMap, std::string& r
     return readScripts(levelFile);
 }
 } // namespace
-
-std::string checkSeatStarts(const GameMap& gameMap)
-{
-    const int32_t sizeX = gameMap.getMapSizeX();
-    const int32_t sizeY = gameMap.getMapSizeY();
-    for (const Seat* seat : gameMap.getSeats())
-    {
-        if (seat->getId() == 0 || seat->startLiesOnMap(sizeX, sizeY))
-            continue;
-        return "seat " + Helper::toString(seat->getId()) + " starts at (" + Helper::toString(seat->mStartingX) + ", "
-            + Helper::toString(seat->mStartingY) + "), outside the " + Helper::toString(sizeX) + "x"
-            + Helper::toString(sizeY) + " map";
-    }
-    return std::string();
-}
 
 bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap, std::string* refusal)
 {

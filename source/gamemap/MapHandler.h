@@ -48,9 +48,6 @@ constexpr size_t MAX_SCRIPT_KEY_SIZE = 16;
 //! operator can act on ("seat 2 starts at (40, 3), outside the 32x32 map"; a general one when
 //! the file is not a readable level).
 bool readGameMapFromFile(const std::string& fileName, GameMap& gameMap, std::string* refusal = nullptr);
-//! The reason a level whose seat (not the rogue one) starts outside its map is refused, or
-//! empty when every seat's start lies on the map.
-std::string checkSeatStarts(const GameMap& gameMap);
 //! Writes the map into a new file that then takes the place of fileName (a link there is
 //! replaced, not followed; a failure leaves the old file). With a backup path, an existing
 //! file is first moved there. False (logged) when a step failed.

@@ -1090,24 +1090,14 @@ void EditorMode::createNewLevel()
     }
     show("Loading...");
 
-    BDServer* server = BDServer::getSingletonPtr();
     // A start that fails keeps no level the editor never opened.
-    if (server == nullptr
-        || !server->startServer(
-            LaunchMenu::getNicknameSetting(), target.mPath, ServerMode::editor, false, LobbyHost::ownClient))
+    const std::string notStarted = LaunchMenu::startOwnGame(LaunchMenu::getNicknameSetting(), target.mPath,
+        ServerMode::editor, false,
+        {"Could not start server for editor!", "ERROR: Could not start server for editor!",
+            "Could not connect to server for editor!"});
+    if (!notStarted.empty())
     {
-        BD_LOG_ERR("Could not start server for editor!");
-        show("ERROR: Could not start server for editor!");
-        NewLevel::discard(target);
-        return;
-    }
-    // The port actually bound: the editor's server takes another when its own is in use.
-    if (!LaunchMenu::connectOwnClient(static_cast<int32_t>(server->getListeningPort())))
-    {
-        BD_LOG_ERR("Could not connect to server for editor!");
-        show("Error: Couldn't connect to local server!");
-        // A server left running without its editor would refuse every later start.
-        server->stopServer();
+        show(notStarted);
         NewLevel::discard(target);
         return;
     }
@@ -1142,22 +1132,14 @@ bool EditorMode::restartLocalServer(const std::string& path)
     if (mGameMap != nullptr)
         mGameMap->clearAll();
 
-    BDServer* server = BDServer::getSingletonPtr();
-    if (server == nullptr
-        || !server->startServer(
-            LaunchMenu::getNicknameSetting(), path, ServerMode::editor, false, LobbyHost::ownClient))
+    // The load dialog shows why (a level the server refuses, say), so that another can be chosen.
+    const std::string failed = LaunchMenu::startOwnGame(LaunchMenu::getNicknameSetting(), path, ServerMode::editor,
+        false,
+        {"Could not start server for editor !!!", "ERROR: Could not start server for editor!",
+            "Could not connect to server for editor !!!"});
+    if (!failed.empty())
     {
-        BD_LOG_ERR("Could not start server for editor !!!");
-        // The server says why when it can (a level it refuses): the load dialog shows it.
-        const std::string reason = server != nullptr ? server->getStartFailure() : std::string();
-        showLoadFailure("ERROR: " + (reason.empty() ? std::string("Could not start server for editor!") : reason));
-        return false;
-    }
-    if (!LaunchMenu::connectOwnClient(static_cast<int32_t>(server->getListeningPort())))
-    {
-        BD_LOG_ERR("Could not connect to server for editor !!!");
-        server->stopServer();
-        showLoadFailure("Error: Couldn't connect to local server!");
+        showLoadFailure(failed);
         return false;
     }
     afterRestart();

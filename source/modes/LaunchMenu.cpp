@@ -300,28 +300,36 @@ std::string LaunchMenu::getWidgetText(const std::string& path) const
     return window->getText().c_str();
 }
 
-bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& path, ServerMode mode,
-    bool registerInMasterServer, const LaunchTexts& texts, const std::function<void()>& undo)
+std::string LaunchMenu::startOwnGame(const std::string& creator, const std::string& path, ServerMode mode,
+    bool registerInMasterServer, const LaunchTexts& texts)
 {
     BDServer* server = BDServer::getSingletonPtr();
     if (server == nullptr || !server->startServer(creator, path, mode, registerInMasterServer, LobbyHost::ownClient))
     {
         BD_LOG_ERR(texts.mStartFailedLog);
-        // When the server says why and the player can do something about it (a port in use),
-        // the status line shows that instead.
+        // When the server says why and the player can do something about it (a port in use,
+        // a level it refuses), that is shown instead.
         const std::string reason = server != nullptr ? server->getStartFailure() : std::string();
-        setStatus(reason.empty() ? texts.mStartFailedShown : "ERROR: " + reason);
-        if (undo)
-            undo();
-        return false;
+        return reason.empty() ? texts.mStartFailedShown : "ERROR: " + reason;
     }
-    // The port actually bound: a skirmish takes another one when its own is in use.
+    // The port actually bound: a skirmish or the editor takes another one when its own is in use.
     if (!connectOwnClient(static_cast<int32_t>(server->getListeningPort())))
     {
         BD_LOG_ERR(texts.mConnectFailedLog);
-        setStatus("Error: Couldn't connect to local server!");
         // A server left running without its player would refuse every later launch.
         server->stopServer();
+        return "Error: Couldn't connect to local server!";
+    }
+    return std::string();
+}
+
+bool LaunchMenu::launchLocalGame(const std::string& creator, const std::string& path, ServerMode mode,
+    bool registerInMasterServer, const LaunchTexts& texts, const std::function<void()>& undo)
+{
+    const std::string failed = startOwnGame(creator, path, mode, registerInMasterServer, texts);
+    if (!failed.empty())
+    {
+        setStatus(failed);
         if (undo)
             undo();
         return false;

@@ -97,6 +97,12 @@ public:
     //! server must answer within the same timeout, else it counts as lost (also the
     //! editor's, which restarts the local server on the level it opens).
     static bool connectOwnClient(int32_t port);
+    //! Starts the program's own server on the file and connects its client to it: empty when
+    //! both did, else what the player is shown (the server's reason when it gives one, else
+    //! texts.mStartFailedShown); the log says which step failed, and a failed connection stops
+    //! the server again.
+    static std::string startOwnGame(const std::string& creator, const std::string& path, ServerMode mode,
+        bool registerInMasterServer, const LaunchTexts& texts);
 
 protected:
     //! What every launch menu does first when it becomes current: its sheet, the input

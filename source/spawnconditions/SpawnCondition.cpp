@@ -15,22 +15,12 @@
 
 namespace
 {
-//! 64-bit value brought into the int32 range.
-int32_t saturate(int64_t value)
-{
-    if (value > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 //! (count - minimum) x points, or false when the count is below the minimum.
 bool pointsAboveMinimum(int32_t count, int32_t minimum, int32_t pointsPerUnit, int32_t& points)
 {
     if (count < minimum)
         return false;
-    points = saturate((static_cast<int64_t>(count) - minimum) * pointsPerUnit);
+    points = Helper::saturateToInt32((static_cast<int64_t>(count) - minimum) * pointsPerUnit);
     return true;
 }
 
@@ -82,7 +72,7 @@ bool SpawnConditionGold::computePointsForSeat(const SpawnSeatView& seat, int32_t
     if (gold < mGoldMin)
         return false;
     int64_t hundreds = (static_cast<int64_t>(gold) - mGoldMin) / 100;
-    points = saturate(hundreds * mPointsPerAdditional100Gold);
+    points = Helper::saturateToInt32(hundreds * mPointsPerAdditional100Gold);
     return true;
 }
 

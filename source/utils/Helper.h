@@ -108,16 +108,21 @@ int32_t truncateToInt32(F x)
     return static_cast<int32_t>(x);
 }
 
+//! A 64-bit value brought into the int32 range.
+inline int32_t saturateToInt32(int64_t value)
+{
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
 //! a + b brought into the int32 range: for amounts that a level, a saved game or a peer gave
 //! (a pile's gold, a creature's purse) and that the game adds to.
 inline int32_t saturatingAdd(int32_t a, int32_t b)
 {
-    const int64_t sum = static_cast<int64_t>(a) + static_cast<int64_t>(b);
-    if (sum > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
+    return saturateToInt32(static_cast<int64_t>(a) + static_cast<int64_t>(b));
 }
 
 //! Inline: entity positions are rounded to tiles in the hottest loops of a turn.
