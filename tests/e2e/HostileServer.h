@@ -18,6 +18,7 @@
 #include "network/BDServer.h"
 #include "network/ClientNotificationType.h"
 #include "network/ServerNotification.h"
+#include "TestSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -162,7 +163,7 @@ public:
     void send(const BDPacket& message)
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mExtra.push_back(frame(message));
+        mExtra.push_back(TestSupport::framed(message));
     }
     //! From now on nothing the window sends is read.
     void stopReading() { mReading = false; }
@@ -249,19 +250,7 @@ public:
     }
 
 private:
-    static std::string frame(const BDPacket& message)
-    {
-        const uint32_t size = static_cast<uint32_t>(message.getDataSize());
-        std::string bytes(4, '\0');
-        bytes[0] = static_cast<char>((size >> 24) & 0xFF);
-        bytes[1] = static_cast<char>((size >> 16) & 0xFF);
-        bytes[2] = static_cast<char>((size >> 8) & 0xFF);
-        bytes[3] = static_cast<char>(size & 0xFF);
-        bytes.append(static_cast<const char*>(message.getData()), size);
-        return bytes;
-    }
-
-    void queue(const BDPacket& packet) { mOut += frame(packet); }
+    void queue(const BDPacket& packet) { mOut += TestSupport::framed(packet); }
 
     void run()
     {

@@ -443,10 +443,7 @@ private:
 
     static void sendFramed(int fd, const BDPacket& packet)
     {
-        const uint32_t size = static_cast<uint32_t>(packet.getDataSize());
-        std::string bytes = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
-            static_cast<char>(size >> 8), static_cast<char>(size)};
-        bytes.append(static_cast<const char*>(packet.getData()), size);
+        const std::string bytes = TestSupport::framed(packet);
         ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
 

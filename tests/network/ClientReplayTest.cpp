@@ -336,7 +336,7 @@ TEST(ClientFramingTest, PartialMessagesWaitAndOversizedOnesAreRefused)
     w.connect();
 
     ServerNotification level = makeLoadLevel(4, 3, "", {});
-    const std::string bytes = framed(level.mPacket);
+    const std::string bytes = TestSupport::framed(level.mPacket);
 
     // The first half: nothing is handled and the client does not call it a disconnection.
     w.mServer.sendRaw(bytes.substr(0, bytes.size() / 2));

@@ -647,7 +647,7 @@ TEST(ClientLostServerTest, AServerThatDoesNotLetThePlayerInWithinTheAnswerBoundI
             w.mServer.send(level);
         if (c.sends == Sends::levelAndNick)
             w.mServer.send(nick);
-        const std::string dripped = framed(nick);
+        const std::string dripped = TestSupport::framed(nick);
         std::size_t drippedBytes = 0;
 
         // Past the longest bound that may pass (or until the client leaves).

@@ -6,6 +6,7 @@
 // client's answers; the client is a BDClient whose screen hooks are recorded.
 
 #include "LogCapture.h"
+#include "TestSupport.h"
 #include "../utils/ConfigManagerTestSupport.h"
 
 #include "game/Seat.h"
@@ -293,20 +294,6 @@ inline ServerNotification makeTurnStarted(int64_t turn)
     ServerNotification n(ServerNotificationType::turnStarted, nullptr);
     n.mPacket << turn;
     return n;
-}
-
-//! The message as the wire carries it: its size (4 bytes, big-endian), then its bytes.
-inline std::string framed(BDPacket& packet)
-{
-    const sf::Packet& wire = packet.getPacket();
-    const uint32_t size = static_cast<uint32_t>(wire.getDataSize());
-    std::string bytes;
-    bytes.push_back(static_cast<char>(size >> 24));
-    bytes.push_back(static_cast<char>(size >> 16));
-    bytes.push_back(static_cast<char>(size >> 8));
-    bytes.push_back(static_cast<char>(size));
-    bytes.append(static_cast<const char*>(wire.getData()), wire.getDataSize());
-    return bytes;
 }
 
 //! A packet holding only the bytes of another (read position at its start).

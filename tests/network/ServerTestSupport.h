@@ -346,12 +346,8 @@ public:
     //! The whole frame of a message as SFML puts it on the wire: its size, then its body.
     static std::vector<char> frame(const BDPacket& packet)
     {
-        const uint32_t size = static_cast<uint32_t>(packet.getDataSize());
-        std::vector<char> bytes = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
-            static_cast<char>(size >> 8), static_cast<char>(size)};
-        const char* data = static_cast<const char*>(packet.getData());
-        bytes.insert(bytes.end(), data, data + size);
-        return bytes;
+        const std::string bytes = TestSupport::framed(packet);
+        return std::vector<char>(bytes.begin(), bytes.end());
     }
 
     //! True once the server has closed the connection (within the wait limit).
@@ -467,12 +463,8 @@ public:
         const Sent pending = flush();
         if (pending != Sent::done)
             return pending;
-        const std::size_t size = packet.getDataSize();
-        const unsigned char header[4] = {static_cast<unsigned char>(size >> 24), static_cast<unsigned char>(size >> 16),
-            static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size)};
-        mPending.assign(header, header + 4);
-        const char* body = static_cast<const char*>(packet.getData());
-        mPending.insert(mPending.end(), body, body + size);
+        const std::string bytes = TestSupport::framed(packet);
+        mPending.assign(bytes.begin(), bytes.end());
         const Sent sent = flush();
         return sent == Sent::closed ? Sent::closed : Sent::done;
     }

@@ -1,6 +1,7 @@
 #ifndef BD_TESTSUPPORT_H
 #define BD_TESTSUPPORT_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,18 @@ public:
 private:
     std::string mPath;
 };
+
+//! A message as the wire carries it (SFML's framing): the body's size as a big-endian uint32,
+//! then the body. P: an sf::Packet or a BDPacket.
+template <typename P>
+std::string framed(const P& packet)
+{
+    const std::size_t size = packet.getDataSize();
+    std::string bytes = {static_cast<char>((size >> 24) & 0xFF), static_cast<char>((size >> 16) & 0xFF),
+        static_cast<char>((size >> 8) & 0xFF), static_cast<char>(size & 0xFF)};
+    bytes.append(static_cast<const char*>(packet.getData()), size);
+    return bytes;
+}
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
