@@ -379,17 +379,20 @@ bool RoomCasino::playGame(Tile* tableTile, CasinoTable& table)
     }
     table.mCooldown = cooldown;
 
-    const int32_t pot = 2 * stake;
-    const int32_t cut = static_cast<int32_t>(static_cast<double>(pot) * fee);
+    // Purses (a level or saved game gives them up to the most gold an amount holds) and so the
+    // stake may be that large: the pot and its shares are counted wide and saturate where they
+    // are paid out.
+    const int64_t pot = 2 * static_cast<int64_t>(stake);
+    const int64_t cut = static_cast<int64_t>(static_cast<double>(pot) * fee);
     if (cut > 0 && getSeat() != nullptr)
-        getGameMap()->addGoldToSeat(cut, getSeat()->getId());
+        getGameMap()->addGoldToSeat(Helper::saturateToInt32(cut), getSeat()->getId());
 
     const double draw = Random::uniformDouble(0.0, efficiency[0] + efficiency[1]);
     Creature* winner = draw > efficiency[0] ? second : first;
     Creature* loser = winner == first ? second : first;
     playAttackFacing(*winner, object->getPosition());
     playIdleFacing(*loser, object->getPosition());
-    winner->setGoldCarried(winner->getGoldCarried() + pot - cut);
+    winner->addGoldCarried(Helper::saturateToInt32(pot - cut));
     return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace
 {
 const std::vector<std::string> ROWS = {
@@ -133,6 +135,11 @@ struct GameCase
     int32_t secondAfter;
 };
 
+void PrintTo(const GameCase& c, std::ostream* os)
+{
+    *os << c.config << ", purses " << c.goldFirst << " and " << c.goldSecond;
+}
+
 class RoomCasinoGameTest : public RoomCasinoTest, public ::testing::WithParamInterface<GameCase>
 {
 };
@@ -177,7 +184,13 @@ INSTANTIATE_TEST_SUITE_P(Casino, RoomCasinoGameTest, ::testing::Values(
     GameCase{"CasinoBet 100\nCasinoFee 1.5", 30, 500, 60, 0, 470},
     GameCase{"CasinoBet 20\nCasinoFee 0", 100, 100, 0, 120, 80},
     // A negative stake or share would make gold out of nothing: both count as 0.
-    GameCase{"CasinoBet -50\nCasinoFee -1", 100, 100, 0, 100, 100}));
+    GameCase{"CasinoBet -50\nCasinoFee -1", 100, 100, 0, 100, 100},
+    // Purses as large as a level or saved game may give: the winner's sum saturates, and a
+    // stake as large as a purse makes a pot beyond the int32 range, of which the owner's
+    // treasury keeps what fits.
+    GameCase{"CasinoBet 100\nCasinoFee 0", INT32_MAX, INT32_MAX, 0, INT32_MAX, INT32_MAX - 100},
+    GameCase{"CasinoBet 2147483647\nCasinoFee 0.25", INT32_MAX, INT32_MAX, 1000, INT32_MAX, 0},
+    GameCase{"CasinoBet 2147483647\nCasinoFee 1", INT32_MAX, INT32_MAX, 1000, 0, 0}));
 
 TEST_F(RoomCasinoTest, BrokePlayerLeavesItsSeat)
 {
