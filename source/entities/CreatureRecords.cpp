@@ -90,7 +90,7 @@ bool Creature::importFromStream(std::istream& is)
         return false;
     if (!(is >> mHunger))
         return false;
-    if (!(is >> mGoldCarried))
+    if (!Helper::readGoldAmount(is, mGoldCarried, "creature=" + logText(getName()), "GoldToDeposit"))
         return false;
     if (!(is >> weaponL))
         return false;

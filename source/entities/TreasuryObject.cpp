@@ -242,9 +242,7 @@ bool TreasuryObject::importFromStream(std::istream& is)
 {
     if (!RenderedMovableEntity::importFromStream(is))
         return false;
-    if (!(is >> mGoldValue))
-        return false;
-    return true;
+    return Helper::readGoldAmount(is, mGoldValue, "treasury=" + logText(getName()), "value");
 }
 
 void TreasuryObject::exportToPacket(BDPacket& os, const Seat* seat) const

@@ -1325,14 +1325,14 @@ bool Seat::importFromStream(std::istream& is)
     }
     if (!expectToken(is, "gold"))
         return false;
-    if (!(is >> mGold))
+    if (!Helper::readGoldAmount(is, mGold, "seatId=" + Helper::toString(mId), "gold"))
     {
         BD_LOG_ERR("is >> mGold");
         return false;
     }
     if (!expectToken(is, "goldMined"))
         return false;
-    if (!(is >> mGoldMined))
+    if (!Helper::readGoldAmount(is, mGoldMined, "seatId=" + Helper::toString(mId), "goldMined"))
     {
         BD_LOG_ERR("is >> mGoldMined");
         return false;

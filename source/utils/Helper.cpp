@@ -297,6 +297,38 @@ bool toPort(const std::string& text, uint16_t& port)
     return true;
 }
 
+bool toGoldAmount(const std::string& text, int32_t& gold)
+{
+    std::size_t i = (!text.empty() && text[0] == '+') ? 1 : 0;
+    if (i == text.size())
+        return false;
+    int64_t value = 0;
+    for (; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > MAX_GOLD)
+            return false;
+    }
+    gold = static_cast<int32_t>(value);
+    return true;
+}
+
+bool readGoldAmount(std::istream& is, int32_t& gold, const std::string& owner, const char* field)
+{
+    std::string text;
+    if (!(is >> text))
+        return false;
+    if (toGoldAmount(text, gold))
+        return true;
+    BD_LOG_ERR(owner + ", " + field + "=" + logText(text) + ": gold is a whole number from 0 to "
+        + toString(MAX_GOLD));
+    is.setstate(std::ios::failbit);
+    return false;
+}
+
 int32_t roundDouble(double x)
 {
     return truncateToInt32(x + 0.5);

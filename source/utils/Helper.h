@@ -91,6 +91,17 @@ bool toBool(const std::string& text);
 //! A network port that is the whole text: 1 to 5 decimal digits of a value from 1 to 65535.
 //! False for anything else (blanks and signs included); port is then untouched.
 bool toPort(const std::string& text, uint16_t& port);
+//! Most gold one amount holds (a seat's store, a creature's purse, a pile): the int32 range's top.
+constexpr int32_t MAX_GOLD = std::numeric_limits<int32_t>::max();
+//! A gold amount that is the whole text: an optional "+" and decimal digits of a value from 0
+//! to MAX_GOLD, the amounts the game itself holds and writes. False for anything else (a "-",
+//! blanks, a value beyond MAX_GOLD); gold is then untouched.
+bool toGoldAmount(const std::string& text, int32_t& gold);
+//! Reads the next token of a level or saved game as a gold amount (toGoldAmount). A token that
+//! is no amount fails the stream after a CRITICAL line naming its owner ("creature=" + name),
+//! the field and the token, so that the level holding it is refused. False also when no token
+//! is left (without that line).
+bool readGoldAmount(std::istream& is, int32_t& gold, const std::string& owner, const char* field);
 
 // Rounding: x + 0.5 truncated toward zero (-0.7 gives 0). Values beyond the int32
 // range are clamped to it, NaN gives 0.

@@ -1037,3 +1037,102 @@ TEST_F(MapHandlerTest, AmountsALevelGivesSaturateWhereTheGameAddsToThem)
     gameMap.clearAll();
 }
 }
+
+namespace
+{
+// Every gold amount a level or saved game gives (a seat's gold and mined gold, a creature's
+// purse, a pile's value) is a whole number from 0 to the most an amount holds, as the game
+// itself writes them: such values load as written; anything else refuses the level, with a
+// line naming the entity, the column and the value.
+TEST_F(MapHandlerTest, GoldALevelGivesIsAWholeNumberFromZeroToTheMost)
+{
+    const std::string seatBlock = "[Seat]\nseatId\t1\nteamId\t1\nplayer\tHuman\nfaction\tKeeper\nstartingX\t0\n"
+                                  "startingY\t0\ncolorId\t1\ngold\t%G\ngoldMined\t%M\nmana\t0\n[SkillDone]\n"
+                                  "[/SkillDone]\n[SkillNotAllowed]\n[/SkillNotAllowed]\n[SkillPending]\n"
+                                  "[/SkillPending]\n[/Seat]\n";
+    // The level with one field given the value and the three others 0.
+    enum class Field { seatGold, goldMined, purse, pile };
+    auto level = [&](Field field, const std::string& value) {
+        auto given = [&](Field f) { return f == field ? value : std::string("0"); };
+        std::string seat = replaced(replaced(seatBlock, "%G", given(Field::seatGold)), "%M", given(Field::goldMined));
+        std::string text = replaced(minimalLevel(), "[Seats]\n", "[Seats]\n" + seat);
+        text = replaced(text, "[Creatures]\n",
+            "[Creatures]\n1\tRich\t\t1\t1\t0\tFighter\t1\t0\tmax\t50\t10\t" + given(Field::purse)
+                + "\tnone\tnone\tnullSkillType\tnone\t0\n");
+        return replaced(text, "[TreasuryObject]\n",
+            "[TreasuryObject]\n-1\tPile\tGoldstackLv4\t1\t2\t0\t1\t0\t" + given(Field::pile) + "\n");
+    };
+    auto goldOf = [](Field field, GameMap& gameMap) -> int64_t {
+        switch (field)
+        {
+        case Field::seatGold:
+            return gameMap.getSeatById(1)->getGold();
+        case Field::goldMined:
+            return gameMap.getSeatById(1)->getGoldMined();
+        case Field::purse:
+            return gameMap.getCreature("Rich")->getGoldCarried();
+        case Field::pile:
+            for (RenderedMovableEntity* entity : gameMap.getRenderedMovableEntities())
+                if (entity->getObjectType() == GameEntityType::treasuryObject)
+                    return static_cast<TreasuryObject*>(entity)->getGoldValue();
+        }
+        return -1;
+    };
+    struct FieldCase
+    {
+        Field field;
+        std::string owner;
+    };
+    const FieldCase fields[] = {
+        {Field::seatGold, "seatId=1, gold="},
+        {Field::goldMined, "seatId=1, goldMined="},
+        {Field::purse, "creature=Rich, GoldToDeposit="},
+        {Field::pile, "treasury=Pile, value="},
+    };
+    struct ValueCase
+    {
+        std::string text;
+        int64_t loaded; // -1: the level is refused
+    };
+    const ValueCase values[] = {
+        {"0", 0},
+        {"1000", 1000},
+        {"2147483647", 2147483647},
+        {"+5", 5},
+        {"0007", 7},
+        {"-1", -1},
+        {"-2147483648", -1},
+        {"2147483648", -1},
+        {"4294967296", -1},
+        {"99999999999999999999", -1},
+        {"12abc", -1},
+        {"1e3", -1},
+        {"gold", -1},
+    };
+    for (const FieldCase& f : fields)
+    {
+        for (const ValueCase& v : values)
+        {
+            SCOPED_TRACE(f.owner + v.text);
+            writeFile(mDir.path() + "gold.level", level(f.field, v.text));
+            mLog.clear();
+            GameMap gameMap(true, GameMapType::gameMap);
+            std::string refusal;
+            const bool loaded = gameMap.loadLevel(mDir.path() + "gold.level", &refusal);
+            EXPECT_EQ(v.loaded >= 0, loaded) << ::testing::PrintToString(mLog.problems());
+            if (loaded)
+            {
+                EXPECT_EQ(v.loaded, goldOf(f.field, gameMap));
+                EXPECT_TRUE(mLog.problems().empty()) << ::testing::PrintToString(mLog.problems());
+            }
+            else
+            {
+                EXPECT_TRUE(contains(mLog.problems(), f.owner + v.text + ": gold is a whole number from 0 to 2147483647"))
+                    << ::testing::PrintToString(mLog.problems());
+                EXPECT_EQ("it is not a valid level file", refusal);
+            }
+            gameMap.clearAll();
+        }
+    }
+}
+}
