@@ -15,6 +15,8 @@
 #include "utils/LogManager.h"
 #include "utils/LogText.h"
 
+#include <algorithm>
+
 namespace
 {
 const std::string DIG_EFFECT_PARTICLE_SCRIPT = "Examples/Smoke";
@@ -178,7 +180,9 @@ bool CreatureActionDigTile::handleDigTile(Creature& creature, Tile& tileDig, Til
             coef = digCoefGem();
         if (coef != 0.0)
         {
-            const int32_t gold = static_cast<int32_t>(coef * amount);
+            // The dig rate comes from the class, which a level may set to any size; digging
+            // never takes gold away.
+            const int32_t gold = std::max(0, Helper::truncateToInt32(coef * amount));
             creature.addGoldCarried(gold);
             if (seat != nullptr)
                 seat->addGoldMined(gold);

@@ -349,9 +349,8 @@ void CreatureDefinition::copyValuesFrom(const CreatureDefinition& other)
 
 int32_t CreatureDefinition::getFee(uint32_t level) const
 {
-    // 32-bit arithmetic that wraps instead of overflowing.
-    uint32_t fee = level * static_cast<uint32_t>(mFeePerLevel) + static_cast<uint32_t>(mFeeBase);
-    return static_cast<int32_t>(fee);
+    // A level's class may set either part at any size: the sum saturates.
+    return Helper::saturateToInt32(static_cast<int64_t>(level) * mFeePerLevel + mFeeBase);
 }
 
 const CreatureRoomAffinity& CreatureDefinition::getRoomAffinity(RoomType roomType) const

@@ -169,7 +169,7 @@ public:
     const std::string& getSoundFamilyDie() const { return mSoundFamilyDie; }
     const std::string& getSoundFamilySlap() const { return mSoundFamilySlap; }
 
-    //! level x FeePerLevel + FeeBase, in 32-bit arithmetic.
+    //! level x FeePerLevel + FeeBase, brought into the int32 range.
     int32_t getFee(uint32_t level) const;
     //! The first affinity entry of that room kind, or a shared empty entry (kind nullRoomType).
     const CreatureRoomAffinity& getRoomAffinity(RoomType roomType) const;

@@ -12,6 +12,8 @@
 #include "entities/TreasuryObject.h"
 #include "utils/Helper.h"
 
+#include <limits>
+
 using namespace actiontest;
 
 namespace
@@ -20,17 +22,17 @@ class DigTest : public ActionTest
 {
 protected:
     //! A worker of seat 1 parked on (2, 2), digging the marked wall (3, 2) of the given kind.
-    Creature* startDig(TileType type, double fullness)
+    Creature* startDig(TileType type, double fullness, const CreatureDefinition* worker = nullptr)
     {
         Tile* wall = tile(3, 2);
         wall->setType(type);
         wall->setFullness(fullness);
         wall->computeTileVisual();
         wall->setMarkedForDigging(true, player(1));
-        Creature* worker = addCreature(mWorker, seat(1), 2, 2);
-        worker->pushAction(std::make_unique<CreatureActionDigTile>(*worker, *wall, *tile(2, 2)));
-        worker->setParked(true);
-        return worker;
+        Creature* digger = addCreature(worker != nullptr ? worker : mWorker, seat(1), 2, 2);
+        digger->pushAction(std::make_unique<CreatureActionDigTile>(*digger, *wall, *tile(2, 2)));
+        digger->setParked(true);
+        return digger;
     }
 };
 }
@@ -52,6 +54,24 @@ TEST_F(DigTest, GoldDugIsCarriedTruncatedAndCountedForTheSeat)
     EXPECT_TRUE(worker->getActions().empty());
     EXPECT_EQ(nullptr, worker->getDigEffect());
     EXPECT_FALSE(worker->getParked());
+}
+
+// A level's class may give a worker any dig rate: what one stroke into gems yields is held to
+// the most gold an amount holds, never wrapped below 0, and the seat's mined count with it.
+TEST_F(DigTest, AHugeDigRateYieldsTheMostGoldNotANegativeAmount)
+{
+    const CreatureDefinition* excavator = addClass(new CreatureDefinition("Excavator", CreatureJob::Worker,
+        "Digger.mesh", "", 1, 1, 1, 1, 0.0, -1.0, 15, std::numeric_limits<int32_t>::max(), 1e12, 0.0, 0.5, 0.0));
+    Creature* worker = startDig(TileType::gem, 100.0, excavator);
+    step(*worker);
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(most, seat(1)->getGoldMined());
+    // The full purse is dropped on the worker's tile as one pile.
+    int64_t gold = worker->getGoldCarried();
+    for (GameEntity* entity : tile(2, 2)->getEntitiesInTile())
+        if (entity->getObjectType() == GameEntityType::treasuryObject)
+            gold += static_cast<TreasuryObject*>(entity)->getGoldValue();
+    EXPECT_EQ(most, gold);
 }
 
 TEST_F(DigTest, DirtGivesNoGoldAndTheLastPortionOpensTheTile)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -123,6 +124,18 @@ TEST_F(CreatureDefinitionTest, QueriesOfGameRules)
         0.06, 1.0, 5.0, 0.1, 0.1, 0.1, 1.0, 0.0, 0.0, 0.02, 0.0, 0.0, 3.0, 0.2, 1.5, 0.1, 1.5, 0.1, 1, 10, 5);
     EXPECT_EQ(10, def.getFee(0));
     EXPECT_EQ(35, def.getFee(5));
+    // A level's class may set either part at any size: the fee saturates.
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    const int32_t least = std::numeric_limits<int32_t>::min();
+    CreatureDefinition greedy("Greedy", CreatureJob::Fighter, "", "", 1, 1, 1, 1, 0.0, -1.0, 15, 0, 10.0, 2.1, 0.35,
+        0.06, 1.0, 5.0, 0.1, 0.1, 0.1, 1.0, 0.0, 0.0, 0.02, 0.0, 0.0, 3.0, 0.2, 1.5, 0.1, 1.5, 0.1, 1, most, most);
+    EXPECT_EQ(most, greedy.getFee(0));
+    EXPECT_EQ(most, greedy.getFee(1));
+    EXPECT_EQ(most, greedy.getFee(30));
+    CreatureDefinition owing("Owing", CreatureJob::Fighter, "", "", 1, 1, 1, 1, 0.0, -1.0, 15, 0, 10.0, 2.1, 0.35,
+        0.06, 1.0, 5.0, 0.1, 0.1, 0.1, 1.0, 0.0, 0.0, 0.02, 0.0, 0.0, 3.0, 0.2, 1.5, 0.1, 1.5, 0.1, 1, least, least);
+    EXPECT_EQ(least, owing.getFee(1));
+    EXPECT_EQ(least, owing.getFee(30));
 
     EXPECT_DOUBLE_EQ(10.0, knight().getXPNeededWhenLevel(1));
     EXPECT_DOUBLE_EQ(290.5, knight().getXPNeededWhenLevel(29));
