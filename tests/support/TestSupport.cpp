@@ -5,11 +5,18 @@
 
 #include <boost/filesystem.hpp>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -76,7 +83,8 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+    std::chrono::milliseconds deadline)
 {
     RunResult result;
     TempDir outputs;
@@ -85,10 +93,14 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     pid_t pid = fork();
     if (pid == 0)
     {
+        // A group of its own, so that what it starts goes with it at the deadline.
+        setpgid(0, 0);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0)
             _exit(127);
+        int inFd = open("/dev/null", O_RDONLY);
         int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(inFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
         std::vector<char*> argv;
@@ -99,8 +111,45 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    if (pid < 0)
+    {
+        ADD_FAILURE() << "could not start " << program << ": " << std::strerror(errno);
+        return result;
+    }
+    // Either side may come first; the group exists once one of them did.
+    setpgid(pid, pid);
+
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    std::chrono::milliseconds pause(1);
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    for (;;)
+    {
+        const pid_t ended = waitpid(pid, &wstatus, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended < 0 && errno != EINTR)
+        {
+            ADD_FAILURE() << "could not wait for " << program << ": " << std::strerror(errno);
+            return result;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+        {
+            result.timedOut = true;
+            kill(-pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            std::ostringstream command;
+            command << program;
+            for (const std::string& a : args)
+                command << ' ' << a;
+            ADD_FAILURE() << command.str() << " did not end within "
+                          << std::chrono::duration<double>(deadline).count()
+                          << " s: killed with its process group";
+            break;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, end - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
     if (WIFEXITED(wstatus))
         result.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))

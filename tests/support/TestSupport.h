@@ -1,6 +1,7 @@
 #ifndef BD_TESTSUPPORT_H
 #define BD_TESTSUPPORT_H
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -57,17 +58,26 @@ std::string writeConfigFolder(const std::string& folder, const std::string& game
 //! and not handed out before by this process; -1 when none is found.
 int freePort();
 
-//! Result of running a program: its exit status (or -signal) and what it printed.
+//! Result of running a program: its exit status (or -signal), what it printed, and whether
+//! it was killed for running past its deadline.
 struct RunResult
 {
     int status = -1;
     std::string out;
     std::string err;
+    bool timedOut = false;
 };
 
-//! Runs a program with arguments in a working folder and waits for it (no shell involved).
+//! How long runProgram waits by default. The programs the tests run end in seconds, also under
+//! the sanitizers on a loaded machine; one still running after this would hang.
+constexpr std::chrono::milliseconds RunDeadline = std::chrono::seconds(120);
+
+//! Runs a program with arguments in a working folder and waits for it (no shell involved; its
+//! standard input is empty). A program still running at the deadline is killed with its
+//! process group (it runs in a group of its own), and the calling test fails naming the
+//! program and the deadline.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-    const std::string& workDir = std::string());
+    const std::string& workDir = std::string(), std::chrono::milliseconds deadline = RunDeadline);
 }
 
 #endif // BD_TESTSUPPORT_H
