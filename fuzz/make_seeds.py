@@ -96,6 +96,7 @@ GAME_REQUESTS = [
     i32(PICKUP_WORKER),
     i32(HAND_DROP) + i32(5, 12),
     i32(PICK_UP) + i32(1) + string("Worker1"),
+    i32(HAND_DROP) + i32(5, 12) + i32(1) + string("Worker1"),  # the drop naming what it drops
     i32(SLAP) + i32(1) + string("Worker1"),
     i32(CAST_SPELL) + u32(1) + tiles((5, 11)),
     i32(SKILL_TREE) + u32(2) + i32(1, 2),
@@ -138,6 +139,7 @@ def arrival_record(address):
 LOAD_LEVEL, PICK_NICK, ADD_PLAYERS, REMOVE_PLAYERS, START_GAME = 0, 1, 2, 3, 4
 CLIENT_ACCEPTED, CLIENT_REJECTED, SEATS_REFRESH_S, PLAYER_CONFIG = 7, 8, 9, 10
 CHAT_S, CHAT_SERVER, TURN_STARTED = 11, 12, 13
+ENTITY_DROPPED = 17
 REFRESH_SEAT, MARK_TILES_S, REFRESH_TILES, PLAYER_EVENTS, DISPLAY_TEXT = 26, 39, 40, 50, 51
 SERVER_MESSAGE_TYPES = 53
 
@@ -361,6 +363,11 @@ def main():
     fields = {struct.unpack(">i", m[:4])[0]: m for m in SERVER_SESSION}
     for kind in range(SERVER_MESSAGE_TYPES):
         write(out, "client_messages", "started_then_%02d" % kind, records(started + [fields.get(kind, i32(kind))]))
+    # Drops naming the entity after the tile, one of no entity, one whose name is cut short.
+    write(out, "client_messages", "started_then_named_drops", records(started + [
+        i32(ENTITY_DROPPED) + i32(1, 1, 1, 1) + string("Worker1"),
+        i32(ENTITY_DROPPED) + i32(1, 2, 1, 8) + string("Nobody"),
+        i32(ENTITY_DROPPED) + i32(1, 2, 1, 1) + u32(4000)]))
     # The server refuses the nickname: its reason, then nothing more.
     write(out, "client_messages", "nickname_refused",
           records([load_level(), i32(PICK_NICK) + i32(2), i32(CHAT_SERVER) + string("Nickname refused: it is empty.") + i32(0)]))

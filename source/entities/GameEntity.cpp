@@ -409,6 +409,8 @@ void GameEntity::fireDropEntity(Player* player, Tile* tile)
         ServerNotification notif(ServerNotificationType::entityDropped, player);
         notif.mPacket << seatId;
         mGameMap->tileToPacket(notif.mPacket, tile);
+        // Which entity: the player's window may order its hand otherwise than the server.
+        Player::writeDroppedEntity(notif.mPacket, *this);
         if (BDServer* server = BDServer::getSingletonPtr())
             server->sendNotificationNow(notif);
     }

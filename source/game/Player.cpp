@@ -1,6 +1,7 @@
 #include "game/Player.h"
 
 #include "entities/GameEntity.h"
+#include "entities/GameEntityType.h"
 #include "entities/Tile.h"
 #include "game/Seat.h"
 #include "gamemap/GameMap.h"
@@ -244,6 +245,47 @@ void Player::rotateHand(int32_t step)
     else
         std::rotate(mObjectsInHand.rbegin(), mObjectsInHand.rbegin() + 1, mObjectsInHand.rend());
     RenderManager::rrRotateHand(this);
+}
+
+bool Player::findInHand(GameEntityType type, const std::string& name, uint32_t& index) const
+{
+    for (uint32_t i = 0; i < mObjectsInHand.size(); ++i)
+    {
+        const GameEntity* entity = mObjectsInHand[i];
+        if (entity->getObjectType() == type && entity->getName() == name)
+        {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Player::writeDroppedEntity(BDPacket& packet, const GameEntity& entity)
+{
+    packet << entity.getObjectType() << entity.getName();
+}
+
+bool Player::readDroppedEntity(BDPacket& packet, uint32_t& index, std::string& refusal) const
+{
+    index = 0;
+    if (packet.getPacket().endOfPacket())
+        return true;
+    GameEntityType type = GameEntityType::none;
+    std::string name;
+    packet >> type >> name;
+    if (!packet)
+    {
+        refusal = "packetReceived >> entityType >> entityName";
+        return false;
+    }
+    if (!findInHand(type, name, index))
+    {
+        refusal = "entityType=" + Helper::toString(static_cast<int32_t>(type)) + ", entityName=" + logText(name)
+            + " is not in the hand";
+        return false;
+    }
+    return true;
 }
 
 // ---- Spell cool-downs -----------------------------------------------------------------------

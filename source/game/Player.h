@@ -8,6 +8,7 @@
 
 class BDPacket;
 class GameEntity;
+enum class GameEntityType : int32_t;
 class GameMap;
 class Seat;
 class Tile;
@@ -88,8 +89,17 @@ public:
     void pickUpEntity(GameEntity* entity);
     bool isDropHandPossible(Tile* tile, uint32_t index) const;
     void dropHand(Tile* tile, uint32_t index);
-    //! Step -1 turns the order left, any other step right; nothing with fewer than two.
+    //! Step -1 turns the order left, any other step right; nothing with fewer than two. The
+    //! order is the window's own: a drop names the entity it drops (writeDroppedEntity).
     void rotateHand(int32_t step);
+    //! Where this hand holds the entity of that kind and name; false when it holds none.
+    bool findInHand(GameEntityType type, const std::string& name, uint32_t& index) const;
+    //! What a drop (askHandDrop, entityDropped) names after its tile: the entity's kind and name.
+    static void writeDroppedEntity(BDPacket& packet, const GameEntity& entity);
+    //! The index in this hand of the entity a drop names after its tile. A drop that names none
+    //! (older clients, older replays) drops the first. False, with the reason, when the name
+    //! cannot be read or this hand does not hold that entity.
+    bool readDroppedEntity(BDPacket& packet, uint32_t& index, std::string& refusal) const;
     void addEntityToHand(GameEntity* entity);
     //! Takes the entity out of the hand (it leaves the map); false when it was not held.
     bool removeEntityFromHand(const GameEntity* entity);

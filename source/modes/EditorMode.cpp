@@ -624,13 +624,8 @@ bool EditorMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
         }
         if (player->numObjectsInHand() != 0)
         {
-            if (player->isDropHandPossible(tile, 0) && client != nullptr && client->isConnected())
-            {
-                ClientNotification* notification = new ClientNotification(ClientNotificationType::askHandDrop);
-                notification->mPacket << tile->getX() << tile->getY();
-                client->queueClientNotification(notification);
+            if (askHandDrop(tile))
                 mLevelModified = true;
-            }
             return true;
         }
         if (GameEntity* entity = nearestEntity(tile, point, [seat](GameEntity* e) { return e->canSlap(seat); }))

@@ -4,6 +4,7 @@
 #include "camera/CameraManager.h"
 #include "camera/CullingManager.h"
 #include "entities/Tile.h"
+#include "game/Player.h"
 #include "game/SkillManager.h"
 #include "gamemap/GameMap.h"
 #include "modes/GameEditorModeConsole.h"
@@ -12,6 +13,7 @@
 #include "network/BDClient.h"
 #include "network/BDServer.h"
 #include "network/ChatMessage.h"
+#include "network/ClientNotification.h"
 #include "network/EventMessage.h"
 #include "render/BDFrameListener.h"
 #include "render/Gui.h"
@@ -490,6 +492,20 @@ GameEntity* GameEditorModeBase::nearestEntity(const Tile* tile, const Ogre::Vect
         nearestDistance = distance;
     }
     return nearest;
+}
+
+bool GameEditorModeBase::askHandDrop(Tile* tile) const
+{
+    Player* player = mGameMap != nullptr ? mGameMap->getLocalPlayer() : nullptr;
+    BDClient* client = BDClient::getSingletonPtr();
+    if (player == nullptr || tile == nullptr || player->numObjectsInHand() == 0 || client == nullptr
+        || !client->isConnected() || !player->isDropHandPossible(tile, 0))
+        return false;
+    ClientNotification* notification = new ClientNotification(ClientNotificationType::askHandDrop);
+    notification->mPacket << tile->getX() << tile->getY();
+    Player::writeDroppedEntity(notification->mPacket, *player->getObjectsInHand().front());
+    client->queueClientNotification(notification);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -239,6 +239,10 @@ protected:
     //! (the first of equal ones); null when none passes.
     static GameEntity* nearestEntity(const Tile* tile, const Ogre::Vector3& point,
         const std::function<bool(GameEntity*)>& test);
+    //! A right click with the hand full: asks the server to drop what the window shows first
+    //! in the hand (the wheel turns the window's order only, so the request names it) when it
+    //! may go on the tile and the client is connected. Whether it asked.
+    bool askHandDrop(Tile* tile) const;
     //! Culling stopped (every tile shown), then a new minimap and a new culling started for
     //! the client map as it is now: for a screen whose map was replaced (a new level).
     void restartMiniMapAndCulling();

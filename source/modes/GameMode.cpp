@@ -695,12 +695,7 @@ bool GameMode::mousePressed(const OIS::MouseEvent& arg, OIS::MouseButtonID id)
         }
         else if (!player->getObjectsInHand().empty())
         {
-            if (player->isDropHandPossible(tile, 0) && client != nullptr && client->isConnected())
-            {
-                ClientNotification* notification = new ClientNotification(ClientNotificationType::askHandDrop);
-                notification->mPacket << tile->getX() << tile->getY();
-                client->queueClientNotification(notification);
-            }
+            askHandDrop(tile);
         }
         else if (GameEntity* entity = nearestEntity(tile, ground, [seat](GameEntity* e) { return e->canSlap(seat); }))
         {

@@ -1458,7 +1458,16 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             Tile* tile = mGameMap->tileFromPacket(packet);
             if (tile == nullptr)
                 return;
-            mPlayer->dropHand(tile, 0);
+            // The entity dropped is named after the tile; a message without it (an older
+            // server or replay) drops the first of the hand.
+            uint32_t index = 0;
+            std::string refusal;
+            if (!mPlayer->readDroppedEntity(packet, index, refusal))
+            {
+                BD_LOG_ERR("seatId=" + str(seatId) + ", " + refusal);
+                return;
+            }
+            mPlayer->dropHand(tile, index);
             return;
         }
 

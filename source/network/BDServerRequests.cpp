@@ -336,14 +336,25 @@ void BDServer::requestHandDrop(Player& player, BDPacket& packetReceived)
         logRefusal(LogLevel::critical, "player seatId=" + seatText + " send wrong tile", Refusal::declined);
         return;
     }
-    if (player.numObjectsInHand() == 0 || !player.isDropHandPossible(tile, 0))
+    // The drop names what the player's window shows first in the hand (the wheel turns the
+    // window's hand only); a drop that names nothing drops the hand's first.
+    uint32_t index = 0;
+    std::string refusal;
+    if (!player.readDroppedEntity(packetReceived, index, refusal))
+    {
+        const bool malformed = !packetReceived;
+        logRefusal(LogLevel::critical, "player seatId=" + seatText + " could not drop: " + refusal,
+            malformed ? Refusal::forbidden : Refusal::declined);
+        return;
+    }
+    if (player.numObjectsInHand() == 0 || !player.isDropHandPossible(tile, index))
     {
         logRefusal(LogLevel::critical,
             "player seatId=" + seatText + " could not drop entity in hand on tile "
                 + Tile::displayAsString(tile), Refusal::declined);
         return;
     }
-    player.dropHand(tile, 0);
+    player.dropHand(tile, index);
 }
 
 void BDServer::requestMarkTiles(Player& player, BDPacket& packetReceived)

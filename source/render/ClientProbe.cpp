@@ -318,6 +318,14 @@ void BDFrameListener::writeStateProbe()
                 out << "hover -1 -1\n";
             out << "hovered " << (input->mEntityHovered != nullptr ? input->mEntityHovered->getName() : "-") << "\n";
         }
+        // The entities in the local player's hand, in the order the window shows them.
+        if (const Player* player = mGameMap->getLocalPlayer())
+        {
+            out << "held";
+            for (const GameEntity* entity : player->getObjectsInHand())
+                out << " " << entity->getName();
+            out << "\n";
+        }
         // How many line corners of the editor's selection box the scene holds.
         if (const DebugDrawer* drawer = DebugDrawer::getSingletonPtr())
         {

@@ -24,8 +24,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -541,6 +543,129 @@ TEST(EditorRoadTest, StoneBridgeAndRemoveRoomAreEachChosenByTheirOwnClick)
     ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return bridgeTiles(s) == 0; }, Long))
         << mapText(game.server());
     EXPECT_TRUE(allTiles(game.server(), x, y, x + 2, y, 'l')) << mapText(game.server());
+    ASSERT_TRUE(game.quit());
+}
+
+namespace
+{
+//! The editing player's hand on the server (the seat that holds anything).
+std::vector<std::string> serverHand(const GameWindow::Server& s)
+{
+    for (const auto& seat : s.seats)
+        if (!seat.second.hand.empty())
+            return seat.second.hand;
+    return {};
+}
+
+//! Where the creature stands on the server's map, rounded to its tile; (-1, -1) when it is not
+//! listed.
+std::pair<int, int> creatureTile(const GameWindow::Server& s, const std::string& name)
+{
+    for (const GameWindow::Server::Creature& c : s.creatures)
+        if (c.name == name)
+            return {static_cast<int>(std::lround(c.x)), static_cast<int>(std::lround(c.y))};
+    return {-1, -1};
+}
+} // namespace
+
+// The hand in the editor as the window orders it: two workers put down, taken again with left
+// clicks (the one taken last shows first), Ctrl and the wheel turn the hand in the window, and a
+// right click drops the worker the window shows first; the other stays in the hand.
+TEST(EditorRoadTest, CtrlAndTheWheelTurnTheHandAndARightClickDropsWhatItShowsFirst)
+{
+    const int port = TestSupport::freePort();
+    ASSERT_GT(port, 0);
+    GameWindow game({"--port", std::to_string(port)});
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Hands", 16, 12, "Hand Cave"));
+    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+
+    // Three tiles side by side in view, clear of the windows, made dirt ground.
+    int x = -1;
+    int y = -1;
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
+        if (c.mapX != 16)
+            return false;
+        const std::set<std::pair<int, int>> onMap = tilesOnTheMap(c);
+        for (const std::pair<int, int>& t : onMap)
+            if (onMap.count({t.first + 1, t.second}) != 0 && onMap.count({t.first + 2, t.second}) != 0)
+            {
+                x = t.first;
+                y = t.second;
+                return true;
+            }
+        return false;
+    }, Long)) << game.log();
+    game.key("t");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
+    }));
+    tabButton(game, "Tiles", "DirtButton");
+    dragTiles(game, x, y, x + 2, y);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return allTiles(s, x, y, x + 2, y, 'd'); }, Long))
+        << mapText(game.server());
+
+    // Two workers, each made into the hand and put down with a right click.
+    std::vector<std::string> workers;
+    for (int i = 0; i < 2; ++i)
+    {
+        tabButton(game, "Creatures", "WorkerButton");
+        std::string made;
+        ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
+            const std::vector<std::string> hand = serverHand(s);
+            made = hand.size() == 1 ? hand.front() : std::string();
+            return !made.empty();
+        }, Long)) << game.log();
+        ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return heldInWindow(c) == made; }));
+        dragTiles(game, x + i, y, x + i, y, 3);
+        ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) {
+            return serverHand(s).empty() && creatureTile(s, made) == std::make_pair(x + i, y);
+        }, Long)) << game.log();
+        workers.push_back(made);
+    }
+
+    // Both taken again with left clicks, the first put down first.
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string& worker = workers[static_cast<std::size_t>(i)];
+        bool taken = false;
+        for (int click = 0; click < 5 && !taken; ++click)
+        {
+            dragTiles(game, x + i, y, x + i, y, 1);
+            taken = game.waitServer([&](const GameWindow::Server& s) {
+                const std::vector<std::string> hand = serverHand(s);
+                return std::find(hand.begin(), hand.end(), worker) != hand.end();
+            }, std::chrono::seconds(10));
+        }
+        ASSERT_TRUE(taken) << worker << " was not taken: " << game.log();
+    }
+    const std::string& first = workers[0];
+    const std::string& second = workers[1];
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return heldInWindow(c) == second + " " + first; }))
+        << heldInWindow(game.client());
+    game.screenshot("editor_hand_two_held");
+
+    // Ctrl and one notch of the wheel over the map turn the window's hand.
+    std::pair<int, int> target = pixelOf(game, x + 2, y);
+    ASSERT_GE(target.first, 0);
+    ctrlWheel(game, target.first, target.second, 5);
+    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return heldInWindow(c) == first + " " + second; }))
+        << heldInWindow(game.client());
+    game.screenshot("editor_hand_turned");
+
+    // The right click drops the worker the window shows first.
+    dragTiles(game, x + 2, y, x + 2, y, 3);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return serverHand(s).size() == 1; }, Long))
+        << game.log();
+    const GameWindow::Server after = game.server();
+    EXPECT_EQ(serverHand(after), std::vector<std::string>{second});
+    EXPECT_EQ(creatureTile(after, first), std::make_pair(x + 2, y));
+    EXPECT_TRUE(game.waitClient([&](const GameWindow::Client& c) { return heldInWindow(c) == second; }))
+        << heldInWindow(game.client());
+    game.screenshot("editor_hand_dropped");
+    std::cout << "Editor: took " << first << " then " << second << "; after Ctrl + wheel the right click dropped "
+              << (serverHand(after).empty() ? "?" : (serverHand(after).front() == second ? first : second)) << "\n";
     ASSERT_TRUE(game.quit());
 }
 

@@ -485,3 +485,63 @@ TEST(GamePlayerRoadTest, AKeeperPlaysTwinBarrowsAgainstTheComputerAndQuits)
     ASSERT_TRUE(game.waitForExit(seconds(60)));
     EXPECT_EQ(0, game.exitStatus());
 }
+
+// The hand as the window orders it: two workers of the keeper taken with left clicks (the one
+// taken last shows first), Ctrl and the wheel turn the hand one step in the window (the one
+// taken first shows first now), and a right click on the keeper's ground drops the worker the
+// window shows first; the other stays in the hand, in the window and on the server alike.
+TEST(GamePlayerRoadTest, CtrlAndTheWheelTurnTheHandAndARightClickDropsWhatItShowsFirst)
+{
+    GameWindow game;
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    ASSERT_NO_FATAL_FAILURE(startSkirmish(game, "Twin Barrows"));
+    ASSERT_TRUE(game.waitClient([](const Client& c) { return c.localSeat == Keeper; }, seconds(30)));
+    // Work for the workers, so that they stand at it for a few turns where a click finds them.
+    ASSERT_TRUE(dragOver(game, {4, 15}, {7, 16}));
+
+    const auto takenNext = [](const std::string& taken) -> Outcome {
+        return [taken](const Server&, const Server& now) {
+            auto seat = now.seats.find(Keeper);
+            if (seat == now.seats.end() || seat->second.hand.empty() || seat->second.hand.front() == taken)
+                return std::string();
+            return seat->second.hand.front();
+        };
+    };
+    std::string first;
+    std::string second;
+    ASSERT_TRUE(clickWorkingCreature(game, 1, takenNext(""), first)) << logLines(game, {"pick", "Pick"});
+    ASSERT_TRUE(clickWorkingCreature(game, 1, takenNext(first), second)) << logLines(game, {"pick", "Pick"});
+    ASSERT_TRUE(game.waitClient([&](const Client& c) { return heldInWindow(c) == second + " " + first; }))
+        << heldInWindow(game.client());
+    EXPECT_EQ(game.server().seats.at(Keeper).hand, (std::vector<std::string>{second, first}));
+    game.screenshot("hand_01_two_held");
+
+    // Ctrl and one notch of the wheel over the map: the window's hand turns.
+    const Cell dropAt {12, 12};
+    int px = 0;
+    int py = 0;
+    ASSERT_TRUE(pixelOf(game, dropAt, px, py));
+    ctrlWheel(game, px, py, 4);
+    ASSERT_TRUE(game.waitClient([&](const Client& c) { return heldInWindow(c) == first + " " + second; }))
+        << heldInWindow(game.client());
+    game.screenshot("hand_02_turned");
+
+    // The right click drops the worker the window shows first.
+    ASSERT_TRUE(pixelOf(game, dropAt, px, py));
+    game.clickAt(px, py, 3);
+    ASSERT_TRUE(game.waitServer([&](const Server& s) { return !inHand(s, first) || !inHand(s, second); }))
+        << game.log();
+    const Server after = game.server();
+    const Server::Creature* dropped = creature(after, first);
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_FALSE(inHand(after, first)) << "dropped instead: " << (inHand(after, second) ? "none" : second);
+    EXPECT_TRUE(inHand(after, second));
+    EXPECT_LT(std::abs(dropped->x - dropAt.x), 0.6);
+    EXPECT_LT(std::abs(dropped->y - dropAt.y), 0.6);
+    EXPECT_TRUE(game.waitClient([&](const Client& c) { return heldInWindow(c) == second; }))
+        << heldInWindow(game.client());
+    game.screenshot("hand_03_dropped");
+    std::cout << "Took " << first << " then " << second << "; after Ctrl + wheel the right click dropped "
+              << (inHand(after, first) ? second : first) << "\n";
+    EXPECT_TRUE(game.quit());
+}

@@ -47,6 +47,24 @@ inline std::size_t occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
+//! The names of what the local player's hand holds, in the order the window shows them (the
+//! first beside the hand), one blank between two.
+inline std::string heldInWindow(const GameWindow::Client& c)
+{
+    const auto it = c.others.find("held");
+    return it != c.others.end() ? it->second : "(no hand shown)";
+}
+
+//! Ctrl held down while the mouse wheel turns one notch (X button 4 up, 5 down) with the
+//! pointer at the window pixel.
+inline void ctrlWheel(GameWindow& game, int px, int py, int button)
+{
+    game.moveTo(px, py);
+    game.keyDown("ctrl");
+    game.clickAt(px, py, button);
+    game.keyUp("ctrl");
+}
+
 //! The game's CRITICAL log lines, from the given one on.
 inline std::vector<std::string> criticalLines(const GameWindow& game, std::size_t from = 0)
 {

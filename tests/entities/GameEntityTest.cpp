@@ -251,6 +251,9 @@ TEST_F(ServerMapTest, PickUpDropAndRemovalReachExactlyTheSeatsThatSee)
     EXPECT_EQ(readField<int32_t>(sent[0].fields), 1);
     EXPECT_EQ(readField<int32_t>(sent[0].fields), 4);
     EXPECT_EQ(readField<int32_t>(sent[0].fields), 4);
+    // The entity dropped: the player's window may hold its hand in another order.
+    EXPECT_EQ(readField<int32_t>(sent[0].fields), 7);
+    EXPECT_EQ(readField<std::string>(sent[0].fields), "Barrel_4");
     EXPECT_EQ(sent[1].player, player(2));
     EXPECT_EQ(sent[1].type, ServerNotificationType::addEntity);
     EXPECT_EQ(listener.mEvents, (std::vector<std::string>{"pickedUp", "dropped"}));

@@ -337,7 +337,7 @@ TEST_F(EditorModeTest, ARightClickDropsTheHandAfterALeftClickOrADrag)
         clearRequests();
         clickTile(5, 2, sf::Mouse::Right);
         ASSERT_EQ(requests().size(), 1u);
-        EXPECT_EQ(describeInts(requests()[0], 2, false), "askHandDrop 5 2");
+        EXPECT_EQ(describeDrop(requests()[0]), "askHandDrop 5 2 1 Delver1");
         localPlayer().dropHand(map().getTile(3, 3), 0);
     }
 }

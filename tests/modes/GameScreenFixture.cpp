@@ -467,6 +467,20 @@ float GameScreenTest::restingCameraHeight()
     return camera->getActiveCameraNodePosition().z;
 }
 
+std::string describeDrop(const Request& request)
+{
+    BDPacket fields = request.fields;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t kind = 0;
+    std::string name;
+    fields >> x >> y >> kind >> name;
+    if (!fields)
+        return ClientNotification::typeToString(request.type) + " (cut short)";
+    return ClientNotification::typeToString(request.type) + " " + std::to_string(x) + " " + std::to_string(y) + " "
+        + std::to_string(kind) + " " + name;
+}
+
 std::string describeInts(const Request& request, int count, bool endsWithBool)
 {
     BDPacket fields = request.fields;

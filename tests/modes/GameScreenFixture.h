@@ -138,6 +138,8 @@ protected:
 
 //! "type f1 f2 ..." of a request whose fields are int32 values (the last may be a bool).
 std::string describeInts(const Request& request, int count, bool endsWithBool);
+//! A drop request as "askHandDrop x y kind name": the tile, then the entity it names.
+std::string describeDrop(const Request& request);
 }
 
 #endif // BD_TESTS_MODES_GAMESCREENFIXTURE_H

@@ -451,6 +451,204 @@ TEST_F(ServerRequestsTest, PickUpAndDropOwnWorker)
     EXPECT_EQ(1u, player(1)->numObjectsInHand());
 }
 
+namespace
+{
+//! A drop as the server tells the dropping player of it: seat, tile, and the entity named.
+struct Dropped
+{
+    int32_t seatId = -1;
+    int32_t x = -1;
+    int32_t y = -1;
+    int32_t entityType = -1;
+    std::string entityName;
+    bool named = false;
+};
+
+//! The entityDropped messages sent at once, in order.
+std::vector<Dropped> droppedMessages(const RequestServer& server)
+{
+    std::vector<Dropped> drops;
+    for (const RequestServer::Sent& sent : server.mSent)
+    {
+        BDPacket packet = sent.mPacket;
+        int32_t type = -1;
+        packet >> type;
+        if (type != typeOf(ServerNotificationType::entityDropped))
+            continue;
+        Dropped d;
+        packet >> d.seatId >> d.x >> d.y;
+        d.named = !packet.getPacket().endOfPacket();
+        if (d.named)
+            packet >> d.entityType >> d.entityName;
+        EXPECT_TRUE(packet);
+        drops.push_back(d);
+    }
+    return drops;
+}
+
+std::vector<std::string> handNames(const Player& player)
+{
+    std::vector<std::string> names;
+    for (const GameEntity* entity : player.getObjectsInHand())
+        names.push_back(entity->getName());
+    return names;
+}
+} // namespace
+
+// The window may show the hand in another order than the server holds it (the wheel turns the
+// window's hand only): a drop that names its entity drops that one, anywhere in the hand, and
+// the player's client is told which; a drop that names none (an older client) drops the hand's
+// first, as it always did.
+TEST_F(ServerRequestsTest, ADropDropsTheEntityItNames)
+{
+    Creature* first = map().getCreature("Delver1");
+    Creature* second = map().getCreature("Delver2");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    const std::vector<Tile*> ground = buildable(1);
+    ASSERT_GE(ground.size(), 2u);
+    Tile* to = ground.front();
+    Tile* other = ground.back();
+    const int32_t creatureType = static_cast<int32_t>(GameEntityType::creature);
+    auto pickUp = [&](Creature* creature) {
+        request(mSocket1, ClientNotificationType::askEntityPickUp, Body() << creatureType << creature->getName());
+    };
+    pickUp(first);
+    pickUp(second);
+    ASSERT_EQ((std::vector<std::string>{"Delver2", "Delver1"}), handNames(*player(1)));
+
+    // Named: the one picked up first, behind the other in the server's hand.
+    mServer->mSent.clear();
+    request(mSocket1, ClientNotificationType::askHandDrop, Body() << to->getX() << to->getY() << creatureType
+        << std::string("Delver1"));
+    EXPECT_EQ(to, first->getPositionTile()) << ::testing::PrintToString(mLog.critical());
+    EXPECT_TRUE(first->getIsOnMap());
+    EXPECT_FALSE(second->getIsOnMap());
+    EXPECT_EQ(std::vector<std::string>{"Delver2"}, handNames(*player(1)));
+    std::vector<Dropped> drops = droppedMessages(*mServer);
+    ASSERT_EQ(1u, drops.size());
+    EXPECT_EQ(1, drops[0].seatId);
+    EXPECT_EQ(to->getX(), drops[0].x);
+    EXPECT_EQ(to->getY(), drops[0].y);
+    EXPECT_TRUE(drops[0].named);
+    EXPECT_EQ(creatureType, drops[0].entityType);
+    EXPECT_EQ("Delver1", drops[0].entityName);
+
+    // Tile only: the hand's first; the client is told its name all the same.
+    Creature* third = map().getCreature("Delver3");
+    ASSERT_NE(nullptr, third);
+    pickUp(third);
+    ASSERT_EQ((std::vector<std::string>{"Delver3", "Delver2"}), handNames(*player(1)));
+    mServer->mSent.clear();
+    request(mSocket1, ClientNotificationType::askHandDrop, Body() << other->getX() << other->getY());
+    EXPECT_EQ(other, third->getPositionTile());
+    EXPECT_TRUE(third->getIsOnMap());
+    EXPECT_EQ(std::vector<std::string>{"Delver2"}, handNames(*player(1)));
+    drops = droppedMessages(*mServer);
+    ASSERT_EQ(1u, drops.size());
+    EXPECT_TRUE(drops[0].named);
+    EXPECT_EQ("Delver3", drops[0].entityName);
+}
+
+// A drop naming what the hand does not hold, or whose name cannot be read, is refused with its
+// line: the hand keeps its entities in their order, nothing lands on the map and nothing is
+// sent. The named entity must be one that may go on the tile, whatever the hand's first is.
+TEST_F(ServerRequestsTest, ADropOfAnEntityNotInTheHandIsRefused)
+{
+    Creature* enemy = map().getCreature("Stoker1");
+    ASSERT_NE(nullptr, enemy);
+    const int32_t creatureType = static_cast<int32_t>(GameEntityType::creature);
+    for (const char* name : {"Delver1", "Delver2"})
+        request(mSocket1, ClientNotificationType::askEntityPickUp, Body() << creatureType << std::string(name));
+    request(mSocket2, ClientNotificationType::askEntityPickUp, Body() << creatureType << std::string("Stoker2"));
+    ASSERT_EQ((std::vector<std::string>{"Delver2", "Delver1"}), handNames(*player(1)));
+    ASSERT_EQ(std::vector<std::string>{"Stoker2"}, handNames(*player(2)));
+    Tile* to = buildable(1).front();
+    const int32_t x = to->getX();
+    const int32_t y = to->getY();
+
+    struct Case
+    {
+        const char* name;
+        std::function<Body()> body;
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {"a creature on the map", [&] { return Body() << x << y << creatureType << std::string("Delver3"); },
+            "entityType=1, entityName=Delver3 is not in the hand"},
+        {"an enemy on the map", [&] { return Body() << x << y << creatureType << enemy->getName(); },
+            "entityName=Stoker1 is not in the hand"},
+        {"what another keeper holds", [&] { return Body() << x << y << creatureType << std::string("Stoker2"); },
+            "entityName=Stoker2 is not in the hand"},
+        {"a held name of another kind",
+            [&] { return Body() << x << y << static_cast<int32_t>(GameEntityType::treasuryObject)
+                                << std::string("Delver1"); },
+            "entityType=8, entityName=Delver1 is not in the hand"},
+        {"no entity of that name", [&] { return Body() << x << y << creatureType << std::string("Nobody\n[x]"); },
+            "is not in the hand"},
+        {"a kind without a name", [&] { return Body() << x << y << creatureType; },
+            "packetReceived >> entityType >> entityName"},
+        {"a name longer than the message", [&] { return Body() << x << y << creatureType << 4000000000u << 5; },
+            "packetReceived >> entityType >> entityName"},
+        {"a byte where the kind goes", [&] { return Body() << x << y << true; },
+            "packetReceived >> entityType >> entityName"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mLog.clear();
+        mServer->mSent.clear();
+        request(mSocket1, ClientNotificationType::askHandDrop, c.body());
+        EXPECT_EQ((std::vector<std::string>{"Delver2", "Delver1"}), handNames(*player(1)));
+        EXPECT_EQ(std::vector<std::string>{"Stoker2"}, handNames(*player(2)));
+        EXPECT_FALSE(map().getCreature("Delver1")->getIsOnMap());
+        EXPECT_FALSE(map().getCreature("Delver2")->getIsOnMap());
+        EXPECT_EQ(std::vector<int32_t>(), mServer->sentTypes());
+        EXPECT_TRUE(mServer->getQueuedNotifications().empty());
+        EXPECT_TRUE(logged(c.logLine)) << ::testing::PrintToString(mLog.critical());
+    }
+}
+
+// In the editor a light goes on any tile and a worker only where it can walk: the entity a drop
+// names is the one tested on the tile, not the hand's first.
+TEST_F(ServerRequestsTest, TheEditorTestsTheNamedEntityOnTheTile)
+{
+    mServer->setMode(ServerMode::editor);
+    Tile* lava = nullptr;
+    for (int32_t x = 0; x < map().getMapSizeX() && lava == nullptr; ++x)
+        for (int32_t y = 0; y < map().getMapSizeY() && lava == nullptr; ++y)
+        {
+            Tile* t = map().getTile(x, y);
+            if (t->getType() == TileType::dirt && t->getFullness() == 0.0 && t->numEntitiesInTile() == 0
+                && t->getCoveringBuilding() == nullptr)
+                lava = t;
+        }
+    ASSERT_NE(nullptr, lava);
+    request(mSocket1, ClientNotificationType::editorAskChangeTile,
+        Body() << lava->getX() << lava->getY() << static_cast<uint32_t>(TileType::lava) << 0.0 << 0);
+    ASSERT_EQ(TileType::lava, lava->getType());
+    request(mSocket1, ClientNotificationType::editorCreateWorker, Body() << 1);
+    request(mSocket1, ClientNotificationType::editorAskCreateMapLight);
+    ASSERT_EQ(2u, player(1)->numObjectsInHand());
+    GameEntity* light = player(1)->getObjectsInHand()[0];
+    GameEntity* worker = player(1)->getObjectsInHand()[1];
+    ASSERT_EQ(GameEntityType::mapLight, light->getObjectType());
+    ASSERT_EQ(GameEntityType::creature, worker->getObjectType());
+
+    mServer->mSent.clear();
+    mLog.clear();
+    request(mSocket1, ClientNotificationType::askHandDrop, Body() << lava->getX() << lava->getY()
+        << static_cast<int32_t>(GameEntityType::creature) << worker->getName());
+    EXPECT_EQ(2u, player(1)->numObjectsInHand());
+    EXPECT_TRUE(logged("could not drop entity in hand on tile")) << ::testing::PrintToString(mLog.critical());
+    EXPECT_EQ(std::vector<int32_t>(), mServer->sentTypes());
+
+    request(mSocket1, ClientNotificationType::askHandDrop, Body() << lava->getX() << lava->getY()
+        << static_cast<int32_t>(GameEntityType::mapLight) << light->getName());
+    EXPECT_EQ(std::vector<GameEntity*>{worker}, player(1)->getObjectsInHand());
+    EXPECT_EQ(lava, light->getPositionTile());
+}
+
 TEST_F(ServerRequestsTest, ResearchSettingsChatAndSubscriptions)
 {
     // The seat has done the first tier: the next one may be queued, a skill two tiers up not.
