@@ -120,21 +120,24 @@ TEST(EditorCameraTest, ADigitPutsBackTheViewThatShiftAndTheDigitStored)
     game.keyUp("w");
     ASSERT_TRUE(inside) << "D and W did not take the camera into the level: " << str(rig(game.client()));
 
+    // Each case pans along one axis of the map, toward its middle (the views stored look along
+    // y), and turns or tilts.
     struct Case
     {
         const char* digit;
-        const char* panKey;
+        bool alongX;
         const char* turnKey;
     };
-    const Case cases[] = {{"1", "a", "q"}, {"3", "d", "e"}, {"4", "w", "Page_Up"}, {"0", "s", "Page_Down"}};
+    const Case cases[] = {{"1", true, "q"}, {"3", false, "e"}, {"4", true, "Page_Up"}, {"0", false, "Page_Down"}};
     for (const Case& one : cases)
     {
-        SCOPED_TRACE(std::string("bookmark ") + one.digit + ", keys " + one.panKey + " and " + one.turnKey);
         const Rig stored = settledRig(game);
         ASSERT_TRUE(stored.known);
+        const std::string panKey = one.alongX ? (stored.x() < 20.0 ? "d" : "a") : (stored.y() < 20.0 ? "w" : "s");
+        SCOPED_TRACE(std::string("bookmark ") + one.digit + ", keys " + panKey + " and " + one.turnKey);
         game.key(std::string("shift+") + one.digit);
         // Held until the camera is a tile away and looks elsewhere.
-        game.keyDown(one.panKey);
+        game.keyDown(panKey);
         game.keyDown(one.turnKey);
         const bool moved = game.waitClient([&](const Client& c) {
             const Rig now = rig(c);
@@ -144,7 +147,7 @@ TEST(EditorCameraTest, ADigitPutsBackTheViewThatShiftAndTheDigitStored)
             return now.known && std::hypot(now.x() - stored.x(), now.y() - stored.y()) > 1.0 && turned > 0.02;
         }, seconds(20));
         game.keyUp(one.turnKey);
-        game.keyUp(one.panKey);
+        game.keyUp(panKey);
         ASSERT_TRUE(moved) << "the keys did not move the camera from " << str(stored) << "\nnow "
                            << str(rig(game.client()));
         const Rig away = settledRig(game);
@@ -162,5 +165,176 @@ TEST(EditorCameraTest, ADigitPutsBackTheViewThatShiftAndTheDigitStored)
         EXPECT_LT(distance(back, stored), 1e-3) << "stored " << str(stored) << "\nnow " << str(back);
         game.screenshot(std::string("editor_camera_back_") + one.digit);
     }
+    ASSERT_TRUE(game.quit());
+}
+
+namespace
+{
+const std::string Tab = "EDITORGUI/MainTabControl/__auto_TabPane__Buttons/__auto_btn";
+const std::string TabPane = "EDITORGUI/MainTabControl/__auto_TabPane__/";
+
+std::size_t inHands(const Server& s)
+{
+    std::size_t n = 0;
+    for (const auto& seat : s.seats)
+        n += seat.second.hand.size();
+    return n;
+}
+
+//! Whether no window but the editor's sheet covers the window pixel.
+bool onEditorMap(const Client& c, int px, int py)
+{
+    if (px < 8 || py < 8 || px > c.width - 8 || py > c.height - 8)
+        return false;
+    for (const auto& widget : c.widgets)
+    {
+        if (widget.first == "EDITORGUI" || widget.first == "EDITORGUI/GameChatWindow")
+            continue;
+        const GameWindow::Rect& r = widget.second;
+        if (px >= r.x1 - 6 && px <= r.x2 + 6 && py >= r.y1 - 6 && py <= r.y2 + 6)
+            return false;
+    }
+    return true;
+}
+
+//! The pixel of the tile in the client's latest view, (-1, -1) when it is not in view.
+std::pair<int, int> pixelOf(const GameWindow& game, int x, int y)
+{
+    int px = -1;
+    int py = -1;
+    game.client().tilePixel(x, y, px, py);
+    return {px, py};
+}
+
+void tabButton(GameWindow& game, const std::string& tab, const std::string& button)
+{
+    ASSERT_TRUE(game.click(Tab + tab)) << tab;
+    ASSERT_TRUE(game.click(TabPane + tab + "/" + button)) << button;
+}
+} // namespace
+
+// Map editor > New level (Multiplayer, 20 x 20); Y for seat 1; a 3 x 3 temple; a fighter from
+// the Creatures tab put down with a right click on a temple tile: each left click on it takes
+// it up (5 of 5), and so for a worker. (A creature just put down is left alone by the hand for
+// two turns, in a game too: the clicks come after them.)
+TEST(EditorHandTest, AFighterPutDownOnATempleIsTakenUpByALeftClickAsAWorkerIs)
+{
+    GameWindow game;
+    ASSERT_TRUE(game.started()) << game.startFailure();
+    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Hand", 20, 20, "Hand Cave"));
+    const std::string type = "MenuEditorNew/LevelWindowFrame/LevelTypeSelect";
+    ASSERT_TRUE(game.click(type + "/__auto_button__"));
+    ASSERT_TRUE(game.clickItem(type + "/__auto_droplist__", "Multiplayer Level"));
+    ASSERT_TRUE(game.waitClient([&](const Client& c) { return c.text(type) == "Multiplayer Level"; }));
+    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
+    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+    ASSERT_TRUE(game.waitServer([](const Server& s) { return s.mapX == 20 && s.mapY == 20; }, Long)) << game.log();
+
+    // The block of 3 x 3 tiles in view and clear of the windows nearest to the window's middle,
+    // for the temple.
+    int bx = -1;
+    int by = -1;
+    ASSERT_TRUE(game.waitClient([&](const Client& c) {
+        const auto free = [&](int x, int y) {
+            int px = -1;
+            int py = -1;
+            return c.tilePixel(x, y, px, py) && onEditorMap(c, px, py);
+        };
+        long best = -1;
+        for (int y = 1; y + 2 < 19; ++y)
+            for (int x = 1; x + 2 < 19; ++x)
+            {
+                bool all = true;
+                for (int j = 0; j < 3 && all; ++j)
+                    for (int i = 0; i < 3 && all; ++i)
+                        all = free(x + i, y + j);
+                int px = -1;
+                int py = -1;
+                if (!all || !c.tilePixel(x + 1, y + 1, px, py))
+                    continue;
+                const long d = static_cast<long>(px - c.width / 2) * (px - c.width / 2)
+                    + static_cast<long>(py - c.height / 2) * (py - c.height / 2);
+                if (best < 0 || d < best)
+                {
+                    best = d;
+                    bx = x;
+                    by = y;
+                }
+            }
+        return best >= 0;
+    }, Long)) << "no 3 x 3 tiles in view";
+    game.freshClient();
+
+    game.key("y");
+    ASSERT_TRUE(game.waitClient([](const Client& c) {
+        return c.text("EDITORGUI/HorizontalPipe/SeatIdDisplay") == "Seat id (Y): 1";
+    })) << game.client().text("EDITORGUI/HorizontalPipe/SeatIdDisplay");
+    ASSERT_NO_FATAL_FAILURE(tabButton(game, "Rooms", "TempleButton"));
+    const std::pair<int, int> from = pixelOf(game, bx, by);
+    const std::pair<int, int> to = pixelOf(game, bx + 2, by + 2);
+    ASSERT_GE(from.first, 0);
+    ASSERT_GE(to.first, 0);
+    game.drag(from.first, from.second, to.first, to.second);
+    ASSERT_TRUE(game.waitServer([](const Server& s) { return s.countRooms("DungeonTemple", 1) == 1; }, Long))
+        << game.log();
+
+    struct Kind
+    {
+        const char* button;
+        int x;
+        int y;
+    };
+    // Two corners of the temple, one for each creature.
+    const Kind kinds[] = {{"FighterButton", bx, by}, {"WorkerButton", bx + 2, by + 2}};
+    int onTheMap = 0;
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.button);
+        ASSERT_NO_FATAL_FAILURE(tabButton(game, "Creatures", kind.button));
+        ASSERT_TRUE(game.waitServer([](const Server& s) { return inHands(s) == 1; }, Long)) << game.log();
+        std::string name;
+        for (const auto& seat : game.server().seats)
+            if (!seat.second.hand.empty())
+                name = seat.second.hand.front();
+        const std::pair<int, int> tile = pixelOf(game, kind.x, kind.y);
+        ASSERT_GE(tile.first, 0);
+        game.moveTo(tile.first, tile.second);
+        // Five times put down with a right click on the temple tile and taken up with a left
+        // click on it; a click that takes nothing is counted and clicked again.
+        int taken = 0;
+        for (int round = 0; round <= 5; ++round)
+        {
+            game.clickAt(tile.first, tile.second, 3);
+            int64_t droppedAt = -1;
+            ASSERT_TRUE(game.waitServer([&](const Server& s) {
+                droppedAt = s.turn;
+                return inHands(s) == 0 && s.countCreatures() == onTheMap + 1;
+            }, seconds(20))) << "the creature was not put down";
+            if (round == 5)
+                break;
+            // The hand leaves a creature just put down alone for two turns.
+            ASSERT_TRUE(game.waitClient([&](const Client& c) { return c.turn >= droppedAt + 3; }, seconds(20)));
+            if (round == 0)
+            {
+                // The pointer aside, so that the hand does not cover the creature.
+                game.moveTo(tile.first + 150, tile.second);
+                game.freshClient();
+                game.screenshot(std::string("editor_hand_put_down_") + kind.button);
+            }
+            bool inHand = false;
+            for (int click = 0; click < 3 && !inHand; ++click)
+            {
+                game.clickAt(tile.first, tile.second, 1);
+                inHand = game.waitServer([](const Server& s) { return inHands(s) == 1; }, seconds(8));
+                if (inHand && click == 0)
+                    ++taken;
+            }
+            ASSERT_TRUE(inHand) << "three clicks did not take " << name << " up";
+        }
+        EXPECT_EQ(5, taken) << name;
+        ++onTheMap;
+        game.screenshot(std::string("editor_hand_down_again_") + kind.button);
+    }
+    EXPECT_EQ(std::string::npos, game.log().find("could not pickup entity")) << game.log();
     ASSERT_TRUE(game.quit());
 }
