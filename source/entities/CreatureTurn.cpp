@@ -485,7 +485,9 @@ void Creature::drop(const Ogre::Vector3& v)
     if (mVisDebugEnabled)
         refreshVisDebug();
     fireCreatureSound(CreatureSound::drop);
-    mKoTurnCounter = mDefinition != nullptr ? mDefinition->getTurnsStunDropped() : 0;
+    // The editor runs no turns that would count a stun down: there a creature put down is
+    // never stunned, and the hand can take it up again at once.
+    mKoTurnCounter = mDefinition != nullptr && !gameMap->isInEditorMode() ? mDefinition->getTurnsStunDropped() : 0;
     updateOverlayStatusValue();
     clearActionQueue();
 

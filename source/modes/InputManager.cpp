@@ -50,6 +50,7 @@ InputManager::InputManager(Ogre::RenderWindow* renderWindow)
         mBookmarkChildOrientation[i] = Ogre::Quaternion::IDENTITY;
     }
     mKeyboard = std::make_unique<KeyboardHandle>();
+    mListener->setKeyboard(mKeyboard.get());
 }
 
 InputManager::~InputManager()
@@ -64,8 +65,22 @@ bool InputManager::handleEvent(const sf::Event& event)
     return mListener->handleEvent(event);
 }
 
-bool InputManager::isModifierDown(const KeyboardHandle*, OIS::Keyboard::Modifier modifier)
+bool InputManager::isModifierDown(const KeyboardHandle* keyboard, OIS::Keyboard::Modifier modifier)
 {
+    if (keyboard != nullptr && keyboard->mInKeyEvent)
+    {
+        switch (modifier)
+        {
+        case OIS::Keyboard::Shift:
+            return keyboard->mShift;
+        case OIS::Keyboard::Ctrl:
+            return keyboard->mCtrl;
+        case OIS::Keyboard::Alt:
+            return keyboard->mAlt;
+        default:
+            return false;
+        }
+    }
     switch (modifier)
     {
     case OIS::Keyboard::Shift:

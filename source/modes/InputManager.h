@@ -27,9 +27,16 @@ class SFMLToOISListener;
 class Tile;
 enum class SelectionEntityWanted : int32_t;
 
-//! Stands for the keyboard: the live key state is read from the window system.
+//! Stands for the keyboard. While a key event is handled it holds the modifiers that the
+//! event carries, the ones held when the key went down: a quick Shift+1 is over on the live
+//! keyboard before a slow frame reads its events. Outside key events the live state is read.
 class KeyboardHandle
 {
+public:
+    bool mInKeyEvent = false;
+    bool mShift = false;
+    bool mCtrl = false;
+    bool mAlt = false;
 };
 
 //! The client's input state shared by the in-game and editor screens, and the entry of
@@ -46,8 +53,9 @@ public:
     //! Hands one window event to the listener; its answer.
     bool handleEvent(const sf::Event& event);
 
-    //! True when the modifier's key is down on the live keyboard: Shift (1), Ctrl (16)
-    //! or Alt (256), either side; false for any other value.
+    //! True when the modifier's key is down: Shift (1), Ctrl (16) or Alt (256), either side;
+    //! false for any other value. During a key event, as that event carries it; otherwise (or
+    //! without a keyboard) on the live keyboard.
     static bool isModifierDown(const KeyboardHandle* keyboard, OIS::Keyboard::Modifier modifier);
 
     //! Camera bookmark of a digit key (KC_1 is bookmark 0 ... KC_0 bookmark 9): with

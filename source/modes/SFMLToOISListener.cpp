@@ -1,6 +1,7 @@
 #include "modes/SFMLToOISListener.h"
 
 #include "modes/AbstractApplicationMode.h"
+#include "modes/InputManager.h"
 #include "utils/LogManager.h"
 
 #include <SFML/Window/Event.hpp>
@@ -45,6 +46,25 @@ bool SFMLToOISListener::handleEvent(const sf::Event& event)
         if (key < 0 || key >= NB_KEYS)
             return true;
         const OIS::KeyEvent keyEvent(nullptr, mKeyCodes[key], 0);
+        // The modifiers as the key event carries them, for as long as it is handled.
+        struct HeldModifiers
+        {
+            KeyboardHandle* mKeyboard;
+            HeldModifiers(KeyboardHandle* keyboard, const sf::Event::KeyEvent& key) : mKeyboard(keyboard)
+            {
+                if (mKeyboard == nullptr)
+                    return;
+                mKeyboard->mInKeyEvent = true;
+                mKeyboard->mShift = key.shift;
+                mKeyboard->mCtrl = key.control;
+                mKeyboard->mAlt = key.alt;
+            }
+            ~HeldModifiers()
+            {
+                if (mKeyboard != nullptr)
+                    mKeyboard->mInKeyEvent = false;
+            }
+        } held(mKeyboard, event.key);
         if (event.type == sf::Event::KeyPressed)
             return mReceiver->keyPressed(keyEvent);
         return mReceiver->keyReleased(keyEvent);

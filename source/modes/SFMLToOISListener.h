@@ -10,6 +10,7 @@ class Event;
 }
 
 class AbstractApplicationMode;
+class KeyboardHandle;
 
 //! Turns window events into OIS key and mouse events for the mode holding the focus.
 class SFMLToOISListener
@@ -24,6 +25,9 @@ public:
     bool handleEvent(const sf::Event& event);
 
     void setReceiver(AbstractApplicationMode* receiver) { mReceiver = receiver; }
+    //! The keyboard that holds each key event's modifiers while the receiver handles it
+    //! (none: not told).
+    void setKeyboard(KeyboardHandle* keyboard) { mKeyboard = keyboard; }
     AbstractApplicationMode* getReceiver() const { return mReceiver; }
     const OIS::MouseState& getMouseState() const { return mMouseState; }
 
@@ -34,6 +38,7 @@ private:
     void fillKeyTable();
 
     AbstractApplicationMode* mReceiver;
+    KeyboardHandle* mKeyboard = nullptr;
     OIS::KeyCode mKeyCodes[NB_KEYS];
     OIS::MouseState mMouseState;
 };

@@ -1,6 +1,7 @@
 #include "render/BDFrameListener.h"
 
 #include "BDApplication.h"
+#include "camera/CameraManager.h"
 #include "entities/Creature.h"
 #include "entities/Tile.h"
 #include "game/Player.h"
@@ -248,6 +249,19 @@ void writeViewProjection(std::ostringstream& out, const Ogre::Camera& camera)
     out << "\n";
 }
 
+// The camera rig the bookmarks keep: the outer node's position and orientation and its first
+// child's orientation (w x y z).
+void writeCameraRig(std::ostringstream& out, const Ogre::SceneNode& node)
+{
+    const Ogre::Vector3& position = node.getPosition();
+    const Ogre::Quaternion& orientation = node.getOrientation();
+    const Ogre::Quaternion child =
+        node.numChildren() > 0 ? node.getChild(0)->getOrientation() : Ogre::Quaternion::IDENTITY;
+    out << "camera " << position.x << " " << position.y << " " << position.z << " " << orientation.w << " "
+        << orientation.x << " " << orientation.y << " " << orientation.z << " " << child.w << " " << child.x << " "
+        << child.y << " " << child.z << "\n";
+}
+
 // The editor's copy of a region as the client draws it: the world position of its first
 // tile (its scene node) and its size.
 void writeEditorCopy(std::ostringstream& out)
@@ -341,6 +355,8 @@ void BDFrameListener::writeStateProbe()
                 static_cast<int>(mRenderWindow->getHeight()));
             writeViewProjection(out, *camera);
         }
+        if (mCameraManager != nullptr && mCameraManager->getActiveCameraNode() != nullptr)
+            writeCameraRig(out, *mCameraManager->getActiveCameraNode());
         writeEditorCopy(out);
         if (mRenderManager != nullptr && mRenderManager->getSceneManager() != nullptr)
             writeRoomDecor(out, *mGameMap, *mRenderManager->getSceneManager());

@@ -26,6 +26,10 @@ public:
         unsigned int mText = 0;
         OIS::MouseState mState;
         int mButton = -1;
+        //! Shift, Ctrl and Alt as the mode asks for them while it handles the event.
+        bool mShift = false;
+        bool mCtrl = false;
+        bool mAlt = false;
     };
 
     RecordingMode(ModeManager* manager, ModeType type)
@@ -55,6 +59,9 @@ private:
         call.mKind = kind;
         call.mKey = arg.key;
         call.mText = arg.text;
+        call.mShift = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Shift);
+        call.mCtrl = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Ctrl);
+        call.mAlt = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Alt);
         mCalls.push_back(call);
         return false;
     }
@@ -64,6 +71,8 @@ private:
         call.mKind = kind;
         call.mState = arg.state;
         call.mButton = button;
+        call.mShift = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Shift);
+        call.mCtrl = InputManager::isModifierDown(getKeyboardState(), OIS::Keyboard::Ctrl);
         mCalls.push_back(call);
         return false;
     }
@@ -86,6 +95,14 @@ sf::Event keyEvent(sf::Event::EventType type, sf::Keyboard::Key key)
     sf::Event event;
     event.type = type;
     event.key = sf::Event::KeyEvent { key, false, false, false, false };
+    return event;
+}
+
+sf::Event keyEvent(sf::Event::EventType type, sf::Keyboard::Key key, bool alt, bool control, bool shift)
+{
+    sf::Event event;
+    event.type = type;
+    event.key = sf::Event::KeyEvent { key, alt, control, shift, false };
     return event;
 }
 
@@ -182,6 +199,51 @@ TEST_F(InputRoutingTest, KeysReachTheFocusedModeWithTheirOISCodes)
     EXPECT_EQ("keyPressed", mMode->mCalls[0].mKind);
     EXPECT_EQ(OIS::KC_UNASSIGNED, mMode->mCalls[0].mKey);
     EXPECT_EQ(0x00e9u, mMode->mCalls[0].mText);
+}
+
+// A key's modifiers are the ones its event carries, those held when it went down: a quick
+// Shift+1 has let Shift go on the live keyboard before a slow frame reads the 1 (the camera
+// bookmark then restored where it should have stored). Other events read the live keyboard,
+// on which a test holds nothing.
+TEST_F(InputRoutingTest, AKeySeesTheModifiersItsEventCarries)
+{
+    struct Case
+    {
+        bool alt;
+        bool control;
+        bool shift;
+    };
+    const Case cases[] = {{false, false, true}, {false, true, false}, {true, false, false}, {true, true, true},
+        {false, false, false}};
+    for (const Case& one : cases)
+    {
+        mMode->mCalls.clear();
+        send(keyEvent(sf::Event::KeyPressed, sf::Keyboard::Num1, one.alt, one.control, one.shift));
+        send(keyEvent(sf::Event::KeyReleased, sf::Keyboard::C, one.alt, one.control, one.shift));
+        ASSERT_EQ(2u, mMode->mCalls.size());
+        for (const RecordingMode::Call& call : mMode->mCalls)
+        {
+            EXPECT_EQ(one.shift, call.mShift) << call.mKind;
+            EXPECT_EQ(one.control, call.mCtrl) << call.mKind;
+            EXPECT_EQ(one.alt, call.mAlt) << call.mKind;
+        }
+    }
+
+    // After Shift+1, the next mouse event and typed character see the live keyboard.
+    mMode->mCalls.clear();
+    send(keyEvent(sf::Event::KeyPressed, sf::Keyboard::Num1, true, true, true));
+    send(wheelEvent(1.0f, 3, 4));
+    sf::Event text;
+    text.type = sf::Event::TextEntered;
+    text.text.unicode = '!';
+    send(text);
+    ASSERT_EQ(3u, mMode->mCalls.size());
+    EXPECT_TRUE(mMode->mCalls[0].mShift && mMode->mCalls[0].mCtrl);
+    for (std::size_t i = 1; i < 3; ++i)
+    {
+        EXPECT_FALSE(mMode->mCalls[i].mShift) << mMode->mCalls[i].mKind;
+        EXPECT_FALSE(mMode->mCalls[i].mCtrl) << mMode->mCalls[i].mKind;
+    }
 }
 
 TEST_F(InputRoutingTest, MouseEventsCarryTheMouseState)

@@ -21,6 +21,7 @@
 #include "network/ClientNotificationType.h"
 #include "network/ServerNotification.h"
 #include "rooms/Room.h"
+#include "rooms/RoomType.h"
 #include "spells/SpellType.h"
 #include "traps/Trap.h"
 #include "traps/TrapType.h"
@@ -70,6 +71,8 @@ public:
     {
         return mTileInfoSubscriptions[socket];
     }
+    //! One of the server's turns, as its loop runs it (no client holds it back).
+    void turn() { doTurn(1.0 / 1.4); }
     //! What a turn queues for the client's subscriptions.
     void refreshSubscriptionsOf(BDSocketClient& socket) { refreshSubscriptions(&socket, socket.getPlayer()); }
 
@@ -188,6 +191,14 @@ protected:
     }
 
     bool logged(const std::string& text) const { return mLog.has(text); }
+    //! The captured lines, one a line (for failure messages).
+    std::string logText() const
+    {
+        std::string out;
+        for (const networktest::LogCapture::Line& line : mLog.lines())
+            out += line.message + "\n";
+        return out;
+    }
 
     networktest::LogCapture mLog;
     TestSupport::TempDir mDir;
@@ -929,6 +940,80 @@ TEST_F(ServerRequestsTest, EditorEditsTilesAndEntities)
     EXPECT_EQ(ServerNotificationType::pingDeleteDraggableTileContainer, mServer->getQueuedNotifications()[0]->mType);
     request(mSocket1, ClientNotificationType::editorAskDeleteDraggableTileContainer);
     EXPECT_EQ(1u, mServer->getQueuedNotifications().size());
+}
+
+// In the editor the hand takes up every creature it put down, at once and in the turns
+// after: each class of the level (every fighter class is stunned for a few turns when dropped
+// in a game, and the editor runs no turns that would count that down) and the editor's
+// worker, put down on a tile of seat 1's temple.
+TEST_F(ServerRequestsTest, EditorHandTakesUpEveryCreatureItPutDownOnATemple)
+{
+    mServer->setMode(ServerMode::editor);
+    Tile* temple = nullptr;
+    for (Tile* tile : buildable(1))
+    {
+        Room* room = tile->getCoveringRoom();
+        if (room == nullptr)
+            continue;
+        if (room->getType() == RoomType::dungeonTemple && room->getSeat() == seat(1) && tile->numEntitiesInTile() == 0)
+            temple = tile;
+    }
+    if (temple == nullptr)
+    {
+        Tile* ground = buildable(1).front();
+        request(mSocket1, ClientNotificationType::editorAskBuildRoom,
+            Body() << static_cast<uint32_t>(RoomType::dungeonTemple) << 1 << 1u << ground->getX() << ground->getY());
+        temple = ground;
+    }
+    ASSERT_NE(nullptr, temple->getCoveringRoom());
+    ASSERT_EQ(RoomType::dungeonTemple, temple->getCoveringRoom()->getType());
+
+    Player& hand = *player(1);
+    int stunnedInAGame = 0;
+    for (uint32_t index = 0; index <= map().numCreatureDefinitions(); ++index)
+    {
+        // The last round is the editor's worker.
+        const bool worker = index == map().numCreatureDefinitions();
+        const CreatureDefinition* definition = worker ? nullptr : map().getCreatureDefinition(static_cast<int32_t>(index));
+        if (!worker && (definition == nullptr || definition->isWorker()))
+            continue;
+        const std::string className = worker ? std::string("the editor's worker") : definition->getClassName();
+        SCOPED_TRACE(className);
+        if (!worker && definition->getTurnsStunDropped() > 0)
+            ++stunnedInAGame;
+        if (worker)
+            request(mSocket1, ClientNotificationType::editorCreateWorker, Body() << 1);
+        else
+            request(mSocket1, ClientNotificationType::editorCreateFighter, Body() << 1 << definition->getClassName());
+        ASSERT_EQ(1u, hand.numObjectsInHand());
+        Creature* creature = dynamic_cast<Creature*>(hand.getObjectsInHand().front());
+        ASSERT_NE(nullptr, creature);
+        for (int turns : {0, 1, 3})
+        {
+            SCOPED_TRACE(std::to_string(turns) + " turns after the drop");
+            request(mSocket1, ClientNotificationType::askHandDrop, Body() << temple->getX() << temple->getY());
+            ASSERT_EQ(0u, hand.numObjectsInHand()) << ::testing::PrintToString(mLog.critical());
+            ASSERT_EQ(temple, creature->getPositionTile());
+            for (int i = 0; i < turns; ++i)
+            {
+                mServer->turn();
+                map().processDeletionQueue();
+            }
+            EXPECT_EQ(0, creature->getKoTurnCounter());
+            mLog.clear();
+            request(mSocket1, ClientNotificationType::askEntityPickUp, Body() << 1 << creature->getName());
+            ASSERT_EQ(1u, hand.numObjectsInHand()) << logText();
+            EXPECT_EQ(creature, hand.getObjectsInHand().front());
+            EXPECT_FALSE(logged("could not pickup entity"));
+        }
+        // Out of the hand for the next class: a slap in the editor removes it.
+        request(mSocket1, ClientNotificationType::askHandDrop, Body() << temple->getX() << temple->getY());
+        request(mSocket1, ClientNotificationType::askSlapEntity, Body() << 1 << creature->getName());
+        map().processDeletionQueue();
+        mServer->clearNotificationQueue();
+    }
+    // The shipped classes stun a creature dropped in a game.
+    EXPECT_GT(stunnedInAGame, 0);
 }
 
 // The copy container is moved and placed by the client's numbers: a move or a place that would
