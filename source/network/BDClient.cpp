@@ -183,7 +183,7 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     mNickAsked = false;
     mPlayersAccepted = false;
     mOwnServer = false;
-    mIgnoredBeforeStartLogged = false;
+    mIgnoredLogged = false;
     mNickAnswerAwaited = false;
     mServerRefusal.clear();
     takeLeaveNote(-1);
@@ -216,7 +216,7 @@ bool BDClient::replay(const std::string& replayFilePath)
     mNickAsked = false;
     mPlayersAccepted = false;
     mOwnServer = false;
-    mIgnoredBeforeStartLogged = false;
+    mIgnoredLogged = false;
     mNickAnswerAwaited = false;
     mServerRefusal.clear();
     mServerMode = ServerMode::none;
@@ -666,9 +666,10 @@ std::string BDClient::orderBreach(ServerNotificationType type) const
             return mPlayersAccepted ? AcceptedTwiceText : std::string();
         // The lobby, the game and the editor stand on the level: none can go on without it.
         case ServerNotificationType::newMap:
-            return mLevelReceived ? LevelTakenText : std::string();
+            return hasLevel() ? LevelTakenText : std::string();
 
-        // The level's world: its objects and its tiles (and the editor's copy of them) need it.
+        // The level's world: its objects and its tiles (and the editor's copy of them) need a
+        // level on the map.
         case ServerNotificationType::animatedObjectSetWalkPath:
         case ServerNotificationType::setObjectAnimationState:
         case ServerNotificationType::entityPickedUp:
@@ -685,7 +686,7 @@ std::string BDClient::orderBreach(ServerNotificationType type) const
         case ServerNotificationType::carryEntity:
         case ServerNotificationType::releaseCarriedEntity:
         case ServerNotificationType::pingCreateAllEntities:
-            return mLevelReceived ? std::string() : ObjectsBeforeLevelText;
+            return hasLevel() ? std::string() : ObjectsBeforeLevelText;
         case ServerNotificationType::notifyTileInfo:
         case ServerNotificationType::restoreEverVisitedTiles:
         case ServerNotificationType::refreshSeatVisDebug:
@@ -697,18 +698,22 @@ std::string BDClient::orderBreach(ServerNotificationType type) const
         case ServerNotificationType::pingEditorAskSetRoundedPositionDraggableTileContainer:
         case ServerNotificationType::revealTiles:
         case ServerNotificationType::revealTraps:
-            return mLevelReceived ? std::string() : TilesBeforeLevelText;
+            return hasLevel() ? std::string() : TilesBeforeLevelText;
 
         default:
             return std::string();
     }
 }
 
+bool BDClient::hasLevel() const
+{
+    return mGameMap != nullptr && tilesOf(*mGameMap) > 0;
+}
+
 bool BDClient::isForThePlayer(ServerNotificationType type)
 {
     switch (type)
     {
-        case ServerNotificationType::turnStarted:
         case ServerNotificationType::playerFighting:
         case ServerNotificationType::playerNoMoreFighting:
         case ServerNotificationType::refreshPlayerSeat:
@@ -723,14 +728,13 @@ bool BDClient::isForThePlayer(ServerNotificationType type)
     }
 }
 
-void BDClient::ignoreBeforeStart(const std::string& what)
+void BDClient::ignoreOutOfOrder(const std::string& what)
 {
     // A server may send these without end: the log says it once a server.
-    if (mIgnoredBeforeStartLogged)
+    if (mIgnoredLogged)
         return;
-    mIgnoredBeforeStartLogged = true;
-    BD_LOG_ERR("Ignored " + what + ": the game has not started (what else comes before the start is ignored "
-        "without a line)");
+    mIgnoredLogged = true;
+    BD_LOG_ERR("Ignored " + what + " (what else is ignored for its place in the game's order goes without a line)");
 }
 
 bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
@@ -742,11 +746,10 @@ bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
         leaveOutOfOrder(breach);
         return false;
     }
-    // Before the start the game has no player: what is for it has nothing to apply to. Nothing
-    // is answered either (a turn acknowledged would be a turn the lobby's paused map holds).
-    if (!mIsGameStarted && type != ServerNotificationType::turnStarted && isForThePlayer(type))
+    // Before the start there is no player of the game: what is for it has nothing to apply to.
+    if (mPlayer == nullptr && isForThePlayer(type))
     {
-        ignoreBeforeStart(ServerNotification::typeToString(type));
+        ignoreOutOfOrder(ServerNotification::typeToString(type) + ": no player of this window is in a game");
         return true;
     }
 
@@ -775,7 +778,7 @@ bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::newMap:
             // Before any level there is nothing to clear (the nickname the player chose stays);
             // after it, it is out of the order (orderBreach).
-            ignoreBeforeStart("newMap");
+            ignoreOutOfOrder("newMap: there is no level to clear");
             return true;
 
         case ServerNotificationType::addClass:
@@ -1135,7 +1138,8 @@ bool BDClient::turnCounts(int64_t turnNum)
 {
     if (mIsGameStarted)
         return true;
-    ignoreBeforeStart("turnStarted=" + Helper::toString(turnNum));
+    // Nothing is answered either: a turn acknowledged would be one the lobby's paused map holds.
+    ignoreOutOfOrder("turnStarted=" + Helper::toString(turnNum) + ": the game has not started");
     return false;
 }
 

@@ -251,15 +251,18 @@ private:
     //! (leaveServer), and a replay ends there; the player reads outOfOrderText of what.
     void leaveOutOfOrder(const std::string& what);
     //! What the message breaks of the game's order, from the client's state alone (empty:
-    //! nothing): each step of the way in comes once and in its place, the level's world comes
-    //! after the level, and the level stays.
+    //! nothing): each step of the way in comes once and in its place on this connection, the
+    //! level's world comes once a level is on the map, and the level stays.
     std::string orderBreach(ServerNotificationType type) const;
-    //! Whether the message is for the game's player (a turn, the player's seat, skills, events,
-    //! fights): before the game starts there is none, and it is ignored.
+    //! Whether the map of the message being handled holds a level (tiles).
+    bool hasLevel() const;
+    //! Whether the message is for the window's player in a game (its seat's values, skills,
+    //! events, fights): before the game gives the window its player there is none, and it is
+    //! ignored (turns: turnCounts).
     static bool isForThePlayer(ServerNotificationType type);
-    //! What comes before the game started and is ignored: the first of a connection (or replay)
-    //! is logged, the rest not, however many come.
-    void ignoreBeforeStart(const std::string& what);
+    //! A message ignored for its place in the game's order (what: its type, and why): the first
+    //! of a connection (or replay) is logged, the rest not, however many come.
+    void ignoreOutOfOrder(const std::string& what);
     //! processMessage's handlers, by type.
     bool handleMessage(ServerNotificationType type, BDPacket& packet);
     //! Whether a count the server announced (what: its message and field) is within what the
@@ -286,8 +289,8 @@ private:
     bool mPlayersAccepted = false;
     //! This connection goes to the program's own server (markOwnServer).
     bool mOwnServer = false;
-    //! Something was ignored for coming before the start, and said once.
-    bool mIgnoredBeforeStartLogged = false;
+    //! Something was ignored for its place in the game's order, and said once.
+    bool mIgnoredLogged = false;
     //! The server's answer to the nickname is awaited (pickNick was the last message). A
     //! server that turns the connection away (before the level: the game is full) or refuses
     //! the nickname says why in one line and closes: that line is then what the player is

@@ -759,8 +759,8 @@ TEST(ClientOutOfOrderTest, TurnsBeforeTheStartAreNeitherAppliedNorAcknowledged)
             EXPECT_EQ(w.mClient->mGameViews, 1);
             EXPECT_EQ(w.mMap->getTurnNumber(), 0);
             EXPECT_EQ(w.mLog.critical(),
-                std::vector<std::string>{"Ignored turnStarted=5: the game has not started (what else comes before "
-                                         "the start is ignored without a line)"});
+                std::vector<std::string>{"Ignored turnStarted=5: the game has not started (what else is ignored for "
+                                         "its place in the game's order goes without a line)"});
             if (replay)
                 return;
             w.mServer.expect(ClientNotificationType::levelOK);
