@@ -36,6 +36,9 @@ class Tile;
 //! applies what the server sends pass the server's gate (PeerLogGate: a burst, then a pace;
 //! a count of what was held back is logged), and a message that announces more than the
 //! game can hold (ServerMessageBounds) ends the connection before anything is sized by it.
+//! It holds a server to the game's order too: a message out of it is left naming the order
+//! (orderBreach), or, where it can only find nothing to apply to, ignored with one line a
+//! server; the map editor opens only on the program's own server (markOwnServer).
 class BDClient : public BDSocketClient, public Singleton<BDClient>
 {
 public:
