@@ -57,6 +57,9 @@ struct ClientWorld
     {
         mMap.setLocalPlayerNick("Fuzzer");
         mClient.setGameMap(&mMap);
+        // The messages come as from the program's own server, the one that may open the editor
+        // (a replay forgets it).
+        mClient.markOwnServer();
     }
     ~ClientWorld()
     {

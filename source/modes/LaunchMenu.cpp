@@ -393,12 +393,16 @@ bool LaunchMenu::connectOwnClient(int32_t port)
 {
     if (!connectClient("localhost", port))
         return false;
+    BDClient* client = BDClient::getSingletonPtr();
+    if (client == nullptr)
+        return true;
+    // Only this server may open the map editor in this window.
+    client->markOwnServer();
     // The program's own server sends its level at once: a silent one never took the
     // connection. The rest of the way is bounded as a joined server's.
-    if (BDClient* client = BDClient::getSingletonPtr())
-        if (const ConfigManager* config = ConfigManager::getSingletonPtr())
-            client->setAnswerBound(static_cast<int32_t>(config->getHandshakeTimeout()),
-                static_cast<int32_t>(config->getClientConnectionTimeout()));
+    if (const ConfigManager* config = ConfigManager::getSingletonPtr())
+        client->setAnswerBound(static_cast<int32_t>(config->getHandshakeTimeout()),
+            static_cast<int32_t>(config->getClientConnectionTimeout()));
     return true;
 }
 

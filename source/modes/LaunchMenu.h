@@ -93,9 +93,10 @@ public:
     //! the hand-shake's time (HandshakeTimeout) is left. What this screen joined or started
     //! before and is still on its way ends first.
     bool joinServer(const std::string& host, int32_t port);
-    //! Connects the client to the program's own server on the port, as connectClient; the
-    //! server must answer within the same timeout, else it counts as lost (also the
-    //! editor's, which restarts the local server on the level it opens).
+    //! Connects the client to the program's own server on the port, as connectClient, marked
+    //! as its own (the one server that may open the map editor); the server must answer
+    //! within the same timeout, else it counts as lost (also the editor's, which restarts the
+    //! local server on the level it opens).
     static bool connectOwnClient(int32_t port);
     //! Starts the program's own server on the file and connects its client to it: empty when
     //! both did, else what the player is shown (the server's reason when it gives one, else

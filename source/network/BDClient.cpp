@@ -96,6 +96,13 @@ const std::string BDClient::SecondLevelText = "it sent a second level.";
 const std::string BDClient::NicknameBeforeLevelText = "it asked for a nickname before sending its level.";
 const std::string BDClient::StartBeforeLevelText = "it started the game before sending its level.";
 const std::string BDClient::AcceptedBeforeLevelText = "it accepted the players before sending its level.";
+const std::string BDClient::NicknameTwiceText = "it asked for a nickname a second time.";
+const std::string BDClient::AcceptedTwiceText = "it accepted the players a second time.";
+const std::string BDClient::AcceptedInGameText = "it accepted the players during the game.";
+const std::string BDClient::LevelTakenText = "it took its level away.";
+const std::string BDClient::ObjectsBeforeLevelText = "it sent an object before sending its level.";
+const std::string BDClient::TilesBeforeLevelText = "it sent tiles before sending its level.";
+const std::string BDClient::EditorNotOwnText = "it asked for the map editor, which opens only levels you open yourself.";
 
 std::string BDClient::outOfOrderText(bool replay, const std::string& what)
 {
@@ -173,6 +180,10 @@ bool BDClient::connect(const std::string& host, int32_t port, int32_t timeout, c
     mServerLogGate->reset();
     mServerLost = false;
     mLevelReceived = false;
+    mNickAsked = false;
+    mPlayersAccepted = false;
+    mOwnServer = false;
+    mIgnoredLogged = false;
     mNickAnswerAwaited = false;
     mServerRefusal.clear();
     takeLeaveNote(-1);
@@ -202,6 +213,10 @@ bool BDClient::replay(const std::string& replayFilePath)
     mServerLogGate->reset();
     mServerLost = false;
     mLevelReceived = false;
+    mNickAsked = false;
+    mPlayersAccepted = false;
+    mOwnServer = false;
+    mIgnoredLogged = false;
     mNickAnswerAwaited = false;
     mServerRefusal.clear();
     mServerMode = ServerMode::none;
@@ -621,8 +636,123 @@ void BDClient::leaveOutOfOrder(const std::string& what)
     leaveServer(text);
 }
 
+std::string BDClient::orderBreach(ServerNotificationType type) const
+{
+    switch (type)
+    {
+        // The server sends its level once, in answer to hello: another would build a map anew
+        // under the players and the game that the first one made.
+        case ServerNotificationType::loadLevel:
+            return mLevelReceived ? SecondLevelText : std::string();
+        // The nickname belongs to the way into a game, once: asked again, it would lead the
+        // window back to a seat lobby.
+        case ServerNotificationType::pickNick:
+            if (mIsGameStarted)
+                return NicknameInGameText;
+            if (!mLevelReceived)
+                return NicknameBeforeLevelText;
+            return mNickAsked ? NicknameTwiceText : std::string();
+        // One game a connection (or replay), on its level: its view is made once.
+        case ServerNotificationType::startGameMode:
+            if (mIsGameStarted)
+                return SecondStartText;
+            return mLevelReceived ? std::string() : StartBeforeLevelText;
+        // The players sit on the level's seats, once, before the game.
+        case ServerNotificationType::clientAccepted:
+            if (!mLevelReceived)
+                return AcceptedBeforeLevelText;
+            if (mIsGameStarted)
+                return AcceptedInGameText;
+            return mPlayersAccepted ? AcceptedTwiceText : std::string();
+        // The lobby, the game and the editor stand on the level: none can go on without it.
+        case ServerNotificationType::newMap:
+            return hasLevel() ? LevelTakenText : std::string();
+
+        // The level's world: its objects and its tiles (and the editor's copy of them) need a
+        // level on the map.
+        case ServerNotificationType::animatedObjectSetWalkPath:
+        case ServerNotificationType::setObjectAnimationState:
+        case ServerNotificationType::entityPickedUp:
+        case ServerNotificationType::entityDropped:
+        case ServerNotificationType::entityTeleported:
+        case ServerNotificationType::entitySlapped:
+        case ServerNotificationType::addEntity:
+        case ServerNotificationType::removeEntity:
+        case ServerNotificationType::entitiesRefresh:
+        case ServerNotificationType::orientEntity:
+        case ServerNotificationType::setEntityOpacity:
+        case ServerNotificationType::notifyCreatureInfo:
+        case ServerNotificationType::refreshCreatureVisDebug:
+        case ServerNotificationType::carryEntity:
+        case ServerNotificationType::releaseCarriedEntity:
+        case ServerNotificationType::pingCreateAllEntities:
+            return hasLevel() ? std::string() : ObjectsBeforeLevelText;
+        case ServerNotificationType::notifyTileInfo:
+        case ServerNotificationType::restoreEverVisitedTiles:
+        case ServerNotificationType::refreshSeatVisDebug:
+        case ServerNotificationType::markTiles:
+        case ServerNotificationType::refreshTiles:
+        case ServerNotificationType::refreshVisibleTiles:
+        case ServerNotificationType::pingCreateDraggableTileContainer:
+        case ServerNotificationType::pingDeleteDraggableTileContainer:
+        case ServerNotificationType::pingEditorAskSetRoundedPositionDraggableTileContainer:
+        case ServerNotificationType::revealTiles:
+        case ServerNotificationType::revealTraps:
+            return hasLevel() ? std::string() : TilesBeforeLevelText;
+
+        default:
+            return std::string();
+    }
+}
+
+bool BDClient::hasLevel() const
+{
+    return mGameMap != nullptr && tilesOf(*mGameMap) > 0;
+}
+
+bool BDClient::isForThePlayer(ServerNotificationType type)
+{
+    switch (type)
+    {
+        case ServerNotificationType::playerFighting:
+        case ServerNotificationType::playerNoMoreFighting:
+        case ServerNotificationType::refreshPlayerSeat:
+        case ServerNotificationType::skillTree:
+        case ServerNotificationType::skillsDone:
+        case ServerNotificationType::setPlayerSettings:
+        case ServerNotificationType::setSpellCooldown:
+        case ServerNotificationType::playerEvents:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void BDClient::ignoreOutOfOrder(const std::string& what)
+{
+    // A server may send these without end: the log says it once a server.
+    if (mIgnoredLogged)
+        return;
+    mIgnoredLogged = true;
+    BD_LOG_ERR("Ignored " + what + " (what else is ignored for its place in the game's order goes without a line)");
+}
+
 bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
 {
+    // Out of the game's order: the window leaves, naming it.
+    const std::string breach = orderBreach(type);
+    if (!breach.empty())
+    {
+        leaveOutOfOrder(breach);
+        return false;
+    }
+    // Before the start there is no player of the game: what is for it has nothing to apply to.
+    if (mPlayer == nullptr && isForThePlayer(type))
+    {
+        ignoreOutOfOrder(ServerNotification::typeToString(type) + ": no player of this window is in a game");
+        return true;
+    }
+
     switch (type)
     {
         case ServerNotificationType::loadLevel:
@@ -646,12 +776,9 @@ bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
             return !mServerLost;
 
         case ServerNotificationType::newMap:
-            // The copy container shares the map's seats and the local player goes with
-            // the map's players: neither may outlive them.
-            deleteEditorContainer();
-            mPlayer = nullptr;
-            mGameMap->setLocalPlayer(nullptr);
-            mGameMap->clearAll();
+            // Before any level there is nothing to clear (the nickname the player chose stays);
+            // after it, it is out of the order (orderBreach).
+            ignoreOutOfOrder("newMap: there is no level to clear");
             return true;
 
         case ServerNotificationType::addClass:
@@ -738,14 +865,6 @@ bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
 
 bool BDClient::handleLoadLevel(BDPacket& packet)
 {
-    // The server sends its level once, in answer to hello: another would build a map anew
-    // under the players and the game that the first one made.
-    if (mLevelReceived)
-    {
-        leaveOutOfOrder(SecondLevelText);
-        return false;
-    }
-
     std::string bdVersion;
     readField(packet, bdVersion, "packetReceived >> bdVersion");
 
@@ -878,15 +997,16 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
 
 bool BDClient::handlePickNick(BDPacket& packet)
 {
-    // The nickname belongs to the way into a game: asked again in one, it would lead the
-    // window back to a seat lobby that the game has left.
-    if (mIsGameStarted || !mLevelReceived)
-    {
-        leaveOutOfOrder(mIsGameStarted ? NicknameInGameText : NicknameBeforeLevelText);
-        return false;
-    }
     ServerMode serverMode = ServerMode::none;
     readField(packet, serverMode, "packetReceived >> serverMode");
+    // The editor edits the level of the server that runs it: only the program's own, which the
+    // player opened. A server joined by address, or a replay, is left before it hears a name.
+    if (serverMode == ServerMode::editor && !mOwnServer)
+    {
+        leaveOutOfOrder(EditorNotOwnText);
+        return false;
+    }
+    mNickAsked = true;
 
     ClientNotification setNick(ClientNotificationType::setNick);
     setNick.mPacket << mGameMap->getLocalPlayerNick();
@@ -912,14 +1032,17 @@ bool BDClient::handlePickNick(BDPacket& packet)
 
 bool BDClient::handleStartGameMode(BDPacket& packet)
 {
-    // One game a connection (or replay), on its level: its view is made once.
-    if (mIsGameStarted || !mLevelReceived)
-    {
-        leaveOutOfOrder(mIsGameStarted ? SecondStartText : StartBeforeLevelText);
-        return false;
-    }
     int32_t seatId = 0;
     readField(packet, seatId, "packetReceived >> seatId");
+    ServerMode serverMode = ServerMode::none;
+    readField(packet, serverMode, "packetReceived >> serverMode");
+    // As for the nickname: the editor opens only on the program's own server.
+    if (serverMode == ServerMode::editor && !mOwnServer)
+    {
+        leaveOutOfOrder(EditorNotOwnText);
+        return false;
+    }
+
     for (Player* player : mGameMap->getPlayers())
     {
         if (player->getSeat() == nullptr || player->getSeat()->getId() != seatId)
@@ -927,9 +1050,6 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
         mPlayer = player;
         mGameMap->setLocalPlayer(player);
     }
-
-    ServerMode serverMode = ServerMode::none;
-    readField(packet, serverMode, "packetReceived >> serverMode");
     mServerMode = serverMode;
 
     BD_LOG_INF("Starting game map");
@@ -970,12 +1090,7 @@ bool BDClient::handleStartGameMode(BDPacket& packet)
 
 void BDClient::handleClientAccepted(BDPacket& packet)
 {
-    // The players sit on the level's seats.
-    if (!mLevelReceived)
-    {
-        leaveOutOfOrder(AcceptedBeforeLevelText);
-        return;
-    }
+    mPlayersAccepted = true;
     double turnsPerSecond = BDApplication::turnsPerSecond;
     // A rate of 0 or less (or not a number) would stop every timer that divides by it.
     if (readField(packet, turnsPerSecond, "packetReceived >> BDApplication::turnsPerSecond"))
@@ -1023,7 +1138,8 @@ bool BDClient::turnCounts(int64_t turnNum)
 {
     if (mIsGameStarted)
         return true;
-    BD_LOG_ERR("Ignored turnStarted=" + Helper::toString(turnNum) + ": the game has not started");
+    // Nothing is answered either: a turn acknowledged would be one the lobby's paused map holds.
+    ignoreOutOfOrder("turnStarted=" + Helper::toString(turnNum) + ": the game has not started");
     return false;
 }
 
@@ -1147,6 +1263,13 @@ void BDClient::handleChatServer(BDPacket& packet)
     if (!(packet >> evtMsg >> type))
         BD_LOG_ERR("packetReceived >> evtMsg >> type");
     evtMsg = ServerMessageBounds::cut(evtMsg, ServerMessageBounds::EVENT_LINE_CHARACTERS);
+    // A replay holds no close: a line a server says only before it closes a connection ends
+    // the replay there, saying so.
+    if (mSource == SocketClientSource::replay && BDServer::isFarewellText(evtMsg))
+    {
+        leaveOutOfOrder(evtMsg);
+        return;
+    }
     // A line in answer to the nickname is the server's refusal: the close that follows says it.
     if (mNickAnswerAwaited)
     {

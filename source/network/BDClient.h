@@ -36,6 +36,9 @@ class Tile;
 //! applies what the server sends pass the server's gate (PeerLogGate: a burst, then a pace;
 //! a count of what was held back is logged), and a message that announces more than the
 //! game can hold (ServerMessageBounds) ends the connection before anything is sized by it.
+//! It holds a server to the game's order too: a message out of it is left naming the order
+//! (orderBreach), or, where it can only find nothing to apply to, ignored with one line a
+//! server; the map editor opens only on the program's own server (markOwnServer).
 class BDClient : public BDSocketClient, public Singleton<BDClient>
 {
 public:
@@ -92,6 +95,13 @@ public:
     static const std::string NicknameBeforeLevelText;
     static const std::string StartBeforeLevelText;
     static const std::string AcceptedBeforeLevelText;
+    static const std::string NicknameTwiceText;
+    static const std::string AcceptedTwiceText;
+    static const std::string AcceptedInGameText;
+    static const std::string LevelTakenText;
+    static const std::string ObjectsBeforeLevelText;
+    static const std::string TilesBeforeLevelText;
+    static const std::string EditorNotOwnText;
     static std::string refusedSizeText(int32_t sizeX, int32_t sizeY);
     static std::string seatOffMapText(int32_t seatId, int32_t x, int32_t y, int32_t sizeX, int32_t sizeY);
     //! What the player is told of a server that sent its level but did not let the player in
@@ -131,6 +141,12 @@ public:
     }
     //! The way in is done: the seat lobby was reached or the game started.
     bool isLetIn() const { return mLetIn; }
+
+    //! The connection just made goes to the program's own server, which the caller started
+    //! (the launch menus and the editor do, then connect): only that server opens the map
+    //! editor. The next connect or replay forgets it.
+    void markOwnServer() { mOwnServer = true; }
+    bool isOwnServer() const { return mOwnServer; }
 
     //! Handles the messages that are ready, as the base does (within the time limit when it
     //! is not negative), every line logged meanwhile through the server's gate; nothing once
@@ -237,6 +253,19 @@ private:
     //! The server (or replay) sent what the game cannot follow: the client leaves it
     //! (leaveServer), and a replay ends there; the player reads outOfOrderText of what.
     void leaveOutOfOrder(const std::string& what);
+    //! What the message breaks of the game's order, from the client's state alone (empty:
+    //! nothing): each step of the way in comes once and in its place on this connection, the
+    //! level's world comes once a level is on the map, and the level stays.
+    std::string orderBreach(ServerNotificationType type) const;
+    //! Whether the map of the message being handled holds a level (tiles).
+    bool hasLevel() const;
+    //! Whether the message is for the window's player in a game (its seat's values, skills,
+    //! events, fights): before the game gives the window its player there is none, and it is
+    //! ignored (turns: turnCounts).
+    static bool isForThePlayer(ServerNotificationType type);
+    //! A message ignored for its place in the game's order (what: its type, and why): the first
+    //! of a connection (or replay) is logged, the rest not, however many come.
+    void ignoreOutOfOrder(const std::string& what);
     //! processMessage's handlers, by type.
     bool handleMessage(ServerNotificationType type, BDPacket& packet);
     //! Whether a count the server announced (what: its message and field) is within what the
@@ -258,6 +287,13 @@ private:
     bool mServerLost;
     //! A level came on this connection (loadLevel).
     bool mLevelReceived;
+    //! The nickname was asked, the players accepted on this connection.
+    bool mNickAsked = false;
+    bool mPlayersAccepted = false;
+    //! This connection goes to the program's own server (markOwnServer).
+    bool mOwnServer = false;
+    //! Something was ignored for its place in the game's order, and said once.
+    bool mIgnoredLogged = false;
     //! The server's answer to the nickname is awaited (pickNick was the last message). A
     //! server that turns the connection away (before the level: the game is full) or refuses
     //! the nickname says why in one line and closes: that line is then what the player is

@@ -9,7 +9,10 @@
 // lobby, in a replay file) is left, or ends the replay, saying why; a server that never speaks,
 // falls silent after its level, starts or accepts before its level, or sends a level of a size
 // the game cannot open or whose seat starts off its map is left with the reason on the join
-// screen, and one the player gives up on is ended; turns in the seat lobby are ignored; after
+// screen, and one the player gives up on is ended; a joined server that asks for the map
+// editor, sends an object or tiles before its level, takes its level away or accepts the
+// players again is left naming that order; a replay of the editor, or one holding a server's
+// farewell, ends there saying so; turns in the seat lobby are ignored with one log line; after
 // each the window draws on, and the next join, a skirmish and hosting work at once.
 // The frame rates and turn rates seen are printed, not asserted (they depend on the machine).
 // Screenshots: build/screenshots/hostile_*.png.
@@ -32,6 +35,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -441,9 +445,10 @@ TEST(HostileServerTest, TheWindowLeavesAServerThatAddsEntitiesWithoutEnd)
     screenshot(window, "hostile_entities_without_end");
 }
 
-// A server starts the game a second time: in the game (a start of 16 bytes, after the map was
-// emptied), or twice in the seat lobby (starts without fields, which leave the window in the
-// lobby but make its game view). The window leaves that server at once, says why (in the
+// A server starts the game a second time: in the game (a start of 16 bytes; also in a game it
+// started without accepting the players, whose screen, left without a player, says so once
+// however many frames it draws), or twice in the seat lobby (starts without fields, which leave
+// the window in the lobby but make its game view). The window leaves that server at once, says why (in the
 // game's window; back on the join screen from the lobby), draws on, and plays its next game
 // with another server: by way of the main menu, or, from the lobby, straight from the join
 // screen it came back to (the game view made on the way is gone by then, and the next game
@@ -457,10 +462,13 @@ TEST(HostileServerTest, ASecondStartIsLeftSayingWhyAndTheNextGamePlays)
         bool inGame;
         //! The next server is joined from the join screen the window came back to.
         bool nextFromJoinScreen;
+        //! The game was started without the players.
+        bool withoutPlayers;
     } cases[] = {
-        {"in_game", true, false},
-        {"in_lobby", false, false},
-        {"in_lobby_next_from_join_screen", false, true},
+        {"in_game", true, false, false},
+        {"in_game_without_a_player", true, false, true},
+        {"in_lobby", false, false, false},
+        {"in_lobby_next_from_join_screen", false, true, false},
     };
     for (const auto& c : cases)
     {
@@ -468,15 +476,20 @@ TEST(HostileServerTest, ASecondStartIsLeftSayingWhyAndTheNextGamePlays)
         const bool inGame = c.inGame;
         HostileServer server;
         GameWindow window;
-        if (inGame)
+        if (inGame && c.withoutPlayers)
         {
-            ASSERT_NO_FATAL_FAILURE(playHostile(window, server, 2));
-            // First the server empties the map: the game screen, left without a player, says
-            // so once, however many frames it draws.
-            server.send(HostileServer::message(ServerNotificationType::newMap));
-            ASSERT_TRUE(window.waitClient([](const Client& c) { return c.mapX == 0; }, seconds(30))) << window.log();
+            ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
+            server.send(startMessage());
+            ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
             EXPECT_TRUE(drawsOn(window));
             EXPECT_EQ(occurrences(window.log(), "No local player"), 1u);
+        }
+        else if (inGame)
+        {
+            ASSERT_NO_FATAL_FAILURE(playHostile(window, server, 2));
+        }
+        if (inGame)
+        {
             BDPacket start = HostileServer::message(ServerNotificationType::startGameMode);
             start << HostileServer::PLAYER_SEAT << ServerMode::multiPlayer;
             server.send(start);
@@ -700,6 +713,199 @@ TEST(HostileServerTest, AServerOutOfOrderOrSilentOnTheWayInIsLeftSayingWhy)
     EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
 }
 
+// A server the window joined by address breaks the game's order, and the window leaves it at
+// once, naming the order (never the size of what came): it asks for the map editor (its
+// nickname request in the editor's mode: the window leaves before it hears the player's name;
+// or, from the seat lobby, a start in the editor's mode: the window never opens the editor on a
+// stranger's map), it sends an object or tiles before its level, it takes its level away in the
+// seat lobby (and sends players after), or it accepts the players again during the game. The
+// reason shows on the join screen (or in the game's window); the window draws on, and the next
+// join, to an honest server, plays its game.
+TEST(HostileServerTest, AServerOutOfTheGamesOrderIsLeftNamingItAndTheNextGamePlays)
+{
+    GameWindow window;
+    ASSERT_TRUE(window.started()) << window.startFailure();
+    BDPacket editorNick = HostileServer::message(ServerNotificationType::pickNick);
+    editorNick << ServerMode::editor;
+    BDPacket editorStart = HostileServer::message(ServerNotificationType::startGameMode);
+    editorStart << HostileServer::PLAYER_SEAT << ServerMode::editor;
+    BDPacket tiles = HostileServer::message(ServerNotificationType::refreshTiles);
+    tiles << uint32_t(1) << EntityNotificationReason::gameMap << int32_t(0) << int32_t(0);
+    BDPacket players = HostileServer::message(ServerNotificationType::addPlayers);
+    players << uint32_t(1) << std::string("Other") << int32_t(4);
+    enum class Where
+    {
+        wayIn,
+        lobby,
+        game,
+    };
+    const struct
+    {
+        const char* name;
+        BDPacket hello;
+        BDPacket levelOk;
+        //! Where the window is when the rest comes, and what comes.
+        Where where;
+        std::vector<BDPacket> then;
+        std::string reason;
+        //! The server never hears the player's name.
+        bool nameWithheld;
+    } cases[] = {
+        {"editor_nickname", HostileServer::level(), editorNick, Where::wayIn, {}, BDClient::EditorNotOwnText, true},
+        {"editor_start_from_lobby", HostileServer::level(), HostileServer::pickNick(), Where::lobby,
+            {acceptedMessage(), editorStart}, BDClient::EditorNotOwnText, false},
+        {"object_before_level", HostileServer::objectAdded("Gold0", "GoldstackLv1", 1, 1), BDPacket(), Where::wayIn,
+            {}, BDClient::ObjectsBeforeLevelText, true},
+        {"tiles_before_level", tiles, BDPacket(), Where::wayIn, {}, BDClient::TilesBeforeLevelText, true},
+        {"level_taken_in_lobby", HostileServer::level(), HostileServer::pickNick(), Where::lobby,
+            {HostileServer::message(ServerNotificationType::newMap), players, acceptedMessage()},
+            BDClient::LevelTakenText, false},
+        {"players_accepted_in_game", HostileServer::level(), HostileServer::pickNick(), Where::game,
+            {acceptedMessage()}, BDClient::AcceptedInGameText, false},
+    };
+    ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string reason = BDClient::outOfOrderText(false, c.reason);
+        HostileServer hostile;
+        hostile.answerHello(c.hello);
+        hostile.answerLevelOk(c.levelOk);
+        ASSERT_NO_FATAL_FAILURE(askToJoinByAddress(window, "Visitor", hostile.address()));
+        if (c.where == Where::lobby)
+        {
+            ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
+            ASSERT_TRUE(watchUntil(window, [&] { return hostile.inLobby(); }, seconds(30))) << window.log();
+        }
+        if (c.where == Where::game)
+        {
+            ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
+            ASSERT_TRUE(watchUntil(window, [&] { return hostile.inLobby(); }, seconds(30))) << window.log();
+            ASSERT_NO_FATAL_FAILURE(playStarted(window, hostile, 2));
+        }
+        for (const BDPacket& message : c.then)
+            hostile.send(message);
+        if (c.where == Where::game)
+        {
+            ASSERT_TRUE(window.waitClient([&](const Client& s) { return shownText(s, LostText) == reason; }, seconds(60)))
+                << window.log();
+        }
+        else
+        {
+            ASSERT_TRUE(window.waitClient(
+                [&](const Client& s) { return s.mode == MODE_JOIN && s.text(JoinStatus) == reason; }, seconds(60)))
+                << window.client().text(JoinStatus) << "\n" << window.log();
+        }
+        EXPECT_TRUE(watchUntil(window, [&] { return hostile.windowLeft(); }, seconds(30)))
+            << "the window still holds the connection";
+        const Client left = window.freshClient();
+        EXPECT_NE(left.mode, MODE_EDITOR);
+        if (c.where != Where::game)
+        {
+            EXPECT_EQ(left.mapX, 0) << "the stranger's level stayed";
+        }
+        if (c.nameWithheld)
+        {
+            EXPECT_EQ(hostile.nick(), "") << "the server heard the player's name";
+        }
+        EXPECT_EQ(window.log().find("more than the game can hold"), std::string::npos);
+        EXPECT_TRUE(drawsOn(window));
+        screenshot(window, std::string("hostile_order_") + c.name);
+
+        // The next join, to an honest server, plays.
+        auto honest = std::make_unique<HostileServer>();
+        if (c.where == Where::game)
+        {
+            ASSERT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
+            ASSERT_NO_FATAL_FAILURE(askToJoinByAddress(window, "Visitor", honest->address()));
+        }
+        else
+        {
+            // From the join screen itself, whose form keeps the nickname.
+            ASSERT_EQ(window.client().text(JoinForm + "NickEdit"), "Visitor");
+            ASSERT_NO_FATAL_FAILURE(typeInto(window, JoinForm + "IpEdit", honest->address()));
+            ASSERT_TRUE(window.click(JoinForm + "ClientButton"));
+        }
+        ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
+        ASSERT_TRUE(watchUntil(window, [&] { return honest->inLobby(); }, seconds(30))) << window.log();
+        ASSERT_NO_FATAL_FAILURE(playStarted(window, *honest, 2));
+        ASSERT_TRUE(window.waitClient(
+            [](const Client& s) { return s.mode == MODE_GAME && s.mapX == HostileServer::MAP_SIZE && s.turn >= 2; },
+            seconds(60)))
+            << window.log();
+        EXPECT_EQ(shownText(window.freshClient(), LostText), "") << window.log();
+        screenshot(window, std::string("hostile_order_") + c.name + "_next_game");
+        // The honest server ends its game: back to the main menu for the next case.
+        honest.reset();
+        ASSERT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
+    }
+    EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
+}
+
+// Replay files players exchange, played from the replay menu: one that holds the map editor's
+// session (the game keeps no replay of the editor: one left behind, or made elsewhere) ends at
+// the editor's request, never opening the editor; one that holds a line the server says only
+// before it closes a connection ends there, with that line, saying it is the replay's end (in
+// its seat lobby; and before its level). The replay menu shows why; then a join plays.
+TEST(HostileServerTest, AReplayOfTheEditorOrOfAFarewellEndsThereSayingWhy)
+{
+    GameWindow window;
+    ASSERT_TRUE(window.started()) << window.startFailure();
+    BDPacket editorNick = HostileServer::message(ServerNotificationType::pickNick);
+    editorNick << ServerMode::editor;
+    BDPacket editorStart = HostileServer::message(ServerNotificationType::startGameMode);
+    editorStart << HostileServer::PLAYER_SEAT << ServerMode::editor;
+    const auto farewell = [](const std::string& text) {
+        BDPacket line = HostileServer::message(ServerNotificationType::chatServer);
+        line << text << int32_t(0);
+        return line;
+    };
+    const struct
+    {
+        const char* name;
+        ReplayRecords records;
+        std::string reason;
+        //! The replay's seat lobby shows before it ends.
+        bool lobby;
+    } cases[] = {
+        {"editor",
+            {{10, HostileServer::level()}, {20, editorNick}, {30, acceptedMessage()}, {40, editorStart},
+                {100, HostileServer::turnStarted(0)}},
+            BDClient::EditorNotOwnText, false},
+        // The line comes once the lobby shows.
+        {"farewell_in_lobby",
+            {{10, HostileServer::level()}, {20, HostileServer::pickNick()}, {1500, farewell(BDServer::GAME_STARTED_TEXT)},
+                {1600, acceptedMessage()}, {1700, startMessage()}},
+            BDServer::GAME_STARTED_TEXT, true},
+        {"farewell_before_level", {{10, farewell(BDServer::GAME_FULL_TEXT)}, {20, HostileServer::level()}},
+            BDServer::GAME_FULL_TEXT, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(playReplayFile(window, std::string("replay_") + c.name + ".bdr", c.records));
+        if (c.lobby)
+        {
+            ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
+        }
+        const std::string reason = BDClient::outOfOrderText(true, c.reason);
+        ASSERT_TRUE(window.waitClient(
+            [&](const Client& s) { return s.mode == MODE_REPLAY && s.text("MenuReplay/LoadingText") == reason; },
+            seconds(60)))
+            << window.client().text("MenuReplay/LoadingText") << "\n" << window.log();
+        const Client ended = window.freshClient();
+        EXPECT_EQ(ended.mapX, 0);
+        EXPECT_TRUE(drawsOn(window));
+        screenshot(window, std::string("hostile_replay_") + c.name);
+        ASSERT_TRUE(window.click("MenuReplay/LevelWindowFrame/BackButton"));
+        ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+    }
+
+    HostileServer honest;
+    ASSERT_NO_FATAL_FAILURE(playHostile(window, honest, 2));
+    EXPECT_NO_FATAL_FAILURE(expectEndsCleanly(window));
+}
+
 // Turns sent in the seat lobby, before any start, are neither applied nor answered: the window
 // reads on (a chat line said after twenty of them shows in the lobby), and the game the server
 // then starts plays. A replay file with turns in its lobby plays through to its game; one that
@@ -717,6 +923,7 @@ TEST(HostileServerTest, TurnsInTheLobbyAndAStartBeforeTheLevelStallNoWindow)
         seconds(60)))
         << window.log();
     EXPECT_EQ(server.lastAcknowledgedTurn(), -1) << "a turn in the lobby was acknowledged";
+    EXPECT_EQ(occurrences(window.log(), "Ignored turnStarted"), 1u) << "one line for the server's turns in the lobby";
     screenshot(window, "hostile_turns_in_lobby");
     server.startGame();
     ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();

@@ -251,7 +251,7 @@ std::vector<std::string> noisyPayloads()
     return payloads;
 }
 
-//! Every kind but loadLevel and newMap (they rebuild the map; covered on their own).
+//! Every kind but loadLevel and newMap (they would take the level away; covered on their own).
 void feedEveryKind(TestClient& client, int32_t mode, const std::vector<std::string>& payloads)
 {
     client.mMode = mode;
@@ -298,11 +298,13 @@ TEST(ClientMalformedTest, ShortAndNoisyMessagesAreRefusedWithoutHarm)
     const std::vector<std::string> payloads = noisyPayloads();
     for (int32_t mode : {-1, BDClient::MODE_CONFIGURE_SEATS, BDClient::MODE_GAME, BDClient::MODE_EDITOR})
         feedEveryKind(*w.mClient, mode, payloads);
-    // newMap empties the map: the client forgets its player with it.
+    // newMap in a game would take the level away under its screen: out of the game's order,
+    // nothing of the map goes (the client leaves the server, which this one never joined).
     BDPacket empty;
     w.mClient->handle(ServerNotificationType::newMap, empty);
-    EXPECT_EQ(w.mClient->getPlayer(), nullptr);
-    EXPECT_EQ(w.mMap->getLocalPlayer(), nullptr);
+    EXPECT_NE(w.mClient->getPlayer(), nullptr);
+    EXPECT_EQ(w.mMap->getLocalPlayer(), w.mClient->getPlayer());
+    EXPECT_EQ(w.mMap->getMapSizeX(), 6);
   }
 
     // A level whose size the map refuses stops the call; the client keeps no map.

@@ -160,6 +160,23 @@ struct Session
         ASSERT_FALSE(w.mClient->isServerLost());
     }
 
+    //! Connected with the test level, and, for the game's screen, in the game on seat 1 (what is
+    //! for the game's player comes after its start).
+    void connectOnScreen(int32_t mode)
+    {
+        ASSERT_NO_FATAL_FAILURE(connectWithLevel());
+        w.mClient->mMode = mode;
+        if (mode != BDClient::MODE_GAME)
+            return;
+        ServerNotification accepted = makeClientAccepted();
+        w.mServer.send(accepted);
+        ServerNotification start = message(ServerNotificationType::startGameMode);
+        start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::multiPlayer);
+        w.mServer.send(start);
+        ASSERT_TRUE(w.mClient->waitForHandled(3));
+        ASSERT_NE(w.mMap->getLocalPlayer(), nullptr);
+    }
+
     //! Sends the message and a chat line after it; handles both, or until the server is left.
     void sendWithChatAfter(ServerNotification& n)
     {
@@ -185,26 +202,31 @@ TEST(ClientServerBounds, ACountBeyondWhatTheGameHoldsEndsTheConnection)
     for (const CountCase& c : countCases())
     {
         SCOPED_TRACE(c.name);
-        Session session;
-        ASSERT_NO_FATAL_FAILURE(session.connectWithLevel());
-        ClientWorld& w = session.w;
-        w.mClient->mMode = c.mode;
-
-        // The most that fits is read (the packet holds none of the items: the reading stops).
-        ServerNotification fits = c.make(c.most);
-        session.sendWithChatAfter(fits);
-        EXPECT_FALSE(w.mClient->isServerLost());
-        EXPECT_EQ(w.mClient->mChatLines.size(), 1u);
-
-        // One more ends the connection: the chat line after it is never read.
-        ServerNotification beyond = c.make(c.most + 1);
-        session.sendWithChatAfter(beyond);
-        EXPECT_TRUE(leftForOverflow(w));
-        EXPECT_EQ(w.mClient->mChatLines.size(), 1u);
-        bool logged = false;
-        for (const auto& line : w.mLog.lines())
-            logged = logged || line.message.find("The server sent more than the game can hold") != std::string::npos;
-        EXPECT_TRUE(logged);
+        // Each on a connection of its own (the players are accepted once a connection).
+        for (const bool beyond : {false, true})
+        {
+            SCOPED_TRACE(beyond ? "one more than fits" : "the most that fits");
+            Session session;
+            ASSERT_NO_FATAL_FAILURE(session.connectOnScreen(c.mode));
+            ClientWorld& w = session.w;
+            const std::size_t chatLines = w.mClient->mChatLines.size();
+            ServerNotification n = c.make(beyond ? c.most + 1 : c.most);
+            session.sendWithChatAfter(n);
+            if (!beyond)
+            {
+                // The most that fits is read (the packet holds none of the items: the reading stops).
+                EXPECT_FALSE(w.mClient->isServerLost());
+                EXPECT_EQ(w.mClient->mChatLines.size(), chatLines + 1);
+                continue;
+            }
+            // One more ends the connection: the chat line after it is never read.
+            EXPECT_TRUE(leftForOverflow(w));
+            EXPECT_EQ(w.mClient->mChatLines.size(), chatLines);
+            bool logged = false;
+            for (const auto& line : w.mLog.lines())
+                logged = logged || line.message.find("The server sent more than the game can hold") != std::string::npos;
+            EXPECT_TRUE(logged);
+        }
     }
 }
 
@@ -696,11 +718,12 @@ TEST_F(ClientEntityBoundsTest, AServerThatDefinesClassesWithoutEndIsLeft)
 TEST_F(ClientEntityBoundsTest, TheHandHoldsAnEntityOnceAndNeverOneThatLeft)
 {
     w.connect();
+    // The program's own server, which opens the editor, where a light can be taken in hand.
+    w.mClient->markOwnServer();
     ServerNotification level = makeLoadLevel(MAP_X, MAP_Y, "", {});
     w.mServer.send(level);
     ServerNotification accepted = makeClientAccepted();
     w.mServer.send(accepted);
-    // The editor, where a light can be taken in hand.
     ServerNotification start = message(ServerNotificationType::startGameMode);
     start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::editor);
     w.mServer.send(start);

@@ -5,6 +5,7 @@
 #include "ForgedLogText.h"
 #include "TestSupport.h"
 
+#include "entities/GameEntityType.h"
 #include "entities/MapLight.h"
 #include "entities/Tile.h"
 #include "entities/TileVisual.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 using namespace clienttest;
 
@@ -402,11 +404,47 @@ BDPacket seatStartMessage(int32_t x, int32_t y)
     return makeLoadLevel(8, 6, "", {}, {x, y}).mPacket;
 }
 
-BDPacket pickNickMessage()
+BDPacket pickNickMessage(ServerMode mode = ServerMode::multiPlayer)
 {
     ServerNotification pick(ServerNotificationType::pickNick, nullptr);
-    pick.mPacket << static_cast<int32_t>(ServerMode::multiPlayer);
+    pick.mPacket << static_cast<int32_t>(mode);
     return pick.mPacket;
+}
+
+BDPacket bareMessage(ServerNotificationType type)
+{
+    return ServerNotification(type, nullptr).mPacket;
+}
+
+//! A building object added to the game map (its fields are never read before a level).
+BDPacket objectMessage()
+{
+    ServerNotification add(ServerNotificationType::addEntity, nullptr);
+    add.mPacket << uint32_t(1) << static_cast<int32_t>(GameEntityType::buildingObject) << std::string("Gold0");
+    return add.mPacket;
+}
+
+//! One tile of the game map refreshed (at (0, 0), its fields not given).
+BDPacket tilesMessage()
+{
+    ServerNotification refresh(ServerNotificationType::refreshTiles, nullptr);
+    refresh.mPacket << uint32_t(1) << uint32_t(1) << int32_t(0) << int32_t(0);
+    return refresh.mPacket;
+}
+
+BDPacket addPlayersMessage()
+{
+    ServerNotification players(ServerNotificationType::addPlayers, nullptr);
+    players.mPacket << uint32_t(1) << std::string("Other") << int32_t(4);
+    return players.mPacket;
+}
+
+//! A line of the server, as it says one before it closes a connection.
+BDPacket serverLine(const std::string& text)
+{
+    ServerNotification line(ServerNotificationType::chatServer, nullptr);
+    line.mPacket << text << int32_t(0);
+    return line.mPacket;
 }
 
 //! Hands the messages to the client from a server of the test's own or from a replay file
@@ -443,45 +481,111 @@ void play(ClientWorld& w, bool replay, const std::vector<BDPacket>& messages, co
         w.mClient->processClientSocketMessages(20);
     }
 }
+
+//! One case of what a server (or replay) sends out of the game's order, and what the player
+//! is told of it.
+struct OutOfOrderCase
+{
+    const char* what;
+    bool replay;
+    //! The screen the messages come to.
+    int32_t screen;
+    std::vector<BDPacket> messages;
+    bool viewFails;
+    //! What happened, in the player's words (outOfOrderText makes the whole reason of it).
+    std::string reason;
+    //! Game views made.
+    int32_t views;
+};
+
+//! The case's messages come; the client leaves once, saying why, and then joins the next
+//! server, whose game starts as any. A failure ends this case only.
+void checkLeavesThenNextGameStarts(const OutOfOrderCase& c, const std::string& replayPath)
+{
+    ClientWorld w;
+    w.mClient->mMode = c.screen;
+    w.mClient->mPreviousMode = JOIN_SCREEN;
+    w.mClient->mGameViewFails = c.viewFails;
+    ASSERT_NO_FATAL_FAILURE(play(w, c.replay, c.messages, replayPath));
+    const std::string text = BDClient::outOfOrderText(c.replay, c.reason);
+
+    EXPECT_EQ(w.mClient->mGameViews, c.views);
+    if (c.screen == BDClient::MODE_CONFIGURE_SEATS)
+    {
+        EXPECT_FALSE(w.mClient->isConnected());
+        EXPECT_EQ(w.mClient->mBackRequests, 1);
+        EXPECT_EQ(w.mClient->takeLeaveNote(JOIN_SCREEN).mReason, text);
+        EXPECT_EQ(countLines(w.mLog, "Left the server: " + text), 1u);
+    }
+    else
+    {
+        EXPECT_TRUE(w.mClient->isServerLost());
+        EXPECT_EQ(w.mClient->mEventTexts.empty() ? std::string() : w.mClient->mEventTexts.back(), text);
+        EXPECT_EQ(countLines(w.mLog, "Lost the server: " + text), 1u);
+        if (!c.replay)
+        {
+            EXPECT_TRUE(w.mServer.closedByClient());
+        }
+    }
+    EXPECT_EQ(w.mLog.has("raised an Ogre exception"), c.viewFails);
+    // Never the size: the order is named.
+    EXPECT_FALSE(w.mLog.has("more than the game can hold"));
+
+    // The screen ends what is left of the connection and empties the map; the next
+    // server's game starts.
+    w.mClient->disconnect(false);
+    w.mMap->clearAll();
+    w.mClient->mGameViewFails = false;
+    w.mClient->mMode = JOIN_SCREEN;
+    w.mClient->mHandled.clear();
+    FakeServer next;
+    ASSERT_TRUE(w.mClient->connect("127.0.0.1", next.port(), WAIT_LIMIT_MS, std::string()));
+    ASSERT_TRUE(next.accept());
+    next.expect(ClientNotificationType::hello);
+    for (BDPacket message : {levelMessage(8, 6), makeClientAccepted().mPacket, startMessage()})
+        next.send(message);
+    ASSERT_TRUE(w.mClient->waitForHandled(3));
+    EXPECT_FALSE(w.mClient->isServerLost());
+    EXPECT_EQ(w.mClient->mGameViews, c.views + 1);
+    ASSERT_NE(w.mMap->getLocalPlayer(), nullptr);
+    EXPECT_EQ(w.mMap->getLocalPlayer()->getNickname(), "Tester");
+}
 }
 
 // What a server (or a replay file) sends out of the game's order, or what the game cannot
 // apply, costs that connection and never the program: a second start (in the game, or twice in
-// the seat lobby), a nickname asked in the game, a level of a size the game cannot open or
-// whose seat starts off the map, a second level, a start, players or a nickname before any
-// level, a start whose view the scene refuses. The client leaves at once and says why, once;
-// from the seat lobby it goes back to where it joined with the reason; a replay ends there.
-// The game view is made once a connection. Then the next server's game starts as any.
+// the seat lobby), a nickname asked in the game or twice, a level of a size the game cannot open
+// or whose seat starts off the map, a second level, a start, players, a nickname, an object or
+// tiles before any level, the players accepted twice or in the game, the level taken away (in
+// the seat lobby, in the game), the map editor asked for by a server the window joined or by a
+// replay, a start whose view the scene refuses. The client leaves at once and says why, once,
+// naming the order (never the size of what came); from the seat lobby it goes back to where it
+// joined with the reason; a replay ends there, and one that holds a line the server says only
+// before it closes a connection ends there with that line. The game view is made once a
+// connection. Then the next server's game starts as any. Every case is checked.
 TEST(ClientOutOfOrderTest, TheClientLeavesSayingWhyAndTheNextGameStarts)
 {
     const BDPacket level = levelMessage(8, 6);
     const BDPacket accepted = makeClientAccepted().mPacket;
+    const BDPacket newMap = bareMessage(ServerNotificationType::newMap);
     // A start without its fields (seat 0, no mode): a view, and the screen stays where it is.
-    const BDPacket bareStart = ServerNotification(ServerNotificationType::startGameMode, nullptr).mPacket;
-    const struct
-    {
-        const char* what;
-        bool replay;
-        int32_t screen;
-        std::vector<BDPacket> messages;
-        bool viewFails;
-        std::string reason;
-        int32_t views;
-    } cases[] = {
-        {"second start in the game", false, BDClient::MODE_GAME, {level, accepted, startMessage(), startMessage()},
-            false, BDClient::SecondStartText, 1},
-        {"second start in a replay", true, BDClient::MODE_GAME, {level, accepted, startMessage(), startMessage()},
-            false, BDClient::SecondStartText, 1},
-        {"two starts in the lobby", false, BDClient::MODE_CONFIGURE_SEATS, {level, accepted, bareStart, bareStart},
-            false, BDClient::SecondStartText, 1},
-        {"two starts in a replay's lobby", true, BDClient::MODE_CONFIGURE_SEATS,
-            {level, accepted, bareStart, bareStart}, false, BDClient::SecondStartText, 1},
-        {"nickname in the game", false, BDClient::MODE_GAME, {level, accepted, startMessage(), pickNickMessage()},
-            false, BDClient::NicknameInGameText, 1},
-        {"the view refused", false, BDClient::MODE_GAME, {level, accepted, startMessage()}, true,
-            BDClient::NotAppliedText, 0},
-        {"the view refused in a replay", true, BDClient::MODE_GAME, {level, accepted, startMessage()}, true,
-            BDClient::NotAppliedText, 0},
+    const BDPacket bareStart = bareMessage(ServerNotificationType::startGameMode);
+    const int32_t lobby = BDClient::MODE_CONFIGURE_SEATS;
+    const int32_t game = BDClient::MODE_GAME;
+    const OutOfOrderCase cases[] = {
+        {"second start in the game", false, game, {level, accepted, startMessage(), startMessage()}, false,
+            BDClient::SecondStartText, 1},
+        {"second start in a replay", true, game, {level, accepted, startMessage(), startMessage()}, false,
+            BDClient::SecondStartText, 1},
+        {"two starts in the lobby", false, lobby, {level, accepted, bareStart, bareStart}, false,
+            BDClient::SecondStartText, 1},
+        {"two starts in a replay's lobby", true, lobby, {level, accepted, bareStart, bareStart}, false,
+            BDClient::SecondStartText, 1},
+        {"nickname in the game", false, game, {level, accepted, startMessage(), pickNickMessage()}, false,
+            BDClient::NicknameInGameText, 1},
+        {"the view refused", false, game, {level, accepted, startMessage()}, true, BDClient::NotAppliedText, 0},
+        {"the view refused in a replay", true, game, {level, accepted, startMessage()}, true, BDClient::NotAppliedText,
+            0},
         {"a level too wide", false, JOIN_SCREEN, {levelMessage(GameMap::MAX_MAP_SIZE + 1, 1)}, false,
             BDClient::refusedSizeText(GameMap::MAX_MAP_SIZE + 1, 1), 0},
         {"a level of no tiles", false, JOIN_SCREEN, {levelMessage(0, 0)}, false, BDClient::refusedSizeText(0, 0), 0},
@@ -494,112 +598,243 @@ TEST(ClientOutOfOrderTest, TheClientLeavesSayingWhyAndTheNextGameStarts)
             BDClient::seatOffMapText(1, -2147483646, -2147483646, 8, 6), 0},
         {"a seat that starts at the largest column", false, JOIN_SCREEN, {seatStartMessage(2147483647, 0)}, false,
             BDClient::seatOffMapText(1, 2147483647, 0, 8, 6), 0},
-        {"a second level in the lobby", false, BDClient::MODE_CONFIGURE_SEATS, {level, pickNickMessage(), level},
-            false, BDClient::SecondLevelText, 0},
+        {"a second level in the lobby", false, lobby, {level, pickNickMessage(), level}, false,
+            BDClient::SecondLevelText, 0},
         {"a start before any level", false, JOIN_SCREEN, {startMessage(), level}, false,
             BDClient::StartBeforeLevelText, 0},
         {"a start before any level in a replay", true, JOIN_SCREEN, {startMessage(), level, accepted}, false,
             BDClient::StartBeforeLevelText, 0},
-        {"players before any level", false, JOIN_SCREEN, {accepted, level}, false,
-            BDClient::AcceptedBeforeLevelText, 0},
+        {"players before any level", false, JOIN_SCREEN, {accepted, level}, false, BDClient::AcceptedBeforeLevelText,
+            0},
         {"players before any level in a replay", true, JOIN_SCREEN, {accepted, level}, false,
             BDClient::AcceptedBeforeLevelText, 0},
         {"a nickname before any level", false, JOIN_SCREEN, {pickNickMessage(), level}, false,
             BDClient::NicknameBeforeLevelText, 0},
+        {"a nickname asked twice", false, lobby, {level, pickNickMessage(), pickNickMessage()}, false,
+            BDClient::NicknameTwiceText, 0},
+        {"an object before any level", false, JOIN_SCREEN, {objectMessage(), level}, false,
+            BDClient::ObjectsBeforeLevelText, 0},
+        {"an object before any level in a replay", true, JOIN_SCREEN, {objectMessage(), level}, false,
+            BDClient::ObjectsBeforeLevelText, 0},
+        {"tiles before any level", false, JOIN_SCREEN, {tilesMessage(), level}, false, BDClient::TilesBeforeLevelText,
+            0},
+        {"tiles before any level in a replay", true, JOIN_SCREEN, {tilesMessage(), level}, false,
+            BDClient::TilesBeforeLevelText, 0},
+        {"the level taken away in the lobby, then players", false, lobby,
+            {level, pickNickMessage(), newMap, addPlayersMessage(), accepted}, false, BDClient::LevelTakenText, 0},
+        {"the level taken away in a replay's lobby", true, lobby, {level, pickNickMessage(), newMap, accepted}, false,
+            BDClient::LevelTakenText, 0},
+        {"the level taken away in the game", false, game, {level, accepted, startMessage(), newMap}, false,
+            BDClient::LevelTakenText, 1},
+        {"players accepted twice in the lobby", false, lobby, {level, pickNickMessage(), accepted, accepted}, false,
+            BDClient::AcceptedTwiceText, 0},
+        {"players accepted in the game", false, game, {level, accepted, startMessage(), accepted}, false,
+            BDClient::AcceptedInGameText, 1},
+        {"players accepted in a replay's game", true, game, {level, accepted, startMessage(), accepted}, false,
+            BDClient::AcceptedInGameText, 1},
+        {"the editor asked for by a joined server", false, JOIN_SCREEN, {level, pickNickMessage(ServerMode::editor)},
+            false, BDClient::EditorNotOwnText, 0},
+        {"the editor started by a joined server from the lobby", false, lobby,
+            {level, pickNickMessage(), accepted, startMessage(ServerMode::editor)}, false, BDClient::EditorNotOwnText,
+            0},
+        {"the editor in a replay", true, JOIN_SCREEN,
+            {level, pickNickMessage(ServerMode::editor), accepted, startMessage(ServerMode::editor)}, false,
+            BDClient::EditorNotOwnText, 0},
+        {"the editor started in a replay's lobby", true, lobby,
+            {level, pickNickMessage(), accepted, startMessage(ServerMode::editor)}, false, BDClient::EditorNotOwnText,
+            0},
+        {"a replay's farewell in its lobby", true, lobby,
+            {level, pickNickMessage(), serverLine(BDServer::GAME_STARTED_TEXT), accepted, startMessage()}, false,
+            BDServer::GAME_STARTED_TEXT, 0},
+        {"a replay's farewell before its level", true, JOIN_SCREEN, {serverLine(BDServer::GAME_FULL_TEXT), level},
+            false, BDServer::GAME_FULL_TEXT, 0},
+        {"a replay's nickname refused", true, lobby,
+            {level, pickNickMessage(), serverLine(BDServer::nicknameRefusal("another player has that name"))}, false,
+            BDServer::nicknameRefusal("another player has that name"), 0},
+        {"a replay's farewell in its game", true, game,
+            {level, accepted, startMessage(), serverLine(BDServer::NO_SEAT_AT_START_TEXT), makeTurnStarted(0).mPacket},
+            false, BDServer::NO_SEAT_AT_START_TEXT, 1},
     };
     TestSupport::TempDir dir;
-    for (const auto& c : cases)
+    for (const OutOfOrderCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ClientWorld w;
-        w.mClient->mMode = c.screen;
-        w.mClient->mPreviousMode = JOIN_SCREEN;
-        w.mClient->mGameViewFails = c.viewFails;
-        ASSERT_NO_FATAL_FAILURE(play(w, c.replay, c.messages, dir.path() + "out_of_order.bdr"));
-        const std::string text = BDClient::outOfOrderText(c.replay, c.reason);
+        checkLeavesThenNextGameStarts(c, dir.path() + "out_of_order.bdr");
+    }
+}
 
-        EXPECT_EQ(w.mClient->mGameViews, c.views);
-        if (c.screen == BDClient::MODE_CONFIGURE_SEATS)
+// The map editor edits the level of the server that runs it: it opens only on the program's own
+// server, the one the window started and marked as its own. Such a server's nickname request
+// and start open the editor; a server the window joined by address is left at its request,
+// before it hears the player's name (or at its start); a replay holding them ends there. The
+// mark is the connection's: the next connect forgets it.
+TEST(ClientOutOfOrderTest, TheEditorOpensOnlyOnTheProgramsOwnServer)
+{
+    for (const bool own : {true, false})
+    {
+        SCOPED_TRACE(own ? "own server" : "joined server");
+        ClientWorld w;
+        w.mClient->mMode = JOIN_SCREEN;
+        ASSERT_NO_FATAL_FAILURE(w.connect());
+        if (own)
+            w.mClient->markOwnServer();
+        for (BDPacket message : {levelMessage(8, 6), pickNickMessage(ServerMode::editor), makeClientAccepted().mPacket,
+                 startMessage(ServerMode::editor)})
+            w.mServer.send(message);
+        sf::Clock clock;
+        while (!w.mClient->isServerLost() && w.mClient->mHandled.size() < 4
+            && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+            w.mClient->processClientSocketMessages(20);
+        w.mServer.expect(ClientNotificationType::levelOK);
+        if (own)
         {
-            EXPECT_FALSE(w.mClient->isConnected());
-            EXPECT_EQ(w.mClient->mBackRequests, 1);
-            EXPECT_EQ(w.mClient->takeLeaveNote(JOIN_SCREEN).mReason, text);
-            EXPECT_EQ(countLines(w.mLog, "Left the server: " + text), 1u);
+            EXPECT_FALSE(w.mClient->isServerLost());
+            w.mServer.expect(ClientNotificationType::setNick);
+            EXPECT_EQ(w.mClient->mRequestedModes, std::vector<int32_t>{BDClient::MODE_EDITOR});
+            EXPECT_EQ(w.mClient->getServerMode(), ServerMode::editor);
+            EXPECT_EQ(w.mClient->mGameViews, 1);
         }
         else
         {
             EXPECT_TRUE(w.mClient->isServerLost());
-            ASSERT_FALSE(w.mClient->mEventTexts.empty());
-            EXPECT_EQ(w.mClient->mEventTexts.back(), text);
-            EXPECT_EQ(countLines(w.mLog, "Lost the server: " + text), 1u);
-            if (!c.replay)
-            {
-                EXPECT_TRUE(w.mServer.closedByClient());
-            }
+            EXPECT_TRUE(w.mClient->mRequestedModes.empty());
+            EXPECT_EQ(w.mClient->mGameViews, 0);
+            // Not a word more: the nickname never went.
+            ClientNotificationType type = ClientNotificationType::hello;
+            BDPacket more;
+            EXPECT_FALSE(w.mServer.receive(type, more)) << ClientNotification::typeToString(type);
         }
-        EXPECT_EQ(w.mLog.has("raised an Ogre exception"), c.viewFails);
+        EXPECT_EQ(w.mClient->mEventTexts,
+            own ? std::vector<std::string>() : std::vector<std::string>{BDClient::outOfOrderText(false, BDClient::EditorNotOwnText)});
 
-        // The screen ends what is left of the connection and empties the map; the next
-        // server's game starts.
+        // The next connection is not the program's own until it is marked so.
         w.mClient->disconnect(false);
-        w.mMap->clearAll();
-        w.mClient->mGameViewFails = false;
-        w.mClient->mMode = JOIN_SCREEN;
-        w.mClient->mHandled.clear();
+        EXPECT_EQ(w.mClient->isOwnServer(), own);
         FakeServer next;
         ASSERT_TRUE(w.mClient->connect("127.0.0.1", next.port(), WAIT_LIMIT_MS, std::string()));
-        ASSERT_TRUE(next.accept());
-        next.expect(ClientNotificationType::hello);
-        for (BDPacket message : {level, accepted, startMessage()})
-            next.send(message);
-        ASSERT_TRUE(w.mClient->waitForHandled(3));
-        EXPECT_FALSE(w.mClient->isServerLost());
-        EXPECT_EQ(w.mClient->mGameViews, c.views + 1);
-        ASSERT_NE(w.mMap->getLocalPlayer(), nullptr);
-        EXPECT_EQ(w.mMap->getLocalPlayer()->getNickname(), "Tester");
+        EXPECT_FALSE(w.mClient->isOwnServer());
     }
 }
 
-// Turns belong to a started game. Sent in the seat lobby (where the map is paused: a turn set
+// Turns belong to a started game, and so does what is for its player (its seat's values, its
+// skills, its events, its fights). Sent in the seat lobby (where the map is paused: a turn set
 // there would stop the window reading its server) they are neither applied nor acknowledged,
 // and what follows them still comes: a chat line, the players, the start and the game's own
-// turns. The same from a replay.
+// turns. The same from a replay. However many come, the log says it once a server: 100,000
+// turns in the lobby write one line.
 TEST(ClientOutOfOrderTest, TurnsBeforeTheStartAreNeitherAppliedNorAcknowledged)
 {
     TestSupport::TempDir dir;
     for (const bool replay : {false, true})
     {
         SCOPED_TRACE(replay ? "replay" : "live");
-        ClientWorld w;
-        w.mClient->mMode = BDClient::MODE_CONFIGURE_SEATS;
-        std::vector<BDPacket> messages = {levelMessage(8, 6), pickNickMessage()};
-        for (int64_t turn = 5; turn < 10; ++turn)
-            messages.push_back(makeTurnStarted(turn).mPacket);
-        ServerNotification chat(ServerNotificationType::chat, nullptr);
-        chat.mPacket << std::string("Ann") << std::string("still here") << int32_t(1);
-        messages.push_back(chat.mPacket);
-        messages.push_back(makeClientAccepted().mPacket);
-        messages.push_back(startMessage());
-        messages.push_back(makeTurnStarted(0).mPacket);
-        ASSERT_NO_FATAL_FAILURE(play(w, replay, messages, dir.path() + "lobby_turns.bdr"));
+        [&] {
+            ClientWorld w;
+            w.mClient->mMode = BDClient::MODE_CONFIGURE_SEATS;
+            std::vector<BDPacket> messages = {levelMessage(8, 6), pickNickMessage()};
+            for (int64_t turn = 5; turn < 10; ++turn)
+                messages.push_back(makeTurnStarted(turn).mPacket);
+            ServerNotification seatValues(ServerNotificationType::refreshPlayerSeat, nullptr);
+            seatValues.mPacket << int32_t(1000);
+            messages.push_back(seatValues.mPacket);
+            ServerNotification fight(ServerNotificationType::playerFighting, nullptr);
+            fight.mPacket << int32_t(3);
+            messages.push_back(fight.mPacket);
+            ServerNotification chat(ServerNotificationType::chat, nullptr);
+            chat.mPacket << std::string("Ann") << std::string("still here") << int32_t(1);
+            messages.push_back(chat.mPacket);
+            messages.push_back(makeClientAccepted().mPacket);
+            messages.push_back(startMessage());
+            messages.push_back(makeTurnStarted(0).mPacket);
+            ASSERT_NO_FATAL_FAILURE(play(w, replay, messages, dir.path() + "lobby_turns.bdr"));
 
-        EXPECT_EQ(w.mClient->mHandled.size(), messages.size());
-        EXPECT_FALSE(w.mClient->isServerLost());
-        // No turn until the start: the lobby's paused map has none.
-        const std::vector<int64_t> noTurnYet(messages.size() - 1, -1);
-        EXPECT_EQ(std::vector<int64_t>(w.mClient->mTurns.begin(), w.mClient->mTurns.end() - 1), noTurnYet);
-        EXPECT_EQ(w.mClient->mChatLines.size(), 1u);
-        EXPECT_EQ(w.mClient->mGameViews, 1);
-        EXPECT_EQ(w.mMap->getTurnNumber(), 0);
-        if (replay)
-            continue;
-        w.mServer.expect(ClientNotificationType::levelOK);
-        w.mServer.expect(ClientNotificationType::setNick);
-        // The first turn acknowledged is the game's own.
-        BDPacket ack = w.mServer.expect(ClientNotificationType::ackNewTurn);
-        int64_t turn = -1;
-        EXPECT_TRUE(ack >> turn);
-        EXPECT_EQ(turn, 0);
+            EXPECT_EQ(w.mClient->mHandled.size(), messages.size());
+            EXPECT_FALSE(w.mClient->isServerLost());
+            // No turn until the start: the lobby's paused map has none.
+            const std::vector<int64_t> noTurnYet(messages.size() - 1, -1);
+            EXPECT_EQ(std::vector<int64_t>(w.mClient->mTurns.begin(), w.mClient->mTurns.end() - 1), noTurnYet);
+            EXPECT_EQ(w.mClient->mChatLines.size(), 1u);
+            // The fight before the start told nothing.
+            EXPECT_TRUE(w.mClient->mEventTexts.empty());
+            EXPECT_EQ(w.mClient->mGameViews, 1);
+            EXPECT_EQ(w.mMap->getTurnNumber(), 0);
+            EXPECT_EQ(w.mLog.critical(),
+                std::vector<std::string>{"Ignored turnStarted=5: the game has not started (what else is ignored for "
+                                         "its place in the game's order goes without a line)"});
+            if (replay)
+                return;
+            w.mServer.expect(ClientNotificationType::levelOK);
+            w.mServer.expect(ClientNotificationType::setNick);
+            // The first turn acknowledged is the game's own.
+            BDPacket ack = w.mServer.expect(ClientNotificationType::ackNewTurn);
+            int64_t turn = -1;
+            EXPECT_TRUE(ack >> turn);
+            EXPECT_EQ(turn, 0);
+        }();
+    }
+}
+
+// A server (or a replay) that sends 100,000 turns to the seat lobby costs the log one line, at
+// the level of a message ignored for its place; the lobby reads on, and its game then starts.
+TEST(ClientOutOfOrderTest, AFloodOfTurnsInTheLobbyWritesOneLine)
+{
+    constexpr int64_t TURNS = 100000;
+    TestSupport::TempDir dir;
+    for (const bool replay : {false, true})
+    {
+        SCOPED_TRACE(replay ? "replay" : "live");
+        [&] {
+            ClientWorld w;
+            w.mClient->mMode = BDClient::MODE_CONFIGURE_SEATS;
+            std::vector<BDPacket> messages = {levelMessage(8, 6), pickNickMessage()};
+            for (int64_t turn = 1; turn <= TURNS; ++turn)
+                messages.push_back(makeTurnStarted(turn).mPacket);
+            messages.push_back(makeClientAccepted().mPacket);
+            messages.push_back(startMessage());
+            messages.push_back(makeTurnStarted(0).mPacket);
+            std::thread writer;
+            if (replay)
+            {
+                // Every record due at once.
+                const std::string path = dir.path() + "lobby_turn_flood.bdr";
+                {
+                    std::ofstream file(path, std::ios::binary);
+                    for (const BDPacket& message : messages)
+                        message.writeToStream(1, file);
+                }
+                ASSERT_TRUE(w.mClient->replay(path));
+            }
+            else
+            {
+                // The server writes while the client reads: the socket holds a part at a time.
+                ASSERT_NO_FATAL_FAILURE(w.connect());
+                writer = std::thread([&] {
+                    for (const BDPacket& message : messages)
+                    {
+                        BDPacket copy = copyOf(message);
+                        w.mServer.send(copy);
+                    }
+                });
+            }
+            sf::Clock clock;
+            while (w.mClient->mHandled.size() < messages.size() && !w.mClient->isServerLost()
+                && !w.mClient->hasReplayEnded() && clock.getElapsedTime().asMilliseconds() < 12 * WAIT_LIMIT_MS)
+                w.mClient->processClientSocketMessages(20);
+            if (writer.joinable())
+                writer.join();
+            EXPECT_EQ(w.mClient->mHandled.size(), messages.size());
+            EXPECT_FALSE(w.mClient->isServerLost());
+            EXPECT_EQ(w.mMap->getTurnNumber(), 0);
+            EXPECT_EQ(w.mClient->mGameViews, 1);
+            std::size_t ignoredLines = 0;
+            for (const networktest::LogCapture::Line& line : w.mLog.lines())
+                if (line.message.find("Ignored turnStarted") != std::string::npos)
+                {
+                    ++ignoredLines;
+                    EXPECT_EQ(line.level, static_cast<int32_t>(LogLevel::critical));
+                }
+            EXPECT_EQ(ignoredLines, 1u);
+        }();
     }
 }
 

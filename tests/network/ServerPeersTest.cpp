@@ -708,7 +708,9 @@ TEST_F(ServerPeersTest, AWindowsEditorIsItsOwnUsers)
     EXPECT_TRUE(stranger.waitForClose());
 
     ASSERT_TRUE(own.mClient.connect("127.0.0.1", static_cast<uint16_t>(mPort), servertest::WAIT_LIMIT_MS, ""));
+    own.mClient.markOwnServer();
     EXPECT_TRUE(own.runUntil([&] { return own.handled(ServerNotificationType::startGameMode); })) << mLog.problems();
+    EXPECT_FALSE(own.mClient.isServerLost());
 }
 
 // The own client may send more than a player's bound, up to a bound of its own (the editor's
