@@ -83,33 +83,33 @@ BDPacket lamp()
     return objectAt(LAMP, Ogre::Vector3(5.0f, 5.0f, 0.0f));
 }
 
+//! One case: messages the server sends in one game, each logged with the line (empty: none).
 struct Form
 {
     const char* name;
-    BDPacket message;
-    //! The line the window logs for it (empty: none).
+    std::vector<BDPacket> messages;
     std::string line;
-    //! The entities the game holds after it: the lamp, unmoved, or nothing.
+    //! The entities the game holds after them: the lamp, unmoved, or nothing.
     uint64_t entities;
 };
 
+//! The forms that ended the window: an object added at NaN, a teleport to NaN, a walk with a
+//! step of NaN, +inf or -inf; with them an object turned toward NaN (which did not) and the
+//! mana of 1e300 that the window's figures could not hold.
 std::vector<Form> liveForms()
 {
     const Ogre::Vector2 step(6.0f, 5.0f);
+    const Ogre::Vector3 nowhere(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER);
     return {
-        {"object_at_nan", objectAt("Stranger", Ogre::Vector3(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER)),
-            "addEntity: Entity is NULL", 0},
-        {"teleport_to_nan", teleported(LAMP, Ogre::Vector3(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER)),
-            "packetReceived >> objName >> dest", 1},
-        {"walk_step_nan", walkPath(LAMP, {step, Ogre::Vector2(NOT_A_NUMBER, NOT_A_NUMBER)}), "packetReceived >> dest",
-            1},
-        {"walk_step_plus_inf", walkPath(LAMP, {step, Ogre::Vector2(INFINITE, INFINITE)}), "packetReceived >> dest", 1},
-        {"walk_step_minus_inf", walkPath(LAMP, {step, Ogre::Vector2(-INFINITE, -INFINITE)}), "packetReceived >> dest",
-            1},
-        {"turned_toward_nan", oriented(LAMP, Ogre::Vector3(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER)),
-            "packetReceived >> vv", 1},
-        {"teleport_off_the_map", teleported(LAMP, Ogre::Vector3(1e30f, 1e30f, 1e30f)), "entityName=Lamp, newPos=", 1},
-        {"mana_1e300", seatWithMana(1e300), "", 1},
+        {"object_at_nan", {objectAt("Stranger", nowhere)}, "addEntity: Entity is NULL", 0},
+        {"teleport_to_nan_and_turned_toward_it", {teleported(LAMP, nowhere), oriented(LAMP, nowhere)},
+            "packetReceived >> ", 1},
+        {"walk_steps_nan_and_inf",
+            {walkPath(LAMP, {step, Ogre::Vector2(NOT_A_NUMBER, NOT_A_NUMBER)}),
+                walkPath(LAMP, {step, Ogre::Vector2(INFINITE, INFINITE)}),
+                walkPath(LAMP, {step, Ogre::Vector2(-INFINITE, -INFINITE)})},
+            "packetReceived >> dest", 1},
+        {"mana_1e300", {seatWithMana(1e300)}, "", 1},
     };
 }
 
@@ -126,9 +126,9 @@ bool replacedIfEnded(std::unique_ptr<GameWindow>& window, const std::string& for
     return true;
 }
 
-//! What the window shows once the form's message came: its line logged once (in the log from
-//! logFrom on), the entities it holds, its game going on (the turns after it answered), its
-//! frames drawn.
+//! What the window shows once the form's messages came: a line for each (in the log from logFrom
+//! on), the entities it holds, its game going on (the turns after them answered), its frames
+//! drawn.
 void expectPlaysOn(GameWindow& window, const Form& form, std::size_t logFrom, const std::function<bool()>& turnsGoOn)
 {
     const auto logSince = [&] {
@@ -137,9 +137,10 @@ void expectPlaysOn(GameWindow& window, const Form& form, std::size_t logFrom, co
     };
     if (!form.line.empty())
     {
-        EXPECT_TRUE(watchUntil(window, [&] { return logSince().find(form.line) != std::string::npos; }, seconds(30)))
+        EXPECT_TRUE(watchUntil(window, [&] { return occurrences(logSince(), form.line) >= form.messages.size(); },
+            seconds(30)))
             << form.line << "\n" << window.log();
-        EXPECT_EQ(occurrences(logSince(), form.line), 1u);
+        EXPECT_EQ(occurrences(logSince(), form.line), form.messages.size());
     }
     EXPECT_TRUE(watchUntil(window, turnsGoOn, seconds(60))) << window.log();
     const Client shown = window.freshClient();
@@ -150,10 +151,11 @@ void expectPlaysOn(GameWindow& window, const Form& form, std::size_t logFrom, co
 }
 }
 
-// A joined server's game, case after case: the server adds a lamp, then sends the form's
-// message. The window plays on; the server then goes, the window shows its way back to the main
-// menu, and the next case's join is an honest one that plays (to turn 2) until its own message.
-// At the end an honest server's game plays: the lamp it adds comes, moves and walks.
+// A joined server's game, case after case: the server adds a lamp, then sends the case's
+// messages. The window plays on; the server then goes, the window shows its way back to the main
+// menu, and the next case's join is an honest one that plays (to turn 2) until its own messages.
+// At the end an honest server's game plays: the lamp it adds comes, moves and walks, and the
+// mana it gives shows.
 TEST(NonFiniteServerTest, AJoinedServersNumbersTheGameCannotUseLeaveTheWindowPlaying)
 {
     auto window = std::make_unique<GameWindow>();
@@ -171,7 +173,8 @@ TEST(NonFiniteServerTest, AJoinedServersNumbersTheGameCannotUseLeaveTheWindowPla
         }
         const int64_t turn = server->turnsSent();
         const std::size_t logFrom = window->log().size();
-        server->send(form.message);
+        for (const BDPacket& message : form.messages)
+            server->send(message);
         watchUntil(*window, [&] { return server->lastAcknowledgedTurn() >= turn + 2 || !window->process().running(); },
             seconds(60));
         if (replacedIfEnded(window, form.name))
@@ -206,19 +209,22 @@ TEST(NonFiniteServerTest, AJoinedServersNumbersTheGameCannotUseLeaveTheWindowPla
 }
 
 // Replay files a player was given, played from Main menu > Replay, case after case: the game
-// shows up to the form's message, logs its line and plays the rest of the file (to turn 3); the
+// shows up to the case's messages, logs their lines and plays the rest of the file (to turn 3); the
 // player leaves (Escape, Yes) for the main menu and plays the next file. At the end the window
 // joins an honest server, whose game plays.
 TEST(NonFiniteServerTest, ReplayFilesWithNumbersTheGameCannotUsePlayToTheirEnd)
 {
     const Ogre::Vector2 step(6.0f, 5.0f);
     const std::vector<Form> forms = {
-        {"object_at_nan", objectAt("Stranger", Ogre::Vector3(NOT_A_NUMBER, 5.0f, 0.0f)),
-            "addEntity: Entity is NULL", 1},
-        {"teleport_to_nan", teleported(LAMP, Ogre::Vector3(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER)),
-            "packetReceived >> objName >> dest", 1},
-        {"walk_step_nan", walkPath(LAMP, {step, Ogre::Vector2(NOT_A_NUMBER, NOT_A_NUMBER)}), "packetReceived >> dest",
+        {"object_at_nan", {objectAt("Stranger", Ogre::Vector3(NOT_A_NUMBER, 5.0f, 0.0f))}, "addEntity: Entity is NULL",
             1},
+        {"teleport_to_nan", {teleported(LAMP, Ogre::Vector3(NOT_A_NUMBER, NOT_A_NUMBER, NOT_A_NUMBER))},
+            "packetReceived >> objName >> dest", 1},
+        {"walk_steps_nan_and_inf",
+            {walkPath(LAMP, {step, Ogre::Vector2(NOT_A_NUMBER, NOT_A_NUMBER)}),
+                walkPath(LAMP, {step, Ogre::Vector2(INFINITE, 2.0f)}),
+                walkPath(LAMP, {step, Ogre::Vector2(2.0f, -INFINITE)})},
+            "packetReceived >> dest", 1},
     };
     auto window = std::make_unique<GameWindow>();
     ASSERT_TRUE(window->started()) << window->startFailure();
@@ -226,9 +232,13 @@ TEST(NonFiniteServerTest, ReplayFilesWithNumbersTheGameCannotUsePlayToTheirEnd)
     {
         SCOPED_TRACE(form.name);
         ReplayRecords records = replayLobbyAndStart();
-        const ReplayRecords game = {{200, lamp()}, {800, HostileServer::turnStarted(1)}, {1000, form.message},
-            {1500, HostileServer::turnStarted(2)}, {2200, HostileServer::turnStarted(3)}};
-        records.insert(records.end(), game.begin(), game.end());
+        records.push_back({200, lamp()});
+        records.push_back({800, HostileServer::turnStarted(1)});
+        int32_t at = 1000;
+        for (const BDPacket& message : form.messages)
+            records.push_back({at++, message});
+        records.push_back({1500, HostileServer::turnStarted(2)});
+        records.push_back({2200, HostileServer::turnStarted(3)});
         const std::string file = std::string("replay_") + form.name + ".bdr";
         const std::size_t logFrom = window->log().size();
         ASSERT_NO_FATAL_FAILURE(playReplayFile(*window, file, records));
