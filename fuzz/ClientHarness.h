@@ -61,6 +61,14 @@ struct ClientWorld
         mMap.setLocalPlayerNick("Fuzzer");
         mClient.setGameMap(&mMap);
     }
+    //! A frame's work on the client map, as the frame listener does it between the network's
+    //! steps: deletions, then the walks and animations of a sixtieth of a second.
+    void frame()
+    {
+        mMap.processDeletionQueue();
+        mMap.updateAnimations(1.0f / 60.0f);
+    }
+
     ~ClientWorld()
     {
         mClient.disconnect(false);
