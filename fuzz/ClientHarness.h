@@ -4,13 +4,15 @@
 // The game client without screens: a client map and a BDClient whose screen switches happen
 // at once (the frame that would do it is not there), with chat and events dropped. It holds a
 // game view as the scene does: made once, a second one on the same game is a crash (the
-// scene's textures exist already).
+// scene's textures exist already). A number that is not finite reaching a render request
+// (which the scene library would end the program on) aborts, so that the fuzzer reports it.
 
 #include "gamemap/GameMap.h"
 #include "gamemap/GameMapType.h"
 #include "network/BDClient.h"
 #include "network/BDPacket.h"
 #include "network/EventMessage.h"
+#include "render/RenderManager.h"
 
 #include <SFML/System/Time.hpp>
 
@@ -55,12 +57,21 @@ struct ClientWorld
 {
     ClientWorld() : mMap(false, GameMapType::gameMap)
     {
+        RenderManager::setNonFiniteHook([](const std::string&, const std::string&) { std::abort(); });
         mMap.setLocalPlayerNick("Fuzzer");
         mClient.setGameMap(&mMap);
         // The messages come as from the program's own server, the one that may open the editor
         // (a replay forgets it).
         mClient.markOwnServer();
     }
+    //! A frame's work on the client map, as the frame listener does it between the network's
+    //! steps: deletions, then the walks and animations of a sixtieth of a second.
+    void frame()
+    {
+        mMap.processDeletionQueue();
+        mMap.updateAnimations(1.0f / 60.0f);
+    }
+
     ~ClientWorld()
     {
         mClient.disconnect(false);

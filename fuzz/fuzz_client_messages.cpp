@@ -1,5 +1,6 @@
 // Server messages to the client: each record of the input (FuzzSupport::RecordReader) is one
-// message as the client's socket hands it on (its type, then its fields).
+// message as the client's socket hands it on (its type, then its fields), each followed by a
+// frame of the client map.
 
 #include "ClientHarness.h"
 #include "FuzzSupport.h"
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         ServerNotificationType type = ServerNotificationType::loadLevel;
         if (packet >> type)
             world.mClient.handle(type, packet);
+        world.frame();
     }
     return 0;
 }

@@ -207,6 +207,163 @@ def far_start_level():
     return text.replace(start, b"startingX\t8\nstartingY\t4")
 
 
+# ---- numbers the game cannot use: each floating-point field of a server message in turn ----
+# A message is a list of parts: bytes, or a float field (Num) that the seeds replace by NaN,
+# +inf or -inf one at a time.
+class Num:
+    def __init__(self, value, double=False):
+        self.value = value
+        self.double = double
+
+    def pack(self, value):
+        return f64(value) if self.double else f32(value)
+
+
+def f(*values):
+    return [Num(v) for v in values]
+
+
+def d(*values):
+    return [Num(v, True) for v in values]
+
+
+def render(parts, field=None, value=None):
+    """The message's bytes, its float field number `field` (counted from 0) holding value."""
+    out = b""
+    n = 0
+    for part in parts:
+        if isinstance(part, Num):
+            out += part.pack(value if n == field else part.value)
+            n += 1
+        else:
+            out += part
+    return out
+
+
+def num_fields(parts):
+    return sum(1 for part in parts if isinstance(part, Num))
+
+
+ADD_ENTITY, ENTITIES_REFRESH, TELEPORTED, WALK_PATH, ANIMATION, ORIENT, OPACITY = 22, 24, 18, 14, 15, 25, 27
+RELEASE_CARRIED, ROUNDED_POSITION, REVEAL_TILES = 45, 38, 42
+CREATURE, MAP_LIGHT, BUILDING_OBJECT, MISSILE, ROCK_LAVA = 1, 5, 7, 12, 17
+
+
+def entity_parts(name, mesh, x, y, steps=()):
+    """A movable entity's fields: seat, name, mesh, position, no effect; its animation, walk
+    direction, animation time and walk."""
+    parts = [i32(-1) + string(name) + string(mesh)] + f(x, y, 0.0) + [u32(0)]
+    parts += [string("") + boolean(False)] + f(1.0, 0.0, 0.0) + d(0.5) + [i32(len(steps))]
+    for sx, sy in steps:
+        parts += f(sx, sy)
+    return parts
+
+
+def rendered_parts():
+    return f(1.0, 0.0) + [boolean(False)]
+
+
+def added(kind, parts):
+    return [i32(ADD_ENTITY) + u32(1) + i32(kind)] + parts
+
+
+def object_added(name, x, y, steps=()):
+    return added(BUILDING_OBJECT, entity_parts(name, "Lamp", x, y, steps) + rendered_parts())
+
+
+CREATURE_DOUBLES = 13  # experience, hit points and their most, rates, needs, speeds, defences
+
+
+def creature_added(name, x, y):
+    parts = entity_parts(name, "", x, y, [(x + 1.0, y)]) + [string("Cinderblade") + u32(1)]
+    parts += d(*([1.0] * CREATURE_DOUBLES)) + [u32(0, 0)] + d(1.0) + [string("none") + string("none")]
+    return added(CREATURE, parts)
+
+
+def light_added(name, x, y):
+    return added(MAP_LIGHT, [string(name)] + f(x, y, 3.75) + f(1.0, 0.5, 0.5, 1.0, 1.0, 1.0, 10.0, 1.0, 0.0, 0.0))
+
+
+def missile_added(name, x, y):
+    return added(MISSILE, [u32(0)] + entity_parts(name, "Cannonball", x, y) + rendered_parts() + d(2.0))
+
+
+def lava_rock_added(name, x, y):
+    return added(ROCK_LAVA, entity_parts(name, "LavaRock", x, y) + rendered_parts() + [i32(2, 2)]
+                 + f(0.05, 0.04, 9.0) + [boolean(False)])
+
+
+def creature_refreshed(name):
+    # No effect; its level, seat, health and mood marks, speeds and prison.
+    head = i32(ENTITIES_REFRESH) + u32(1) + i32(CREATURE) + string(name) + u32(0) + u32(2) + i32(1) + u32(1, 0)
+    return [head] + d(1.0, 0.0, 0.0, 1.0) + [i32(-1)]
+
+
+def seat_parts(seat_id, team, player="Human", faction="Keeper", x=2, y=2):
+    parts = [i32(seat_id, team) + string(player) + string(faction) + i32(x, y) + string(str(seat_id))
+             + i32(1000, 5000)] + d(100.0, 1.0)
+    parts += [u32(0) + i32(0, 10, 0) + boolean(False) + u32(*([0] * 17)) + i32(0)] + f(0.0)
+    return parts + [u32(1) + i32(team) + u32(0)]
+
+
+def creature_definition_parts():
+    parts = [string("Fighter") + string("Fighter") + string("Fighter.mesh") + string("Bed.mesh") + i32(1, 1, 1, 1)]
+    parts += d(0.0, -1.0) + d(10.0, 2.0, 0.1, 0.1, 0.1) + [i32(15, 0)] + d(10.0, 2.1, 0.35, 0.06)
+    parts += d(1.0, 0.0, 0.0) + d(0.02, 0.0, 0.0) + d(3.0, 0.2, 1.5, 0.1, 1.5, 0.1) + [i32(1, 0, 0)] + d(1.0)
+    parts += [i32(0) + string("Default") + string("") + string("")]
+    parts += [b"".join(string(family) for family in ("Pickup", "Drop", "Attack", "Die", "Slap"))]
+    return parts + d(*([100.0] * 29))
+
+
+def load_level_parts():
+    parts = [i32(LOAD_LEVEL) + string(VERSION) + i32(7, 5) + string("Fuzz cave") + string("A small cave")
+             + string("Track1") + string("FightTrack") + string("Default") + i32(3)]
+    parts += seat_parts(0, 0, "Inactive") + seat_parts(1, 1) + seat_parts(2, 2, "AI", x=5, y=3)
+    parts += [i32(1)] + creature_definition_parts()
+    parts += [i32(1) + string("Sword") + string("") + string("Sword.mesh")] + d(1.0, 0.0, 0.0, 0.0, 0.0, 0.0)
+    return parts + [i32(0, 0, 0, 0, 0)]
+
+
+def nonfinite_messages():
+    """(name, parts, what comes before it, what follows it) of every server message with a
+    floating-point field."""
+    level = SERVER_SESSION[1]
+    started = SERVER_SESSION[:SERVER_SESSION.index(i32(START_GAME) + i32(1, 1)) + 1]
+    lamp = render(object_added("Lamp", 2.0, 2.0))
+    fighter = render(creature_added("Fighter1", 3.0, 2.0))
+    in_game = started + [lamp, fighter]
+    turn = [i32(TURN_STARTED) + i64(1)]
+    seat_update = [i32(1000, 5000)] + d(100.0, 1.0) + [u32(3) + i32(0, 10, 1) + boolean(True) + u32(0) + i32(0)] + f(0.5)
+    accepted_tail = i32(2) + string("Fuzzer") + i32(3, 1, 1) + string("Other") + i32(4, 2, 2)
+    messages = [
+        ("load_level", load_level_parts(), SERVER_SESSION[:1], SERVER_SESSION[2:]),
+        ("client_accepted", [i32(CLIENT_ACCEPTED)] + d(1.4) + [accepted_tail], SERVER_SESSION[:6], SERVER_SESSION[7:]),
+    ]
+    return messages + [(name, parts, in_game, turn) for name, parts in [
+        ("object_added", object_added("Stranger", 4.0, 3.0, [(5.0, 3.0)])),
+        ("creature_added", creature_added("Stranger", 4.0, 3.0)),
+        ("light_added", light_added("Stranger", 4.0, 3.0)),
+        ("missile_added", missile_added("Stranger", 4.0, 3.0)),
+        ("lava_rock_added", lava_rock_added("Stranger", 4.0, 3.0)),
+        ("creature_refreshed", creature_refreshed("Fighter1")),
+        ("teleported", [i32(TELEPORTED) + string("Lamp")] + f(3.0, 3.0, 0.0)),
+        ("walk_path", [i32(WALK_PATH) + boolean(True) + string("Lamp") + string("Walk") + string("Idle")
+                       + boolean(True) + boolean(True) + u32(2)] + f(3.0, 2.0, 3.0, 3.0)),
+        ("animation", [i32(ANIMATION) + string("Lamp") + string("Attack1") + boolean(False) + boolean(True)
+                       + boolean(True)] + f(1.0, 0.0, 0.0)),
+        ("orient", [i32(ORIENT) + string("Lamp")] + f(0.0, 1.0, 0.0)),
+        ("opacity", [i32(OPACITY) + string("Lamp")] + f(0.5)),
+        ("released", [i32(RELEASE_CARRIED) + string("Fighter1") + i32(BUILDING_OBJECT) + string("Lamp")]
+         + f(2.0, 3.0, 0.0)),
+        ("seat_refreshed", [i32(REFRESH_SEAT)] + seat_update + [string("Dig gold")]),
+        ("copy_placed", [i32(ROUNDED_POSITION)] + f(2.0, 2.0, 0.5, 0.5)),
+        ("tiles_revealed", [i32(REVEAL_TILES) + u32(1) + i32(1, 1) + u32(1)] + d(100.0) + [i32(1) + u32(0)]),
+    ]]
+
+
+NOT_FINITE = (("nan", float("nan")), ("inf", float("inf")), ("minus_inf", float("-inf")))
+
+
 def replay(messages):
     return b"".join(struct.pack("<ii", 10 * n, len(m)) + m for n, m in enumerate(messages))
 
@@ -375,6 +532,15 @@ def main():
     for n, session in far_start_sessions():
         write(out, "client_messages", "far_starts_%d" % n, records(session))
         write(out, "replay", "far_starts_%d.bdr" % n, replay(session))
+    # Each floating-point field of each server message in turn NaN, +inf or -inf, after what the
+    # message needs first and before what follows it: live and as a replay.
+    for name, parts, before, after in nonfinite_messages():
+        for field in range(num_fields(parts)):
+            for value_name, value in NOT_FINITE:
+                session = before + [render(parts, field, value)] + after
+                seed = "nonfinite_%s_%02d_%s" % (name, field, value_name)
+                write(out, "client_messages", seed, records(session))
+                write(out, "replay", seed + ".bdr", replay(session))
     write(out, "framing", "session", b"\x09" + framed(SERVER_SESSION[:4] + GAME_REQUESTS[:4]))
     write(out, "framing", "one_byte_pieces", b"\x00" + framed(GAME_REQUESTS[:3]))
     write(out, "framing", "handshake_bound", b"\x01" + framed([i32(HELLO) + string(VERSION)]) + u32(5000) + b"h" * 64)

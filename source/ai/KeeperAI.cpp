@@ -211,7 +211,7 @@ bool KeeperAI::checkNeedNewWorker()
 
     Seat* seat = getSeat();
     const uint32_t price = SpellSummonWorker::getSpellSummonWorkerPrice(&mGameMap, &mPlayer);
-    if (static_cast<int64_t>(seat->getMana()) < static_cast<int64_t>(price))
+    if (Helper::truncateToInt64(seat->getMana()) < static_cast<int64_t>(price))
         return false;
 
     const int32_t workers = seat->mNumCreaturesWorkers;

@@ -36,7 +36,7 @@ std::string CreatureMoodHunger::getModifierName() const
 
 int32_t CreatureMoodHunger::computeMoodModifier(const Creature& creature) const
 {
-    int64_t hunger = static_cast<int64_t>(creature.getHunger());
+    int64_t hunger = Helper::truncateToInt64(creature.getHunger());
     if (hunger < mStartHunger)
         return 0;
     return Helper::saturateToInt32((hunger - mStartHunger) * mMoodModifier);

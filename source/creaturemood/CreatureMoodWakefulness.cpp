@@ -36,7 +36,7 @@ std::string CreatureMoodWakefulness::getModifierName() const
 
 int32_t CreatureMoodWakefulness::computeMoodModifier(const Creature& creature) const
 {
-    int64_t wakefulness = static_cast<int64_t>(creature.getWakefulness());
+    int64_t wakefulness = Helper::truncateToInt64(creature.getWakefulness());
     if (wakefulness > mStartWakefulness)
         return 0;
     return Helper::saturateToInt32((mStartWakefulness - wakefulness) * mMoodModifier);

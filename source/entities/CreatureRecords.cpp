@@ -247,26 +247,42 @@ void Creature::importFromPacketForUpdate(BDPacket& is)
 {
     GameEntity::importFromPacketForUpdate(is);
 
+    // The creature's own fields are read whole before any is applied: an update that cannot be
+    // read (cut short, or a number that is not finite) changes none of them.
     uint32_t level = mLevel;
+    int32_t seatId = -1;
+    uint32_t overlayHealth = mOverlayHealthValue;
+    uint32_t overlayMood = mOverlayMoodValue;
+    double groundSpeed = mGroundSpeed;
+    double waterSpeed = mWaterSpeed;
+    double lavaSpeed = mLavaSpeed;
+    double speedModifier = mSpeedModifier;
     if (!(is >> level))
         BD_LOG_ERR("is >> mLevel");
-    mLevel = CreatureDefinition::clampLevel(level);
-    int32_t seatId = -1;
     const bool seatIdRead = static_cast<bool>(is >> seatId);
     if (!seatIdRead)
         BD_LOG_ERR("is >> seatId");
-    if (!(is >> mOverlayHealthValue))
+    if (!(is >> overlayHealth))
         BD_LOG_ERR("is >> mOverlayHealthValue");
-    if (!(is >> mOverlayMoodValue))
+    if (!(is >> overlayMood))
         BD_LOG_ERR("is >> mOverlayMoodValue");
-    if (!(is >> mGroundSpeed))
+    if (!(is >> groundSpeed))
         BD_LOG_ERR("is >> mGroundSpeed");
-    if (!(is >> mWaterSpeed))
+    if (!(is >> waterSpeed))
         BD_LOG_ERR("is >> mWaterSpeed");
-    if (!(is >> mLavaSpeed))
+    if (!(is >> lavaSpeed))
         BD_LOG_ERR("is >> mLavaSpeed");
-    if (!(is >> mSpeedModifier))
+    if (!(is >> speedModifier))
         BD_LOG_ERR("is >> mSpeedModifier");
+    if (!is)
+        return;
+    mLevel = CreatureDefinition::clampLevel(level);
+    mOverlayHealthValue = overlayHealth;
+    mOverlayMoodValue = overlayMood;
+    mGroundSpeed = groundSpeed;
+    mWaterSpeed = waterSpeed;
+    mLavaSpeed = lavaSpeed;
+    mSpeedModifier = speedModifier;
 
     if (getIsOnMap())
         RenderManager::rrScaleCreature(this);

@@ -103,11 +103,7 @@ Tile* GameEntity::getPositionTile(GameMap* gameMap) const
     GameMap* map = mapOrOwn(gameMap);
     if (map == nullptr)
         return nullptr;
-    int32_t x = Helper::roundFloat(mPosition.x);
-    int32_t y = Helper::roundFloat(mPosition.y);
-    if (x < 0 || y < 0 || x >= map->getMapSizeX() || y >= map->getMapSizeY())
-        return nullptr;
-    return map->getTile(x, y);
+    return map->getTileUnder(mPosition.x, mPosition.y);
 }
 
 std::string GameEntity::getNodeNamePrefix() const

@@ -70,11 +70,8 @@ void MovableGameEntity::setPosition(const Ogre::Vector3& v, GameMap* gameMap)
             BD_LOG_ERR("entityName=" + logText(mName) + ", oldPos=" + Helper::toString(mPosition));
     }
 
-    int32_t x = Helper::roundFloat(v.x);
-    int32_t y = Helper::roundFloat(v.y);
-    Tile* newTile = nullptr;
-    if (map != nullptr && x >= 0 && y >= 0 && x < map->getMapSizeX() && y < map->getMapSizeY())
-        newTile = map->getTile(x, y);
+    // A place off the map (or not a number) is refused: the entity stays where it was.
+    Tile* newTile = map != nullptr ? map->getTileUnder(v) : nullptr;
     if (newTile == nullptr)
     {
         BD_LOG_ERR("entityName=" + logText(mName) + ", newPos=" + Helper::toString(v));
@@ -93,8 +90,37 @@ void MovableGameEntity::setPosition(const Ogre::Vector3& v, GameMap* gameMap)
         RenderManager::rrMoveEntity(this, mPosition);
 }
 
+bool MovableGameEntity::isDirectionHeld(const Ogre::Vector3& direction) const
+{
+    // The server's directions come from its own map.
+    if (isOnServerMap() || mGameMap == nullptr || mGameMap->holdsDirection(direction))
+        return true;
+    BD_LOG_ERR("entityName=" + logText(mName) + ", direction refused=" + Helper::toString(direction));
+    return false;
+}
+
+bool MovableGameEntity::liesOn(const GameMap& map) const
+{
+    if (map.getTileUnder(mPosition) == nullptr)
+    {
+        BD_LOG_ERR("entityName=" + logText(mName) + ", pos refused=" + Helper::toString(mPosition));
+        return false;
+    }
+    for (const Ogre::Vector2& dest : mWalkQueue)
+    {
+        if (map.getTileUnder(dest.x, dest.y) == nullptr)
+        {
+            BD_LOG_ERR("entityName=" + logText(mName) + ", step refused=" + Helper::toString(dest));
+            return false;
+        }
+    }
+    return isDirectionHeld(mWalkDirection);
+}
+
 void MovableGameEntity::setWalkDirection(const Ogre::Vector3& direction)
 {
+    if (!isDirectionHeld(direction))
+        return;
     mWalkDirection = direction;
     if (!isOnServerMap())
         RenderManager::rrOrientEntityToward(this, direction);
@@ -172,6 +198,16 @@ void MovableGameEntity::setWalkPath(const std::string& walkAnim, const std::stri
                                     bool playIdleWhenAnimationEnds, const std::vector<Ogre::Vector2>& path,
                                     bool walkDistortion)
 {
+    // On the client every step lies on the map, or the walk is refused and the entity goes on
+    // as it was (the server's walks come from its own paths).
+    for (const Ogre::Vector2& dest : path)
+    {
+        if (!isOnServerMap() && mGameMap != nullptr && mGameMap->getTileUnder(dest.x, dest.y) == nullptr)
+        {
+            BD_LOG_ERR("entityName=" + logText(mName) + ", step refused=" + Helper::toString(dest));
+            return;
+        }
+    }
     mWalkQueue.clear();
     if (!path.empty())
         setAnimationState(walkAnim, true, Ogre::Vector3::ZERO, true);

@@ -62,6 +62,8 @@ public:
 
     // ---- walking ----
 
+    //! On the client a path with a step off the map (TileContainer::getTileUnder) is refused
+    //! whole, with a log line: the entity goes on as it was.
     void setWalkPath(const std::string& walkAnim, const std::string& endAnim, bool loopEndAnim,
                      bool playIdleWhenAnimationEnds, const std::vector<Ogre::Vector2>& path,
                      bool walkDistortion);
@@ -70,7 +72,14 @@ public:
     static void tilePathToPositions(const std::list<Tile*>& path, std::vector<Ogre::Vector2>& positions,
                                     bool skipFirst);
     bool isMoving() const { return !mWalkQueue.empty(); }
+    //! A direction the map cannot hold (TileContainer::holdsDirection) is refused with a log line.
     void setWalkDirection(const Ogre::Vector3& direction);
+    //! Whether its own map holds the direction (TileContainer::holdsDirection; on the client, the
+    //! server's are its own); a log line names one it does not.
+    bool isDirectionHeld(const Ogre::Vector3& direction) const;
+    //! Whether what a peer sent of the entity lies on the map: its position, every step of its
+    //! walk and its direction (the map's tests); a log line names what does not.
+    bool liesOn(const GameMap& map) const;
 
     static std::string getMovableGameEntityStreamFormat();
 

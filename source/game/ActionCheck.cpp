@@ -8,8 +8,6 @@
 #include "network/ClientNotification.h"
 #include "utils/Helper.h"
 
-#include <cmath>
-
 // ---- ActionCheckResult ----
 
 ActionCheckResult::ActionCheckResult() = default;
@@ -108,9 +106,9 @@ int32_t ActionCheck::localGold(const GameMap* gameMap)
 int64_t ActionCheck::localMana(const GameMap* gameMap)
 {
     const Seat* seat = localSeat(gameMap);
-    if (seat == nullptr || !std::isfinite(seat->getMana()))
+    if (seat == nullptr)
         return 0;
-    return static_cast<int64_t>(seat->getMana());
+    return Helper::truncateToInt64(seat->getMana());
 }
 
 void ActionCheck::appendTiles(ClientNotification& request, const GameMap& gameMap, const std::vector<Tile*>& tiles)

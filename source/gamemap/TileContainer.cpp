@@ -2,11 +2,13 @@
 
 #include "entities/Tile.h"
 #include "network/BDPacket.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -981,6 +983,30 @@ void TileContainer::tileToPacket(BDPacket& packet, const Tile* tile) const
         return;
     }
     packet << tile->getX() << tile->getY();
+}
+
+Tile* TileContainer::getTileUnder(float x, float y) const
+{
+    // NaN would round to the first tile.
+    if (std::isnan(x) || std::isnan(y))
+        return nullptr;
+    return getTile(Helper::roundFloat(x), Helper::roundFloat(y));
+}
+
+Tile* TileContainer::getTileUnder(const Ogre::Vector3& position) const
+{
+    if (!std::isfinite(position.z))
+        return nullptr;
+    return getTileUnder(position.x, position.y);
+}
+
+bool TileContainer::holdsDirection(const Ogre::Vector3& direction) const
+{
+    const float longest = static_cast<float>(std::max(mMapSizeX, mMapSizeY));
+    for (float component : {direction.x, direction.y, direction.z})
+        if (!(std::fabs(component) <= longest))
+            return false;
+    return true;
 }
 
 Tile* TileContainer::tileFromPacket(BDPacket& packet) const

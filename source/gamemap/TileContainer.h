@@ -173,6 +173,16 @@ public:
             return nullptr;
         return mTiles[static_cast<std::size_t>(x) * mMapSizeY + y];
     }
+    //! The tile under a point in tile units: x and y rounded to the nearest tile
+    //! (Helper::roundFloat); null when that lies off the grid or holds no tile, or when a
+    //! coordinate is not a number. The one test of whether a place lies on the map: an
+    //! entity's position, a step of its walk, a place a peer names.
+    Tile* getTileUnder(float x, float y) const;
+    //! The same for a position, whose height must also be finite.
+    Tile* getTileUnder(const Ogre::Vector3& position) const;
+    //! Whether a direction could lead from one point of the map to another: finite, and no
+    //! component longer than the map's larger side (the zero vector, no direction, is one).
+    bool holdsDirection(const Ogre::Vector3& direction) const;
     //! Links the tile both ways with its stored neighbours (x - 1, y) and (x, y - 1).
     void linkNeighbours(Tile* tile);
 

@@ -92,6 +92,7 @@ const std::string BDClient::ServerDeafText = "You left the server: it read too l
 const std::string BDClient::SecondStartText = "the game was started a second time.";
 const std::string BDClient::NicknameInGameText = "it asked for a nickname during the game.";
 const std::string BDClient::NotAppliedText = "the game could not apply what it sent.";
+const std::string BDClient::UnusableNumberText = "it sent a number the game cannot use.";
 const std::string BDClient::SecondLevelText = "it sent a second level.";
 const std::string BDClient::NicknameBeforeLevelText = "it asked for a nickname before sending its level.";
 const std::string BDClient::StartBeforeLevelText = "it started the game before sending its level.";
@@ -628,6 +629,14 @@ bool BDClient::processMessage(ServerNotificationType type, BDPacket& packet)
     }
 }
 
+bool BDClient::leftForUnusableNumber(const BDPacket& packet)
+{
+    if (!packet.hasRefusedNumber())
+        return false;
+    leaveOutOfOrder(UnusableNumberText);
+    return true;
+}
+
 void BDClient::leaveOutOfOrder(const std::string& what)
 {
     const std::string text = outOfOrderText(mSource == SocketClientSource::replay, what);
@@ -922,6 +931,9 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
             delete seat;
         }
     }
+    // A level the game cannot hold is no level: nothing of it is played.
+    if (leftForUnusableNumber(packet))
+        return false;
 
     nb = 0;
     readField(packet, nb, "packetReceived >> nb");
@@ -938,6 +950,8 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
         }
         mGameMap->addCreatureDefinition(def);
     }
+    if (leftForUnusableNumber(packet))
+        return false;
 
     nb = 0;
     readField(packet, nb, "packetReceived >> nb");
@@ -954,6 +968,8 @@ bool BDClient::handleLoadLevel(BDPacket& packet)
         }
         mGameMap->addWeapon(weapon);
     }
+    if (leftForUnusableNumber(packet))
+        return false;
 
     struct TileGroup
     {
@@ -1100,6 +1116,9 @@ void BDClient::handleClientAccepted(BDPacket& packet)
         else
             BD_LOG_ERR("Refused turnsPerSecond=" + Helper::toString(turnsPerSecond));
     }
+    // Without its rate the players are not read: no game can follow.
+    else if (leftForUnusableNumber(packet))
+        return;
 
     int32_t nbPlayers = 0;
     readField(packet, nbPlayers, "packetReceived >> nbPlayers");
@@ -1327,7 +1346,10 @@ void BDClient::handlePlayerMessage(ServerNotificationType type, BDPacket& packet
                 return;
             }
             if (!localSeat->importFromPacketForUpdate(packet))
+            {
                 BD_LOG_ERR("getPlayer()->getSeat()->importFromPacketForUpdate(packetReceived)");
+                return;
+            }
             std::string goalsString;
             readField(packet, goalsString, "packetReceived >> goalsString");
             refreshGameScreen(ServerMessageBounds::cut(goalsString, ServerMessageBounds::WINDOW_TEXT_CHARACTERS));
@@ -1487,12 +1509,18 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             std::string walkAnim;
             std::string endAnim;
             if (!(packet >> walkDistortion >> objName >> walkAnim >> endAnim))
+            {
                 BD_LOG_ERR("packetReceived >> walkDistortion >> objName >> walkAnim >> endAnim");
+                return;
+            }
             bool loopEndAnim = false;
             bool playIdleWhenAnimationEnds = false;
             uint32_t nbDest = 0;
             if (!(packet >> loopEndAnim >> playIdleWhenAnimationEnds >> nbDest))
+            {
                 BD_LOG_ERR("packetReceived >> loopEndAnim >> playIdleWhenAnimationEnds >> nbDest");
+                return;
+            }
             // A walk crosses each tile once at most.
             if (!countFits(nbDest, tilesOf(*mGameMap), "animatedObjectSetWalkPath: steps"))
                 return;
@@ -1506,10 +1534,11 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             for (uint32_t i = 0; stillReading(packet, i, nbDest); ++i)
             {
                 Ogre::Vector2 dest;
+                // A walk that cannot be read whole is not walked at all.
                 if (!(packet >> dest))
                 {
                     BD_LOG_ERR("packetReceived >> dest");
-                    break;
+                    return;
                 }
                 if (walkDistortion)
                     obj->correctDestination(dest);
@@ -1527,8 +1556,11 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             bool playIdleWhenAnimationEnds = false;
             bool shouldSetWalkDirection = false;
             if (!(packet >> objName >> animState >> loop >> playIdleWhenAnimationEnds >> shouldSetWalkDirection))
+            {
                 BD_LOG_ERR("packetReceived >> objName >> animState >> loop >> playIdleWhenAnimationEnds >> "
                            "shouldSetWalkDirection");
+                return;
+            }
             MovableGameEntity* obj = mGameMap->getAnimatedObject(objName);
             if (obj == nullptr)
             {
@@ -1537,8 +1569,12 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             }
             if (shouldSetWalkDirection)
             {
-                Ogre::Vector3 walkDirection;
-                readField(packet, walkDirection, "packetReceived >> walkDirection");
+                Ogre::Vector3 walkDirection(Ogre::Vector3::ZERO);
+                if (!readField(packet, walkDirection, "packetReceived >> walkDirection"))
+                    return;
+                // A direction the map cannot hold leaves the animation as it was too.
+                if (!obj->isDirectionHeld(walkDirection))
+                    return;
                 obj->setWalkDirection(walkDirection);
             }
             obj->setAnimationState(animState, loop, Ogre::Vector3::ZERO, playIdleWhenAnimationEnds);
@@ -1597,9 +1633,13 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
         case ServerNotificationType::entityTeleported:
         {
             std::string objName;
-            Ogre::Vector3 dest;
+            Ogre::Vector3 dest(Ogre::Vector3::ZERO);
             if (!(packet >> objName >> dest))
+            {
                 BD_LOG_ERR("packetReceived >> objName >> dest");
+                return;
+            }
+            // A place off the map is refused there, with a log line.
             if (MovableGameEntity* obj = mGameMap->getAnimatedObject(objName))
                 obj->setPosition(dest, obj->getGameMap());
             return;
@@ -1621,6 +1661,22 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             {
                 BD_LOG_ERR("addEntity: Entity is NULL");
                 return;
+            }
+            // Nothing of an entity that could not be read whole comes on the map, nor one that
+            // stands, walks or looks off it.
+            if (!packet)
+            {
+                BD_LOG_ERR("addEntity: refused entity=" + logText(entity->getName()) + " read in part");
+                delete entity;
+                return;
+            }
+            if (const auto* movable = dynamic_cast<const MovableGameEntity*>(entity))
+            {
+                if (!movable->liesOn(*map))
+                {
+                    delete entity;
+                    return;
+                }
             }
             // Read, not yet on the map.
             if (!entityFits(*map, *entity))
@@ -1696,15 +1752,18 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
         case ServerNotificationType::orientEntity:
         {
             std::string entityName;
-            Ogre::Vector3 vv;
-            readField(packet, entityName, "packetReceived >> entityName");
-            readField(packet, vv, "packetReceived >> vv");
+            Ogre::Vector3 vv(Ogre::Vector3::ZERO);
+            if (!readField(packet, entityName, "packetReceived >> entityName")
+                || !readField(packet, vv, "packetReceived >> vv"))
+                return;
             RenderedMovableEntity* entity = mGameMap->getRenderedMovableEntity(entityName);
             if (entity == nullptr)
             {
                 BD_LOG_ERR("MovableGameEntity pointer equal to nullptr: entityName=" + logText(entityName));
                 return;
             }
+            if (!entity->isDirectionHeld(vv))
+                return;
             RenderManager::rrOrientEntityToward(entity, vv);
             return;
         }
@@ -1714,7 +1773,10 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             std::string entityName;
             float opacity = 1.0f;
             if (!(packet >> entityName >> opacity))
+            {
                 BD_LOG_ERR("packetReceived >> entityName >> opacity");
+                return;
+            }
             RenderedMovableEntity* entity = mGameMap->getRenderedMovableEntity(entityName);
             if (entity == nullptr)
             {
@@ -1774,10 +1836,16 @@ void BDClient::handleEntityMessage(ServerNotificationType type, BDPacket& packet
             if (type == ServerNotificationType::carryEntity)
             {
                 if (!(packet >> carrierName >> entityType >> carriedName))
+                {
                     BD_LOG_ERR("packetReceived >> carrierName >> entityType >> carriedName");
+                    return;
+                }
             }
             else if (!(packet >> carrierName >> entityType >> carriedName >> pos))
+            {
                 BD_LOG_ERR("packetReceived >> carrierName >> entityType >> carriedName >> pos");
+                return;
+            }
 
             Creature* carrier = mGameMap->getCreature(carrierName);
             if (carrier == nullptr)
@@ -2070,10 +2138,10 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
             float posY = 0.0f;
             float offsetX = 0.0f;
             float offsetY = 0.0f;
-            readField(packet, posX, "packetReceived >> posX");
-            readField(packet, posY, "packetReceived >> posY");
-            readField(packet, offsetX, "packetReceived >> offsetX");
-            readField(packet, offsetY, "packetReceived >> offsetY");
+            if (!readField(packet, posX, "packetReceived >> posX") || !readField(packet, posY, "packetReceived >> posY")
+                || !readField(packet, offsetX, "packetReceived >> offsetX")
+                || !readField(packet, offsetY, "packetReceived >> offsetY"))
+                return;
             if (inEditor && mEditorContainer != nullptr)
                 mEditorContainer->setRoundedPosition(Ogre::Vector2(posX, posY), Ogre::Vector2(offsetX, offsetY));
             return;
@@ -2092,30 +2160,42 @@ void BDClient::handleEditorMessage(ServerNotificationType type, BDPacket& packet
             readField(packet, nbTiles, "packetReceived >> nbTiles");
             if (!countFits(nbTiles, tilesOf(*mGameMap), "revealTiles: tiles"))
                 return;
+            struct Revealed
+            {
+                Tile* tile;
+                uint32_t type;
+                double fullness;
+                int32_t seatId;
+                uint32_t visual;
+            };
+            // Read whole before anything changes: a message that cannot be read changes nothing.
+            std::vector<Revealed> revealed;
             for (uint32_t i = 0; stillReading(packet, i, nbTiles); ++i)
             {
                 int32_t x = 0;
                 int32_t y = 0;
-                uint32_t tileType = 0;
-                double tileFullness = 0.0;
-                int32_t seatId = -1;
-                uint32_t tileVisual = 0;
+                Revealed r{nullptr, 0, 0.0, -1, 0};
                 if (!(packet >> x >> y))
                     break;
-                if (!(packet >> tileType >> tileFullness >> seatId >> tileVisual))
+                if (!(packet >> r.type >> r.fullness >> r.seatId >> r.visual))
                 {
                     BD_LOG_ERR("packetReceived >> tileType >> tileFullness >> seatId >> tileVisual");
                     break;
                 }
-                Tile* tile = mEditorContainer->getTile(x, y);
-                if (tile == nullptr)
-                    continue;
-                tile->setType(static_cast<TileType>(tileType));
-                tile->setFullness(tileFullness);
-                tile->setSeat(seatId == -1 ? nullptr : mGameMap->getSeatById(seatId));
+                r.tile = mEditorContainer->getTile(x, y);
+                if (r.tile != nullptr)
+                    revealed.push_back(r);
+            }
+            if (!packet)
+                return;
+            for (const Revealed& r : revealed)
+            {
+                r.tile->setType(static_cast<TileType>(r.type));
+                r.tile->setFullness(r.fullness);
+                r.tile->setSeat(r.seatId == -1 ? nullptr : mGameMap->getSeatById(r.seatId));
                 // A visual no tile set knows would index past the renderer's tables.
-                if (tileVisual != 0 && tileVisual < static_cast<uint32_t>(TileVisual::countTileVisual))
-                    tile->setTileVisual(static_cast<TileVisual>(tileVisual));
+                if (r.visual != 0 && r.visual < static_cast<uint32_t>(TileVisual::countTileVisual))
+                    r.tile->setTileVisual(static_cast<TileVisual>(r.visual));
             }
             mEditorContainer->refreshTilesInArea(0, 0, static_cast<uint32_t>(mEditorContainer->getMapSizeX()),
                 static_cast<uint32_t>(mEditorContainer->getMapSizeY()), EntityNotificationReason::draggableTileContainer);

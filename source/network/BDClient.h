@@ -91,6 +91,8 @@ public:
     static const std::string SecondStartText;
     static const std::string NicknameInGameText;
     static const std::string NotAppliedText;
+    //! A number the game cannot use (not finite) in a message the game cannot go without.
+    static const std::string UnusableNumberText;
     static const std::string SecondLevelText;
     static const std::string NicknameBeforeLevelText;
     static const std::string StartBeforeLevelText;
@@ -266,6 +268,9 @@ private:
     //! A message ignored for its place in the game's order (what: its type, and why): the first
     //! of a connection (or replay) is logged, the rest not, however many come.
     void ignoreOutOfOrder(const std::string& what);
+    //! When the packet failed on a number the game cannot use (BDPacket::hasRefusedNumber),
+    //! leaves as leaveOutOfOrder does (UnusableNumberText) and answers true.
+    bool leftForUnusableNumber(const BDPacket& packet);
     //! processMessage's handlers, by type.
     bool handleMessage(ServerNotificationType type, BDPacket& packet);
     //! Whether a count the server announced (what: its message and field) is within what the

@@ -1,6 +1,7 @@
 #include "network/BDPacket.h"
 
 #include <algorithm>
+#include <cmath>
 #include <istream>
 #include <ostream>
 
@@ -41,6 +42,7 @@ bool BDPacket::leadingInt32(const void* data, std::size_t sizeInBytes, int32_t& 
 
 BDPacket& BDPacket::operator>>(int32_t& data)
 {
+    beginRead();
     sf::Int32 value = data;
     mPacket >> value;
     data = value;
@@ -49,6 +51,7 @@ BDPacket& BDPacket::operator>>(int32_t& data)
 
 BDPacket& BDPacket::operator>>(uint32_t& data)
 {
+    beginRead();
     sf::Uint32 value = data;
     mPacket >> value;
     data = value;
@@ -57,6 +60,7 @@ BDPacket& BDPacket::operator>>(uint32_t& data)
 
 BDPacket& BDPacket::operator>>(int64_t& data)
 {
+    beginRead();
     sf::Int32 high = 0;
     sf::Int32 low = 0;
     mPacket >> high >> low;
@@ -66,39 +70,85 @@ BDPacket& BDPacket::operator>>(int64_t& data)
     return *this;
 }
 
+void BDPacket::refuseNumber()
+{
+    // sf::Packet fails only on a read past its end: the rest is skipped, then one more read
+    // fails it, as a message cut short would.
+    sf::Uint64 skipped = 0;
+    while (mPacket)
+        mPacket >> skipped;
+    mRefusedNumber = true;
+}
+
+void BDPacket::readFinite(float& data)
+{
+    if (!mPacket)
+        return;
+    float value = data;
+    mPacket >> value;
+    if (!mPacket)
+        return;
+    if (!std::isfinite(value))
+    {
+        refuseNumber();
+        return;
+    }
+    data = value;
+}
+
 BDPacket& BDPacket::operator>>(float& data)
 {
-    mPacket >> data;
+    beginRead();
+    readFinite(data);
     return *this;
 }
 
 BDPacket& BDPacket::operator>>(double& data)
 {
-    mPacket >> data;
+    beginRead();
+    if (!mPacket)
+        return *this;
+    double value = data;
+    mPacket >> value;
+    if (!mPacket)
+        return *this;
+    if (!std::isfinite(value))
+    {
+        refuseNumber();
+        return *this;
+    }
+    data = value;
     return *this;
 }
 
 BDPacket& BDPacket::operator>>(bool& data)
 {
+    beginRead();
     mPacket >> data;
     return *this;
 }
 
 BDPacket& BDPacket::operator>>(std::string& data)
 {
+    beginRead();
     mPacket >> data;
     return *this;
 }
 
 BDPacket& BDPacket::operator>>(Ogre::Vector2& data)
 {
-    mPacket >> data.x >> data.y;
+    beginRead();
+    readFinite(data.x);
+    readFinite(data.y);
     return *this;
 }
 
 BDPacket& BDPacket::operator>>(Ogre::Vector3& data)
 {
-    mPacket >> data.x >> data.y >> data.z;
+    beginRead();
+    readFinite(data.x);
+    readFinite(data.y);
+    readFinite(data.z);
     return *this;
 }
 

@@ -21,6 +21,10 @@
 //! big-endian uint32 byte count then the bytes; vectors their float components in
 //! order; int64 its high int32 half then its low half.
 //!
+//! A float, a double or a vector component that is not finite (NaN, an infinity) is refused
+//! where it is read: that extraction fails as one past the end does (its target keeps its
+//! value), so no such number enters the game from a peer or a replay, whatever reads it.
+//!
 //! The same class writes and reads the records of replay files: a little-endian int32
 //! time in milliseconds, a little-endian int32 byte count N, then the N packet bytes.
 class BDPacket
@@ -31,12 +35,14 @@ public:
     BDPacket& operator>>(int32_t& data);
     BDPacket& operator>>(uint32_t& data);
     BDPacket& operator>>(int64_t& data);
+    //! A value that is not finite fails the packet; the target keeps its value.
     BDPacket& operator>>(float& data);
     BDPacket& operator>>(double& data);
     BDPacket& operator>>(bool& data);
     //! A string target is emptied first.
     BDPacket& operator>>(std::string& data);
-    //! Components read before a failure take their new values.
+    //! Components read before a failure take their new values (a component that is not
+    //! finite fails the packet as a float does).
     BDPacket& operator>>(Ogre::Vector2& data);
     BDPacket& operator>>(Ogre::Vector3& data);
 
@@ -53,11 +59,19 @@ public:
     BDPacket& operator<<(const Ogre::Vector3& data);
 
     //! True while every extraction since the packet was built, received or cleared has
-    //! succeeded. Once an extraction fails every later one fails too, until clear.
+    //! succeeded. Once an extraction fails every later one fails too, until clear (or a new
+    //! receive into getPacket()).
     explicit operator bool() const { return static_cast<bool>(mPacket); }
+    //! The packet failed on a number that is not finite (not on data that ran out): what a
+    //! reader tells of a message it cannot use.
+    bool hasRefusedNumber() const { return mRefusedNumber && !mPacket; }
 
     //! Empties the data, rewinds the read position and sets the flag again.
-    void clear() { mPacket.clear(); }
+    void clear()
+    {
+        mPacket.clear();
+        mRefusedNumber = false;
+    }
 
     const void* getData() const { return mPacket.getData(); }
     std::size_t getDataSize() const { return mPacket.getDataSize(); }
@@ -82,7 +96,21 @@ public:
     int32_t readFromStream(std::istream& is);
 
 private:
+    //! A packet that reads well again (received anew) no longer holds a refused number.
+    void beginRead()
+    {
+        if (mPacket)
+            mRefusedNumber = false;
+    }
+    //! Reads one float component into data, refusing a value that is not finite.
+    void readFinite(float& data);
+    //! Fails the packet for a number it holds that is not finite.
+    void refuseNumber();
+
     sf::Packet mPacket;
+    //! Set when a number was refused; it counts only while the packet is failed (a receive
+    //! into the SFML packet sets the packet right again without this class).
+    bool mRefusedNumber = false;
 };
 
 #endif // BD_BDPACKET_H

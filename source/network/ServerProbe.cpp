@@ -13,6 +13,7 @@
 #include "rooms/RoomManager.h"
 #include "traps/Trap.h"
 #include "traps/TrapManager.h"
+#include "utils/Helper.h"
 #include "utils/StateProbe.h"
 
 #include <sstream>
@@ -76,7 +77,7 @@ void BDServer::writeStateProbe()
     for (const Seat* seat : mGameMap->getSeats())
     {
         out << "seat " << seat->getId() << " team " << seat->getTeamId() << " gold " << seat->getGold() << " mana "
-            << static_cast<int64_t>(seat->getMana()) << " claimed " << seat->mNumClaimedTiles << " goldmined "
+            << Helper::truncateToInt64(seat->getMana()) << " claimed " << seat->mNumClaimedTiles << " goldmined "
             << seat->getGoldMined() << "\n";
         // The research: the skill in progress (0: none), then the queue.
         SkillType current = SkillType::nullSkillType;
@@ -104,7 +105,7 @@ void BDServer::writeStateProbe()
         out << "creature " << creature->getName() << " "
             << (creature->getDefinition() != nullptr ? creature->getDefinition()->getClassName() : "-") << " "
             << (creature->getSeat() != nullptr ? creature->getSeat()->getId() : -1) << " " << pos.x << " " << pos.y
-            << " " << static_cast<int64_t>(creature->getHP(nullptr)) << " " << creature->getLevel() << " "
+            << " " << Helper::truncateToInt64(creature->getHP(nullptr)) << " " << creature->getLevel() << " "
             << (action != nullptr ? CreatureAction::typeToString(action->getType()) : "-") << "\n";
     }
     // What the clients' stats windows subscribed to: a creature's text, a tile's text.

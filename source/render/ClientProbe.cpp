@@ -14,6 +14,7 @@
 #include "render/DebugDrawer.h"
 #include "render/RenderManager.h"
 #include "render/TextRenderer.h"
+#include "utils/Helper.h"
 #include "utils/StateProbe.h"
 
 #include <CEGUI/CEGUI.h>
@@ -365,7 +366,7 @@ void BDFrameListener::writeStateProbe()
     {
         if (const Seat* seat = player->getSeat())
             out << "local " << seat->getId() << " gold " << seat->getGold() << " mana "
-                << static_cast<int64_t>(seat->getMana()) << "\n";
+                << Helper::truncateToInt64(seat->getMana()) << "\n";
     }
     if (mRenderManager != nullptr)
         out << "hand " << (mRenderManager->getHandKeeperHideMask() == 0 ? 1 : 0) << "\n";

@@ -174,6 +174,17 @@ public:
     //! returns it; null when the entity has no such animation.
     static Ogre::AnimationState* setEntityAnimation(Ogre::Entity* ent, const std::string& animation, bool loop);
 
+    // ---- numbers the scene cannot take ----
+
+    //! A render request given a number that is not finite (a position, a direction, a scale,
+    //! an angle, an opacity) is refused where it is made, with or without a RenderManager: the
+    //! scene library's assertions would end the program on it. The hook is then told the
+    //! request's name and the entity's. The game's own logs a line (the first of a spell, then
+    //! a count once a minute); a fuzz harness, which has no scene, aborts so that its fuzzer
+    //! reports the input. Null sets the game's own back.
+    using NonFiniteHook = void (*)(const std::string& request, const std::string& entityName);
+    static void setNonFiniteHook(NonFiniteHook hook);
+
     // ---- entity render requests ----
 
     //! Entity and node named from the scene name ("_dtc" added outside the game map).

@@ -12,6 +12,7 @@
 #include "entities/Tile.h"
 #include "entities/Weapon.h"
 #include "game/Player.h"
+#include "network/RepeatedError.h"
 #include "render/CreatureOverlayStatus.h"
 #include "render/MovableTextOverlay.h"
 #include "utils/Helper.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -118,7 +120,44 @@ std::string weaponEntityName(const Creature* creature, const std::string& hand)
 {
     return "Weapon_" + hand + "_" + creature->getName();
 }
+
+// ---- numbers the scene cannot take ----
+
+void logNonFinite(const std::string& request, const std::string& entityName)
+{
+    // Main thread only, as every render request.
+    static RepeatedError spell;
+    spell.failed("Refused " + request + " of entity=" + logText(entityName) + ": a number that is not finite",
+        RepeatedError::Clock::now());
+}
+
+RenderManager::NonFiniteHook nonFiniteHook = &logNonFinite;
+
+//! Whether every number the request is given is finite; if not the hook is told, and the
+//! request is refused.
+bool finiteRequest(const char* request, const GameEntity* entity, std::initializer_list<float> values)
+{
+    for (float value : values)
+    {
+        if (!std::isfinite(value))
+        {
+            nonFiniteHook(request, entity != nullptr ? entity->getName() : std::string());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool finiteRequest(const char* request, const GameEntity* entity, const Ogre::Vector3& v)
+{
+    return finiteRequest(request, entity, {v.x, v.y, v.z});
+}
 } // namespace
+
+void RenderManager::setNonFiniteHook(NonFiniteHook hook)
+{
+    nonFiniteHook = hook != nullptr ? hook : &logNonFinite;
+}
 
 // Meshes without texture coordinates keep no tangents.
 Ogre::MeshPtr RenderManager::loadMeshWithTangents(const std::string& meshFile)
@@ -187,6 +226,8 @@ void RenderManager::rrDetachEntity(GameEntity* entity, bool detach)
 
 void RenderManager::rrMoveEntity(GameEntity* entity, const Ogre::Vector3& position)
 {
+    if (!finiteRequest("rrMoveEntity", entity, position))
+        return;
     Ogre::SceneNode* node = entity->getEntityNode();
     if (node == nullptr)
     {
@@ -204,6 +245,8 @@ void RenderManager::rrMoveEntity(GameEntity* entity, const Ogre::Vector3& positi
 
 void RenderManager::rrRotateEntity(GameEntity* entity, float degrees)
 {
+    if (!finiteRequest("rrRotateEntity", entity, {degrees}))
+        return;
     Ogre::SceneNode* node = entity->getEntityNode();
     if (node == nullptr)
     {
@@ -215,6 +258,8 @@ void RenderManager::rrRotateEntity(GameEntity* entity, float degrees)
 
 void RenderManager::rrOrientEntityToward(MovableGameEntity* entity, const Ogre::Vector3& direction)
 {
+    if (!finiteRequest("rrOrientEntityToward", entity, direction))
+        return;
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;
@@ -237,6 +282,14 @@ void RenderManager::rrOrientEntityToward(MovableGameEntity* entity, const Ogre::
 
 void RenderManager::rrCreateMapLight(MapLight* mapLight, bool withLampModel)
 {
+    const Ogre::ColourValue& diffuse = mapLight->getDiffuseColor();
+    const Ogre::ColourValue& specular = mapLight->getSpecularColor();
+    if (!finiteRequest("rrCreateMapLight", mapLight, mapLight->getPosition())
+        || !finiteRequest("rrCreateMapLight", mapLight,
+            {diffuse.r, diffuse.g, diffuse.b, specular.r, specular.g, specular.b, mapLight->getAttenuationRange(),
+                mapLight->getAttenuationConstant(), mapLight->getAttenuationLinear(),
+                mapLight->getAttenuationQuadratic()}))
+        return;
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;
@@ -372,6 +425,10 @@ void showCoveredTile(RenderedMovableEntity* entity, bool visible)
 void RenderManager::rrCreateRenderedMovableEntity(RenderedMovableEntity* renderedMovableEntity,
                                                   EntityNotificationReason reason)
 {
+    if (!finiteRequest("rrCreateRenderedMovableEntity", renderedMovableEntity, renderedMovableEntity->getPosition())
+        || !finiteRequest("rrCreateRenderedMovableEntity", renderedMovableEntity,
+            {renderedMovableEntity->getRotationAngle(), renderedMovableEntity->getOpacity()}))
+        return;
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;
@@ -437,6 +494,8 @@ void RenderManager::rrDestroyRenderedMovableEntity(RenderedMovableEntity* render
 
 void RenderManager::rrUpdateEntityOpacity(RenderedMovableEntity* entity)
 {
+    if (!finiteRequest("rrUpdateEntityOpacity", entity, {entity->getOpacity()}))
+        return;
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;
@@ -455,6 +514,8 @@ void RenderManager::rrUpdateEntityOpacity(RenderedMovableEntity* entity)
 
 void RenderManager::rrCreateCreature(Creature* creature)
 {
+    if (!finiteRequest("rrCreateCreature", creature, creature->getPosition()))
+        return;
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;
@@ -493,6 +554,8 @@ void RenderManager::rrCreateCreature(Creature* creature)
 
 void RenderManager::rrTemporaryDisplayCreatureOverlay(Creature* creature, float seconds)
 {
+    if (!finiteRequest("rrTemporaryDisplayCreatureOverlay", creature, {seconds}))
+        return;
     if (CreatureOverlayStatus* overlay = creature->getOverlayStatus())
         overlay->displayHealthOverlay(seconds);
 }
@@ -562,7 +625,8 @@ void RenderManager::rrDestroyWeapon(Creature* creature, const std::string& hand)
 
 void RenderManager::rrScaleCreature(Creature* creature)
 {
-    if (getSingletonPtr() == nullptr)
+    const float scale = static_cast<float>(1.0 + static_cast<double>(creature->getLevel()) * 0.02);
+    if (!finiteRequest("rrScaleCreature", creature, {scale}) || getSingletonPtr() == nullptr)
         return;
     Ogre::SceneNode* node = creature->getEntityNode();
     if (node == nullptr)
@@ -570,7 +634,6 @@ void RenderManager::rrScaleCreature(Creature* creature)
         BD_LOG_ERR("creature=" + logText(creature->getName()));
         return;
     }
-    const float scale = static_cast<float>(1.0 + static_cast<double>(creature->getLevel()) * 0.02);
     node->setScale(scale, scale, scale);
 }
 
@@ -675,6 +738,8 @@ void RenderManager::rrPickUpEntity(GameEntity* entity, Player* localPlayer)
 
 void RenderManager::rrDropHand(GameEntity* entity, Player* localPlayer)
 {
+    if (!finiteRequest("rrDropHand", entity, entity->getPosition()))
+        return;
     RenderManager* rm = getSingletonPtr();
     if (rm == nullptr)
         return;

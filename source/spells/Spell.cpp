@@ -203,7 +203,7 @@ bool Spell::castOnTile(GameMap* gameMap, Player* player, BDPacket& packet, const
         return false;
 
     int32_t price = ConfigManager::getSingleton().getSpellConfigInt32(priceKey);
-    if (static_cast<int64_t>(seat->getMana()) < price || !seat->takeMana(price))
+    if (Helper::truncateToInt64(seat->getMana()) < price || !seat->takeMana(price))
         return false;
 
     Spell* spell = makeSpell(gameMap);

@@ -13,6 +13,7 @@
 #include "spells/Spell.h"
 #include "spells/SpellManager.h"
 #include "utils/ConfigManager.h"
+#include "utils/Helper.h"
 #include "utils/LogManager.h"
 #include "utils/LogText.h"
 
@@ -169,7 +170,7 @@ bool castOnCreatures(GameMap* gameMap, Player* player, BDPacket& packet, AreaKin
     if (price > 0)
     {
         // As many targets as the mana pays for, in message order.
-        int64_t affordable = static_cast<int64_t>(caster->getMana()) / price;
+        int64_t affordable = Helper::truncateToInt64(caster->getMana()) / price;
         if (static_cast<int64_t>(targets.size()) > affordable)
             targets.resize(static_cast<std::size_t>(std::max<int64_t>(affordable, 0)));
         if (targets.empty())

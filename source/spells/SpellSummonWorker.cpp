@@ -116,7 +116,7 @@ std::vector<Tile*> SpellSummonWorker::priceTiles(GameMap* gameMap, Player* playe
     int64_t price = pricing.mBasePrice > 0 ? pricing.mBasePrice : 0;
     if (nbWorkers > pricing.mNbFree)
         price = doubledPrice(pricing.mBasePrice, nbWorkers - pricing.mNbFree);
-    const int64_t mana = static_cast<int64_t>(seat->getMana());
+    const int64_t mana = Helper::truncateToInt64(seat->getMana());
 
     int64_t total = 0;
     for (Tile* tile : tiles)

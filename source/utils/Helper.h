@@ -106,17 +106,34 @@ bool readGoldAmount(std::istream& is, int32_t& gold, const std::string& owner, c
 // Rounding: x + 0.5 truncated toward zero (-0.7 gives 0). Values beyond the int32
 // range are clamped to it, NaN gives 0.
 
-//! Truncation toward zero without the undefined behaviour of an out-of-range conversion.
+//! Truncation toward zero without the undefined behaviour of an out-of-range conversion: a
+//! value beyond the integer's range gives its bound, NaN gives 0. For every floating-point
+//! number a peer or a file gives that becomes an integer.
+template <typename I, typename F>
+I truncateToInteger(F x)
+{
+    static_assert(std::numeric_limits<I>::is_integer && std::numeric_limits<I>::is_signed, "a signed integer");
+    if (std::isnan(x))
+        return 0;
+    // -min is a power of two: exact in every floating-point type, unlike max.
+    const F bound = -static_cast<F>(std::numeric_limits<I>::min());
+    if (x >= bound)
+        return std::numeric_limits<I>::max();
+    if (x <= -bound)
+        return std::numeric_limits<I>::min();
+    return static_cast<I>(x);
+}
+
 template <typename F>
 int32_t truncateToInt32(F x)
 {
-    if (std::isnan(x))
-        return 0;
-    if (x >= static_cast<F>(2147483647.0))
-        return std::numeric_limits<int32_t>::max();
-    if (x <= static_cast<F>(-2147483648.0))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(x);
+    return truncateToInteger<int32_t>(x);
+}
+
+template <typename F>
+int64_t truncateToInt64(F x)
+{
+    return truncateToInteger<int64_t>(x);
 }
 
 //! A 64-bit value brought into the int32 range.

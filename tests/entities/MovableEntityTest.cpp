@@ -3,8 +3,11 @@
 #include "BDApplication.h"
 #include "entities/BuildingObject.h"
 #include "entities/MovableGameEntity.h"
+#include "utils/Helper.h"
 #include "utils/Random.h"
 
+#include <algorithm>
+#include <limits>
 #include <list>
 
 using namespace entitytest;
@@ -147,6 +150,44 @@ TEST_F(ServerMapTest, StoppingAndRepeatingAnimations)
     obj->removeFromGameMap();
     obj->queueForDeletion();
     mMap.processDeletionQueue();
+}
+
+// The one test of whether a place lies on the map: a coordinate that is not a number (which
+// would round to the first tile) or an infinite or huge one lies on no tile, and a move there is
+// refused; the entity stays where it was, on its tile.
+TEST_F(ServerMapTest, APlaceThatIsNotANumberOrOffTheMapLiesOnNoTile)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    BuildingObject* obj = new BuildingObject(&mMap);
+    obj->setName("Stayer");
+    obj->addToGameMap();
+    obj->setPosition(Ogre::Vector3(1.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(tile(1, 1)->hasEntity(obj));
+    const Ogre::Vector3 before = obj->getPosition();
+
+    const Ogre::Vector3 places[] = {{nan, 1.0f, 0.0f}, {1.0f, nan, 0.0f}, {1.0f, 1.0f, nan}, {inf, 1.0f, 0.0f},
+        {1.0f, -inf, 0.0f}, {1.0f, 1.0f, inf}, {1e30f, 1e30f, 0.0f}, {-1.6f, 1.0f, 0.0f}};
+    for (const Ogre::Vector3& place : places)
+    {
+        SCOPED_TRACE(Helper::toString(place));
+        EXPECT_EQ(mMap.getTileUnder(place), nullptr);
+        obj->setPosition(place);
+        EXPECT_EQ(obj->getPosition(), before);
+        EXPECT_EQ(obj->getPositionTile(), tile(1, 1));
+        EXPECT_TRUE(tile(1, 1)->hasEntity(obj));
+        EXPECT_FALSE(tile(0, 1)->hasEntity(obj));
+    }
+    EXPECT_EQ(mMap.getTileUnder(nan, 0.0f), nullptr);
+    EXPECT_EQ(mMap.getTileUnder(-1.4f, 0.0f), tile(0, 0));
+
+    // A direction: what can lead from one point of the map to another.
+    const float longest = static_cast<float>(std::max(mMap.getMapSizeX(), mMap.getMapSizeY()));
+    EXPECT_TRUE(mMap.holdsDirection(Ogre::Vector3::ZERO));
+    EXPECT_TRUE(mMap.holdsDirection(Ogre::Vector3(longest, -longest, 0.5f)));
+    EXPECT_FALSE(mMap.holdsDirection(Ogre::Vector3(longest + 1.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(mMap.holdsDirection(Ogre::Vector3(0.0f, 0.0f, nan)));
+    EXPECT_FALSE(mMap.holdsDirection(Ogre::Vector3(-inf, 0.0f, 0.0f)));
 }
 
 TEST(MovableGameEntityDrop, OnlyPositiveCoordinatesAreJittered)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -168,6 +169,124 @@ TEST(BDPacket, FailedExtractionKeepsTargetsAndStaysFailedUntilClear)
     Ogre::Vector3 v(7.0f, 8.0f, 9.0f);
     EXPECT_FALSE(partial >> v);
     EXPECT_EQ(Ogre::Vector3(1.0f, 8.0f, 9.0f), v);
+}
+
+// A number that is not finite never leaves the packet: each floating-point form (float,
+// double, each component of both vectors) holding NaN, +inf or -inf fails the packet as a read
+// past the end does. The target keeps its value (a vector's components read before take theirs);
+// every later extraction fails, even of good data, and the packet says why, until it is cleared
+// and read anew. The largest finite values read as they are.
+TEST(BDPacket, NumbersThatAreNotFiniteAreRefusedWhereTheyAreRead)
+{
+    const double notFinite[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()};
+    for (const double bad : notFinite)
+    {
+        SCOPED_TRACE(bad);
+        const float badFloat = static_cast<float>(bad);
+        struct Form
+        {
+            const char* what;
+            std::function<void(BDPacket&)> write;
+            std::function<bool(BDPacket&)> readAndKeep;
+        };
+        const Form forms[] = {
+            {"float", [&](BDPacket& p) { p << badFloat; },
+                [](BDPacket& p) {
+                    float f = 7.0f;
+                    p >> f;
+                    return f == 7.0f;
+                }},
+            {"double", [&](BDPacket& p) { p << bad; },
+                [](BDPacket& p) {
+                    double d = 7.0;
+                    p >> d;
+                    return d == 7.0;
+                }},
+            {"Vector2 x", [&](BDPacket& p) { p << Ogre::Vector2(badFloat, 2.0f); },
+                [](BDPacket& p) {
+                    Ogre::Vector2 v(7.0f, 8.0f);
+                    p >> v;
+                    return v == Ogre::Vector2(7.0f, 8.0f);
+                }},
+            {"Vector2 y", [&](BDPacket& p) { p << Ogre::Vector2(1.0f, badFloat); },
+                [](BDPacket& p) {
+                    Ogre::Vector2 v(7.0f, 8.0f);
+                    p >> v;
+                    return v == Ogre::Vector2(1.0f, 8.0f);
+                }},
+            {"Vector3 z", [&](BDPacket& p) { p << Ogre::Vector3(1.0f, 2.0f, badFloat); },
+                [](BDPacket& p) {
+                    Ogre::Vector3 v(7.0f, 8.0f, 9.0f);
+                    p >> v;
+                    return v == Ogre::Vector3(1.0f, 2.0f, 9.0f);
+                }},
+            {"Vector3 x", [&](BDPacket& p) { p << Ogre::Vector3(badFloat, 2.0f, 3.0f); },
+                [](BDPacket& p) {
+                    Ogre::Vector3 v(7.0f, 8.0f, 9.0f);
+                    p >> v;
+                    return v == Ogre::Vector3(7.0f, 8.0f, 9.0f);
+                }},
+        };
+        for (const Form& form : forms)
+        {
+            SCOPED_TRACE(form.what);
+            BDPacket packet;
+            packet << int32_t(3);
+            form.write(packet);
+            packet << int32_t(4) << 1.5f;
+            int32_t before = 0;
+            ASSERT_TRUE(packet >> before);
+            EXPECT_TRUE(form.readAndKeep(packet)) << "the target took a value that is not finite";
+            EXPECT_FALSE(packet);
+            EXPECT_TRUE(packet.hasRefusedNumber());
+            // What follows is good data, but the message is refused whole.
+            int32_t after = 9;
+            float good = 9.0f;
+            EXPECT_FALSE(packet >> after >> good);
+            EXPECT_EQ(9, after);
+            EXPECT_EQ(9.0f, good);
+
+            packet.clear();
+            EXPECT_TRUE(packet);
+            EXPECT_FALSE(packet.hasRefusedNumber());
+            packet << 2.5f;
+            ASSERT_TRUE(packet >> good);
+            EXPECT_EQ(2.5f, good);
+        }
+    }
+
+    // A message cut short is not a refused number; the largest numbers are numbers.
+    BDPacket cut = packetOf({0, 0});
+    float f = 0.0f;
+    EXPECT_FALSE(cut >> f);
+    EXPECT_FALSE(cut.hasRefusedNumber());
+    BDPacket large;
+    large << std::numeric_limits<float>::max() << -std::numeric_limits<double>::max() << 1e30f
+          << std::numeric_limits<float>::denorm_min();
+    float big = 0.0f;
+    double low = 0.0;
+    float e30 = 0.0f;
+    float tiny = 0.0f;
+    ASSERT_TRUE(large >> big >> low >> e30 >> tiny);
+    EXPECT_EQ(std::numeric_limits<float>::max(), big);
+    EXPECT_EQ(-std::numeric_limits<double>::max(), low);
+    EXPECT_EQ(1e30f, e30);
+    EXPECT_EQ(std::numeric_limits<float>::denorm_min(), tiny);
+
+    // A packet received anew (into its SFML packet, as the sockets do) reads as any.
+    BDPacket reused;
+    reused << std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(reused >> f);
+    EXPECT_TRUE(reused.hasRefusedNumber());
+    sf::Packet fresh;
+    fresh << int32_t(6);
+    reused.getPacket() = fresh;
+    int32_t six = 0;
+    ASSERT_TRUE(reused >> six);
+    EXPECT_EQ(6, six);
+    EXPECT_FALSE(reused >> six);
+    EXPECT_FALSE(reused.hasRefusedNumber()) << "a message cut short after a new receive";
 }
 
 TEST(BDPacket, CopyKeepsDataAndReadPosition)

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -216,11 +217,13 @@ public:
     }
 
     //! Connects the client to the fake server and takes its hello.
-    void connect(const std::string& replayPath = std::string())
+    void connect(const std::string& replayPath = std::string()) { connectTo(mServer, replayPath); }
+    //! The same with another server (the next one the player joins).
+    void connectTo(FakeServer& server, const std::string& replayPath = std::string())
     {
-        ASSERT_TRUE(mClient->connect("127.0.0.1", mServer.port(), WAIT_LIMIT_MS, replayPath));
-        ASSERT_TRUE(mServer.accept());
-        BDPacket hello = mServer.expect(ClientNotificationType::hello);
+        ASSERT_TRUE(mClient->connect("127.0.0.1", server.port(), WAIT_LIMIT_MS, replayPath));
+        ASSERT_TRUE(server.accept());
+        BDPacket hello = server.expect(ClientNotificationType::hello);
         std::string version;
         EXPECT_TRUE(hello >> version);
         EXPECT_EQ(version, BDClient::helloVersionText());
@@ -302,6 +305,43 @@ inline BDPacket copyOf(const BDPacket& packet)
     BDPacket copy;
     copy.append(packet.getData(), packet.getDataSize());
     return copy;
+}
+
+//! Hands the messages to the client from the world's own server (or the one given), or from a
+//! replay file written at replayPath (each recorded a millisecond after the one before), until
+//! the client has left that server (a replay: ended it) or has handled them all. The game screen
+//! comes once it is asked for.
+inline void serveOrReplay(ClientWorld& w, bool replay, const std::vector<BDPacket>& messages,
+    const std::string& replayPath, FakeServer* server = nullptr)
+{
+    FakeServer& live = server != nullptr ? *server : w.mServer;
+    if (replay)
+    {
+        {
+            std::ofstream file(replayPath, std::ios::binary);
+            int32_t timeMs = 0;
+            for (const BDPacket& message : messages)
+                message.writeToStream(++timeMs, file);
+        }
+        ASSERT_TRUE(w.mClient->replay(replayPath));
+    }
+    else
+    {
+        ASSERT_NO_FATAL_FAILURE(w.connectTo(live));
+        for (const BDPacket& message : messages)
+        {
+            BDPacket copy = copyOf(message);
+            live.send(copy);
+        }
+    }
+    sf::Clock clock;
+    while (w.mClient->isConnected() && !w.mClient->isServerLost() && !w.mClient->hasReplayEnded()
+        && w.mClient->mHandled.size() < messages.size() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
+    {
+        if (!w.mClient->mRequestedModes.empty() && w.mClient->mRequestedModes.back() == BDClient::MODE_GAME)
+            w.mClient->mMode = BDClient::MODE_GAME;
+        w.mClient->processClientSocketMessages(20);
+    }
 }
 }
 

@@ -323,6 +323,16 @@ TEST_F(ServerRequestsTest, RefusedRequestsChangeNothing)
             "refused: the client has no player with a seat", true, sk},
         {"editor tile of no kind", T::editorAskChangeTile, [] { return Body() << 5 << 5 << 42u << 0.0 << 1; },
             "editor tile change refused", false, ServerMode::editor},
+        // A number that is not finite is refused where the request is read; one out of range
+        // where it is checked.
+        {"editor tile of fullness NaN", T::editorAskChangeTile,
+            [] { return Body() << 5 << 5 << 1u << std::numeric_limits<double>::quiet_NaN() << 1; },
+            "packetReceived >> x1 >> y1 >> tileType >> tileFullness >> seatId", false, ServerMode::editor},
+        {"editor tiles of fullness -inf", T::editorAskChangeTiles,
+            [] { return Body() << 5 << 5 << 6 << 6 << 1u << -std::numeric_limits<double>::infinity() << 1; },
+            "packetReceived >> x1 >> y1 >> x2 >> y2 >> tileType >> tileFullness >> seatId", false, ServerMode::editor},
+        {"editor tile of fullness 1e30", T::editorAskChangeTile, [] { return Body() << 5 << 5 << 1u << 1e30 << 1; },
+            "editor tile change refused", false, ServerMode::editor},
         {"editor copy larger than the map", T::editorAskCreateDraggableTileContainer,
             [] { return Body() << 100000 << 100000 << 0 << 0 << 0 << 0 << 1 << 1; }, "editor copy refused", false,
             ServerMode::editor},

@@ -255,6 +255,28 @@ TEST(HelperText, Rounding)
     EXPECT_EQ(0, Helper::roundDouble(std::nan("")));
 }
 
+// Every floating-point number a peer or a file gives becomes an integer within the integer's
+// range: beyond it, its bound; NaN, 0; within it, truncated toward zero.
+TEST(HelperText, TruncationHoldsEveryNumberInItsRange)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const int64_t max64 = std::numeric_limits<int64_t>::max();
+    const int64_t min64 = std::numeric_limits<int64_t>::min();
+    // The largest double below 2^63, and 2^63 itself.
+    const double below = 9223372036854774784.0;
+    const double twoTo63 = 9223372036854775808.0;
+    const std::pair<double, int64_t> cases[] = {{2.9, 2}, {-2.9, -2}, {1e300, max64}, {-1e300, min64}, {inf, max64},
+        {-inf, min64}, {std::nan(""), 0}, {below, 9223372036854774784}, {twoTo63, max64}, {-twoTo63, min64}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, Helper::truncateToInt64(c.first)) << c.first;
+    EXPECT_EQ(max64, Helper::truncateToInt64(1e30f));
+    EXPECT_EQ(min64, Helper::truncateToInt64(-std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(0, Helper::truncateToInt64(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(2147483647, Helper::truncateToInt32(1e300));
+    EXPECT_EQ(-2147483647 - 1, Helper::truncateToInt32(-2147483648.9));
+    EXPECT_EQ(-2147483647, Helper::truncateToInt32(-2147483647.9));
+}
+
 TEST(HelperText, Colours)
 {
     const std::pair<int32_t, const char*> hex[] = {{10, "0a"}, {255, "ff"}, {256, "100"}, {0, "00"}, {-127, "ffffff81"}};
