@@ -80,11 +80,12 @@ void BDPacket::refuseNumber()
     mRefusedNumber = true;
 }
 
-void BDPacket::readFinite(float& data)
+template <typename Number>
+void BDPacket::readFinite(Number& data)
 {
     if (!mPacket)
         return;
-    float value = data;
+    Number value = data;
     mPacket >> value;
     if (!mPacket)
         return;
@@ -106,18 +107,7 @@ BDPacket& BDPacket::operator>>(float& data)
 BDPacket& BDPacket::operator>>(double& data)
 {
     beginRead();
-    if (!mPacket)
-        return *this;
-    double value = data;
-    mPacket >> value;
-    if (!mPacket)
-        return *this;
-    if (!std::isfinite(value))
-    {
-        refuseNumber();
-        return *this;
-    }
-    data = value;
+    readFinite(data);
     return *this;
 }
 

@@ -102,8 +102,10 @@ private:
         if (mPacket)
             mRefusedNumber = false;
     }
-    //! Reads one float component into data, refusing a value that is not finite.
-    void readFinite(float& data);
+    //! Reads one floating-point number into data, refusing a value that is not finite (data
+    //! keeps its value).
+    template <typename Number>
+    void readFinite(Number& data);
     //! Fails the packet for a number it holds that is not finite.
     void refuseNumber();
 
