@@ -80,6 +80,88 @@ bool stillReading(const BDPacket& packet, uint32_t index, uint32_t count)
 {
     return index < count && static_cast<bool>(packet);
 }
+
+// The part of the client a server message is for. The dispatch (handleMessage) and the checks
+// of the game's order (orderBreach, isForThePlayer) both go by this one table, so that a type
+// cannot be in the one and missing from the other.
+enum class MessageGroup
+{
+    single,        // a handler of its own (the way in, turns, classes, chat), or unknown
+    lobby,         // the seat lobby's players and seats
+    player,        // the window's player in a game: its seat's values, skills, events, fights
+    screenText,    // a text the screens show
+    sound,
+    objects,       // the level's objects
+    tiles,         // the level's tiles
+    editorObjects, // the editor's copy of the level's objects
+    editorTiles,   // the editor's copy of tiles, and what is revealed of the map
+};
+
+MessageGroup messageGroup(ServerNotificationType type)
+{
+    switch (type)
+    {
+        case ServerNotificationType::addPlayers:
+        case ServerNotificationType::removePlayers:
+        case ServerNotificationType::clientRejected:
+        case ServerNotificationType::seatConfigurationRefresh:
+        case ServerNotificationType::playerConfigChange:
+            return MessageGroup::lobby;
+
+        case ServerNotificationType::playerFighting:
+        case ServerNotificationType::playerNoMoreFighting:
+        case ServerNotificationType::refreshPlayerSeat:
+        case ServerNotificationType::skillTree:
+        case ServerNotificationType::skillsDone:
+        case ServerNotificationType::setPlayerSettings:
+        case ServerNotificationType::setSpellCooldown:
+        case ServerNotificationType::playerEvents:
+            return MessageGroup::player;
+        case ServerNotificationType::displayText:
+            return MessageGroup::screenText;
+
+        case ServerNotificationType::playSpatialSound:
+        case ServerNotificationType::playRelativeSound:
+            return MessageGroup::sound;
+
+        case ServerNotificationType::animatedObjectSetWalkPath:
+        case ServerNotificationType::setObjectAnimationState:
+        case ServerNotificationType::entityPickedUp:
+        case ServerNotificationType::entityDropped:
+        case ServerNotificationType::entityTeleported:
+        case ServerNotificationType::entitySlapped:
+        case ServerNotificationType::addEntity:
+        case ServerNotificationType::removeEntity:
+        case ServerNotificationType::entitiesRefresh:
+        case ServerNotificationType::orientEntity:
+        case ServerNotificationType::setEntityOpacity:
+        case ServerNotificationType::notifyCreatureInfo:
+        case ServerNotificationType::refreshCreatureVisDebug:
+        case ServerNotificationType::carryEntity:
+        case ServerNotificationType::releaseCarriedEntity:
+            return MessageGroup::objects;
+
+        case ServerNotificationType::notifyTileInfo:
+        case ServerNotificationType::restoreEverVisitedTiles:
+        case ServerNotificationType::refreshSeatVisDebug:
+        case ServerNotificationType::markTiles:
+        case ServerNotificationType::refreshTiles:
+        case ServerNotificationType::refreshVisibleTiles:
+            return MessageGroup::tiles;
+
+        case ServerNotificationType::pingCreateAllEntities:
+            return MessageGroup::editorObjects;
+        case ServerNotificationType::pingCreateDraggableTileContainer:
+        case ServerNotificationType::pingDeleteDraggableTileContainer:
+        case ServerNotificationType::pingEditorAskSetRoundedPositionDraggableTileContainer:
+        case ServerNotificationType::revealTiles:
+        case ServerNotificationType::revealTraps:
+            return MessageGroup::editorTiles;
+
+        default:
+            return MessageGroup::single;
+    }
+}
 }
 
 const std::string BDClient::ServerClosedConnectionText = "The server closed the connection.";
@@ -677,38 +759,19 @@ std::string BDClient::orderBreach(ServerNotificationType type) const
         case ServerNotificationType::newMap:
             return hasLevel() ? LevelTakenText : std::string();
 
+        default:
+            break;
+    }
+    switch (messageGroup(type))
+    {
         // The level's world: its objects and its tiles (and the editor's copy of them) need a
         // level on the map.
-        case ServerNotificationType::animatedObjectSetWalkPath:
-        case ServerNotificationType::setObjectAnimationState:
-        case ServerNotificationType::entityPickedUp:
-        case ServerNotificationType::entityDropped:
-        case ServerNotificationType::entityTeleported:
-        case ServerNotificationType::entitySlapped:
-        case ServerNotificationType::addEntity:
-        case ServerNotificationType::removeEntity:
-        case ServerNotificationType::entitiesRefresh:
-        case ServerNotificationType::orientEntity:
-        case ServerNotificationType::setEntityOpacity:
-        case ServerNotificationType::notifyCreatureInfo:
-        case ServerNotificationType::refreshCreatureVisDebug:
-        case ServerNotificationType::carryEntity:
-        case ServerNotificationType::releaseCarriedEntity:
-        case ServerNotificationType::pingCreateAllEntities:
+        case MessageGroup::objects:
+        case MessageGroup::editorObjects:
             return hasLevel() ? std::string() : ObjectsBeforeLevelText;
-        case ServerNotificationType::notifyTileInfo:
-        case ServerNotificationType::restoreEverVisitedTiles:
-        case ServerNotificationType::refreshSeatVisDebug:
-        case ServerNotificationType::markTiles:
-        case ServerNotificationType::refreshTiles:
-        case ServerNotificationType::refreshVisibleTiles:
-        case ServerNotificationType::pingCreateDraggableTileContainer:
-        case ServerNotificationType::pingDeleteDraggableTileContainer:
-        case ServerNotificationType::pingEditorAskSetRoundedPositionDraggableTileContainer:
-        case ServerNotificationType::revealTiles:
-        case ServerNotificationType::revealTraps:
+        case MessageGroup::tiles:
+        case MessageGroup::editorTiles:
             return hasLevel() ? std::string() : TilesBeforeLevelText;
-
         default:
             return std::string();
     }
@@ -721,20 +784,7 @@ bool BDClient::hasLevel() const
 
 bool BDClient::isForThePlayer(ServerNotificationType type)
 {
-    switch (type)
-    {
-        case ServerNotificationType::playerFighting:
-        case ServerNotificationType::playerNoMoreFighting:
-        case ServerNotificationType::refreshPlayerSeat:
-        case ServerNotificationType::skillTree:
-        case ServerNotificationType::skillsDone:
-        case ServerNotificationType::setPlayerSettings:
-        case ServerNotificationType::setSpellCooldown:
-        case ServerNotificationType::playerEvents:
-            return true;
-        default:
-            return false;
-    }
+    return messageGroup(type) == MessageGroup::player;
 }
 
 void BDClient::ignoreOutOfOrder(const std::string& what)
@@ -762,6 +812,32 @@ bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
         return true;
     }
 
+    switch (messageGroup(type))
+    {
+        case MessageGroup::lobby:
+            handleLobbyMessage(type, packet);
+            return !mServerLost;
+        case MessageGroup::player:
+        case MessageGroup::screenText:
+            handlePlayerMessage(type, packet);
+            return !mServerLost;
+        case MessageGroup::sound:
+            handleSoundMessage(type, packet);
+            return true;
+        case MessageGroup::objects:
+            handleEntityMessage(type, packet);
+            return !mServerLost;
+        case MessageGroup::tiles:
+            handleTileMessage(type, packet);
+            return !mServerLost;
+        case MessageGroup::editorObjects:
+        case MessageGroup::editorTiles:
+            handleEditorMessage(type, packet);
+            return !mServerLost;
+        case MessageGroup::single:
+            break;
+    }
+
     switch (type)
     {
         case ServerNotificationType::loadLevel:
@@ -774,14 +850,6 @@ bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
             return handleTurnStarted(packet);
         case ServerNotificationType::clientAccepted:
             handleClientAccepted(packet);
-            return !mServerLost;
-
-        case ServerNotificationType::addPlayers:
-        case ServerNotificationType::removePlayers:
-        case ServerNotificationType::clientRejected:
-        case ServerNotificationType::seatConfigurationRefresh:
-        case ServerNotificationType::playerConfigChange:
-            handleLobbyMessage(type, packet);
             return !mServerLost;
 
         case ServerNotificationType::newMap:
@@ -812,59 +880,6 @@ bool BDClient::handleMessage(ServerNotificationType type, BDPacket& packet)
         case ServerNotificationType::chatServer:
             handleChatServer(packet);
             return true;
-
-        case ServerNotificationType::playerFighting:
-        case ServerNotificationType::playerNoMoreFighting:
-        case ServerNotificationType::refreshPlayerSeat:
-        case ServerNotificationType::skillTree:
-        case ServerNotificationType::skillsDone:
-        case ServerNotificationType::setPlayerSettings:
-        case ServerNotificationType::setSpellCooldown:
-        case ServerNotificationType::playerEvents:
-        case ServerNotificationType::displayText:
-            handlePlayerMessage(type, packet);
-            return !mServerLost;
-
-        case ServerNotificationType::playSpatialSound:
-        case ServerNotificationType::playRelativeSound:
-            handleSoundMessage(type, packet);
-            return true;
-
-        case ServerNotificationType::animatedObjectSetWalkPath:
-        case ServerNotificationType::setObjectAnimationState:
-        case ServerNotificationType::entityPickedUp:
-        case ServerNotificationType::entityDropped:
-        case ServerNotificationType::entityTeleported:
-        case ServerNotificationType::entitySlapped:
-        case ServerNotificationType::addEntity:
-        case ServerNotificationType::removeEntity:
-        case ServerNotificationType::entitiesRefresh:
-        case ServerNotificationType::orientEntity:
-        case ServerNotificationType::setEntityOpacity:
-        case ServerNotificationType::notifyCreatureInfo:
-        case ServerNotificationType::refreshCreatureVisDebug:
-        case ServerNotificationType::carryEntity:
-        case ServerNotificationType::releaseCarriedEntity:
-            handleEntityMessage(type, packet);
-            return !mServerLost;
-
-        case ServerNotificationType::notifyTileInfo:
-        case ServerNotificationType::restoreEverVisitedTiles:
-        case ServerNotificationType::refreshSeatVisDebug:
-        case ServerNotificationType::markTiles:
-        case ServerNotificationType::refreshTiles:
-        case ServerNotificationType::refreshVisibleTiles:
-            handleTileMessage(type, packet);
-            return !mServerLost;
-
-        case ServerNotificationType::pingCreateAllEntities:
-        case ServerNotificationType::pingCreateDraggableTileContainer:
-        case ServerNotificationType::pingDeleteDraggableTileContainer:
-        case ServerNotificationType::pingEditorAskSetRoundedPositionDraggableTileContainer:
-        case ServerNotificationType::revealTiles:
-        case ServerNotificationType::revealTraps:
-            handleEditorMessage(type, packet);
-            return !mServerLost;
 
         default:
             BD_LOG_ERR("Unknown server command:" + str(static_cast<int32_t>(type)));

@@ -5,6 +5,7 @@
 // probe (the camera rig's numbers, the server's hands); screenshots go to
 // build/screenshots/editor_camera_*.png and editor_hand_*.png.
 
+#include "EditorSteps.h"
 #include "GameWindow.h"
 #include "PlayerSteps.h"
 
@@ -19,6 +20,7 @@
 
 namespace
 {
+using namespace editorsteps;
 using std::chrono::seconds;
 using Client = GameWindow::Client;
 using Server = GameWindow::Server;
@@ -92,9 +94,7 @@ Rig settledRig(GameWindow& game)
 //! A new level opened in the map editor (its camera settled).
 void openNewLevel(GameWindow& game, const std::string& file, int width, int height)
 {
-    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, file, width, height, file + " Cave"));
-    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+    ASSERT_NO_FATAL_FAILURE(launchNewLevel(game, file, width, height, file + " Cave"));
     ASSERT_TRUE(game.waitClient([&](const Client& c) { return c.mapX == width && rig(c).known; }, Long))
         << game.log();
 }
@@ -167,51 +167,6 @@ TEST(EditorCameraTest, ADigitPutsBackTheViewThatShiftAndTheDigitStored)
     }
     ASSERT_TRUE(game.quit());
 }
-
-namespace
-{
-const std::string Tab = "EDITORGUI/MainTabControl/__auto_TabPane__Buttons/__auto_btn";
-const std::string TabPane = "EDITORGUI/MainTabControl/__auto_TabPane__/";
-
-std::size_t inHands(const Server& s)
-{
-    std::size_t n = 0;
-    for (const auto& seat : s.seats)
-        n += seat.second.hand.size();
-    return n;
-}
-
-//! Whether no window but the editor's sheet covers the window pixel.
-bool onEditorMap(const Client& c, int px, int py)
-{
-    if (px < 8 || py < 8 || px > c.width - 8 || py > c.height - 8)
-        return false;
-    for (const auto& widget : c.widgets)
-    {
-        if (widget.first == "EDITORGUI" || widget.first == "EDITORGUI/GameChatWindow")
-            continue;
-        const GameWindow::Rect& r = widget.second;
-        if (px >= r.x1 - 6 && px <= r.x2 + 6 && py >= r.y1 - 6 && py <= r.y2 + 6)
-            return false;
-    }
-    return true;
-}
-
-//! The pixel of the tile in the client's latest view, (-1, -1) when it is not in view.
-std::pair<int, int> pixelOf(const GameWindow& game, int x, int y)
-{
-    int px = -1;
-    int py = -1;
-    game.client().tilePixel(x, y, px, py);
-    return {px, py};
-}
-
-void tabButton(GameWindow& game, const std::string& tab, const std::string& button)
-{
-    ASSERT_TRUE(game.click(Tab + tab)) << tab;
-    ASSERT_TRUE(game.click(TabPane + tab + "/" + button)) << button;
-}
-} // namespace
 
 // Map editor > New level (Multiplayer, 20 x 20); Y for seat 1; a 3 x 3 temple; a fighter from
 // the Creatures tab put down with a right click on a temple tile: each left click on it takes

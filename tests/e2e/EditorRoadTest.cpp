@@ -11,6 +11,7 @@
 // whose own server cannot take their connection. And the Rooms tab's Stone Bridge and Remove
 // room, each chosen by its own click. The outcomes are read from the server's map.
 
+#include "EditorSteps.h"
 #include "GameWindow.h"
 #include "PlayerSteps.h"
 
@@ -39,35 +40,19 @@
 
 namespace
 {
+using namespace editorsteps;
+
 constexpr int SERVER_SINGLE_PLAYER = 1;
 constexpr int SERVER_EDITOR = 4;
 
 const std::chrono::seconds Long(90);
-
-//! Whether no window but the sheet's root covers the window pixel: a click there reaches
-//! the map.
-bool pixelOnTheMap(const GameWindow::Client& c, int px, int py)
-{
-    if (px < 8 || py < 8 || px > c.width - 8 || py > c.height - 8)
-        return false;
-    for (const auto& widget : c.widgets)
-    {
-        const std::string& path = widget.first;
-        if (path == "EDITORGUI" || path == "EDITORGUI/GameChatWindow")
-            continue;
-        const GameWindow::Rect& r = widget.second;
-        if (px >= r.x1 - 6 && px <= r.x2 + 6 && py >= r.y1 - 6 && py <= r.y2 + 6)
-            return false;
-    }
-    return true;
-}
 
 //! The tiles whose window pixel reaches the map.
 std::set<std::pair<int, int>> tilesOnTheMap(const GameWindow::Client& c)
 {
     std::set<std::pair<int, int>> free;
     for (const auto& tile : c.tilePixels)
-        if (pixelOnTheMap(c, tile.second.first, tile.second.second))
+        if (onEditorMap(c, tile.second.first, tile.second.second))
             free.insert(tile.first);
     return free;
 }
@@ -78,17 +63,8 @@ std::pair<int, int> copyTopPixel(const GameWindow::Client& c, double x, double y
 {
     int px = -1;
     int py = -1;
-    if (!c.worldPixel(x, y, c.copy.z + 2.0, px, py) || !pixelOnTheMap(c, px, py))
+    if (!c.worldPixel(x, y, c.copy.z + 2.0, px, py) || !onEditorMap(c, px, py))
         return {-1, -1};
-    return {px, py};
-}
-
-//! The pixel of a tile in the client's latest view.
-std::pair<int, int> pixelOf(const GameWindow& game, int x, int y)
-{
-    int px = -1;
-    int py = -1;
-    game.client().tilePixel(x, y, px, py);
     return {px, py};
 }
 
@@ -126,14 +102,6 @@ std::string fillEditorNewLevel(GameWindow& game, const std::string& file, const 
     typeInto(game, window + "LevelHeightEdit", "10");
     typeInto(game, window + "LevelTitleEdit", title);
     return window;
-}
-
-//! Clicks a tab of the editor's main tab control and then a button on it.
-void tabButton(GameWindow& game, const std::string& tab, const std::string& button)
-{
-    ASSERT_TRUE(game.click("EDITORGUI/MainTabControl/__auto_TabPane__Buttons/__auto_btn" + tab)) << tab;
-    const std::string path = "EDITORGUI/MainTabControl/__auto_TabPane__/" + tab + "/" + button;
-    ASSERT_TRUE(game.click(path)) << path;
 }
 
 bool allTiles(const GameWindow::Server& s, int x1, int y1, int x2, int y2, char letter)
@@ -240,6 +208,40 @@ std::string mapText(const GameWindow::Server& s)
     return out;
 }
 
+//! Waits for three tiles side by side of the map (mapX wide) in view and clear of the windows:
+//! (x, y) is the first of them. False when none came in time.
+bool threeTilesInARow(GameWindow& game, int mapX, int& x, int& y)
+{
+    return game.waitClient([&](const GameWindow::Client& c) {
+        if (c.mapX != mapX)
+            return false;
+        const std::set<std::pair<int, int>> onMap = tilesOnTheMap(c);
+        for (const std::pair<int, int>& t : onMap)
+            if (onMap.count({t.first + 1, t.second}) != 0 && onMap.count({t.first + 2, t.second}) != 0)
+            {
+                x = t.first;
+                y = t.second;
+                return true;
+            }
+        return false;
+    }, Long);
+}
+
+//! Ground laid over the tiles from (x1, y1) to (x2, y2) as a level author lays it in a new
+//! level: T empties the brush, the Tiles tab's button chooses the ground, a drag lays it; the
+//! server's map then holds its letter there.
+void layGround(GameWindow& game, const std::string& button, char letter, int x1, int y1, int x2, int y2)
+{
+    game.key("t");
+    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
+        return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
+    }));
+    tabButton(game, "Tiles", button);
+    dragTiles(game, x1, y1, x2, y2);
+    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return allTiles(s, x1, y1, x2, y2, letter); },
+        Long)) << mapText(game.server());
+}
+
 } // namespace
 
 TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
@@ -291,15 +293,8 @@ TEST(EditorRoadTest, NewLevelPaintedFurnishedCopiedSavedAndPlayedInASkirmish)
     game.screenshot("editor_opened");
     ASSERT_GE(bx, 0) << "no free block of tiles in view: " << onMap.size() << " tiles on the map";
 
-    // Dirt ground over the block (T empties the brush), then rock, gold and lava.
-    game.key("t");
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
-        return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
-    }));
-    tabButton(game, "Tiles", "DirtButton");
-    dragTiles(game, bx, by, bx + 7, by + 3);
-    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return allTiles(s, bx, by, bx + 7, by + 3, 'd'); },
-        Long)) << mapText(game.server());
+    // Dirt ground over the block, then rock, gold and lava.
+    ASSERT_NO_FATAL_FAILURE(layGround(game, "DirtButton", 'd', bx, by, bx + 7, by + 3));
     game.key("t");
     tabButton(game, "Tiles", "RockButton");
     dragTiles(game, bx, by, bx, by);
@@ -471,26 +466,12 @@ TEST(EditorRoadTest, StoneBridgeAndRemoveRoomAreEachChosenByTheirOwnClick)
     ASSERT_GT(port, 0);
     GameWindow game({"--port", std::to_string(port)});
     ASSERT_TRUE(game.started()) << game.startFailure();
-    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Bridges", 16, 12, "Bridge Cave"));
-    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+    ASSERT_NO_FATAL_FAILURE(launchNewLevel(game, "Bridges", 16, 12, "Bridge Cave"));
 
     // Three tiles side by side in view, clear of the windows, where the bridge goes.
     int x = -1;
     int y = -1;
-    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
-        if (c.mapX != 16)
-            return false;
-        const std::set<std::pair<int, int>> onMap = tilesOnTheMap(c);
-        for (const std::pair<int, int>& t : onMap)
-            if (onMap.count({t.first + 1, t.second}) != 0 && onMap.count({t.first + 2, t.second}) != 0)
-            {
-                x = t.first;
-                y = t.second;
-                return true;
-            }
-        return false;
-    }, Long)) << game.log();
+    ASSERT_TRUE(threeTilesInARow(game, 16, x, y)) << game.log();
     // The tiles under seat 1's stone bridges (a room taken away may keep its record a while).
     const auto bridgeTiles = [](const GameWindow::Server& s) {
         int tiles = 0;
@@ -500,15 +481,8 @@ TEST(EditorRoadTest, StoneBridgeAndRemoveRoomAreEachChosenByTheirOwnClick)
         return tiles;
     };
 
-    // Lava ground there (T empties the brush); Y walks the editor's seat to the level's seat 1.
-    game.key("t");
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
-        return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
-    }));
-    tabButton(game, "Tiles", "LavaButton");
-    dragTiles(game, x, y, x + 2, y);
-    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return allTiles(s, x, y, x + 2, y, 'l'); }, Long))
-        << mapText(game.server());
+    // Lava ground there; Y walks the editor's seat to the level's seat 1.
+    ASSERT_NO_FATAL_FAILURE(layGround(game, "LavaButton", 'l', x, y, x + 2, y));
     game.key("y");
     ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
         return c.text("EDITORGUI/HorizontalPipe/SeatIdDisplay") == "Seat id (Y): 1";
@@ -577,34 +551,13 @@ TEST(EditorRoadTest, CtrlAndTheWheelTurnTheHandAndARightClickDropsWhatItShowsFir
     ASSERT_GT(port, 0);
     GameWindow game({"--port", std::to_string(port)});
     ASSERT_TRUE(game.started()) << game.startFailure();
-    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Hands", 16, 12, "Hand Cave"));
-    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+    ASSERT_NO_FATAL_FAILURE(launchNewLevel(game, "Hands", 16, 12, "Hand Cave"));
 
     // Three tiles side by side in view, clear of the windows, made dirt ground.
     int x = -1;
     int y = -1;
-    ASSERT_TRUE(game.waitClient([&](const GameWindow::Client& c) {
-        if (c.mapX != 16)
-            return false;
-        const std::set<std::pair<int, int>> onMap = tilesOnTheMap(c);
-        for (const std::pair<int, int>& t : onMap)
-            if (onMap.count({t.first + 1, t.second}) != 0 && onMap.count({t.first + 2, t.second}) != 0)
-            {
-                x = t.first;
-                y = t.second;
-                return true;
-            }
-        return false;
-    }, Long)) << game.log();
-    game.key("t");
-    ASSERT_TRUE(game.waitClient([](const GameWindow::Client& c) {
-        return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
-    }));
-    tabButton(game, "Tiles", "DirtButton");
-    dragTiles(game, x, y, x + 2, y);
-    ASSERT_TRUE(game.waitServer([&](const GameWindow::Server& s) { return allTiles(s, x, y, x + 2, y, 'd'); }, Long))
-        << mapText(game.server());
+    ASSERT_TRUE(threeTilesInARow(game, 16, x, y)) << game.log();
+    ASSERT_NO_FATAL_FAILURE(layGround(game, "DirtButton", 'd', x, y, x + 2, y));
 
     // Two workers, each made into the hand and put down with a right click.
     std::vector<std::string> workers;

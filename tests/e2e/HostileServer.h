@@ -18,6 +18,7 @@
 #include "network/BDServer.h"
 #include "network/ClientNotificationType.h"
 #include "network/ServerNotification.h"
+#include "ServerMessages.h"
 #include "TestSupport.h"
 
 #include <algorithm>
@@ -107,12 +108,26 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         mLevelOkAnswer = answer;
     }
-    //! The nickname request, as the game's server asks it.
-    static BDPacket pickNick()
+    //! The nickname request, as the game's server asks it (for a game of that mode).
+    static BDPacket pickNick(ServerMode mode = ServerMode::multiPlayer)
     {
         BDPacket packet = message(ServerNotificationType::pickNick);
-        packet << ServerMode::multiPlayer;
+        packet << mode;
         return packet;
+    }
+    //! The players' acceptance as this server sends it: the player of that nickname on its seat.
+    static BDPacket playersAccepted(const std::string& nick)
+    {
+        BDPacket accepted = message(ServerNotificationType::clientAccepted);
+        accepted << 1.4 << int32_t(1) << nick << PLAYER_ID << PLAYER_SEAT << PLAYER_SEAT;
+        return accepted;
+    }
+    //! The start of the game (of that mode) on the player's seat.
+    static BDPacket gameStart(ServerMode mode = ServerMode::multiPlayer)
+    {
+        BDPacket start = message(ServerNotificationType::startGameMode);
+        start << PLAYER_SEAT << mode;
+        return start;
     }
 
     //! 0 when the server could not listen.
@@ -174,11 +189,7 @@ public:
 
     // ---- messages as the game's server writes them ---------------------------------------
 
-    static BDPacket message(ServerNotificationType type)
-    {
-        ServerNotification notification(type, nullptr);
-        return notification.mPacket;
-    }
+    static BDPacket message(ServerNotificationType type) { return ServerMessages::message(type); }
     static BDPacket chat(const std::string& nick, const std::string& line, int32_t seatId = 2)
     {
         BDPacket packet = message(ServerNotificationType::chat);
@@ -192,19 +203,10 @@ public:
         return packet;
     }
     //! A room's object as the game's server adds it: a mesh standing on tile (x, y), no effect,
-    //! no walk (the fields of a building object, written as its class writes them).
+    //! no walk.
     static BDPacket objectAdded(const std::string& name, const std::string& mesh, int32_t x, int32_t y)
     {
-        BDPacket packet = message(ServerNotificationType::addEntity);
-        packet << EntityNotificationReason::gameMap << GameEntityType::buildingObject;
-        // The entity: its seat, name, mesh, position and effects.
-        packet << int32_t(-1) << name << mesh
-               << Ogre::Vector3(static_cast<float>(x), static_cast<float>(y), 0.0f) << uint32_t(0);
-        // A movable one: its animation and loop, walk direction, animation time and walk.
-        packet << std::string() << false << Ogre::Vector3(0.0f, 0.0f, 0.0f) << 0.0 << int32_t(0);
-        // A rendered one: opacity, rotation, whether it hides its tile.
-        packet << 1.0f << 0.0f << false;
-        return packet;
+        return ServerMessages::objectAdded(name, mesh, Ogre::Vector3(static_cast<float>(x), static_cast<float>(y), 0.0f));
     }
     //! The level: MAP_SIZE square (unless told), all dirt, the rogue seat and two human seats
     //! (seat 1's start in column seat1StartX).
@@ -378,12 +380,8 @@ private:
         const Clock::time_point now = Clock::now();
         if (mStartWanted && mInLobby && !mGameStarted)
         {
-            BDPacket accepted = message(ServerNotificationType::clientAccepted);
-            accepted << 1.4 << int32_t(1) << nick() << PLAYER_ID << PLAYER_SEAT << PLAYER_SEAT;
-            queue(accepted);
-            BDPacket start = message(ServerNotificationType::startGameMode);
-            start << PLAYER_SEAT << ServerMode::multiPlayer;
-            queue(start);
+            queue(playersAccepted(nick()));
+            queue(gameStart());
             mGameStarted = true;
             mNextTurnAt = now;
         }

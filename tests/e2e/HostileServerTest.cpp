@@ -19,6 +19,7 @@
 
 #include "GameWindow.h"
 #include "HostileServer.h"
+#include "HostileSteps.h"
 #include "PlayerSteps.h"
 
 #include "gamemap/GameMap.h"
@@ -28,13 +29,9 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/filesystem.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,23 +39,13 @@
 
 namespace
 {
-using Client = GameWindow::Client;
-using Clock = std::chrono::steady_clock;
-using std::chrono::seconds;
+using namespace hostilesteps;
 
 const std::string LobbyChat = "MenuConfigureSeats/ListPlayers/GameChatText";
 const std::string GameChat = "Root/GameChatWindow/GameChatText";
-const std::string LostText = "ServerLostWindow/ServerLostText";
 const std::string JoinForm = "MenuMultiplayerClient/LevelWindowFrame/";
 const std::string JoinStatus = "MenuMultiplayerClient/LoadingText";
 const std::string LobbyBack = "MenuConfigureSeats/ListPlayers/BackButton";
-
-//! The text of the visible window whose path ends with the suffix ("" when none shows).
-std::string shownText(const Client& c, const std::string& suffix)
-{
-    std::string path;
-    return c.find(suffix, &path) != nullptr ? c.text(path) : std::string();
-}
 
 std::size_t logSize(const GameWindow& window)
 {
@@ -74,9 +61,30 @@ struct FrameCount
 
 FrameCount frameMark(const GameWindow& window)
 {
-    window.freshClient();
-    const auto& intervals = window.frameIntervals();
-    return {intervals.empty() ? 0 : intervals.rbegin()->first, Clock::now()};
+    return {lastFrameSequence(window), Clock::now()};
+}
+
+//! From the join screen the window came back to, whose form keeps the nickname, the player
+//! names the server and joins: the window waits in its lobby.
+void joinFromJoinScreen(GameWindow& window, HostileServer& server)
+{
+    ASSERT_EQ(window.client().text(JoinForm + "NickEdit"), "Visitor");
+    ASSERT_NO_FATAL_FAILURE(typeInto(window, JoinForm + "IpEdit", server.address()));
+    ASSERT_TRUE(window.click(JoinForm + "ClientButton"));
+    ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
+    ASSERT_TRUE(watchUntil(window, [&] { return server.inLobby(); }, seconds(30))) << window.log();
+}
+
+//! The window, in the server's lobby, plays the game the server starts: the level shown, turns
+//! applied up to 2, no server lost.
+void playsItsGame(GameWindow& window, HostileServer& server)
+{
+    ASSERT_NO_FATAL_FAILURE(playStarted(window, server, 2));
+    ASSERT_TRUE(window.waitClient(
+        [](const Client& s) { return s.mode == MODE_GAME && s.mapX == HostileServer::MAP_SIZE && s.turn >= 2; },
+        seconds(60)))
+        << window.log();
+    EXPECT_EQ(shownText(window.freshClient(), LostText), "") << window.log();
 }
 
 //! Frames drawn between two marks, and their rate.
@@ -88,118 +96,6 @@ int64_t framesBetween(const GameWindow& window, const FrameCount& from, const Fr
             frames += entry.second.frames;
     perSecond = static_cast<double>(frames) / std::max(1e-3, std::chrono::duration<double>(to.mAt - from.mAt).count());
     return frames;
-}
-
-//! Reads the probe until the condition holds or the time is over (the frames it saw go into
-//! the window's record meanwhile).
-bool watchUntil(const GameWindow& window, const std::function<bool()>& condition, seconds limit)
-{
-    const Clock::time_point end = Clock::now() + limit;
-    while (!condition())
-    {
-        if (Clock::now() >= end)
-            return condition();
-        window.client();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-}
-
-//! A window joins the hostile server by its address and waits in its lobby.
-void joinHostile(GameWindow& window, HostileServer& server)
-{
-    ASSERT_TRUE(window.started()) << window.startFailure();
-    ASSERT_GT(server.port(), 0);
-    ASSERT_NO_FATAL_FAILURE(joinByAddress(window, "Visitor", server.address()));
-    ASSERT_TRUE(watchUntil(window, [&] { return server.inLobby(); }, seconds(30))) << window.log();
-}
-
-//! The window, in the server's lobby, sees the server start the game and acknowledges turns
-//! up to `turn`.
-void playStarted(GameWindow& window, HostileServer& server, int64_t turn)
-{
-    server.startGame();
-    ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
-    ASSERT_TRUE(watchUntil(window, [&] { return server.lastAcknowledgedTurn() >= turn; }, seconds(60)))
-        << window.log();
-}
-
-//! The window joins, the server starts the game and the window acknowledges turns up to `turn`.
-void playHostile(GameWindow& window, HostileServer& server, int64_t turn)
-{
-    ASSERT_NO_FATAL_FAILURE(joinHostile(window, server));
-    ASSERT_NO_FATAL_FAILURE(playStarted(window, server, turn));
-}
-
-//! A screenshot of what the player sees now, drawn anew.
-void screenshot(GameWindow& window, const std::string& name)
-{
-    window.freshClient();
-    window.screenshot(name);
-}
-
-//! The window draws on: it shows frames after this call (a bounded wait).
-bool drawsOn(const GameWindow& window)
-{
-    const FrameCount from = frameMark(window);
-    double perSecond = 0.0;
-    return watchUntil(window, [&] { return framesBetween(window, from, frameMark(window), perSecond) >= 10; },
-        seconds(30));
-}
-
-//! The window left without ending: nothing broke its main loop, and it ends cleanly when asked.
-void expectEndsCleanly(GameWindow& window)
-{
-    EXPECT_EQ(window.log().find("has broken the main sfml loop"), std::string::npos) << window.log();
-    ASSERT_TRUE(window.quit()) << window.log();
-    EXPECT_EQ(window.exitStatus(), 0) << window.log();
-}
-
-//! Records, in milliseconds of game time, as a replay file that players exchange.
-using ReplayRecords = std::vector<std::pair<int32_t, BDPacket>>;
-
-//! Writes the records as the replay file of that name in the window's replay folder, and plays
-//! it from the main menu's replay menu.
-void playReplayFile(GameWindow& window, const std::string& name, const ReplayRecords& records)
-{
-    const std::string folder = window.userDir() + "replay/";
-    boost::filesystem::create_directories(folder);
-    {
-        std::ofstream file(folder + name, std::ios::binary);
-        for (const auto& record : records)
-            record.second.writeToStream(record.first, file);
-    }
-    ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
-    ASSERT_TRUE(window.click("MenuMain/StartReplayButton"));
-    ASSERT_TRUE(window.waitForMode(MODE_REPLAY)) << window.log();
-    ASSERT_TRUE(window.clickItem("MenuReplay/LevelWindowFrame/ReplaySelect", name));
-    ASSERT_TRUE(window.click("MenuReplay/LevelWindowFrame/LaunchReplayButton"));
-}
-
-//! The players' acceptance as the hostile server sends it: the window's player on its seat.
-BDPacket acceptedMessage()
-{
-    BDPacket accepted = HostileServer::message(ServerNotificationType::clientAccepted);
-    accepted << 1.4 << int32_t(1) << std::string("Visitor") << HostileServer::PLAYER_ID << HostileServer::PLAYER_SEAT
-             << HostileServer::PLAYER_SEAT;
-    return accepted;
-}
-
-BDPacket startMessage()
-{
-    BDPacket start = HostileServer::message(ServerNotificationType::startGameMode);
-    start << HostileServer::PLAYER_SEAT << ServerMode::multiPlayer;
-    return start;
-}
-
-//! Clicks the server-lost window's way to the main menu.
-void toMainMenuFromLostGame(GameWindow& window)
-{
-    std::string button;
-    ASSERT_TRUE(window.waitClient(
-        [&](const Client& c) { return c.find("ServerLostWindow/MainMenuButton", &button) != nullptr; }));
-    ASSERT_TRUE(window.click(button));
-    ASSERT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
 }
 }
 
@@ -370,11 +266,7 @@ TEST(HostileServerTest, TheWindowLeavesAServerThatAnnouncesMorePlayersThanTheGam
         double after = 0.0;
         EXPECT_GT(framesBetween(window, left, frameMark(window), after), 0);
         screenshot(window, std::string("hostile_") + hostile.name);
-        std::string button;
-        ASSERT_TRUE(window.waitClient(
-            [&](const Client& c) { return c.find("ServerLostWindow/MainMenuButton", &button) != nullptr; }));
-        ASSERT_TRUE(window.click(button));
-        EXPECT_TRUE(window.waitForMode(MODE_MAIN)) << window.log();
+        EXPECT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
     }
 }
 
@@ -490,9 +382,7 @@ TEST(HostileServerTest, ASecondStartIsLeftSayingWhyAndTheNextGamePlays)
         }
         if (inGame)
         {
-            BDPacket start = HostileServer::message(ServerNotificationType::startGameMode);
-            start << HostileServer::PLAYER_SEAT << ServerMode::multiPlayer;
-            server.send(start);
+            server.send(startMessage());
             ASSERT_TRUE(window.waitClient([&](const Client& c) { return shownText(c, LostText) == reason; }, seconds(60)))
                 << window.log();
         }
@@ -512,19 +402,9 @@ TEST(HostileServerTest, ASecondStartIsLeftSayingWhyAndTheNextGamePlays)
         HostileServer next;
         if (c.nextFromJoinScreen)
         {
-            // The form keeps the nickname: the player names the next server and joins.
-            ASSERT_EQ(window.client().text(JoinForm + "NickEdit"), "Visitor");
-            ASSERT_NO_FATAL_FAILURE(typeInto(window, JoinForm + "IpEdit", next.address()));
-            ASSERT_TRUE(window.click(JoinForm + "ClientButton"));
-            ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
-            ASSERT_TRUE(watchUntil(window, [&] { return next.inLobby(); }, seconds(30))) << window.log();
-            ASSERT_NO_FATAL_FAILURE(playStarted(window, next, 2));
-            // Its game: the level shown, turns applied, no server lost, the screen drawing.
-            ASSERT_TRUE(window.waitClient(
-                [](const Client& s) { return s.mode == MODE_GAME && s.mapX == HostileServer::MAP_SIZE && s.turn >= 2; },
-                seconds(60)))
-                << window.log();
-            EXPECT_EQ(shownText(window.freshClient(), LostText), "") << window.log();
+            // The player names the next server and joins; its game plays, the screen drawing.
+            ASSERT_NO_FATAL_FAILURE(joinFromJoinScreen(window, next));
+            ASSERT_NO_FATAL_FAILURE(playsItsGame(window, next));
             EXPECT_TRUE(drawsOn(window));
             screenshot(window, std::string("hostile_second_start_") + c.name + "_next_game");
         }
@@ -551,14 +431,9 @@ TEST(HostileServerTest, AReplayWithASecondStartEndsThereSayingWhy)
 {
     GameWindow window;
     ASSERT_TRUE(window.started()) << window.startFailure();
-    BDPacket players = HostileServer::message(ServerNotificationType::addPlayers);
-    players << uint32_t(1) << std::string("Visitor") << HostileServer::PLAYER_ID;
-    const BDPacket start = startMessage();
-    // Times in milliseconds of game time; the start sets the game clock back to 0.
-    const ReplayRecords records = {{10, HostileServer::level()}, {20, HostileServer::pickNick()}, {30, players},
-        {40, HostileServer::seatTable()}, {50, acceptedMessage()}, {60, start}, {100, HostileServer::turnStarted(0)},
-        {800, HostileServer::turnStarted(1)}, {1500, HostileServer::turnStarted(2)},
-        {2200, HostileServer::turnStarted(3)}, {2500, start}, {2900, HostileServer::turnStarted(4)}};
+    ReplayRecords records = replayLobbyAndStart();
+    records.insert(records.end(), {{800, HostileServer::turnStarted(1)}, {1500, HostileServer::turnStarted(2)},
+        {2200, HostileServer::turnStarted(3)}, {2500, startMessage()}, {2900, HostileServer::turnStarted(4)}});
     ASSERT_NO_FATAL_FAILURE(playReplayFile(window, "replay_second_start.bdr", records));
     ASSERT_TRUE(window.waitForMode(MODE_GAME, seconds(60))) << window.log();
     const std::string reason = BDClient::outOfOrderText(true, BDClient::SecondStartText);
@@ -701,10 +576,7 @@ TEST(HostileServerTest, AServerOutOfOrderOrSilentOnTheWayInIsLeftSayingWhy)
 
         // From the join screen itself.
         HostileServer honest;
-        typeInto(window, JoinForm + "IpEdit", honest.address());
-        ASSERT_TRUE(window.click(JoinForm + "ClientButton"));
-        ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
-        ASSERT_TRUE(watchUntil(window, [&] { return honest.inLobby(); }, seconds(30))) << window.log();
+        ASSERT_NO_FATAL_FAILURE(joinFromJoinScreen(window, honest));
         ASSERT_TRUE(window.click(LobbyBack));
         ASSERT_TRUE(window.waitForMode(MODE_JOIN)) << window.log();
         ASSERT_TRUE(window.click(JoinForm + "BackButton"));
@@ -725,10 +597,8 @@ TEST(HostileServerTest, AServerOutOfTheGamesOrderIsLeftNamingItAndTheNextGamePla
 {
     GameWindow window;
     ASSERT_TRUE(window.started()) << window.startFailure();
-    BDPacket editorNick = HostileServer::message(ServerNotificationType::pickNick);
-    editorNick << ServerMode::editor;
-    BDPacket editorStart = HostileServer::message(ServerNotificationType::startGameMode);
-    editorStart << HostileServer::PLAYER_SEAT << ServerMode::editor;
+    const BDPacket editorNick = HostileServer::pickNick(ServerMode::editor);
+    const BDPacket editorStart = startMessage(ServerMode::editor);
     BDPacket tiles = HostileServer::message(ServerNotificationType::refreshTiles);
     tiles << uint32_t(1) << EntityNotificationReason::gameMap << int32_t(0) << int32_t(0);
     BDPacket players = HostileServer::message(ServerNotificationType::addPlayers);
@@ -772,15 +642,13 @@ TEST(HostileServerTest, AServerOutOfTheGamesOrderIsLeftNamingItAndTheNextGamePla
         hostile.answerHello(c.hello);
         hostile.answerLevelOk(c.levelOk);
         ASSERT_NO_FATAL_FAILURE(askToJoinByAddress(window, "Visitor", hostile.address()));
-        if (c.where == Where::lobby)
+        if (c.where != Where::wayIn)
         {
             ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
             ASSERT_TRUE(watchUntil(window, [&] { return hostile.inLobby(); }, seconds(30))) << window.log();
         }
         if (c.where == Where::game)
         {
-            ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
-            ASSERT_TRUE(watchUntil(window, [&] { return hostile.inLobby(); }, seconds(30))) << window.log();
             ASSERT_NO_FATAL_FAILURE(playStarted(window, hostile, 2));
         }
         for (const BDPacket& message : c.then)
@@ -817,23 +685,14 @@ TEST(HostileServerTest, AServerOutOfTheGamesOrderIsLeftNamingItAndTheNextGamePla
         if (c.where == Where::game)
         {
             ASSERT_NO_FATAL_FAILURE(toMainMenuFromLostGame(window));
-            ASSERT_NO_FATAL_FAILURE(askToJoinByAddress(window, "Visitor", honest->address()));
+            ASSERT_NO_FATAL_FAILURE(joinHostile(window, *honest));
         }
         else
         {
-            // From the join screen itself, whose form keeps the nickname.
-            ASSERT_EQ(window.client().text(JoinForm + "NickEdit"), "Visitor");
-            ASSERT_NO_FATAL_FAILURE(typeInto(window, JoinForm + "IpEdit", honest->address()));
-            ASSERT_TRUE(window.click(JoinForm + "ClientButton"));
+            // From the join screen itself.
+            ASSERT_NO_FATAL_FAILURE(joinFromJoinScreen(window, *honest));
         }
-        ASSERT_TRUE(window.waitForMode(MODE_LOBBY)) << window.log();
-        ASSERT_TRUE(watchUntil(window, [&] { return honest->inLobby(); }, seconds(30))) << window.log();
-        ASSERT_NO_FATAL_FAILURE(playStarted(window, *honest, 2));
-        ASSERT_TRUE(window.waitClient(
-            [](const Client& s) { return s.mode == MODE_GAME && s.mapX == HostileServer::MAP_SIZE && s.turn >= 2; },
-            seconds(60)))
-            << window.log();
-        EXPECT_EQ(shownText(window.freshClient(), LostText), "") << window.log();
+        ASSERT_NO_FATAL_FAILURE(playsItsGame(window, *honest));
         screenshot(window, std::string("hostile_order_") + c.name + "_next_game");
         // The honest server ends its game: back to the main menu for the next case.
         honest.reset();
@@ -851,10 +710,8 @@ TEST(HostileServerTest, AReplayOfTheEditorOrOfAFarewellEndsThereSayingWhy)
 {
     GameWindow window;
     ASSERT_TRUE(window.started()) << window.startFailure();
-    BDPacket editorNick = HostileServer::message(ServerNotificationType::pickNick);
-    editorNick << ServerMode::editor;
-    BDPacket editorStart = HostileServer::message(ServerNotificationType::startGameMode);
-    editorStart << HostileServer::PLAYER_SEAT << ServerMode::editor;
+    const BDPacket editorNick = HostileServer::pickNick(ServerMode::editor);
+    const BDPacket editorStart = startMessage(ServerMode::editor);
     const auto farewell = [](const std::string& text) {
         BDPacket line = HostileServer::message(ServerNotificationType::chatServer);
         line << text << int32_t(0);

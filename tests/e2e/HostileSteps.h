@@ -144,17 +144,13 @@ inline void playReplayFile(GameWindow& window, const std::string& name, const Re
 //! The players' acceptance as the hostile server sends it: the window's player on its seat.
 inline BDPacket acceptedMessage()
 {
-    BDPacket accepted = HostileServer::message(ServerNotificationType::clientAccepted);
-    accepted << 1.4 << int32_t(1) << std::string("Visitor") << HostileServer::PLAYER_ID << HostileServer::PLAYER_SEAT
-             << HostileServer::PLAYER_SEAT;
-    return accepted;
+    return HostileServer::playersAccepted("Visitor");
 }
 
-inline BDPacket startMessage()
+//! The start of the game, of that mode, on the window's player's seat.
+inline BDPacket startMessage(ServerMode mode = ServerMode::multiPlayer)
 {
-    BDPacket start = HostileServer::message(ServerNotificationType::startGameMode);
-    start << HostileServer::PLAYER_SEAT << ServerMode::multiPlayer;
-    return start;
+    return HostileServer::gameStart(mode);
 }
 
 //! A replay's way into its game as the hostile server's game is recorded: the level, the

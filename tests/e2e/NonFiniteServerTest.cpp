@@ -11,6 +11,7 @@
 #include "HostileServer.h"
 #include "HostileSteps.h"
 #include "PlayerSteps.h"
+#include "ServerMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -25,55 +26,21 @@
 namespace
 {
 using namespace hostilesteps;
+using namespace ServerMessages;
 
 const float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 const float INFINITE = std::numeric_limits<float>::infinity();
 
-//! An object as the game's server adds it (the fields of a building object), standing at the
-//! position.
+//! An object as the game's server adds it, standing at the position.
 BDPacket objectAt(const std::string& name, const Ogre::Vector3& position)
 {
-    BDPacket packet = HostileServer::message(ServerNotificationType::addEntity);
-    packet << EntityNotificationReason::gameMap << GameEntityType::buildingObject;
-    packet << int32_t(-1) << name << std::string("Lamp") << position << uint32_t(0);
-    packet << std::string() << false << Ogre::Vector3(0.0f, 0.0f, 0.0f) << 0.0 << int32_t(0);
-    packet << 1.0f << 0.0f << false;
-    return packet;
-}
-
-BDPacket teleported(const std::string& name, const Ogre::Vector3& dest)
-{
-    BDPacket packet = HostileServer::message(ServerNotificationType::entityTeleported);
-    packet << name << dest;
-    return packet;
-}
-
-BDPacket walkPath(const std::string& name, const std::vector<Ogre::Vector2>& steps)
-{
-    BDPacket packet = HostileServer::message(ServerNotificationType::animatedObjectSetWalkPath);
-    packet << false << name << std::string("Walk") << std::string("Idle") << true << true
-           << static_cast<uint32_t>(steps.size());
-    for (const Ogre::Vector2& step : steps)
-        packet << step;
-    return packet;
-}
-
-BDPacket oriented(const std::string& name, const Ogre::Vector3& direction)
-{
-    BDPacket packet = HostileServer::message(ServerNotificationType::orientEntity);
-    packet << name << direction;
-    return packet;
+    return objectAdded(name, "Lamp", position);
 }
 
 //! The window's seat as the server refreshes it each turn, with that mana.
 BDPacket seatWithMana(double mana)
 {
-    SeatData seat;
-    seat.mMana = mana;
-    BDPacket packet = HostileServer::message(ServerNotificationType::refreshPlayerSeat);
-    seat.exportToPacketForUpdate(packet);
-    packet << std::string("Hold the hollow");
-    return packet;
+    return seatRefreshed(mana, "Hold the hollow");
 }
 
 //! The lamp every case but the first has the server add: on tile (5, 5).

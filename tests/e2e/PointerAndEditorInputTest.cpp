@@ -9,6 +9,7 @@
 // words and still stores their names. Outcomes are read from the game's state probe; the
 // screenshots go to build/screenshots/pointer_*.png.
 
+#include "EditorSteps.h"
 #include "GameWindow.h"
 #include "PlayerSteps.h"
 
@@ -25,6 +26,7 @@
 
 namespace
 {
+using namespace editorsteps;
 using std::chrono::seconds;
 using Client = GameWindow::Client;
 using Rect = GameWindow::Rect;
@@ -93,22 +95,6 @@ bool emptyPixelOf(const Client& c, const std::string& area, int& px, int& py)
     return best >= 0;
 }
 
-//! Whether no window but the editor's sheet covers the pixel (a click there reaches the map).
-bool onEditorMap(const Client& c, int px, int py)
-{
-    if (px < 8 || py < 8 || px > c.width - 8 || py > c.height - 8)
-        return false;
-    for (const auto& widget : c.widgets)
-    {
-        if (widget.first == "EDITORGUI" || widget.first == "EDITORGUI/GameChatWindow")
-            continue;
-        const Rect& r = widget.second;
-        if (px >= r.x1 - 6 && px <= r.x2 + 6 && py >= r.y1 - 6 && py <= r.y2 + 6)
-            return false;
-    }
-    return true;
-}
-
 //! Tiles of the editor's map in view and free of windows, nearest to the middle first.
 std::vector<std::pair<int, int>> freeEditorTiles(const Client& c)
 {
@@ -126,14 +112,6 @@ std::vector<std::pair<int, int>> freeEditorTiles(const Client& c)
     for (const auto& f : found)
         tiles.push_back(f.second);
     return tiles;
-}
-
-std::size_t inHands(const Server& s)
-{
-    std::size_t n = 0;
-    for (const auto& seat : s.seats)
-        n += seat.second.hand.size();
-    return n;
 }
 
 //! The lines of the selection box's corners in the scene (0 when no box is drawn).
@@ -290,9 +268,7 @@ TEST(EditorInputTest, BrushWordsOneRightClickDropsOptionsAfterTheMenuAndNoBoxInT
     ASSERT_TRUE(game.started()) << game.startFailure();
 
     // Main menu -> Map editor -> New level.
-    ASSERT_NO_FATAL_FAILURE(fillNewLevelForm(game, "Pointer", 16, 12, "Pointer Cave"));
-    ASSERT_TRUE(game.click("MenuEditorNew/LevelWindowFrame/LaunchEditorButton"));
-    ASSERT_TRUE(game.waitForMode(MODE_EDITOR, Long)) << game.log();
+    ASSERT_NO_FATAL_FAILURE(launchNewLevel(game, "Pointer", 16, 12, "Pointer Cave"));
     // Three tiles side by side in view, clear of the windows.
     std::vector<std::pair<int, int>> tiles;
     ASSERT_TRUE(game.waitClient([&](const Client& c) {
@@ -330,8 +306,7 @@ TEST(EditorInputTest, BrushWordsOneRightClickDropsOptionsAfterTheMenuAndNoBoxInT
     ASSERT_TRUE(game.waitClient([](const Client& c) {
         return c.text("EDITORGUI/HorizontalPipe/FullnessDisplay") == "Tile Fullness (T): 0%";
     }));
-    ASSERT_TRUE(game.click("EDITORGUI/MainTabControl/__auto_TabPane__Buttons/__auto_btnTiles"));
-    ASSERT_TRUE(game.click("EDITORGUI/MainTabControl/__auto_TabPane__/Tiles/DirtButton"));
+    ASSERT_NO_FATAL_FAILURE(tabButton(game, "Tiles", "DirtButton"));
     ASSERT_TRUE(hoverOn(tiles[0]));
     EXPECT_TRUE(game.waitClient([](const Client& c) { return value(c, "pointertext") == "Dirt"; }))
         << value(game.client(), "pointertext");
@@ -355,8 +330,7 @@ TEST(EditorInputTest, BrushWordsOneRightClickDropsOptionsAfterTheMenuAndNoBoxInT
     EXPECT_TRUE(game.waitClient([](const Client& c) { return value(c, "pointertext").empty(); }));
 
     // A creature into the hand; a left click on the map; one right click puts it down.
-    ASSERT_TRUE(game.click("EDITORGUI/MainTabControl/__auto_TabPane__Buttons/__auto_btnCreatures"));
-    ASSERT_TRUE(game.click("EDITORGUI/MainTabControl/__auto_TabPane__/Creatures/FighterButton"));
+    ASSERT_NO_FATAL_FAILURE(tabButton(game, "Creatures", "FighterButton"));
     ASSERT_TRUE(game.waitServer([](const Server& s) { return inHands(s) == 1; }, Long)) << game.log();
     ASSERT_TRUE(hoverOn(tiles[1]));
     game.clickAt(second.first, second.second, 1);

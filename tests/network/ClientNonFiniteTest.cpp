@@ -6,6 +6,7 @@
 // the players' acceptance the game cannot go without ends that server (or replay) saying why.
 
 #include "ClientTestSupport.h"
+#include "ServerMessages.h"
 #include "TestSupport.h"
 
 #include "entities/CreatureDefinition.h"
@@ -25,6 +26,11 @@
 #include <vector>
 
 using namespace clienttest;
+using ServerMessages::animated;
+using ServerMessages::message;
+using ServerMessages::oriented;
+using ServerMessages::teleported;
+using ServerMessages::walkPath;
 
 namespace
 {
@@ -47,24 +53,12 @@ void countNonFinite(const std::string&, const std::string&)
     ++gNonFiniteRequests;
 }
 
-BDPacket message(ServerNotificationType type)
-{
-    return ServerNotification(type, nullptr).mPacket;
-}
-
-//! A room's object as the server adds it (the fields of a building object): standing at the
-//! position, walking the steps, facing the direction.
+//! A room's object as the server adds it: a lamp standing at the position, walking the steps,
+//! facing the direction.
 BDPacket objectAdded(const std::string& name, const Ogre::Vector3& position,
     const std::vector<Ogre::Vector2>& walk = {}, const Ogre::Vector3& direction = Ogre::Vector3::ZERO)
 {
-    BDPacket packet = message(ServerNotificationType::addEntity);
-    packet << EntityNotificationReason::gameMap << GameEntityType::buildingObject;
-    packet << int32_t(-1) << name << std::string("Lamp") << position << uint32_t(0);
-    packet << std::string() << false << direction << 0.0 << static_cast<int32_t>(walk.size());
-    for (const Ogre::Vector2& step : walk)
-        packet << step;
-    packet << 1.0f << 0.0f << false;
-    return packet;
+    return ServerMessages::objectAdded(name, "Lamp", position, walk, direction);
 }
 
 //! A map light as the server adds it: its name, place, colours and attenuation.
@@ -77,53 +71,15 @@ BDPacket lightAdded(const std::string& name, const Ogre::Vector3& position)
     return packet;
 }
 
-BDPacket teleported(const std::string& name, const Ogre::Vector3& dest)
-{
-    BDPacket packet = message(ServerNotificationType::entityTeleported);
-    packet << name << dest;
-    return packet;
-}
-
-BDPacket walkPath(const std::string& name, const std::vector<Ogre::Vector2>& steps)
-{
-    BDPacket packet = message(ServerNotificationType::animatedObjectSetWalkPath);
-    packet << false << name << std::string("Walk") << std::string("Idle") << true << true
-           << static_cast<uint32_t>(steps.size());
-    for (const Ogre::Vector2& step : steps)
-        packet << step;
-    return packet;
-}
-
-BDPacket oriented(const std::string& name, const Ogre::Vector3& direction)
-{
-    BDPacket packet = message(ServerNotificationType::orientEntity);
-    packet << name << direction;
-    return packet;
-}
-
-BDPacket animated(const std::string& name, const Ogre::Vector3& direction)
-{
-    BDPacket packet = message(ServerNotificationType::setObjectAnimationState);
-    packet << name << std::string("Attack1") << false << true << true << direction;
-    return packet;
-}
-
 //! The local seat's values as the server sends them each turn, with that mana.
 BDPacket seatRefreshed(double mana)
 {
-    SeatData seat;
-    seat.mMana = mana;
-    BDPacket packet = message(ServerNotificationType::refreshPlayerSeat);
-    seat.exportToPacketForUpdate(packet);
-    packet << std::string("Dig gold");
-    return packet;
+    return ServerMessages::seatRefreshed(mana, "Dig gold");
 }
 
 BDPacket startMessage()
 {
-    BDPacket packet = message(ServerNotificationType::startGameMode);
-    packet << int32_t(1) << static_cast<int32_t>(ServerMode::singlePlayer);
-    return packet;
+    return makeStartGameMode(ServerMode::singlePlayer).mPacket;
 }
 
 //! The level, the players, the start and the first turn, then a lamp standing on tile (2, 2).

@@ -170,8 +170,7 @@ struct Session
             return;
         ServerNotification accepted = makeClientAccepted();
         w.mServer.send(accepted);
-        ServerNotification start = message(ServerNotificationType::startGameMode);
-        start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::multiPlayer);
+        ServerNotification start = makeStartGameMode(ServerMode::multiPlayer);
         w.mServer.send(start);
         ASSERT_TRUE(w.mClient->waitForHandled(3));
         ASSERT_NE(w.mMap->getLocalPlayer(), nullptr);
@@ -724,8 +723,7 @@ TEST_F(ClientEntityBoundsTest, TheHandHoldsAnEntityOnceAndNeverOneThatLeft)
     w.mServer.send(level);
     ServerNotification accepted = makeClientAccepted();
     w.mServer.send(accepted);
-    ServerNotification start = message(ServerNotificationType::startGameMode);
-    start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::editor);
+    ServerNotification start = makeStartGameMode(ServerMode::editor);
     w.mServer.send(start);
     ASSERT_TRUE(w.mClient->waitForHandled(3));
     Player* player = w.mMap->getLocalPlayer();

@@ -80,18 +80,25 @@ struct StopsFirst
     ~StopsFirst() { mServer.stopServer(); }
 };
 
-//! From the connection to the game's third turn: the hand-shake, then what the seat lobby
-//! screen sends (join, then start with the server's configuration).
-void playIntoTheGame(TestClient& client, const GameMap& clientMap)
+//! What the seat lobby screen sends (join, then start with the server's configuration), and
+//! what comes of it: clientAccepted, startGameMode, then turns 0, 1, 2 in lock-step with the
+//! acks.
+void startFromTheLobby(TestClient& client, const GameMap& clientMap)
 {
-    ASSERT_TRUE(runFramesUntil(client, [&] { return handled(client, ServerNotificationType::pickNick); },
-        WAIT_LIMIT_MS));
     client.mMode = BDClient::MODE_CONFIGURE_SEATS;
     client.queueClientNotification(ClientNotificationType::readyForSeatConfiguration);
     ASSERT_TRUE(runFramesUntil(client,
         [&] { return handled(client, ServerNotificationType::seatConfigurationRefresh); }, WAIT_LIMIT_MS));
     client.queueClientNotification(ClientNotificationType::seatConfigurationSet);
     ASSERT_TRUE(runFramesUntil(client, [&] { return clientMap.getTurnNumber() >= 2; }, 4 * WAIT_LIMIT_MS));
+}
+
+//! From the connection to the game's third turn: the hand-shake, then the seat lobby.
+void playIntoTheGame(TestClient& client, const GameMap& clientMap)
+{
+    ASSERT_TRUE(runFramesUntil(client, [&] { return handled(client, ServerNotificationType::pickNick); },
+        WAIT_LIMIT_MS));
+    ASSERT_NO_FATAL_FAILURE(startFromTheLobby(client, clientMap));
     client.mMode = BDClient::MODE_GAME;
 }
 
@@ -194,15 +201,8 @@ TEST(ClientServerLoopbackTest, HandShakeLobbyAndTurnsOnASkirmishLevel)
             clientSeatIds.push_back(seat->getId());
         EXPECT_EQ(clientSeatIds, serverSeatIds);
 
-        // What the seat lobby screen sends: join, then start with the server's configuration.
-        client.mMode = BDClient::MODE_CONFIGURE_SEATS;
-        client.queueClientNotification(ClientNotificationType::readyForSeatConfiguration);
-        ASSERT_TRUE(runFramesUntil(client,
-            [&] { return handled(client, ServerNotificationType::seatConfigurationRefresh); }, WAIT_LIMIT_MS));
-        client.queueClientNotification(ClientNotificationType::seatConfigurationSet);
-
-        // clientAccepted, startGameMode, then turns 0, 1, 2 in lock-step with the acks.
-        ASSERT_TRUE(runFramesUntil(client, [&] { return clientMap.getTurnNumber() >= 2; }, 4 * WAIT_LIMIT_MS));
+        // The seat lobby: clientAccepted, startGameMode, then turns 0, 1, 2 in lock-step with the acks.
+        ASSERT_NO_FATAL_FAILURE(startFromTheLobby(client, clientMap));
         EXPECT_TRUE(handled(client, ServerNotificationType::clientAccepted));
         ASSERT_NE(clientMap.getLocalPlayer(), nullptr);
         EXPECT_EQ(clientMap.getLocalPlayer()->getNickname(), "Tester");

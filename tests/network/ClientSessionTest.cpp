@@ -3,6 +3,7 @@
 
 #include "ClientTestSupport.h"
 #include "ForgedLogText.h"
+#include "ServerMessages.h"
 #include "TestSupport.h"
 
 #include "entities/GameEntityType.h"
@@ -35,8 +36,7 @@ protected:
         w.mServer.send(level);
         ServerNotification accepted = makeClientAccepted();
         w.mServer.send(accepted);
-        ServerNotification start(ServerNotificationType::startGameMode, nullptr);
-        start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::singlePlayer);
+        ServerNotification start = makeStartGameMode(ServerMode::singlePlayer);
         w.mServer.send(start);
         ASSERT_TRUE(w.mClient->waitForHandled(3));
         w.mServer.expect(ClientNotificationType::levelOK);
@@ -110,8 +110,7 @@ TEST_F(ClientSessionTest, HandShakeBuildsTheMapAndAnswersAtOnce)
 
     ServerNotification accepted = makeClientAccepted();
     w.mServer.send(accepted);
-    ServerNotification start(ServerNotificationType::startGameMode, nullptr);
-    start.mPacket << int32_t(2) << static_cast<int32_t>(ServerMode::multiPlayer);
+    ServerNotification start = makeStartGameMode(ServerMode::multiPlayer, 2);
     w.mServer.send(start);
     ASSERT_TRUE(w.mClient->waitForHandled(4));
 
@@ -251,8 +250,7 @@ TEST(ClientLostServerTest, LostServerIsReportedOnceAndEndsReadingAndSending)
             w.mServer.send(level);
             ServerNotification accepted = makeClientAccepted();
             w.mServer.send(accepted);
-            ServerNotification start(ServerNotificationType::startGameMode, nullptr);
-            start.mPacket << int32_t(1) << static_cast<int32_t>(ServerMode::multiPlayer);
+            ServerNotification start = makeStartGameMode(ServerMode::multiPlayer);
             w.mServer.send(start);
             ASSERT_TRUE(w.mClient->waitForHandled(3));
             w.mServer.expect(ClientNotificationType::levelOK);
@@ -388,9 +386,7 @@ constexpr int32_t JOIN_SCREEN = 4;
 
 BDPacket startMessage(ServerMode mode = ServerMode::multiPlayer)
 {
-    ServerNotification start(ServerNotificationType::startGameMode, nullptr);
-    start.mPacket << int32_t(1) << static_cast<int32_t>(mode);
-    return start.mPacket;
+    return makeStartGameMode(mode).mPacket;
 }
 
 BDPacket levelMessage(int32_t sizeX, int32_t sizeY)
@@ -409,11 +405,6 @@ BDPacket pickNickMessage(ServerMode mode = ServerMode::multiPlayer)
     ServerNotification pick(ServerNotificationType::pickNick, nullptr);
     pick.mPacket << static_cast<int32_t>(mode);
     return pick.mPacket;
-}
-
-BDPacket bareMessage(ServerNotificationType type)
-{
-    return ServerNotification(type, nullptr).mPacket;
 }
 
 //! A building object added to the game map (its fields are never read before a level).
@@ -447,39 +438,16 @@ BDPacket serverLine(const std::string& text)
     return line.mPacket;
 }
 
-//! Hands the messages to the client from a server of the test's own or from a replay file
-//! (each recorded a millisecond after the one before), until the client has left that server
-//! (a replay: ended it) or has handled them all.
-void play(ClientWorld& w, bool replay, const std::vector<BDPacket>& messages, const std::string& replayPath)
+//! The way into a game by the seat lobby, with what the server sends in the lobby first: the
+//! level, the nickname request, those, the players, the start and turn 0.
+std::vector<BDPacket> throughTheLobby(const std::vector<BDPacket>& inLobby)
 {
-    if (replay)
-    {
-        {
-            std::ofstream file(replayPath, std::ios::binary);
-            int32_t timeMs = 0;
-            for (const BDPacket& message : messages)
-                message.writeToStream(++timeMs, file);
-        }
-        ASSERT_TRUE(w.mClient->replay(replayPath));
-    }
-    else
-    {
-        w.connect();
-        for (const BDPacket& message : messages)
-        {
-            BDPacket copy = copyOf(message);
-            w.mServer.send(copy);
-        }
-    }
-    sf::Clock clock;
-    while (w.mClient->isConnected() && !w.mClient->isServerLost() && !w.mClient->hasReplayEnded()
-        && w.mClient->mHandled.size() < messages.size() && clock.getElapsedTime().asMilliseconds() < WAIT_LIMIT_MS)
-    {
-        // The screens' part: the game screen comes once it is asked for.
-        if (!w.mClient->mRequestedModes.empty() && w.mClient->mRequestedModes.back() == BDClient::MODE_GAME)
-            w.mClient->mMode = BDClient::MODE_GAME;
-        w.mClient->processClientSocketMessages(20);
-    }
+    std::vector<BDPacket> messages = {levelMessage(8, 6), pickNickMessage()};
+    messages.insert(messages.end(), inLobby.begin(), inLobby.end());
+    messages.push_back(makeClientAccepted().mPacket);
+    messages.push_back(startMessage());
+    messages.push_back(makeTurnStarted(0).mPacket);
+    return messages;
 }
 
 //! One case of what a server (or replay) sends out of the game's order, and what the player
@@ -506,7 +474,7 @@ void checkLeavesThenNextGameStarts(const OutOfOrderCase& c, const std::string& r
     w.mClient->mMode = c.screen;
     w.mClient->mPreviousMode = JOIN_SCREEN;
     w.mClient->mGameViewFails = c.viewFails;
-    ASSERT_NO_FATAL_FAILURE(play(w, c.replay, c.messages, replayPath));
+    ASSERT_NO_FATAL_FAILURE(serveOrReplay(w, c.replay, c.messages, replayPath));
     const std::string text = BDClient::outOfOrderText(c.replay, c.reason);
 
     EXPECT_EQ(w.mClient->mGameViews, c.views);
@@ -539,9 +507,7 @@ void checkLeavesThenNextGameStarts(const OutOfOrderCase& c, const std::string& r
     w.mClient->mMode = JOIN_SCREEN;
     w.mClient->mHandled.clear();
     FakeServer next;
-    ASSERT_TRUE(w.mClient->connect("127.0.0.1", next.port(), WAIT_LIMIT_MS, std::string()));
-    ASSERT_TRUE(next.accept());
-    next.expect(ClientNotificationType::hello);
+    ASSERT_NO_FATAL_FAILURE(w.connectTo(next));
     for (BDPacket message : {levelMessage(8, 6), makeClientAccepted().mPacket, startMessage()})
         next.send(message);
     ASSERT_TRUE(w.mClient->waitForHandled(3));
@@ -567,9 +533,9 @@ TEST(ClientOutOfOrderTest, TheClientLeavesSayingWhyAndTheNextGameStarts)
 {
     const BDPacket level = levelMessage(8, 6);
     const BDPacket accepted = makeClientAccepted().mPacket;
-    const BDPacket newMap = bareMessage(ServerNotificationType::newMap);
+    const BDPacket newMap = ServerMessages::message(ServerNotificationType::newMap);
     // A start without its fields (seat 0, no mode): a view, and the screen stays where it is.
-    const BDPacket bareStart = bareMessage(ServerNotificationType::startGameMode);
+    const BDPacket bareStart = ServerMessages::message(ServerNotificationType::startGameMode);
     const int32_t lobby = BDClient::MODE_CONFIGURE_SEATS;
     const int32_t game = BDClient::MODE_GAME;
     const OutOfOrderCase cases[] = {
@@ -731,22 +697,20 @@ TEST(ClientOutOfOrderTest, TurnsBeforeTheStartAreNeitherAppliedNorAcknowledged)
         [&] {
             ClientWorld w;
             w.mClient->mMode = BDClient::MODE_CONFIGURE_SEATS;
-            std::vector<BDPacket> messages = {levelMessage(8, 6), pickNickMessage()};
+            std::vector<BDPacket> inLobby;
             for (int64_t turn = 5; turn < 10; ++turn)
-                messages.push_back(makeTurnStarted(turn).mPacket);
+                inLobby.push_back(makeTurnStarted(turn).mPacket);
             ServerNotification seatValues(ServerNotificationType::refreshPlayerSeat, nullptr);
             seatValues.mPacket << int32_t(1000);
-            messages.push_back(seatValues.mPacket);
+            inLobby.push_back(seatValues.mPacket);
             ServerNotification fight(ServerNotificationType::playerFighting, nullptr);
             fight.mPacket << int32_t(3);
-            messages.push_back(fight.mPacket);
+            inLobby.push_back(fight.mPacket);
             ServerNotification chat(ServerNotificationType::chat, nullptr);
             chat.mPacket << std::string("Ann") << std::string("still here") << int32_t(1);
-            messages.push_back(chat.mPacket);
-            messages.push_back(makeClientAccepted().mPacket);
-            messages.push_back(startMessage());
-            messages.push_back(makeTurnStarted(0).mPacket);
-            ASSERT_NO_FATAL_FAILURE(play(w, replay, messages, dir.path() + "lobby_turns.bdr"));
+            inLobby.push_back(chat.mPacket);
+            const std::vector<BDPacket> messages = throughTheLobby(inLobby);
+            ASSERT_NO_FATAL_FAILURE(serveOrReplay(w, replay, messages, dir.path() + "lobby_turns.bdr"));
 
             EXPECT_EQ(w.mClient->mHandled.size(), messages.size());
             EXPECT_FALSE(w.mClient->isServerLost());
@@ -786,12 +750,10 @@ TEST(ClientOutOfOrderTest, AFloodOfTurnsInTheLobbyWritesOneLine)
         [&] {
             ClientWorld w;
             w.mClient->mMode = BDClient::MODE_CONFIGURE_SEATS;
-            std::vector<BDPacket> messages = {levelMessage(8, 6), pickNickMessage()};
+            std::vector<BDPacket> turns;
             for (int64_t turn = 1; turn <= TURNS; ++turn)
-                messages.push_back(makeTurnStarted(turn).mPacket);
-            messages.push_back(makeClientAccepted().mPacket);
-            messages.push_back(startMessage());
-            messages.push_back(makeTurnStarted(0).mPacket);
+                turns.push_back(makeTurnStarted(turn).mPacket);
+            const std::vector<BDPacket> messages = throughTheLobby(turns);
             std::thread writer;
             if (replay)
             {

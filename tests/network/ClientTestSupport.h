@@ -292,6 +292,14 @@ inline ServerNotification makeClientAccepted()
     return n;
 }
 
+//! startGameMode: the game of that mode starts with the local player on the seat.
+inline ServerNotification makeStartGameMode(ServerMode mode, int32_t seatId = 1)
+{
+    ServerNotification n(ServerNotificationType::startGameMode, nullptr);
+    n.mPacket << seatId << static_cast<int32_t>(mode);
+    return n;
+}
+
 inline ServerNotification makeTurnStarted(int64_t turn)
 {
     ServerNotification n(ServerNotificationType::turnStarted, nullptr);
