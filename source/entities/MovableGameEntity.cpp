@@ -18,6 +18,24 @@
 
 #include <cmath>
 
+namespace
+{
+// Whether every step of a walk lies on the map; a log line names the first that does not.
+template <typename Steps>
+bool stepsLieOn(const GameMap& map, const std::string& entityName, const Steps& steps)
+{
+    for (const Ogre::Vector2& dest : steps)
+    {
+        if (map.getTileUnder(dest.x, dest.y) == nullptr)
+        {
+            BD_LOG_ERR("entityName=" + logText(entityName) + ", step refused=" + Helper::toString(dest));
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 namespace EntityAnimation
 {
 const std::string attack1Anim = "Attack1";
@@ -106,15 +124,7 @@ bool MovableGameEntity::liesOn(const GameMap& map) const
         BD_LOG_ERR("entityName=" + logText(mName) + ", pos refused=" + Helper::toString(mPosition));
         return false;
     }
-    for (const Ogre::Vector2& dest : mWalkQueue)
-    {
-        if (map.getTileUnder(dest.x, dest.y) == nullptr)
-        {
-            BD_LOG_ERR("entityName=" + logText(mName) + ", step refused=" + Helper::toString(dest));
-            return false;
-        }
-    }
-    return isDirectionHeld(mWalkDirection);
+    return stepsLieOn(map, mName, mWalkQueue) && isDirectionHeld(mWalkDirection);
 }
 
 void MovableGameEntity::setWalkDirection(const Ogre::Vector3& direction)
@@ -200,14 +210,8 @@ void MovableGameEntity::setWalkPath(const std::string& walkAnim, const std::stri
 {
     // On the client every step lies on the map, or the walk is refused and the entity goes on
     // as it was (the server's walks come from its own paths).
-    for (const Ogre::Vector2& dest : path)
-    {
-        if (!isOnServerMap() && mGameMap != nullptr && mGameMap->getTileUnder(dest.x, dest.y) == nullptr)
-        {
-            BD_LOG_ERR("entityName=" + logText(mName) + ", step refused=" + Helper::toString(dest));
-            return;
-        }
-    }
+    if (!isOnServerMap() && mGameMap != nullptr && !stepsLieOn(*mGameMap, mName, path))
+        return;
     mWalkQueue.clear();
     if (!path.empty())
         setAnimationState(walkAnim, true, Ogre::Vector3::ZERO, true);

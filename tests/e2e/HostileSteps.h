@@ -20,7 +20,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,15 +42,7 @@ inline std::string shownText(const Client& c, const std::string& suffix)
 //! window's record meanwhile).
 inline bool watchUntil(const GameWindow& window, const std::function<bool()>& condition, seconds limit)
 {
-    const Clock::time_point end = Clock::now() + limit;
-    while (!condition())
-    {
-        if (Clock::now() >= end)
-            return condition();
-        window.client();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
+    return window.waitClient([&](const Client&) { return condition(); }, limit);
 }
 
 //! The newest frame interval the probe reported.
